@@ -1,0 +1,103 @@
+// The one way to touch the bytes of a binary module. An image is always
+// 65536 bytes (zero-filled past the file's end); positions are 16-bit and
+// wrap, so no read can leave the image whatever the file says.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace zk {
+
+class ModuleImage {
+public:
+    static constexpr size_t Capacity = 65536;
+
+    void clear()
+    {
+        bytes_.fill(0);
+        size_ = 0;
+    }
+    // Copies at most Capacity bytes of data to offset `at` (wrapping is not
+    // applied: copying stops at the image's end). The size grows to cover it.
+    void load(const uint8_t* data, size_t count, size_t at = 0);
+
+    size_t size() const { return size_; } // bytes that came from the file
+    void setSize(size_t n) { size_ = n < Capacity ? n : Capacity; }
+
+    uint8_t u8(uint16_t pos) const { return bytes_[pos]; }
+    int8_t s8(uint16_t pos) const { return static_cast<int8_t>(bytes_[pos]); }
+    uint16_t u16(uint16_t pos) const // little-endian; the second byte wraps
+    {
+        return static_cast<uint16_t>(bytes_[pos] | bytes_[static_cast<uint16_t>(pos + 1)] << 8);
+    }
+    uint16_t u16be(uint16_t pos) const
+    {
+        return static_cast<uint16_t>(bytes_[pos] << 8 | bytes_[static_cast<uint16_t>(pos + 1)]);
+    }
+    void set(uint16_t pos, uint8_t v) { bytes_[pos] = v; }
+    void set16(uint16_t pos, uint16_t v)
+    {
+        bytes_[pos] = static_cast<uint8_t>(v);
+        bytes_[static_cast<uint16_t>(pos + 1)] = static_cast<uint8_t>(v >> 8);
+    }
+    // `count` bytes from pos (wrapping), as they stand.
+    std::string text(uint16_t pos, size_t count) const;
+    // True when bytes from pos match `s` exactly.
+    bool matches(uint16_t pos, const char* s) const;
+
+    const uint8_t* data() const { return bytes_.data(); }
+
+private:
+    std::array<uint8_t, Capacity> bytes_{};
+    size_t size_ = 0;
+};
+
+// A read position in an image: reads advance it and wrap at 65536.
+class ImageCursor {
+public:
+    ImageCursor(const ModuleImage& image, uint16_t pos) : image_(image), pos_(pos) { }
+    uint8_t u8() { return image_.u8(pos_++); }
+    int8_t s8() { return static_cast<int8_t>(u8()); }
+    uint16_t u16()
+    {
+        uint16_t v = image_.u16(pos_);
+        pos_ = static_cast<uint16_t>(pos_ + 2);
+        return v;
+    }
+    uint16_t u16be()
+    {
+        uint16_t v = image_.u16be(pos_);
+        pos_ = static_cast<uint16_t>(pos_ + 2);
+        return v;
+    }
+    uint8_t peek() const { return image_.u8(pos_); }
+    uint16_t pos() const { return pos_; }
+    void seek(uint16_t pos) { pos_ = pos; }
+    void skip(int n) { pos_ = static_cast<uint16_t>(pos_ + n); }
+
+private:
+    const ModuleImage& image_;
+    uint16_t pos_;
+};
+
+// A fixed budget for loops over file data: a stream that never ends stops
+// when the budget is spent instead of running forever.
+class StepBudget {
+public:
+    explicit StepBudget(uint32_t steps) : left_(steps) { }
+    bool take()
+    {
+        if (left_ == 0)
+            return false;
+        --left_;
+        return true;
+    }
+    bool spent() const { return left_ == 0; }
+
+private:
+    uint32_t left_;
+};
+
+} // namespace zk

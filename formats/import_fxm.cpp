@@ -1,0 +1,12 @@
+// FXM reader: placeholder until the importer is written.
+#include "formats/importers.h"
+
+namespace zk {
+
+bool ImportFXM(const ModuleImage&, TModule&, std::unique_ptr<TModule>&, LoadContext& ctx)
+{
+    ctx.report.note("FXM modules cannot be read yet");
+    return false;
+}
+
+} // namespace zk

@@ -1,0 +1,12 @@
+// GTR reader: placeholder until the importer is written.
+#include "formats/importers.h"
+
+namespace zk {
+
+bool ImportGTR(const ModuleImage&, TModule&, std::unique_ptr<TModule>&, LoadContext& ctx)
+{
+    ctx.report.note("GTR modules cannot be read yet");
+    return false;
+}
+
+} // namespace zk

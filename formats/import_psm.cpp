@@ -1,0 +1,12 @@
+// PSM reader: placeholder until the importer is written.
+#include "formats/importers.h"
+
+namespace zk {
+
+bool ImportPSM(const ModuleImage&, TModule&, std::unique_ptr<TModule>&, LoadContext& ctx)
+{
+    ctx.report.note("PSM modules cannot be read yet");
+    return false;
+}
+
+} // namespace zk

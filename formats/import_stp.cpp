@@ -1,0 +1,12 @@
+// STP reader: placeholder until the importer is written.
+#include "formats/importers.h"
+
+namespace zk {
+
+bool ImportSTP(const ModuleImage&, TModule&, std::unique_ptr<TModule>&, LoadContext& ctx)
+{
+    ctx.report.note("STP modules cannot be read yet");
+    return false;
+}
+
+} // namespace zk

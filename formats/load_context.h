@@ -1,0 +1,78 @@
+// What a reader is given besides the image: options, a way to ask the user,
+// and a report of what the import could not carry over.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/module.h"
+
+namespace zk {
+
+// Lines describing what an import lost or approximated ("sample 3 cut to
+// 64 ticks"). Only what really happened; a lossless import reports nothing.
+class ImportReport {
+public:
+    void note(const std::string& line); // repeated lines are kept once
+    const std::vector<std::string>& lines() const { return lines_; }
+    bool empty() const { return lines_.empty(); }
+    void clear() { lines_.clear(); }
+
+private:
+    std::vector<std::string> lines_;
+};
+
+// The six values the FXM importer proposes and the user may change.
+struct FxmParameters {
+    int length = 0;       // ticks to convert
+    int loop = 0;         // loop position
+    int tempo = 1;        // ticks per line
+    int patternSize = 64; // lines per pattern
+    int transpose = 0;    // semitones
+    int noiseMask = 31;   // "amad_andsix"
+};
+
+// Questions the core cannot answer itself. The tracker shows a message box or
+// a dialog; the command-line tool answers from its flags. Never blocks the core.
+class LoadQuestions {
+public:
+    virtual ~LoadQuestions() = default;
+    // A PT3 3.6 file seems to hold a second module: import it as Turbo Sound?
+    virtual bool askTurboSoundImport() = 0;
+    // Lets the user change the proposed FXM values; false = cancel the import.
+    virtual bool askFxmParameters(FxmParameters& params) = 0;
+};
+
+// Answers without asking: Turbo Sound no, FXM values as proposed.
+class DefaultAnswers : public LoadQuestions {
+public:
+    bool askTurboSoundImport() override { return false; }
+    bool askFxmParameters(FxmParameters&) override { return true; }
+};
+
+struct LoadOptions {
+    ModuleDefaults defaults;          // features level and header flag of new modules
+    bool detectFeaturesLevel = true;  // setting "DetectFeaturesLevel"
+    bool detectModuleHeader = true;   // setting "DetectModuleHeader"
+    uint32_t chipFrequency = 1750000; // text modules may carry "ChipFreq"
+};
+
+// Values detection found beside the format code (".ay"/".fxm" containers).
+struct DetectInfo {
+    std::string title, author; // at most 32 characters each
+    uint16_t loadAddress = 0;
+    int count = 0;         // default length for the FXM importer
+    uint8_t parameter = 31; // noise mask ("amad_andsix")
+};
+
+struct LoadContext {
+    LoadOptions options;
+    LoadQuestions* questions = nullptr; // null: DefaultAnswers
+    ImportReport report;
+    DetectInfo detect;
+
+    LoadQuestions& ask();
+};
+
+} // namespace zk

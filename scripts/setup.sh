@@ -1,0 +1,33 @@
+# Sourced by ./run and ./test: installs the Debian packages that are missing
+# and configures a build folder. Never fails where everything is present.
+set -euo pipefail
+ZK_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+
+ZK_PACKAGES=(cmake ninja-build g++ clang libclang-rt-dev pkg-config
+    libgtest-dev libgmock-dev libbenchmark-dev
+    qt6-base-dev libsdl2-dev librtmidi-dev
+    pasmo libz80ex-dev binutils-m68k-linux-gnu
+    xvfb xauth)
+
+zk_install_missing() {
+    local missing=()
+    for p in "${ZK_PACKAGES[@]}"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    echo "Installing: ${missing[*]}"
+    local sudo=""
+    [ "$(id -u)" -ne 0 ] && sudo="sudo"
+    $sudo apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+# zk_configure DIR [cmake options...]
+zk_configure() {
+    local dir=$1; shift
+    if [ ! -f "$dir/build.ninja" ]; then
+        cmake -S "$ZK_ROOT" -B "$dir" -G Ninja "$@"
+    fi
+}
+
+zk_jobs() { nproc 2>/dev/null || echo 2; }

@@ -1,0 +1,404 @@
+// Load dispatch and saving of module files.
+#include "formats/module_loader.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+
+#include "formats/pt3_writer.h"
+
+namespace zk {
+
+const char* const PT3SizeLimitMessage
+    = "Cannot compile module due 65536 size limit for PT3-modules. You can save it in text yet.";
+
+// Text module reading and writing, and atomic file replacement, come from
+// their own units; these adapters keep the loader independent of their shape.
+struct TextLoadOutcome {
+    bool ok = false;
+    std::unique_ptr<TModule> first, second;
+    std::string error;
+    int line = 0;
+};
+
+static TextLoadOutcome readTextModuleSeam(const std::string&, LoadContext&)
+{
+    TextLoadOutcome t;
+    t.error = "Text modules cannot be read yet";
+    return t;
+}
+
+static bool writeTextModuleSeam(const TModule&, const TModule*, std::string&, std::string& error)
+{
+    error = "Text modules cannot be written yet";
+    return false;
+}
+
+static bool writeFileAtomicallySeam(
+    const std::string& path, const std::vector<uint8_t>& bytes, std::string& error)
+{
+    std::string temp = path + ".tmp";
+    std::FILE* f = std::fopen(temp.c_str(), "wb");
+    if (!f) {
+        error = std::strerror(errno);
+        return false;
+    }
+    bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    int err = errno;
+    ok = std::fclose(f) == 0 && ok;
+    if (ok && std::rename(temp.c_str(), path.c_str()) != 0) {
+        err = errno;
+        ok = false;
+    }
+    if (!ok) {
+        std::remove(temp.c_str());
+        error = std::strerror(err ? err : EIO);
+    }
+    return ok;
+}
+
+ModuleFileBytes ModuleFileBytes::fromBytes(std::span<const uint8_t> bytes)
+{
+    ModuleFileBytes f;
+    f.head.assign(bytes.begin(), bytes.end());
+    f.size = bytes.size();
+    if (bytes.size() >= 16)
+        std::copy(bytes.end() - 16, bytes.end(), f.tail.begin());
+    return f;
+}
+
+std::span<const uint8_t> ModuleFileBytes::range(uint64_t offset, size_t count) const
+{
+    if (offset >= head.size())
+        return {};
+    size_t n = std::min<uint64_t>(count, head.size() - offset);
+    return { head.data() + offset, n };
+}
+
+bool ReadModuleFileBytes(const std::string& path, bool whole, ModuleFileBytes& out, std::string& error)
+{
+    out = ModuleFileBytes {};
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    if (!in) {
+        error = std::strerror(errno);
+        return false;
+    }
+    std::streamoff end = in.tellg();
+    if (end < 0) {
+        error = "Cannot read the file";
+        return false;
+    }
+    out.size = static_cast<uint64_t>(end);
+    size_t limit = whole ? ModuleFileBytes::TextLimit : ModuleFileBytes::HeadLimit;
+    if (whole && out.size > limit) {
+        error = "The file is too large for a module";
+        return false;
+    }
+    size_t n = static_cast<size_t>(std::min<uint64_t>(out.size, limit));
+    out.head.resize(n);
+    in.seekg(0);
+    if (n && !in.read(reinterpret_cast<char*>(out.head.data()), static_cast<std::streamsize>(n))) {
+        error = "Cannot read the file";
+        return false;
+    }
+    if (out.size >= 16) {
+        in.seekg(static_cast<std::streamoff>(out.size - 16));
+        if (!in.read(reinterpret_cast<char*>(out.tail.data()), 16)) {
+            error = "Cannot read the file";
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string FileExtension(std::string_view fileName)
+{
+    size_t slash = fileName.find_last_of("/\\");
+    std::string_view base = slash == std::string_view::npos ? fileName : fileName.substr(slash + 1);
+    size_t dot = base.rfind('.');
+    if (dot == std::string_view::npos)
+        return {};
+    std::string ext(base.substr(dot));
+    for (char& c : ext)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return ext;
+}
+
+static int codeOfTag(const uint8_t* p)
+{
+    const FormatEntry* f = formatByTag(std::string_view(reinterpret_cast<const char*>(p), 4));
+    return f ? f->code : FormatText;
+}
+
+// Signed big-endian pointer of the ZXAY container, relative to its own offset.
+static int64_t ayPointer(const ModuleFileBytes& f, int64_t at)
+{
+    if (at < 0)
+        return -1;
+    auto b = f.range(static_cast<uint64_t>(at), 2);
+    if (b.size() < 2)
+        return -1;
+    return at + static_cast<int16_t>(b[0] << 8 | b[1]);
+}
+
+static std::string ayString(const ModuleFileBytes& f, int64_t at)
+{
+    std::string s;
+    if (at < 0)
+        return s;
+    // A name longer than this is cut anyway; the bound keeps a missing zero cheap.
+    auto b = f.range(static_cast<uint64_t>(at), 256);
+    for (uint8_t c : b) {
+        if (!c)
+            break;
+        s.push_back(static_cast<char>(c));
+    }
+    return s;
+}
+
+static std::string trimmed32(std::string s)
+{
+    size_t a = s.find_first_not_of(' ');
+    if (a == std::string::npos)
+        return {};
+    size_t b = s.find_last_not_of(' ');
+    s = s.substr(a, b - a + 1);
+    if (s.size() > 32)
+        s.resize(32);
+    return s;
+}
+
+static int detectAy(ModuleImage& image, const ModuleFileBytes& f, DetectInfo& info)
+{
+    auto h = f.range(0, 20);
+    if (h.size() < 20 || std::memcmp(h.data(), "ZXAY", 4) != 0 || std::memcmp(h.data() + 4, "AMAD", 4) != 0)
+        return FormatText;
+    info.author = trimmed32(ayString(f, ayPointer(f, 12)));
+    int64_t songs = ayPointer(f, 18);
+    info.title = trimmed32(ayString(f, ayPointer(f, songs)));
+    int64_t data = ayPointer(f, songs < 0 ? -1 : songs + 2);
+    auto d = data < 0 ? std::span<const uint8_t> {} : f.range(static_cast<uint64_t>(data), 6);
+    uint8_t fields[6] = {};
+    std::copy(d.begin(), d.end(), fields);
+    info.loadAddress = static_cast<uint16_t>(fields[0] << 8 | fields[1]);
+    info.parameter = fields[2];
+    info.count = fields[3] * (fields[4] << 8 | fields[5]);
+    if (data >= 0) {
+        auto body = f.range(static_cast<uint64_t>(data) + 14, ModuleImage::Capacity - info.loadAddress);
+        image.load(body.data(), body.size(), info.loadAddress);
+    }
+    return FormatFXM;
+}
+
+static int detectFxm(ModuleImage& image, const ModuleFileBytes& f, DetectInfo& info)
+{
+    auto h = f.range(0, 6);
+    if (h.size() < 6)
+        return FormatText;
+    info.loadAddress = static_cast<uint16_t>(h[4] | h[5] << 8);
+    auto body = f.range(6, ModuleImage::Capacity - info.loadAddress);
+    image.load(body.data(), body.size(), info.loadAddress);
+    return FormatFXM;
+}
+
+static bool applyFixup(int code, ModuleImage& image)
+{
+    const FormatEntry* f = formatByCode(code);
+    return !f || !f->fixup || f->fixup(image);
+}
+
+int DetectModuleFormat(ModuleImage& image, const ModuleFileBytes& file, std::string_view fileName,
+    DetectedFormat& out, DetectInfo& info)
+{
+    out = DetectedFormat {};
+    info = DetectInfo {};
+    image.clear();
+    std::string ext = FileExtension(fileName);
+    const FormatEntry* entry = formatByExtension(ext);
+    if (!entry)
+        return FormatText;
+    int code = entry->code;
+    if (code == FormatFXM) {
+        code = ext == ".ay" ? detectAy(image, file, info) : detectFxm(image, file, info);
+        out.code = code;
+        return code;
+    }
+    if (file.size <= 16)
+        return FormatText;
+    size_t toRead = ModuleImage::Capacity;
+    if (std::memcmp(file.tail.data() + 12, "02TS", 4) == 0) {
+        code = codeOfTag(file.tail.data());
+        if (code == FormatText)
+            return FormatText;
+        toRead = static_cast<size_t>(file.tail[4] | file.tail[5] << 8);
+        out.firstSize = toRead;
+        out.secondCode = codeOfTag(file.tail.data() + 6);
+        out.secondSize = static_cast<size_t>(file.tail[10] | file.tail[11] << 8);
+    }
+    auto body = file.range(0, toRead);
+    image.load(body.data(), body.size());
+    if (!applyFixup(code, image))
+        code = FormatText;
+    out.code = code;
+    return code;
+}
+
+bool LoadModuleImage(
+    int code, const ModuleImage& image, TModule& module, std::unique_ptr<TModule>& second, LoadContext& ctx)
+{
+    const FormatEntry* f = formatByCode(code);
+    if (!f || !f->read)
+        return false;
+    return f->read(image, module, second, ctx);
+}
+
+std::string LoadResult::message() const
+{
+    if (errorLine > 0)
+        return error + " (line: " + std::to_string(errorLine) + ")";
+    return error;
+}
+
+static void loadText(const ModuleFileBytes& file, LoadContext& ctx, LoadResult& r)
+{
+    r.format = FormatText;
+    r.saveAsText = true;
+    std::string text(file.head.begin(), file.head.end());
+    TextLoadOutcome t = readTextModuleSeam(text, ctx);
+    if (!t.ok) {
+        r.error = t.error;
+        r.errorLine = t.line;
+        return;
+    }
+    r.module = std::move(t.first);
+    r.second = std::move(t.second);
+    r.ok = r.module != nullptr;
+}
+
+// The second image of a pair, when the first image's reader did not make one.
+static void loadSecondImage(
+    const ModuleFileBytes& file, const DetectedFormat& det, LoadContext& ctx, LoadResult& r)
+{
+    const FormatEntry* f = formatByCode(det.secondCode);
+    if (!f || !f->read || det.secondSize == 0)
+        return;
+    auto bytes = file.range(det.firstSize, det.secondSize);
+    if (bytes.size() < det.secondSize)
+        return;
+    auto image = std::make_unique<ModuleImage>();
+    image->load(bytes.data(), bytes.size());
+    if (!applyFixup(det.secondCode, *image))
+        return;
+    auto m = NewModule(ctx.options.defaults);
+    std::unique_ptr<TModule> third; // a pair inside a pair is not kept
+    if (!f->read(*image, *m, third, ctx))
+        return;
+    r.second = std::move(m);
+    r.secondFormat = det.secondCode;
+}
+
+static LoadResult loadFile(const ModuleFileBytes& file, std::string_view fileName, LoadContext& ctx)
+{
+    LoadResult r;
+    auto image = std::make_unique<ModuleImage>();
+    DetectedFormat det;
+    int code = DetectModuleFormat(*image, file, fileName, det, ctx.detect);
+    if (code == FormatText) {
+        loadText(file, ctx, r);
+    } else {
+        r.format = code;
+        auto m = NewModule(ctx.options.defaults);
+        std::unique_ptr<TModule> second;
+        if (!LoadModuleImage(code, *image, *m, second, ctx)) {
+            const FormatEntry* f = formatByCode(code);
+            r.error = ctx.report.empty() ? std::string("Not a valid ") + std::string(f->name) + " module"
+                                         : ctx.report.lines().back();
+            return r;
+        }
+        r.ok = true;
+        r.module = std::move(m);
+        r.saveAsText = code != FormatPT3;
+        if (second) {
+            r.second = std::move(second);
+            r.secondFormat = code;
+        } else if (det.secondCode != FormatText) {
+            loadSecondImage(file, det, ctx, r);
+        }
+    }
+    if (!r.ok)
+        return r;
+    r.secondSaveAsText = r.second ? FileExtension(fileName) != ".pt3" : true;
+    NormaliseModule(*r.module);
+    if (r.second)
+        NormaliseModule(*r.second);
+    return r;
+}
+
+LoadResult LoadModuleBytes(std::span<const uint8_t> bytes, std::string_view fileName, LoadContext& ctx)
+{
+    return loadFile(ModuleFileBytes::fromBytes(bytes), fileName, ctx);
+}
+
+LoadResult LoadModuleFile(const std::string& path, LoadContext& ctx)
+{
+    // Text modules are read whole; binary formats need only the file's start and tail.
+    bool text = formatByExtension(FileExtension(path)) == nullptr;
+    ModuleFileBytes file;
+    std::string error;
+    if (!ReadModuleFileBytes(path, text, file, error)) {
+        LoadResult r;
+        r.error = error;
+        return r;
+    }
+    LoadResult r = loadFile(file, path, ctx);
+    if (!r.ok && !text && r.format == FormatText && file.size > file.head.size()) {
+        // A binary extension that fell back to the text reader: read it whole.
+        if (ReadModuleFileBytes(path, true, file, error))
+            r = loadFile(file, path, ctx);
+    }
+    return r;
+}
+
+SaveFormat SaveFormatForPath(std::string_view fileName)
+{
+    return FileExtension(fileName) == ".pt3" ? SaveFormat::PT3 : SaveFormat::Text;
+}
+
+SaveResult BuildModuleFile(
+    const TModule& module, const TModule* partner, SaveFormat format, std::vector<uint8_t>& out)
+{
+    SaveResult r;
+    out.clear();
+    if (format == SaveFormat::Text) {
+        std::string text;
+        if (!writeTextModuleSeam(module, partner, text, r.error))
+            return r;
+        out.assign(text.begin(), text.end());
+        r.ok = true;
+        return r;
+    }
+    std::vector<uint8_t> first, second;
+    if (!CompilePT3Module(first, module) || (partner && !CompilePT3Module(second, *partner))) {
+        r.error = PT3SizeLimitMessage;
+        return r;
+    }
+    out = partner ? JoinTurboSoundFile(first, second) : std::move(first);
+    r.ok = true;
+    return r;
+}
+
+SaveResult SaveModuleFile(
+    const std::string& path, const TModule& module, const TModule* partner, SaveFormat format)
+{
+    std::vector<uint8_t> bytes;
+    SaveResult r = BuildModuleFile(module, partner, format, bytes);
+    if (!r.ok)
+        return r;
+    r.ok = writeFileAtomicallySeam(path, bytes, r.error);
+    return r;
+}
+
+} // namespace zk

@@ -1,0 +1,142 @@
+#include "core/song_time.h"
+
+#include <algorithm>
+#include <cstdint>
+
+namespace zk {
+
+namespace {
+
+// Speed 0 (a bad file) counts as 1, as the player plays it.
+int validSpeed(int speed)
+{
+    return std::clamp(speed, 1, 255);
+}
+
+int lineSpeed(const TPatternLine& line, int speed)
+{
+    for (int channel = 2; channel >= 0; --channel) {
+        const TChannelCell& cell = line.Channel[static_cast<size_t>(channel)];
+        if (cell.Command == 11 && cell.Parameter != 0)
+            return cell.Parameter;
+    }
+    return speed;
+}
+
+const TPattern* positionPattern(const TModule& m, int position)
+{
+    return m.pattern(m.Positions.Pattern[static_cast<size_t>(position)]);
+}
+
+int positionCount(const TModule& m)
+{
+    return std::clamp(m.Positions.Length, 0, MaxPositions);
+}
+
+int patternLength(const TPattern& p)
+{
+    return std::clamp(p.Length, 0, MaxPatternLength);
+}
+
+// Rounds num / den (den > 0, num >= 0) to nearest, ties to even.
+int64_t roundDiv(int64_t num, int64_t den)
+{
+    int64_t q = num / den;
+    const int64_t r2 = 2 * (num % den);
+    if (r2 > den || (r2 == den && (q & 1)))
+        ++q;
+    return q;
+}
+
+int digits(int v)
+{
+    return static_cast<int>(std::to_string(v).size());
+}
+
+} // namespace
+
+TicksAndSpeed TicksInPosition(const TModule& m, int position, int speed, int lines)
+{
+    TicksAndSpeed r { 0, validSpeed(speed) };
+    if (position < 0 || position >= MaxPositions || lines <= 0)
+        return r;
+    const TPattern* p = positionPattern(m, position);
+    if (!p) {
+        r.ticks = std::min(lines, DefaultPatternLength) * r.speed;
+        return r;
+    }
+    const int n = std::min(lines, patternLength(*p));
+    for (int l = 0; l < n; ++l) {
+        r.speed = lineSpeed(p->Lines[static_cast<size_t>(l)], r.speed);
+        r.ticks += r.speed;
+    }
+    return r;
+}
+
+TicksAndSpeed TicksBeforePosition(const TModule& m, int n)
+{
+    TicksAndSpeed r { 0, validSpeed(m.Speed) };
+    const int count = std::min(n, positionCount(m));
+    for (int pos = 0; pos < count; ++pos) {
+        const TicksAndSpeed t = TicksInPosition(m, pos, r.speed, MaxPatternLength);
+        r.ticks += t.ticks;
+        r.speed = t.speed;
+    }
+    return r;
+}
+
+int SongLength(const TModule& m)
+{
+    return TicksBeforePosition(m, positionCount(m)).ticks;
+}
+
+PositionAndLine PositionAtTicks(const TModule& m, int ticks)
+{
+    int s = 0;
+    int speed = validSpeed(m.Speed);
+    const int count = positionCount(m);
+    for (int pos = 0; pos < count; ++pos) {
+        const TPattern* p = positionPattern(m, pos);
+        if (!p) {
+            // The line containing the count; its end belongs to the next position.
+            if (s + DefaultPatternLength * speed > ticks)
+                return { pos, std::max(0, (ticks - s) / speed) };
+            s += DefaultPatternLength * speed;
+            continue;
+        }
+        const int n = patternLength(*p);
+        for (int l = 0; l < n; ++l) {
+            if (s >= ticks)
+                return { pos, l };
+            speed = lineSpeed(p->Lines[static_cast<size_t>(l)], speed);
+            s += speed;
+        }
+    }
+    return { -1, 0 };
+}
+
+std::string FormatTime(int ticks, int interruptFreq)
+{
+    if (interruptFreq <= 0 || ticks <= 0)
+        return "0:00";
+    const int64_t seconds = roundDiv(static_cast<int64_t>(ticks) * 1000, interruptFreq);
+    const int64_t sec = seconds % 60;
+    return std::to_string(seconds / 60) + ":" + (sec < 10 ? "0" : "") + std::to_string(sec);
+}
+
+int TempoBpm(int speed, int interruptFreq)
+{
+    if (interruptFreq <= 0)
+        return 0;
+    return static_cast<int>(roundDiv(
+        static_cast<int64_t>(interruptFreq) * 60, static_cast<int64_t>(validSpeed(speed)) * 4 * 1000));
+}
+
+std::string SpeedText(int speed, int interruptFreq)
+{
+    const int bpm = TempoBpm(speed, interruptFreq);
+    const char* separator = digits(speed) + digits(bpm) > 4 ? "/" : " / ";
+    return std::to_string(speed) + separator + std::to_string(bpm);
+}
+
+} // namespace zk

@@ -1,12 +1,200 @@
-// PT2 reader: placeholder until the importer is written.
+// Pro Tracker 2 importer: fixed header of pointers, 3-byte sample ticks,
+// ornaments with their own length and loop, and one byte stream per channel
+// whose skip value holds until the next skip byte.
+#include <string>
+
+#include "formats/import_common.h"
 #include "formats/importers.h"
 
 namespace zk {
 
-bool ImportPT2(const ModuleImage&, TModule&, std::unique_ptr<TModule>&, LoadContext& ctx)
+namespace {
+
+constexpr uint16_t kSamplePointers = 3;
+constexpr uint16_t kOrnamentPointers = 67;
+constexpr uint16_t kPatternTablePointer = 99;
+constexpr uint16_t kTitle = 101;
+constexpr uint16_t kPositions = 131;
+
+void readOrnament(const ModuleImage& image, uint16_t at, int n, TModule& m, ImportReport& report)
 {
-    ctx.report.note("PT2 modules cannot be read yet");
-    return false;
+    checkPointer(image, at, "ornament " + std::to_string(n), report);
+    ImageCursor c(image, at);
+    int length = c.u8();
+    int loop = c.u8();
+    // A length byte of 0 counts 256 steps; the module holds 255.
+    if (length == 0)
+        report.note("ornament " + std::to_string(n) + " cut from 256 to 255 steps");
+    length = fitOrnamentLength(n, length == 0 ? MaxOrnamentLength : length, loop, MaxOrnamentLength, report);
+    auto& o = m.ensureOrnament(n);
+    o.Length = length;
+    o.Loop = loop;
+    for (int i = 0; i < length; ++i)
+        o.Steps[static_cast<size_t>(i)] = c.s8();
+}
+
+void readSample(const ModuleImage& image, uint16_t at, int n, TModule& m, ImportReport& report)
+{
+    checkPointer(image, at, "sample " + std::to_string(n), report);
+    ImageCursor c(image, at);
+    int length = c.u8();
+    int loop = c.u8();
+    length = fitSampleLength(n, length, loop, MaxSampleLength, report);
+    auto& s = m.ensureSample(n);
+    s.Length = static_cast<uint8_t>(length);
+    s.Loop = static_cast<uint8_t>(loop);
+    for (int i = 0; i < length; ++i) {
+        uint8_t b0 = c.u8(), b1 = c.u8(), b2 = c.u8();
+        TSampleTick t;
+        t.EnvelopeOn = true;
+        int tone = (b1 & 0x0F) * 256 + b2;
+        t.ToneOffset = static_cast<int16_t>(b0 & 0x04 ? tone : -tone);
+        t.Amplitude = b1 >> 4;
+        t.NoiseOn = !(b0 & 0x01);
+        if (t.NoiseOn)
+            t.ExtraOffset = signed5(static_cast<uint8_t>(b0 >> 3));
+        t.ToneOn = !(b0 & 0x02);
+        s.Ticks[static_cast<size_t>(i)] = t;
+    }
+}
+
+// The three channel streams of one pattern.
+class PatternReader {
+public:
+    PatternReader(const ModuleImage& image, uint16_t table, int number, TPattern& p, ImportReport& report)
+        : p_(p)
+        , report_(report)
+        , number_(number)
+        , streams_ { ImageCursor(image, image.u16(table)),
+            ImageCursor(image, image.u16(static_cast<uint16_t>(table + 2))),
+            ImageCursor(image, image.u16(static_cast<uint16_t>(table + 4))) }
+    {
+        static const char* names[] = { "A", "B", "C" };
+        for (int ch = 0; ch < 3; ++ch)
+            checkPointer(image, streams_[static_cast<size_t>(ch)].pos(),
+                "pattern " + std::to_string(number) + " channel " + names[ch], report);
+    }
+
+    bool patternEnds() const { return streams_[0].peek() == 0x00; }
+
+    int readLine(int ch, int line)
+    {
+        auto& c = streams_[static_cast<size_t>(ch)];
+        auto& row = p_.Lines[static_cast<size_t>(line)];
+        auto& cell = row.Channel[static_cast<size_t>(ch)];
+        int& skip = skip_[static_cast<size_t>(ch)];
+        uint8_t& ornament = ornament_[static_cast<size_t>(ch)];
+        for (int n = 0; n < MaxLineBytes; ++n) {
+            uint8_t b = c.u8();
+            if (b <= 0x0B) {
+                noise_ = c.u8();
+            } else if (b == 0x0C) {
+                cell.Command = 1;
+                cell.Delay = 0;
+                cell.Parameter = 0;
+            } else if (b == 0x0D) {
+                int v = c.s8();
+                cell.Command = 3;
+                cell.Delay = 1;
+                cell.Parameter = static_cast<uint8_t>(v < 0 ? -v : v);
+                c.skip(2);
+            } else if (b == 0x0E) {
+                int v = c.s8();
+                cell.Command = v >= 0 ? 1 : 2;
+                cell.Delay = 1;
+                cell.Parameter = static_cast<uint8_t>(v < 0 ? -v : v);
+            } else if (b == 0x0F) {
+                cell.Command = 11;
+                cell.Delay = 0;
+                cell.Parameter = c.u8();
+            } else if (b <= 0x1F) {
+                cell.Volume = b - 0x10;
+                if (cell.Volume == 0)
+                    report_.note("volume 0 has no equivalent; left out");
+            } else if (b <= 0x5F) {
+                skip = b - 0x20;
+            } else if (b <= 0x6F) {
+                ornament = b - 0x60;
+                cell.Ornament = ornament;
+                if (cell.EnvelopeType == 0)
+                    cell.EnvelopeType = 15;
+            } else if (b == 0x70) {
+                return skip;
+            } else if (b <= 0x7E) {
+                cell.EnvelopeType = b - 0x70;
+                row.Envelope = c.u16();
+                cell.Ornament = ornament;
+            } else if (b == 0x7F) {
+                cell.EnvelopeType = 15;
+                cell.Ornament = ornament;
+            } else if (b <= 0xDF) {
+                cell.Note = b - 0x80;
+                return skip;
+            } else if (b == 0xE0) {
+                cell.Note = NoteRelease;
+                return skip;
+            } else {
+                cell.Sample = b - 0xE0;
+            }
+        }
+        report_.note("pattern " + std::to_string(number_) + ": a line without an end was cut");
+        return skip;
+    }
+
+    void endLine(int line)
+    {
+        if (noise_ > 31)
+            noise_ &= 31; // the chip's noise period has 5 bits
+        p_.Lines[static_cast<size_t>(line)].Noise = noise_;
+    }
+
+private:
+    TPattern& p_;
+    ImportReport& report_;
+    int number_;
+    std::array<ImageCursor, 3> streams_;
+    std::array<int, 3> skip_ {};
+    std::array<uint8_t, 3> ornament_ {};
+    uint8_t noise_ = 0;
+};
+
+} // namespace
+
+bool ImportPT2(const ModuleImage& image, TModule& m, std::unique_ptr<TModule>&, LoadContext& ctx)
+{
+    ImportReport& report = ctx.report;
+    if (ctx.options.detectFeaturesLevel)
+        m.FeaturesLevel = 0;
+    if (ctx.options.detectModuleHeader)
+        m.ZelvikTrackerII = false;
+    clearSongData(m);
+    m.Title = importTitle(image, kTitle, 30);
+    m.Author.clear();
+    m.NoteTable = 1;
+    m.Speed = importSpeed(image.u8(0), report);
+
+    for (int n = 1; n <= MaxOrnament; ++n)
+        if (uint16_t at = image.u16(static_cast<uint16_t>(kOrnamentPointers + 2 * n)))
+            readOrnament(image, at, n, m, report);
+    for (int n = 1; n <= MaxSample; ++n)
+        if (uint16_t at = image.u16(static_cast<uint16_t>(kSamplePointers + 2 * n)))
+            readSample(image, at, n, m, report);
+
+    uint16_t table = image.u16(kPatternTablePointer);
+    PositionListBuilder positions;
+    for (int i = 0; i < MaxPositions; ++i) {
+        uint8_t p = image.u8(static_cast<uint16_t>(kPositions + i));
+        if (p >= 128)
+            break;
+        positions.add(p, "positions naming patterns above 84 left out", report);
+        if (p > MaxPattern || m.pattern(p))
+            continue;
+        auto& pattern = m.ensurePattern(p);
+        PatternReader reader(image, static_cast<uint16_t>(table + 6 * p), p, pattern, report);
+        setPatternLength(pattern, p, walkPatternLines(reader), report);
+    }
+    positions.finish(m, image.u8(2), report);
+    return true;
 }
 
 } // namespace zk

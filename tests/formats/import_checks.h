@@ -1,0 +1,103 @@
+// Checks shared by the importer tests: every value of an imported module lies
+// in the model's ranges, and a set of hostile images to feed the importers.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "core/module.h"
+#include "formats/binary_reader.h"
+
+namespace zk::test {
+
+inline void expectModuleInRange(const TModule& m)
+{
+    ASSERT_GE(m.Positions.Length, 0);
+    ASSERT_LE(m.Positions.Length, MaxPositions);
+    EXPECT_GE(m.Speed, 1);
+    if (m.Positions.Length > 0) {
+        EXPECT_GE(m.Positions.Loop, 0);
+        EXPECT_LT(m.Positions.Loop, m.Positions.Length);
+    }
+    for (int i = 0; i < m.Positions.Length; ++i) {
+        int p = m.Positions.Pattern[static_cast<size_t>(i)];
+        ASSERT_TRUE(p >= 0 && p <= MaxPattern) << "position " << i;
+        EXPECT_NE(m.pattern(p), nullptr) << "position " << i;
+    }
+    for (int p = 0; p <= MaxPattern; ++p) {
+        const TPattern* pt = m.pattern(p);
+        if (!pt)
+            continue;
+        ASSERT_GE(pt->Length, 1);
+        ASSERT_LE(pt->Length, MaxPatternLength);
+        for (const auto& line : pt->Lines) {
+            EXPECT_LE(line.Noise, 31);
+            for (const auto& c : line.Channel) {
+                EXPECT_TRUE(c.Note < NoteCount || c.Note == NoteRelease || c.Note == NoteEmpty);
+                EXPECT_LE(c.Sample, MaxSample);
+                EXPECT_LE(c.Ornament, MaxOrnament);
+                EXPECT_LE(c.Volume, 15);
+                EXPECT_LE(c.EnvelopeType, 15);
+                EXPECT_LE(c.Command, 15);
+                EXPECT_LE(c.Delay, 15);
+            }
+        }
+    }
+    for (int s = 1; s <= MaxSample; ++s) {
+        const TSample* sm = m.sample(s);
+        if (!sm)
+            continue;
+        EXPECT_GE(sm->Length, 1);
+        EXPECT_LE(sm->Length, MaxSampleLength);
+        EXPECT_LT(sm->Loop, sm->Length);
+        for (const auto& t : sm->Ticks) {
+            EXPECT_LE(t.Amplitude, 15);
+            EXPECT_GE(t.ExtraOffset, -16);
+            EXPECT_LE(t.ExtraOffset, 15);
+        }
+    }
+    EXPECT_EQ(m.ornament(0), nullptr);
+    for (int o = 1; o <= MaxOrnament; ++o) {
+        const TOrnament* om = m.ornament(o);
+        if (!om)
+            continue;
+        EXPECT_GE(om->Length, 1);
+        EXPECT_LE(om->Length, MaxOrnamentLength);
+        EXPECT_GE(om->Loop, 0);
+        EXPECT_LT(om->Loop, om->Length);
+    }
+}
+
+// Images no tracker wrote: all zeros, all 0xFF, every byte its offset's low
+// byte, and pseudo-random bytes (fixed seed) of several sizes.
+inline std::vector<ModuleImage> hostileImages()
+{
+    std::vector<ModuleImage> images;
+    auto add = [&](const std::vector<uint8_t>& bytes) {
+        images.emplace_back();
+        images.back().load(bytes.data(), bytes.size());
+    };
+    add(std::vector<uint8_t>(0));
+    add(std::vector<uint8_t>(4096, 0x00));
+    add(std::vector<uint8_t>(65536, 0xFF));
+    std::vector<uint8_t> ramp(65536);
+    for (size_t i = 0; i < ramp.size(); ++i)
+        ramp[i] = static_cast<uint8_t>(i);
+    add(ramp);
+    uint32_t x = 12345;
+    for (size_t size : { 300u, 2000u, 65536u }) {
+        for (int k = 0; k < 4; ++k) {
+            std::vector<uint8_t> r(size);
+            for (auto& b : r) {
+                x = x * 1103515245u + 12345u;
+                b = static_cast<uint8_t>(x >> 16);
+            }
+            add(r);
+        }
+    }
+    return images;
+}
+
+} // namespace zk::test

@@ -1,12 +1,191 @@
-// PT1 reader: placeholder until the importer is written.
+// Pro Tracker 1 importer. Ornaments have no length or loop of their own:
+// they run in step with the sample they are played with, so each used
+// ornament takes the length and loop of the first sample found playing it.
+#include <string>
+
+#include "formats/import_common.h"
 #include "formats/importers.h"
 
 namespace zk {
 
-bool ImportPT1(const ModuleImage&, TModule&, std::unique_ptr<TModule>&, LoadContext& ctx)
+namespace {
+
+constexpr int kSamples = 16; // file samples 0..15 become samples 1..16
+constexpr uint16_t kSamplePointers = 3;
+constexpr uint16_t kOrnamentPointers = 35;
+constexpr uint16_t kPatternTablePointer = 67;
+constexpr uint16_t kTitle = 69;
+constexpr uint16_t kPositions = 99;
+
+// What the pattern streams tell about samples and ornaments, shared by all
+// patterns of the module (the current sample and ornament carry over).
+struct Usage {
+    std::array<bool, kSamples + 1> sampleUsed {};
+    std::array<bool, MaxOrnament + 1> ornamentUsed {};
+    std::array<int, MaxOrnament + 1> companion {}; // 0 = none yet
+    std::array<uint8_t, 3> sample {};
+    std::array<uint8_t, 3> ornament {};
+};
+
+class PatternReader {
+public:
+    PatternReader(
+        const ModuleImage& image, uint16_t table, int number, TPattern& p, Usage& usage, ImportReport& report)
+        : p_(p)
+        , usage_(usage)
+        , report_(report)
+        , number_(number)
+        , streams_ { ImageCursor(image, image.u16(table)),
+            ImageCursor(image, image.u16(static_cast<uint16_t>(table + 2))),
+            ImageCursor(image, image.u16(static_cast<uint16_t>(table + 4))) }
+    {
+        static const char* names[] = { "A", "B", "C" };
+        for (int ch = 0; ch < 3; ++ch)
+            checkPointer(image, streams_[static_cast<size_t>(ch)].pos(),
+                "pattern " + std::to_string(number) + " channel " + names[ch], report);
+    }
+
+    bool patternEnds() const { return streams_[0].peek() == 0xFF; }
+
+    int readLine(int ch, int line)
+    {
+        read(ch, line);
+        uint8_t o = usage_.ornament[static_cast<size_t>(ch)];
+        uint8_t s = usage_.sample[static_cast<size_t>(ch)];
+        if (o != 0 && usage_.companion[o] == 0 && s != 0)
+            usage_.companion[o] = s;
+        return skip_[static_cast<size_t>(ch)];
+    }
+
+    void endLine(int) { }
+
+private:
+    void read(int ch, int line)
+    {
+        auto& c = streams_[static_cast<size_t>(ch)];
+        auto& row = p_.Lines[static_cast<size_t>(line)];
+        auto& cell = row.Channel[static_cast<size_t>(ch)];
+        for (int n = 0; n < MaxLineBytes; ++n) {
+            uint8_t b = c.u8();
+            if (b <= 0x5F) {
+                cell.Note = b;
+                return;
+            } else if (b <= 0x6F) {
+                cell.Sample = b - 0x5F;
+                usage_.sample[static_cast<size_t>(ch)] = cell.Sample;
+                usage_.sampleUsed[cell.Sample] = true;
+            } else if (b <= 0x7F) {
+                uint8_t o = b - 0x70;
+                cell.Ornament = o;
+                usage_.ornament[static_cast<size_t>(ch)] = o;
+                usage_.ornamentUsed[o] = o != 0;
+                if (cell.EnvelopeType == 0)
+                    cell.EnvelopeType = 15;
+            } else if (b == 0x80) {
+                cell.Note = NoteRelease;
+                return;
+            } else if (b == 0x81) {
+                cell.EnvelopeType = 15;
+                cell.Ornament = usage_.ornament[static_cast<size_t>(ch)];
+            } else if (b <= 0x8F) {
+                cell.EnvelopeType = b - 0x81;
+                row.Envelope = c.u16();
+                cell.Ornament = usage_.ornament[static_cast<size_t>(ch)];
+            } else if (b == 0x90) {
+                return;
+            } else if (b <= 0xA0) {
+                cell.Command = 11;
+                cell.Delay = 0;
+                cell.Parameter = b - 0x91;
+            } else if (b <= 0xB0) {
+                cell.Volume = b == 0xA1 ? 1 : b - 0xA1;
+            } else {
+                skip_[static_cast<size_t>(ch)] = b - 0xB1;
+            }
+        }
+        report_.note("pattern " + std::to_string(number_) + ": a line without an end was cut");
+    }
+
+    TPattern& p_;
+    Usage& usage_;
+    ImportReport& report_;
+    int number_;
+    std::array<ImageCursor, 3> streams_;
+    std::array<int, 3> skip_ {};
+};
+
+// Length and loop of file sample n (1..16) as the module holds them; a
+// sample longer than 64 ticks keeps its first 64.
+struct SampleShape {
+    int length;
+    int loop;
+};
+
+SampleShape sampleShape(const ModuleImage& image, int n, ImportReport& report)
 {
-    ctx.report.note("PT1 modules cannot be read yet");
-    return false;
+    uint16_t at = image.u16(static_cast<uint16_t>(kSamplePointers + 2 * (n - 1)));
+    int loop = image.u8(static_cast<uint16_t>(at + 1));
+    int length = fitSampleLength(n, image.u8(at), loop, 1, report);
+    return { length, loop };
+}
+
+} // namespace
+
+bool ImportPT1(const ModuleImage& image, TModule& m, std::unique_ptr<TModule>&, LoadContext& ctx)
+{
+    ImportReport& report = ctx.report;
+    clearSongData(m);
+    m.Title = importTitle(image, kTitle, 30);
+    m.Author.clear();
+    m.NoteTable = 1;
+    m.Speed = importSpeed(image.u8(0), report);
+
+    Usage usage;
+    uint16_t table = image.u16(kPatternTablePointer);
+    int count = image.u8(1);
+    PositionListBuilder positions;
+    for (int i = 0; i < count; ++i) {
+        uint8_t p = image.u8(static_cast<uint16_t>(kPositions + i));
+        positions.add(p, "positions naming patterns above 84 left out", report);
+        if (p > MaxPattern || m.pattern(p))
+            continue;
+        auto& pattern = m.ensurePattern(p);
+        PatternReader reader(image, static_cast<uint16_t>(table + 6 * p), p, pattern, usage, report);
+        setPatternLength(pattern, p, walkPatternLines(reader), report);
+    }
+    positions.finish(m, image.u8(2), report);
+
+    for (int n = 1; n <= MaxOrnament; ++n) {
+        if (!usage.ornamentUsed[static_cast<size_t>(n)])
+            continue;
+        uint16_t at = image.u16(static_cast<uint16_t>(kOrnamentPointers + 2 * n));
+        checkPointer(image, at, "ornament " + std::to_string(n), report);
+        SampleShape shape { 32, 0 };
+        if (int s = usage.companion[static_cast<size_t>(n)]) {
+            ImportReport quiet; // the sample reports its own fitting
+            shape = sampleShape(image, s, quiet);
+        }
+        auto& o = m.ensureOrnament(n);
+        o.Length = shape.length;
+        o.Loop = shape.loop;
+        ImageCursor c(image, at);
+        for (int i = 0; i < shape.length; ++i)
+            o.Steps[static_cast<size_t>(i)] = c.s8();
+    }
+
+    for (int n = 1; n <= kSamples; ++n) {
+        if (!usage.sampleUsed[static_cast<size_t>(n)])
+            continue;
+        uint16_t at = image.u16(static_cast<uint16_t>(kSamplePointers + 2 * (n - 1)));
+        checkPointer(image, at, "sample " + std::to_string(n), report);
+        SampleShape shape = sampleShape(image, n, report);
+        auto& s = m.ensureSample(n);
+        s.Length = static_cast<uint8_t>(shape.length);
+        s.Loop = static_cast<uint8_t>(shape.loop);
+        for (int i = 0; i < shape.length; ++i)
+            s.Ticks[static_cast<size_t>(i)] = soundTrackerTick(image, static_cast<uint16_t>(at + 2 + 3 * i));
+    }
+    return true;
 }
 
 } // namespace zk

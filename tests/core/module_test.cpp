@@ -6,7 +6,7 @@ using namespace zk;
 
 TEST(Module, NewModuleHasTestPatternAndDefaults)
 {
-    auto m = NewModule({2, false});
+    auto m = NewModule({ 2, false });
     EXPECT_EQ(m->NoteTable, 2);
     EXPECT_EQ(m->Speed, 3);
     EXPECT_EQ(m->Positions.Length, 0);
@@ -21,7 +21,7 @@ TEST(Module, NewModuleHasTestPatternAndDefaults)
         EXPECT_EQ(a.Sample, 1);
         EXPECT_EQ(a.Volume, 15);
         EXPECT_EQ(a.EnvelopeType, 15);
-        EXPECT_EQ(test->Lines[line].Channel[1], TChannelCell{});
+        EXPECT_EQ(test->Lines[line].Channel[1], TChannelCell {});
     }
     EXPECT_EQ(test->Lines[0].Channel[0].Ornament, 1);
     EXPECT_EQ(test->Lines[1].Channel[0].Ornament, 0);

@@ -4,84 +4,13 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "core/note_tables.h"
+
 namespace zk {
 
 namespace {
 
-// clang-format off
-constexpr uint16_t LocalNoteTables[5][96] = {
-    // Table 0
-    {
-        3106, 2931, 2767, 2611, 2465, 2327, 2196, 2073, 1956, 1847, 1743, 1645,
-        1553, 1466, 1383, 1306, 1232, 1163, 1098, 1036, 978, 923, 871, 823,
-        776, 733, 692, 653, 616, 582, 549, 518, 489, 462, 436, 411,
-        388, 366, 346, 326, 308, 291, 274, 259, 245, 231, 218, 206,
-        194, 183, 173, 163, 154, 145, 137, 130, 122, 115, 109, 103,
-        97, 92, 86, 82, 77, 73, 69, 65, 61, 58, 54, 51,
-        49, 46, 43, 41, 39, 36, 34, 32, 31, 29, 27, 26,
-        24, 23, 22, 20, 19, 18, 17, 16, 15, 14, 13, 12,
-    },
-    // Table 1
-    {
-        3832, 3600, 3424, 3200, 3032, 2856, 2696, 2544, 2400, 2272, 2136, 2016,
-        1916, 1800, 1712, 1600, 1516, 1428, 1348, 1272, 1200, 1136, 1068, 1021,
-        958, 900, 856, 800, 758, 714, 674, 636, 600, 568, 534, 504,
-        479, 450, 428, 400, 379, 357, 337, 318, 300, 284, 266, 252,
-        239, 225, 214, 200, 189, 178, 168, 159, 150, 142, 133, 126,
-        119, 112, 107, 100, 94, 89, 84, 79, 75, 71, 66, 63,
-        59, 56, 53, 50, 47, 44, 42, 39, 37, 35, 33, 31,
-        29, 28, 26, 25, 23, 22, 21, 19, 18, 17, 16, 15,
-    },
-    // Table 2
-    {
-        3344, 3157, 2980, 2812, 2655, 2506, 2365, 2232, 2107, 1989, 1877, 1772,
-        1672, 1578, 1490, 1406, 1327, 1253, 1182, 1116, 1053, 994, 939, 886,
-        836, 789, 745, 703, 664, 626, 591, 558, 527, 497, 469, 443,
-        418, 395, 372, 352, 332, 313, 296, 279, 263, 249, 235, 221,
-        209, 197, 186, 176, 166, 157, 148, 140, 132, 124, 117, 111,
-        105, 99, 93, 88, 83, 78, 74, 70, 66, 62, 59, 55,
-        52, 49, 47, 44, 41, 39, 37, 35, 33, 31, 29, 28,
-        26, 25, 23, 22, 21, 20, 18, 17, 16, 15, 14, 13,
-    },
-    // Table 3
-    {
-        3290, 3106, 2931, 2767, 2611, 2465, 2327, 2196, 2073, 1956, 1847, 1743,
-        1645, 1553, 1466, 1383, 1306, 1232, 1163, 1098, 1036, 978, 923, 871,
-        823, 776, 733, 692, 653, 616, 582, 549, 518, 489, 462, 436,
-        411, 388, 366, 346, 326, 308, 291, 274, 259, 245, 231, 218,
-        206, 194, 183, 173, 163, 154, 145, 137, 130, 122, 115, 109,
-        103, 97, 92, 86, 82, 77, 73, 69, 65, 61, 58, 54,
-        51, 49, 46, 43, 41, 39, 36, 34, 32, 31, 29, 27,
-        26, 24, 23, 22, 20, 19, 18, 17, 16, 15, 14, 13,
-    },
-    // Table 4
-    {
-        2880, 2700, 2560, 2400, 2304, 2160, 2025, 1920, 1800, 1728, 1620, 1536,
-        1440, 1350, 1280, 1200, 1152, 1080, 1013, 960, 900, 864, 810, 768,
-        720, 675, 640, 600, 576, 540, 506, 480, 450, 432, 405, 384,
-        360, 338, 320, 300, 288, 270, 253, 240, 225, 216, 203, 192,
-        180, 169, 160, 150, 144, 135, 127, 120, 113, 108, 101, 96,
-        90, 84, 80, 75, 72, 68, 63, 60, 56, 54, 51, 48,
-        45, 42, 40, 38, 36, 34, 32, 30, 28, 27, 25, 24,
-        23, 21, 20, 19, 18, 17, 16, 15, 14, 14, 13, 12,
-    },
-};
-// clang-format on
-
-unsigned TableNotePeriod(int table, int note)
-{
-    if (table < 0 || table > 4)
-        table = 4;
-    if (note < 0)
-        note = 0;
-    if (note > 95)
-        note = 95;
-    return LocalNoteTables[table][note];
-}
-
 constexpr char HexDigits[] = "0123456789ABCDEF";
-constexpr const char* NoteNames[12]
-    = { "C-", "C#", "D-", "D#", "E-", "F-", "F#", "G-", "G#", "A-", "A#", "B-" };
 constexpr const char* EmptyBody = "....|..|--- .... ....|--- .... ....|--- .... ....";
 constexpr const char* EmptyBodyNoSeparators = ".... .. --- .... .... --- .... .... --- .... ....";
 
@@ -208,16 +137,7 @@ struct Scanner {
 
 // ---- Field texts ------------------------------------------------------------
 
-std::string NoteText(uint8_t note)
-{
-    if (note == NoteRelease)
-        return "R--";
-    if (note >= NoteCount)
-        return "---";
-    std::string s = NoteNames[note % 12];
-    s += static_cast<char>('1' + note / 12);
-    return s;
-}
+std::string NoteText(uint8_t note) { return NoteName(note); }
 
 char DigitText(uint8_t value)
 {
@@ -411,19 +331,10 @@ std::string OrnamentText(const TOrnament& o)
 
 // ---- Parsing ----------------------------------------------------------------
 
-uint16_t EnvelopeOfNote(int noteTable, int note)
-{
-    unsigned p = TableNotePeriod(noteTable, note);
-    unsigned q = p / 16, r = p % 16;
-    if (r > 8 || (r == 8 && (q & 1)))
-        ++q;
-    return static_cast<uint16_t>(q);
-}
-
 std::optional<int> NoteOfEnvelope(int noteTable, uint16_t period)
 {
     for (int n = 0; n < NoteCount; ++n)
-        if (EnvelopeOfNote(noteTable, n) == period)
+        if (EnvelopePeriodFromNote(noteTable, n) == period)
             return n;
     return std::nullopt;
 }
@@ -475,7 +386,7 @@ std::optional<TPatternLine> ParsePatternLine(std::string_view text, bool decimal
         std::optional<uint8_t> note = ParseNoteText(noteText);
         if (!note || *note >= NoteCount)
             return std::nullopt;
-        line.Envelope = EnvelopeOfNote(noteTable, *note);
+        line.Envelope = static_cast<uint16_t>(EnvelopePeriodFromNote(noteTable, *note));
         if (text.size() == 48) {
             padded = " ";
             padded += text;

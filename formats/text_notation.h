@@ -91,9 +91,8 @@ std::string OrnamentText(const TOrnament& ornament);
 
 // ---- Parsing ----------------------------------------------------------------
 
-// Rounded envelope period of a note: NotePeriod / 16, ties to even.
-uint16_t EnvelopeOfNote(int noteTable, int note);
-// The first note 0..95 whose EnvelopeOfNote equals `period`, or none.
+// The first note 0..95 whose EnvelopePeriodFromNote equals `period`, or none
+// (NoteFromEnvelopePeriod cannot tell a failed search from note 0).
 std::optional<int> NoteOfEnvelope(int noteTable, uint16_t period);
 
 // "R--", "---" or a note name (letter in either case, "#" or "-", octave 1..8)

@@ -137,7 +137,10 @@ struct Scanner {
 
 // ---- Field texts ------------------------------------------------------------
 
-std::string NoteText(uint8_t note) { return NoteName(note); }
+std::string NoteText(uint8_t note)
+{
+    return NoteName(note);
+}
 
 char DigitText(uint8_t value)
 {

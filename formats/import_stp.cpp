@@ -1,12 +1,263 @@
-// STP reader: placeholder until the importer is written.
+// Sound Tracker Pro importer. Positions carry a transposition, so each
+// distinct pair of pattern and transposition becomes a pattern of its own;
+// the tracker's glissando keeps sliding on every new note until switched off,
+// which is written out as a tone-slide effect on each such note.
+#include <string>
+#include <vector>
+
+#include "formats/import_common.h"
 #include "formats/importers.h"
 
 namespace zk {
 
-bool ImportSTP(const ModuleImage&, TModule&, std::unique_ptr<TModule>&, LoadContext& ctx)
+namespace {
+
+constexpr int kSamples = 15; // file samples 0..14 become samples 1..15
+constexpr uint16_t kIdentifier = 10;
+constexpr uint16_t kTitle = 38;
+
+struct Usage {
+    std::array<bool, kSamples + 1> sampleUsed {};
+    std::array<bool, MaxOrnament + 1> ornamentUsed {};
+    std::array<int, 3> glissando {}; // carries over from pattern to pattern
+    bool noteClamped = false;
+};
+
+class PatternReader {
+public:
+    PatternReader(const ModuleImage& image, uint16_t table, int number, uint8_t transposition, TPattern& p,
+        Usage& usage, ImportReport& report)
+        : p_(p)
+        , usage_(usage)
+        , report_(report)
+        , number_(number)
+        , transposition_(transposition)
+        , streams_ { ImageCursor(image, image.u16(table)),
+            ImageCursor(image, image.u16(static_cast<uint16_t>(table + 2))),
+            ImageCursor(image, image.u16(static_cast<uint16_t>(table + 4))) }
+    {
+        static const char* names[] = { "A", "B", "C" };
+        for (int ch = 0; ch < 3; ++ch)
+            checkPointer(image, streams_[static_cast<size_t>(ch)].pos(),
+                "pattern " + std::to_string(number) + " channel " + names[ch], report);
+    }
+
+    bool patternEnds() const { return streams_[0].peek() == 0x00; }
+
+    int readLine(int ch, int line)
+    {
+        auto& cell = p_.Lines[static_cast<size_t>(line)].Channel[static_cast<size_t>(ch)];
+        int& glissando = usage_.glissando[static_cast<size_t>(ch)];
+        bool reset = false;
+        bool note = read(ch, line, reset);
+        if (note) {
+            if (reset)
+                glissando = 0;
+            else if (glissando != 0 && cell.Command == 0)
+                setSlide(cell, glissando);
+        }
+        if (reset && glissando != 0) {
+            glissando = 0;
+            if (cell.Command == 0) {
+                cell.Command = 1;
+                cell.Delay = 0;
+                cell.Parameter = 0;
+            }
+        }
+        return skip_[static_cast<size_t>(ch)];
+    }
+
+    void endLine(int) { }
+
+private:
+    static void setSlide(TChannelCell& cell, int g)
+    {
+        cell.Command = g > 0 ? 1 : 2;
+        cell.Delay = 1;
+        cell.Parameter = static_cast<uint8_t>(g > 0 ? g : -g);
+    }
+
+    // Reads one line; true when it ended with a note.
+    bool read(int ch, int line, bool& reset)
+    {
+        auto& c = streams_[static_cast<size_t>(ch)];
+        auto& row = p_.Lines[static_cast<size_t>(line)];
+        auto& cell = row.Channel[static_cast<size_t>(ch)];
+        for (int n = 0; n < MaxLineBytes; ++n) {
+            uint8_t b = c.u8();
+            if (b == 0x00) {
+                // nothing
+            } else if (b <= 0x60) {
+                int note = (b + transposition_ - 1) & 0xFF;
+                if (note >= NoteCount) {
+                    note = NoteCount - 1;
+                    usage_.noteClamped = true;
+                }
+                cell.Note = static_cast<uint8_t>(note);
+                return true;
+            } else if (b <= 0x6F) {
+                cell.Sample = b - 0x60;
+                usage_.sampleUsed[cell.Sample] = true;
+            } else if (b <= 0x7F) {
+                cell.Ornament = b - 0x70;
+                usage_.ornamentUsed[cell.Ornament] = cell.Ornament != 0;
+                cell.EnvelopeType = 15;
+                reset = true;
+            } else if (b <= 0xBF) {
+                skip_[static_cast<size_t>(ch)] = b - 0x80;
+            } else if (b == 0xC0) {
+                cell.EnvelopeType = 15;
+                cell.Ornament = 0;
+                reset = true;
+            } else if (b <= 0xCF) {
+                cell.EnvelopeType = b == 0xCF ? 7 : b - 0xC0;
+                row.Envelope = c.u8();
+                cell.Ornament = 0;
+                reset = true;
+            } else if (b <= 0xDF) {
+                cell.Note = NoteRelease;
+                return false;
+            } else if (b <= 0xEF) {
+                return false;
+            } else if (b == 0xF0) {
+                int g = c.s8();
+                if (g != 0) {
+                    usage_.glissando[static_cast<size_t>(ch)] = g;
+                    setSlide(cell, g);
+                } else {
+                    reset = true;
+                }
+            } else {
+                cell.Volume = static_cast<uint8_t>(256 - b);
+            }
+        }
+        report_.note("pattern " + std::to_string(number_) + ": a line without an end was cut");
+        return false;
+    }
+
+    TPattern& p_;
+    Usage& usage_;
+    ImportReport& report_;
+    int number_;
+    uint8_t transposition_;
+    std::array<ImageCursor, 3> streams_;
+    std::array<int, 3> skip_ {};
+};
+
+void readSample(const ModuleImage& image, uint16_t at, int n, TModule& m, ImportReport& report)
 {
-    ctx.report.note("STP modules cannot be read yet");
-    return false;
+    checkPointer(image, at, "sample " + std::to_string(n), report);
+    ImageCursor c(image, at);
+    int loopByte = c.u8();
+    int fileLength = c.u8();
+    bool looped = loopByte < 128;
+    int loop = looped ? loopByte : 0;
+    int length = fitSampleLength(n, fileLength, loop, 1, report);
+    // A sample without loop falls silent after its last tick: it needs one
+    // more tick, which a 64-tick sample gets in place of its last.
+    if (!looped && length == MaxSampleLength) {
+        if (fileLength <= MaxSampleLength)
+            report.note("sample " + std::to_string(n) + " cut from 64 to 63 ticks to fall silent");
+        length = MaxSampleLength - 1;
+    }
+    auto& s = m.ensureSample(n);
+    for (int i = 0; i < length; ++i) {
+        uint8_t b0 = c.u8(), b1 = c.u8();
+        TSampleTick t;
+        t.ToneOffset = static_cast<int16_t>(c.u16());
+        t.Amplitude = b0 & 0x0F;
+        t.ToneOn = !(b0 & 0x10);
+        t.NoiseOn = !(b0 & 0x80);
+        t.EnvelopeOn = b1 & 0x01;
+        if (t.NoiseOn || t.EnvelopeOn)
+            t.ExtraOffset = signed5(static_cast<uint8_t>(b1 >> 1));
+        s.Ticks[static_cast<size_t>(i)] = t;
+    }
+    if (looped) {
+        s.Length = static_cast<uint8_t>(length);
+        s.Loop = static_cast<uint8_t>(loop);
+    } else {
+        s.Ticks[static_cast<size_t>(length)] = TSampleTick {};
+        s.Length = static_cast<uint8_t>(length + 1);
+        s.Loop = static_cast<uint8_t>(length);
+    }
+}
+
+void readOrnament(const ModuleImage& image, uint16_t at, int n, TModule& m, ImportReport& report)
+{
+    checkPointer(image, at, "ornament " + std::to_string(n), report);
+    ImageCursor c(image, at);
+    int loop = c.u8();
+    int length = fitOrnamentLength(n, c.u8(), loop, 1, report);
+    auto& o = m.ensureOrnament(n);
+    o.Length = length;
+    o.Loop = loop;
+    for (int i = 0; i < length; ++i)
+        o.Steps[static_cast<size_t>(i)] = c.s8();
+}
+
+} // namespace
+
+bool ImportSTP(const ModuleImage& image, TModule& m, std::unique_ptr<TModule>&, LoadContext& ctx)
+{
+    ImportReport& report = ctx.report;
+    clearSongData(m);
+    m.Title
+        = image.matches(kIdentifier, "KSA SOFTWARE COMPILATION OF ") ? importTitle(image, kTitle, 25) : "";
+    m.Author.clear();
+    m.NoteTable = 1;
+    m.Speed = importSpeed(image.u8(0), report);
+
+    uint16_t list = image.u16(1);
+    uint16_t table = image.u16(3);
+    checkPointer(image, list, "position list", report);
+    int count = image.u8(list);
+    struct Pair {
+        int pattern;
+        uint8_t transposition;
+    };
+    std::vector<Pair> pairs;
+    Usage usage;
+    PositionListBuilder positions;
+    for (int i = 0; i < count; ++i) {
+        uint16_t at = static_cast<uint16_t>(list + 2 + 2 * i);
+        int filePattern = image.u8(at) / 6;
+        uint8_t transposition = image.u8(static_cast<uint16_t>(at + 1));
+        int number = -1;
+        for (size_t k = 0; k < pairs.size(); ++k)
+            if (pairs[k].pattern == filePattern && pairs[k].transposition == transposition)
+                number = static_cast<int>(k);
+        if (number >= 0) {
+            usage.glissando = {};
+            positions.add(number, "", report);
+            continue;
+        }
+        if (pairs.size() > MaxPattern) {
+            positions.add(-1, "positions beyond 85 distinct patterns and transpositions left out", report);
+            continue;
+        }
+        number = static_cast<int>(pairs.size());
+        pairs.push_back({ filePattern, transposition });
+        positions.add(number, "", report);
+        auto& pattern = m.ensurePattern(number);
+        PatternReader reader(image, static_cast<uint16_t>(table + 6 * filePattern), number, transposition,
+            pattern, usage, report);
+        setPatternLength(pattern, number, walkPatternLines(reader), report);
+    }
+    int loop = image.u8(static_cast<uint16_t>(list + 1));
+    positions.finish(m, loop, report);
+    if (usage.noteClamped)
+        report.note("transposed notes above the highest note set to the highest");
+
+    uint16_t ornaments = image.u16(5);
+    for (int n = 1; n <= MaxOrnament; ++n)
+        if (usage.ornamentUsed[static_cast<size_t>(n)])
+            readOrnament(image, image.u16(static_cast<uint16_t>(ornaments + 2 * n)), n, m, report);
+    uint16_t samples = image.u16(7);
+    for (int n = 1; n <= kSamples; ++n)
+        if (usage.sampleUsed[static_cast<size_t>(n)])
+            readSample(image, image.u16(static_cast<uint16_t>(samples + 2 * (n - 1))), n, m, report);
+    return true;
 }
 
 } // namespace zk

@@ -191,6 +191,18 @@ TEST_F(Player, VibratoOnOffPattern)
         }
         EXPECT_EQ(audible, c.audible) << std::hex << int(c.parameter);
     }
+    // The next note ends the toggling.
+    TChannelCell& n = note(0, 36);
+    n.Command = 6;
+    n.Parameter = 0x21;
+    note(3, 40);
+    start();
+    std::vector<int> audible;
+    for (int i = 0; i < 8; ++i) {
+        p.StepModule();
+        audible.push_back(f().AmplitudeA != 0);
+    }
+    EXPECT_EQ(audible, (std::vector<int> { 1, 1, 0, 1, 1, 1, 1, 1 }));
 }
 
 TEST_F(Player, PortamentoDownLandsExactlyOnTarget)

@@ -134,7 +134,10 @@ public:
     // next computed frame carries EnvelopeShapeWritten (restarts the envelope).
     void WriteEnvelopeShape(uint8_t shape);
 
-    // Player state and last computed frame of chip 1 or 2, or of the current chip.
+    // Player state and last computed frame of chip 1 or 2, or of the current
+    // chip. The frame's EnvelopeShape keeps the last shape written since
+    // ResetPlayer (an emulator starting after a seek can take it from there);
+    // EnvelopeShapeWritten is true only on the tick that wrote it.
     ChipPlayerState& state(int chip) { return chips_[chipIndex(chip)].state; }
     const ChipPlayerState& state(int chip) const { return chips_[chipIndex(chip)].state; }
     ChipPlayerState& state() { return chips_[chip_].state; }

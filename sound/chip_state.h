@@ -79,9 +79,9 @@ inline void writeRegisters(ChipState& s, const RegisterFrame& f)
         writeEnvelopeShape(s, f.EnvelopeShape);
 }
 
-// The shift register's next value; the fed-back bit is inverted, so the
-// register never becomes 0 (it locks at all ones instead, which 0xFFFF never
-// reaches).
+// The shift register's next value. The fed-back bit is inverted, so all
+// ones is the only state that repeats itself; from 0xFFFF the register runs
+// through the other 131071 values (0 among them) and never sticks.
 constexpr uint32_t nextNoise(uint32_t r)
 {
     return ((r << 1) & 0x1FFFF) | (1u ^ (r >> 16 & 1) ^ (r >> 13 & 1));

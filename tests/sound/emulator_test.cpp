@@ -1,0 +1,330 @@
+// The emulator as the audio engine drives it: settings, derived values,
+// ticks across buffers, chips summed, output formats, position marks, and
+// sample-exact agreement with the step-by-step reference renderer.
+#include <gtest/gtest.h>
+
+#include "reference_renderer.h"
+#include "song_frames.h"
+#include "sound/ay_emulator.h"
+
+#include <cstring>
+#include <vector>
+
+using namespace zk;
+using zk::testing::ReferenceRenderer;
+using zk::testing::SongFrames;
+
+namespace {
+
+std::vector<RegisterFrame> song(int ticks, uint32_t seed = 1)
+{
+    SongFrames gen(seed);
+    std::vector<RegisterFrame> v;
+    for (int i = 0; i < ticks; ++i)
+        v.push_back(gen.next());
+    return v;
+}
+
+// Renders frames (one or two chips) through renderTicks in chunks.
+std::vector<uint8_t> render(
+    AYEmulator& emu, const std::vector<RegisterFrame>& a, const std::vector<RegisterFrame>& b, size_t chunk)
+{
+    emu.ResetChip(0);
+    emu.ResetChip(1);
+    emu.ClearFilter();
+    emu.ResetMarks();
+    size_t t = 0;
+    auto source = [&](std::array<RegisterFrame, 2>& frames, std::array<uint32_t, 2>& positions) {
+        if (t >= a.size())
+            return 0;
+        frames[0] = a[t];
+        if (!b.empty())
+            frames[1] = b[t];
+        positions = { static_cast<uint32_t>(t), static_cast<uint32_t>(t + 1000) };
+        ++t;
+        return b.empty() ? 1 : 2;
+    };
+    return renderTicks(emu, source, static_cast<int>(a.size()), chunk);
+}
+
+std::vector<int16_t> samples16(const std::vector<uint8_t>& bytes)
+{
+    std::vector<int16_t> v(bytes.size() / 2);
+    std::memcpy(v.data(), bytes.data(), v.size() * 2);
+    return v;
+}
+
+struct Config {
+    const char* name;
+    OptimizationMode mode;
+    bool filter;
+    int order;
+    int bits;
+    int channels;
+};
+
+const Config configs[] = {
+    { "quality", OptimizationMode::ForQuality, false, 32, 16, 2 },
+    { "fir16", OptimizationMode::ForQuality, true, 16, 16, 2 },
+    { "fir64 8-bit mono", OptimizationMode::ForQuality, true, 64, 8, 1 },
+    { "fir512", OptimizationMode::ForQuality, true, 512, 16, 2 },
+    { "performance", OptimizationMode::ForPerformance, false, 32, 16, 2 },
+    { "performance 8-bit mono", OptimizationMode::ForPerformance, false, 32, 8, 1 },
+};
+
+void apply(AYEmulator& emu, const Config& c)
+{
+    emu.SetOptimization(c.mode);
+    emu.SetFilter(c.filter, c.order);
+    emu.SetSampleBits(c.bits);
+    emu.SetChannelCount(c.channels);
+}
+
+} // namespace
+
+TEST(Emulator, DerivedValuesRoundToNearestEven)
+{
+    AYEmulator emu;
+    EXPECT_EQ(emu.StepIncrement(), 325079u);
+    EXPECT_EQ(emu.ChipStepsPerTick(), 4480u);
+    EXPECT_EQ(emu.SamplesPerTick(), 903u);
+    EXPECT_EQ(emu.MarkSpacing(), 452u);
+    EXPECT_EQ(emu.SamplesPerBuffer(), 4410u);
+    EXPECT_EQ(emu.MarkRingSize(), 30u); // round(13230 / 452) + 1
+    EXPECT_EQ(emu.FilterCoefficients().size(), 33u);
+
+    emu.SetChipFreq(1773400);
+    emu.SetIntFreq(50000);
+    emu.SetSampleRate(48000);
+    EXPECT_EQ(emu.ChipStepsPerTick(), 4434u); // 4433.5 rounds to even
+    EXPECT_EQ(emu.SamplesPerTick(), 960u);
+    EXPECT_EQ(emu.MarkSpacing(), 480u);
+    EXPECT_EQ(emu.StepIncrement(), 302660u);
+    emu.SetIntFreq(2000000);
+    EXPECT_EQ(emu.ChipStepsPerTick(), 111u); // 110.8
+    emu.SetChipFreq(1000000);
+    EXPECT_EQ(emu.ChipStepsPerTick(), 62u); // 62.5 rounds to even
+}
+
+TEST(Emulator, SettersIgnoreValuesOutOfRange)
+{
+    AYEmulator emu;
+    const auto& s = emu.Settings();
+    const struct {
+        const char* what;
+        std::function<void(int)> set;
+        std::function<int()> get;
+        std::vector<int> accepted, ignored;
+    } cases[] = {
+        { "rate", [&](int v) { emu.SetSampleRate(v); }, [&] { return s.SampleRate; }, { 8000, 96000, 22050 },
+            { 7999, 96001, 0, -44100 } },
+        { "bits", [&](int v) { emu.SetSampleBits(v); }, [&] { return s.SampleBit; }, { 8, 16 },
+            { 0, 12, 24, 32 } },
+        { "channels", [&](int v) { emu.SetChannelCount(v); }, [&] { return s.NumberOfChannels; }, { 1, 2 },
+            { 0, 3, -1 } },
+        { "clock", [&](int v) { emu.SetChipFreq(v); }, [&] { return s.AY_Freq; },
+            { 1000000, 3546800, 1773400 }, { 999999, 3546801, 0 } },
+        { "tick", [&](int v) { emu.SetIntFreq(v); }, [&] { return s.Interrupt_Freq; },
+            { 1000, 2000000, 50000 }, { 999, 2000001, 0 } },
+        { "order", [&](int v) { emu.SetFilter(true, v); }, [&] { return s.FilterQ; }, { 16, 512, 64 },
+            { 8, 1024, 48, 0, -16 } },
+        { "chip", [&](int v) { emu.SetChipType(v); }, [&] { return s.ChipType; }, { 1, 2 }, { 0, 3 } },
+        { "buffer ms", [&](int v) { emu.SetBufferLength(v, 0); }, [&] { return s.BufLen_ms; },
+            { 5, 2000, 40 }, { 4, 2001 } },
+        { "buffers", [&](int v) { emu.SetBufferLength(0, v); }, [&] { return s.NumberOfBuffers; },
+            { 2, 10, 4 }, { 1, 11 } },
+        { "allocation", [&](int v) { emu.SetChannelAllocation(v); }, [&] { return s.StdChannelsAllocation; },
+            { 0, 6, 9 }, { -1 } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int v : c.accepted) {
+            c.set(v);
+            EXPECT_EQ(c.get(), v);
+        }
+        const int kept = c.get();
+        for (int v : c.ignored) {
+            c.set(v);
+            EXPECT_EQ(c.get(), kept);
+        }
+    }
+    // Extremes keep every derived value usable.
+    emu.SetSampleRate(96000);
+    emu.SetChipFreq(1000000);
+    emu.SetIntFreq(2000000);
+    emu.SetBufferLength(2000, 10);
+    EXPECT_GE(emu.StepIncrement(), 65536u);
+    EXPECT_LE(emu.MarkRingSize(), MaxMarkRingSize);
+    emu.SetSampleRate(9999);
+    EXPECT_LE(emu.MarkRingSize(), MaxMarkRingSize);
+
+    emu.InitEmulator(1, 3, 4); // bad format falls back to 44100 / 2 / 16
+    EXPECT_EQ(s.SampleRate, 44100);
+    EXPECT_EQ(s.NumberOfChannels, 2);
+    EXPECT_EQ(s.SampleBit, 16);
+    EXPECT_EQ(s.FilterQ, 32);
+    EXPECT_EQ(s.AY_Freq, 1750000);
+    EXPECT_EQ(s.StdChannelsAllocation, 1);
+}
+
+TEST(Emulator, MatchesTheReferenceInEveryMode)
+{
+    const auto a = song(120, 1);
+    const auto b = song(120, 7);
+    for (const auto& c : configs) {
+        for (int chips = 1; chips <= 2; ++chips) {
+            SCOPED_TRACE(std::string(c.name) + (chips == 2 ? " two chips" : " one chip"));
+            AYEmulator emu;
+            apply(emu, c);
+            ReferenceRenderer ref(emu);
+            const auto expected = chips == 2 ? ref.render(a, b) : ref.render(a);
+            const auto got = render(emu, a, chips == 2 ? b : std::vector<RegisterFrame> {}, 0);
+            ASSERT_EQ(got.size(), expected.size());
+            EXPECT_TRUE(got == expected);
+        }
+    }
+}
+
+TEST(Emulator, TickSplitAcrossBuffersGivesTheSameSamples)
+{
+    const auto a = song(40, 3);
+    for (const auto& c : configs) {
+        SCOPED_TRACE(c.name);
+        AYEmulator emu;
+        apply(emu, c);
+        const auto whole = render(emu, a, {}, 1 << 20);
+        for (size_t chunk : { 1u, 7u, 451u, 903u, 4410u }) {
+            SCOPED_TRACE(chunk);
+            EXPECT_TRUE(render(emu, a, {}, chunk) == whole);
+        }
+    }
+}
+
+TEST(Emulator, TickEndingAsTheBufferFillsIsComplete)
+{
+    for (auto mode : { OptimizationMode::ForQuality, OptimizationMode::ForPerformance }) {
+        AYEmulator emu;
+        emu.SetOptimization(mode);
+        emu.SetChipFreq(1764000); // exactly 5 steps per sample
+        emu.SetIntFreq(49000); // 4500 steps, 900 samples per tick
+        ASSERT_EQ(emu.StepIncrement(), 5u << 16);
+        ASSERT_EQ(emu.SamplesPerTick(), 900u);
+        emu.ResetChip(0);
+        std::vector<uint8_t> bytes(900 * 4);
+        OutputBuffer out { bytes.data(), 900, 0 };
+        RegisterFrame f;
+        emu.BeginTick({ &f, 1 });
+        EXPECT_TRUE(emu.RenderTick(out));
+        EXPECT_EQ(out.filled, 900u);
+        EXPECT_FALSE(emu.TickUnfinished());
+
+        // A buffer one frame short leaves the tick unfinished; the next
+        // buffer finishes it with the one frame.
+        emu.BeginTick({ &f, 1 });
+        OutputBuffer shorter { bytes.data(), 899, 0 };
+        EXPECT_FALSE(emu.RenderTick(shorter));
+        EXPECT_TRUE(emu.TickUnfinished());
+        OutputBuffer next { bytes.data(), 900, 0 };
+        EXPECT_TRUE(emu.RenderTick(next));
+        EXPECT_EQ(next.filled, 1u);
+        // A full buffer renders nothing and leaves the tick as it is.
+        emu.BeginTick({ &f, 1 });
+        OutputBuffer none { bytes.data(), 0, 0 };
+        EXPECT_FALSE(emu.RenderTick(none));
+        EXPECT_TRUE(emu.TickUnfinished());
+    }
+}
+
+TEST(Emulator, TwoChipsAreSummed)
+{
+    // Quiet enough that the sum never clips.
+    auto quiet = [](std::vector<RegisterFrame> v) {
+        for (auto& f : v) {
+            f.AmplitudeA = f.AmplitudeA & 7;
+            f.AmplitudeB = 6;
+            f.AmplitudeC = f.AmplitudeC & 7;
+        }
+        return v;
+    };
+    const auto a = quiet(song(30, 2));
+    const auto b = quiet(song(30, 5));
+    for (const auto& c : { configs[0], configs[4] }) {
+        SCOPED_TRACE(c.name);
+        AYEmulator emu;
+        apply(emu, c);
+        const auto one = samples16(render(emu, a, {}, 0));
+        const auto other = samples16(render(emu, b, {}, 0));
+        const auto both = samples16(render(emu, a, b, 0));
+        ASSERT_EQ(both.size(), one.size());
+        // Averaging truncates the sum once instead of each part.
+        const int slack = c.mode == OptimizationMode::ForQuality ? 1 : 0;
+        bool nonzero = false;
+        for (size_t i = 0; i < both.size(); ++i) {
+            ASSERT_GE(both[i], one[i] + other[i]);
+            ASSERT_LE(both[i], one[i] + other[i] + slack);
+            nonzero = nonzero || (one[i] != 0 && other[i] != 0);
+        }
+        EXPECT_TRUE(nonzero);
+    }
+}
+
+TEST(Emulator, VolumeZeroSilencesAndEightBitIsOffset)
+{
+    const auto a = song(20, 4);
+    for (const auto& c : configs) {
+        SCOPED_TRACE(c.name);
+        AYEmulator emu;
+        apply(emu, c);
+        emu.RebuildLevelTables(0);
+        const auto bytes = render(emu, a, a, 0);
+        ASSERT_FALSE(bytes.empty());
+        const uint8_t silence = c.bits == 8 ? 128 : 0;
+        EXPECT_EQ(std::count(bytes.begin(), bytes.end(), silence), std::ptrdiff_t(bytes.size()));
+    }
+    // Full level, everything off in the mixer (output 1): 8-bit tops out
+    // near 255, 16-bit near 32767; two chips clip.
+    RegisterFrame loud;
+    loud.Mixer = 0x3F;
+    loud.AmplitudeA = loud.AmplitudeB = loud.AmplitudeC = 15;
+    const std::vector<RegisterFrame> frames(3, loud);
+    for (const auto& c : configs) {
+        SCOPED_TRACE(c.name);
+        AYEmulator emu;
+        apply(emu, c);
+        emu.RebuildLevelTables(64);
+        const auto one = render(emu, frames, {}, 0);
+        const auto two = render(emu, frames, frames, 0);
+        const size_t last = one.size() - (c.bits == 8 ? 1 : 2);
+        if (c.bits == 8) {
+            EXPECT_GE(one[last], 250); // r = 32385 / m truncates
+            EXPECT_EQ(two[last], 255);
+        } else {
+            int16_t v1, v2;
+            std::memcpy(&v1, &one[last], 2);
+            std::memcpy(&v2, &two[last], 2);
+            EXPECT_GE(v1, 32700);
+            EXPECT_EQ(v2, 32767);
+        }
+    }
+}
+
+TEST(Emulator, PositionMarksFollowTheRenderedSamples)
+{
+    AYEmulator emu;
+    emu.SetOptimization(OptimizationMode::ForPerformance); // 903 samples per tick, marks every 452
+    const auto a = song(40, 1);
+    render(emu, a, a, 1000);
+    // Sample 904 belongs to tick 1, sample 1808 to tick 2 (1806..2708).
+    const uint32_t spacing = emu.MarkSpacing(), ring = emu.MarkRingSize();
+    const uint64_t total = 40 * 903;
+    for (uint64_t mark = 0; mark < total / spacing; ++mark) {
+        const uint64_t sample = mark * spacing;
+        if (mark + ring <= (total - 1) / spacing)
+            continue; // overwritten by a later turn of the ring
+        const auto m = emu.MarkAt(sample + spacing - 1);
+        ASSERT_EQ(m.Chip[0], sample / 903) << mark;
+        ASSERT_EQ(m.Chip[1], sample / 903 + 1000) << mark;
+    }
+    EXPECT_EQ(packPosition(3, 17, 5), 3u + (17u << 9) + 5u * 131072u);
+    EXPECT_EQ(packPosition(65535, 2, 0), 511u + (2u << 9));
+}

@@ -1,16 +1,261 @@
-// FLS reader: placeholder until the importer is written.
+// Flash Tracker importer and its address fix-up. Flash Tracker files hold
+// absolute addresses of the machine they were saved on; the fix-up finds the
+// load address from the file's own structure and turns the pointers into
+// image offsets. Samples and ornaments are 32 steps with a repeat section,
+// unrolled as Sound Tracker's are; ornaments take the repeat of the sample
+// they are played with.
+#include <algorithm>
+#include <string>
+
+#include "formats/import_common.h"
 #include "formats/importers.h"
 
 namespace zk {
 
-bool ImportFLS(const ModuleImage&, TModule&, std::unique_ptr<TModule>&, LoadContext& ctx)
+namespace {
+
+constexpr int kSamples = 16;
+constexpr int kSteps = 32;
+// Steps a hostile image may cost the fix-up's stream walks in all; a real
+// file needs a few thousand.
+constexpr uint32_t kFixupBudget = 1u << 24;
+constexpr int kFirstOrnamentTable = 12;
+
+// Walks channel A's stream of pattern 1 from `at`, line by line, to the 0xFF
+// that ends the pattern; returns the position after it, or -1 when the image
+// ends first, the pattern would pass 256 lines, or the budget is spent.
+int endOfFirstChannel(const ModuleImage& image, int at, int len, StepBudget& budget)
 {
-    ctx.report.note("FLS modules cannot be read yet");
-    return false;
+    int p = at;
+    for (int line = 0; line <= MaxPatternLength; ++line) {
+        if (p >= len || !budget.take())
+            return -1;
+        if (image.u8(static_cast<uint16_t>(p)) == 0xFF)
+            return p + 1;
+        while (p < len && budget.take()) {
+            uint8_t b = image.u8(static_cast<uint16_t>(p++));
+            if (b < 0x60 || b == 0x80 || b == 0x81)
+                break;
+            if (b >= 0x82 && b <= 0x8E)
+                ++p;
+        }
+    }
+    return -1;
+}
+
+struct Usage {
+    std::array<bool, kSamples + 1> sampleUsed {};
+    std::array<bool, MaxOrnament + 1> ornamentUsed {};
+    std::array<int, MaxOrnament + 1> companion {};
+    std::array<uint8_t, 3> sample {};
+    std::array<uint8_t, 3> ornament {};
+};
+
+class PatternReader {
+public:
+    PatternReader(const ModuleImage& image, int number, TPattern& p, Usage& usage, ImportReport& report)
+        : p_(p)
+        , usage_(usage)
+        , report_(report)
+        , number_(number)
+        , streams_ { ImageCursor(image, image.u16(static_cast<uint16_t>(6 * number))),
+            ImageCursor(image, image.u16(static_cast<uint16_t>(6 * number + 2))),
+            ImageCursor(image, image.u16(static_cast<uint16_t>(6 * number + 4))) }
+    {
+        static const char* names[] = { "A", "B", "C" };
+        for (int ch = 0; ch < 3; ++ch)
+            checkPointer(image, streams_[static_cast<size_t>(ch)].pos(),
+                "pattern " + std::to_string(number) + " channel " + names[ch], report);
+    }
+
+    bool patternEnds() const { return streams_[0].peek() == 0xFF; }
+
+    int readLine(int ch, int line)
+    {
+        read(ch, line);
+        uint8_t o = usage_.ornament[static_cast<size_t>(ch)];
+        uint8_t s = usage_.sample[static_cast<size_t>(ch)];
+        if (o != 0 && usage_.companion[o] == 0 && s != 0)
+            usage_.companion[o] = s;
+        return skip_[static_cast<size_t>(ch)];
+    }
+
+    void endLine(int) { }
+
+private:
+    void read(int ch, int line)
+    {
+        auto& c = streams_[static_cast<size_t>(ch)];
+        auto& row = p_.Lines[static_cast<size_t>(line)];
+        auto& cell = row.Channel[static_cast<size_t>(ch)];
+        for (int n = 0; n < MaxLineBytes; ++n) {
+            uint8_t b = c.u8();
+            if (b <= 0x5F) {
+                cell.Note = b;
+                return;
+            } else if (b <= 0x6F) {
+                cell.Sample = b - 0x5F;
+                usage_.sample[static_cast<size_t>(ch)] = cell.Sample;
+                usage_.sampleUsed[cell.Sample] = true;
+            } else if (b <= 0x7F) {
+                uint8_t o = b - 0x70;
+                cell.Ornament = o;
+                cell.EnvelopeType = 15;
+                usage_.ornament[static_cast<size_t>(ch)] = o;
+                usage_.ornamentUsed[o] = o != 0;
+            } else if (b == 0x80) {
+                cell.Note = NoteRelease;
+                return;
+            } else if (b == 0x81) {
+                return;
+            } else if (b <= 0x8E) {
+                cell.EnvelopeType = b - 0x80;
+                row.Envelope = c.u8();
+                cell.Ornament = 0;
+            } else {
+                skip_[static_cast<size_t>(ch)] = static_cast<uint8_t>(b - 0xA1);
+            }
+        }
+        report_.note("pattern " + std::to_string(number_) + ": a line without an end was cut");
+    }
+
+    TPattern& p_;
+    Usage& usage_;
+    ImportReport& report_;
+    int number_;
+    std::array<ImageCursor, 3> streams_;
+    std::array<int, 3> skip_ {};
+};
+
+// Loop and length of a 32-step sample or ornament from a sample record's
+// repeat position r (not 0) and repeat length.
+Unrolled repeatOf(int r, int repeatLength)
+{
+    int loop = std::min(r - 1, kSteps - 1);
+    int length = std::clamp(repeatLength + r - 1, 1, kSteps);
+    return unrollRepeat(std::min(loop, length - 1), length);
+}
+
+} // namespace
+
+bool FixupFlashTrackerAddresses(ModuleImage& image)
+{
+    const int len = static_cast<int>(image.size());
+    auto A = [&](int x) { return static_cast<int>(image.u16(static_cast<uint16_t>(x))); };
+    auto inside = [&](int v, int low) { return v >= low && v <= len - 1; };
+    StepBudget budget(kFixupBudget);
+    int found = -1;
+    // The ornament table follows the header and the pattern table, so it
+    // lies at offset 12 or later (one pattern).
+    for (int n = A(2) - kFirstOrnamentTable; n >= 0 && found < 0; --n) {
+        int b = A(4) - n + 2;
+        if (!inside(b, 8))
+            continue;
+        int s = A(b) - n;
+        if (!inside(s, 8))
+            continue;
+        int o = A(b - 4) - n;
+        if (!inside(o, 6) || s - o != kSteps)
+            continue;
+        int cB = A(8) - n;
+        int cA = A(6) - n;
+        if (!inside(cB, 22) || !inside(cA, 21) || image.u8(static_cast<uint16_t>(cA - 1)) != 0)
+            continue;
+        int end = endOfFirstChannel(image, cA, len, budget);
+        if (end == cB)
+            found = n;
+        else if (budget.spent())
+            return false;
+    }
+    if (found < 0)
+        return false;
+    const int sampleTable = A(4) - found;
+    for (int x = 0; x < sampleTable; x += 2)
+        image.set16(static_cast<uint16_t>(x), static_cast<uint16_t>(A(x) - found));
+    const int positionList = A(0);
+    for (int k = 0; k < kSamples; ++k) {
+        int record = sampleTable + 4 * k;
+        if (record >= positionList)
+            break;
+        image.set16(static_cast<uint16_t>(record + 2), static_cast<uint16_t>(A(record + 2) - found));
+    }
+    return true;
+}
+
+bool ImportFLS(const ModuleImage& image, TModule& m, std::unique_ptr<TModule>&, LoadContext& ctx)
+{
+    ImportReport& report = ctx.report;
+    clearSongData(m);
+    m.Title.clear();
+    m.Author.clear();
+    m.NoteTable = 1;
+
+    uint16_t list = image.u16(0);
+    checkPointer(image, list, "position list", report);
+    m.Speed = importSpeed(image.u8(list), report);
+    Usage usage;
+    PositionListBuilder positions;
+    for (int i = 0; i < MaxPositions; ++i) {
+        uint8_t p = image.u8(static_cast<uint16_t>(list + 1 + i));
+        if (p == 0)
+            break;
+        positions.add(p, "positions naming patterns above 84 left out", report);
+        if (p > MaxPattern || m.pattern(p))
+            continue;
+        auto& pattern = m.ensurePattern(p);
+        PatternReader reader(image, p, pattern, usage, report);
+        setPatternLength(pattern, p, walkPatternLines(reader), report);
+    }
+    positions.finish(m, 0, report);
+
+    uint16_t samples = image.u16(4);
+    auto record = [&](int n) { return static_cast<uint16_t>(samples + 4 * (n - 1)); };
+
+    uint16_t ornaments = image.u16(2);
+    for (int n = 1; n <= MaxOrnament; ++n) {
+        if (!usage.ornamentUsed[static_cast<size_t>(n)])
+            continue;
+        uint16_t at = image.u16(static_cast<uint16_t>(ornaments + 2 * (n - 1)));
+        checkPointer(image, at, "ornament " + std::to_string(n), report);
+        Unrolled shape = unrollRepeat(0, kSteps);
+        int companion = usage.companion[static_cast<size_t>(n)];
+        if (companion != 0 && image.u8(record(companion)) != 0)
+            shape = repeatOf(
+                image.u8(record(companion)), image.u8(static_cast<uint16_t>(record(companion) + 1)));
+        auto& o = m.ensureOrnament(n);
+        o.Length = shape.length;
+        o.Loop = shape.loop;
+        for (int i = 0; i < shape.length; ++i)
+            o.Steps[static_cast<size_t>(i)]
+                = image.s8(static_cast<uint16_t>(at + shape.source[static_cast<size_t>(i)]));
+    }
+
+    for (int n = 1; n <= kSamples; ++n) {
+        if (!usage.sampleUsed[static_cast<size_t>(n)])
+            continue;
+        uint16_t r = record(n);
+        uint16_t ticks = image.u16(static_cast<uint16_t>(r + 2));
+        checkPointer(image, ticks, "sample " + std::to_string(n), report);
+        auto& s = m.ensureSample(n);
+        int repeat = image.u8(r);
+        if (repeat == 0) {
+            // No repeat: the sample falls silent after its 32 ticks.
+            for (int i = 0; i < kSteps; ++i)
+                s.Ticks[static_cast<size_t>(i)]
+                    = soundTrackerTick(image, static_cast<uint16_t>(ticks + 3 * i));
+            s.Ticks[kSteps] = TSampleTick {};
+            s.Length = kSteps + 1;
+            s.Loop = kSteps;
+            continue;
+        }
+        Unrolled shape = repeatOf(repeat, image.u8(static_cast<uint16_t>(r + 1)));
+        s.Length = static_cast<uint8_t>(shape.length);
+        s.Loop = static_cast<uint8_t>(shape.loop);
+        for (int i = 0; i < shape.length; ++i)
+            s.Ticks[static_cast<size_t>(i)] = soundTrackerTick(
+                image, static_cast<uint16_t>(ticks + 3 * shape.source[static_cast<size_t>(i)]));
+    }
+    return true;
 }
 
 } // namespace zk
-
-namespace zk {
-bool FixupFlashTrackerAddresses(ModuleImage&) { return false; }
-}

@@ -1,0 +1,26 @@
+// Offsets of the PT3 module header, shared by the reader and the compiler.
+#pragma once
+
+#include <cstdint>
+
+namespace zk::pt3 {
+
+constexpr const char* ProTrackerPrefix = "ProTracker 3.";
+constexpr const char* ProTrackerHeader = "ProTracker 3.6 compilation of "; // 30 bytes
+constexpr const char* ZelvikHeader = "Zelvik Tracker II 1.0 module: "; // 30 bytes
+
+constexpr uint16_t VersionDigit = 13;
+constexpr uint16_t TitleAt = 30;
+constexpr uint16_t ByAt = 62; // " by "
+constexpr uint16_t AuthorAt = 66;
+constexpr uint16_t PairingAt = 98; // blank, or N of a two-chip 3.7+ file
+constexpr uint16_t NoteTableAt = 99;
+constexpr uint16_t SpeedAt = 100;
+constexpr uint16_t PositionCountAt = 101;
+constexpr uint16_t LoopAt = 102;
+constexpr uint16_t PatternTableAt = 103;
+constexpr uint16_t SamplePointers = 105; // 32 words, entry 0 unused
+constexpr uint16_t OrnamentPointers = 169; // 16 words
+constexpr uint16_t PositionsAt = 201; // pattern × 3 each, then 255
+
+} // namespace zk::pt3

@@ -183,7 +183,9 @@ private:
         std::vector<uint8_t> s;
         if (ch == 0)
             lastNoise_ = 0;
-        int lastSample = -1, lastOrn = -1, envState = -1, lastVolume = -1, lastSkip = 255;
+        // The skip count starts unknown: a first run of 255 lines must still be
+        // written, since the reader starts every channel at a skip of 1.
+        int lastSample = -1, lastOrn = -1, envState = -1, lastVolume = -1, lastSkip = -1;
         SlideState& sl = slide_[static_cast<size_t>(ch)];
         int length = std::clamp(pat.Length, 1, MaxPatternLength);
         for (int i = 0; i < length; ++i) {

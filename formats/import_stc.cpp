@@ -1,12 +1,296 @@
-// STC reader: placeholder until the importer is written.
+// Sound Tracker importer. Positions carry a transposition, so every distinct
+// pair of pattern and transposition becomes a pattern of its own. Samples and
+// ornaments are 32 steps with a separate repeat section, unrolled into a
+// length and a loop; ornaments have no repeat of their own and follow the
+// sample they are first played with (their companion).
+#include <array>
+#include <string>
+#include <utility>
+
+#include "formats/import_common.h"
 #include "formats/importers.h"
 
 namespace zk {
 
-bool ImportSTC(const ModuleImage&, TModule&, std::unique_ptr<TModule>&, LoadContext& ctx)
+namespace {
+
+constexpr uint16_t kPositionsPointer = 1;
+constexpr uint16_t kOrnamentsPointer = 3;
+constexpr uint16_t kPatternTablePointer = 5;
+constexpr uint16_t kTitle = 7;
+constexpr uint16_t kSizeWord = 25;
+constexpr uint16_t kSamples = 27;
+constexpr int kSampleRecord = 99;
+constexpr int kOrnamentRecord = 33;
+constexpr int kRecords = 16;
+
+// Texts that Sound Tracker's compilers put where a title would stand.
+const char* const kCompilerSignatures[] = {
+    "SONG BY ST COMPILE",
+    "SONG BY MB COMPILE",
+    "SONG BY ST-COMPILE",
+    "SOUND TRACKER v1.1",
+    "S.T.FULL EDITION  ",
+    "S.T.FULL EDITION \x7f",
+    "SOUND TRACKER v1.3",
+};
+
+std::string readTitle(const ModuleImage& image)
 {
-    ctx.report.note("STC modules cannot be read yet");
-    return false;
+    std::string raw = image.text(kTitle, 18);
+    for (const char* sig : kCompilerSignatures)
+        if (raw == sig)
+            return {};
+    // Without a compiler's signature the size word may hold two more characters.
+    uint16_t size = image.u16(kSizeWord);
+    if (size != image.size()) {
+        if ((size & 0xFF) > 31)
+            raw.push_back(static_cast<char>(size & 0xFF));
+        if (size > 8191)
+            raw.push_back(static_cast<char>(size >> 8));
+    }
+    size_t zero = raw.find('\0');
+    if (zero != std::string::npos)
+        raw.resize(zero);
+    while (!raw.empty() && raw.back() == ' ')
+        raw.pop_back();
+    return raw;
+}
+
+// Offset of the record among `count` records of `size` bytes from `at` whose
+// first byte is `number`; -1 when none is.
+int findRecord(const ModuleImage& image, uint16_t at, int size, int count, int number)
+{
+    for (int k = 0; k < count; ++k) {
+        uint16_t rec = static_cast<uint16_t>(at + size * k);
+        if (image.u8(rec) == number)
+            return rec;
+    }
+    return -1;
+}
+
+// What the pattern streams tell about samples and ornaments. The channels'
+// current sample and ornament carry over from one pattern to the next.
+struct Usage {
+    std::array<bool, kRecords + 1> sampleUsed {}; // module numbers 1..16
+    std::array<bool, MaxOrnament + 1> ornamentUsed {};
+    std::array<int, MaxOrnament + 1> companion {}; // module sample number, 0 = none yet
+    std::array<uint8_t, 3> sample {};
+    std::array<uint8_t, 3> ornament {};
+};
+
+class PatternReader {
+public:
+    PatternReader(const ModuleImage& image, int record, uint8_t transposition, int number, TPattern& p,
+        Usage& usage, ImportReport& report)
+        : p_(p)
+        , usage_(usage)
+        , report_(report)
+        , number_(number)
+        , transposition_(transposition)
+        , streams_ { ImageCursor(image, 0), ImageCursor(image, 0), ImageCursor(image, 0) }
+    {
+        for (int ch = 0; ch < 3; ++ch) {
+            uint16_t ptr = image.u16(static_cast<uint16_t>(record + 1 + 2 * ch));
+            streams_[static_cast<size_t>(ch)].seek(ptr);
+            checkPointer(image, ptr, "pattern " + std::to_string(number) + " channel " + "ABC"[ch], report);
+        }
+    }
+
+    bool patternEnds() const { return broken_ || streams_[0].peek() == 0xFF; }
+
+    int readLine(int ch, int line)
+    {
+        read(ch, line);
+        uint8_t o = usage_.ornament[static_cast<size_t>(ch)];
+        uint8_t s = usage_.sample[static_cast<size_t>(ch)];
+        if (o != 0 && usage_.companion[o] == 0 && s != 0)
+            usage_.companion[o] = s;
+        return skip_[static_cast<size_t>(ch)];
+    }
+
+    void endLine(int) { }
+
+private:
+    void read(int ch, int line)
+    {
+        auto& c = streams_[static_cast<size_t>(ch)];
+        auto& row = p_.Lines[static_cast<size_t>(line)];
+        auto& cell = row.Channel[static_cast<size_t>(ch)];
+        auto& ornament = usage_.ornament[static_cast<size_t>(ch)];
+        for (int n = 0; n < MaxLineBytes; ++n) {
+            uint8_t b = c.u8();
+            if (b <= 0x5F) {
+                int note = (b + transposition_) & 0xFF;
+                cell.Note = static_cast<uint8_t>(note >= NoteCount ? NoteCount - 1 : note);
+                return;
+            } else if (b <= 0x6F) {
+                cell.Sample = static_cast<uint8_t>(b - 0x60 + 1);
+                usage_.sample[static_cast<size_t>(ch)] = cell.Sample;
+                usage_.sampleUsed[cell.Sample] = true;
+            } else if (b <= 0x7F) {
+                cell.Ornament = b - 0x70;
+                cell.EnvelopeType = 15;
+                ornament = cell.Ornament;
+                if (ornament)
+                    usage_.ornamentUsed[ornament] = true;
+            } else if (b == 0x80) {
+                cell.Note = NoteRelease;
+                return;
+            } else if (b == 0x81) {
+                return;
+            } else if (b == 0x82) {
+                // The envelope commands switch the ornament off for the notes that follow.
+                cell.Ornament = 0;
+                cell.EnvelopeType = 15;
+                ornament = 0;
+            } else if (b <= 0x8E) {
+                cell.EnvelopeType = b - 0x80;
+                row.Envelope = c.u8();
+                cell.Ornament = 0;
+                ornament = 0;
+            } else {
+                skip_[static_cast<size_t>(ch)] = (b + 0x5F) & 0xFF;
+            }
+        }
+        broken_ = true;
+        report_.note(
+            "pattern " + std::to_string(number_) + ": a line without an end; the pattern is cut there");
+    }
+
+    TPattern& p_;
+    Usage& usage_;
+    ImportReport& report_;
+    int number_;
+    uint8_t transposition_;
+    std::array<ImageCursor, 3> streams_;
+    std::array<int, 3> skip_ {};
+    bool broken_ = false;
+};
+
+// Length and loop from a repeat position and repeat length as the sample
+// record gives them; `noRepeat` is used when the repeat position is 0.
+Unrolled repeatShape(int repeat, int repeatLength, std::pair<int, int> noRepeat)
+{
+    if (repeat == 0) {
+        Unrolled u {};
+        for (int i = 0; i < MaxSampleLength; ++i)
+            u.source[static_cast<size_t>(i)] = i < 32 ? i : -1;
+        u.length = noRepeat.first;
+        u.loop = noRepeat.second;
+        return u;
+    }
+    int loop = std::min(repeat - 1, 31);
+    int length = repeat + repeatLength;
+    length = length > 32 ? 32 : length < 1 ? 1 : length;
+    loop = std::min(loop, length - 1);
+    return unrollRepeat(loop, length);
+}
+
+void readSample(const ModuleImage& image, TModule& m, int number, ImportReport& report)
+{
+    auto& s = m.ensureSample(number);
+    int rec = findRecord(image, kSamples, kSampleRecord, kRecords, number - 1);
+    if (rec < 0) {
+        report.note("sample " + std::to_string(number) + " is not in the file; left silent");
+        return;
+    }
+    uint16_t at = static_cast<uint16_t>(rec);
+    int repeat = image.u8(static_cast<uint16_t>(at + 97));
+    int repeatLength = image.u8(static_cast<uint16_t>(at + 98));
+    // Without a repeat the sample falls silent after its 32 ticks.
+    Unrolled u = repeatShape(repeat, repeatLength, { 33, 32 });
+    s.Length = static_cast<uint8_t>(u.length);
+    s.Loop = static_cast<uint8_t>(u.loop);
+    for (int i = 0; i < u.length; ++i) {
+        int from = u.source[static_cast<size_t>(i)];
+        s.Ticks[static_cast<size_t>(i)]
+            = from < 0 ? TSampleTick {} : soundTrackerTick(image, static_cast<uint16_t>(at + 1 + 3 * from));
+    }
+}
+
+void readOrnament(const ModuleImage& image, TModule& m, int number, int companion, ImportReport& report)
+{
+    auto& o = m.ensureOrnament(number);
+    uint16_t table = image.u16(kOrnamentsPointer);
+    int rec = findRecord(image, table, kOrnamentRecord, kRecords, number);
+    if (rec < 0) {
+        report.note("ornament " + std::to_string(number) + " is not in the file; left empty");
+        return;
+    }
+    Unrolled u = repeatShape(0, 0, { 32, 0 });
+    if (companion) {
+        int srec = findRecord(image, kSamples, kSampleRecord, kRecords, companion - 1);
+        if (srec >= 0)
+            u = repeatShape(image.u8(static_cast<uint16_t>(srec + 97)),
+                image.u8(static_cast<uint16_t>(srec + 98)), { 32, 0 });
+    }
+    o.Length = u.length;
+    o.Loop = u.loop;
+    for (int i = 0; i < u.length; ++i)
+        o.Steps[static_cast<size_t>(i)]
+            = image.s8(static_cast<uint16_t>(rec + 1 + u.source[static_cast<size_t>(i)]));
+}
+
+// The pattern table has no end mark: the search stops at the image's end.
+int findPattern(const ModuleImage& image, int number)
+{
+    uint16_t table = image.u16(kPatternTablePointer);
+    for (size_t at = table; at + 7 <= image.size(); at += 7)
+        if (image.u8(static_cast<uint16_t>(at)) == number)
+            return static_cast<int>(at);
+    return -1;
+}
+
+} // namespace
+
+bool ImportSTC(const ModuleImage& image, TModule& m, std::unique_ptr<TModule>&, LoadContext& ctx)
+{
+    ImportReport& report = ctx.report;
+    clearSongData(m);
+    m.Title = readTitle(image);
+    m.Author.clear();
+    m.NoteTable = 1;
+    m.Speed = importSpeed(image.u8(0), report);
+
+    Usage usage;
+    std::array<std::pair<int, int>, MaxPattern + 1> pairs {}; // (pattern, transposition) per module pattern
+    int pairCount = 0;
+    PositionListBuilder positions;
+    uint16_t list = image.u16(kPositionsPointer);
+    int count = image.u8(list) + 1;
+    for (int i = 0; i < count; ++i) {
+        uint16_t at = static_cast<uint16_t>(list + 1 + 2 * i);
+        std::pair<int, int> pair { image.u8(at), image.u8(static_cast<uint16_t>(at + 1)) };
+        int number = -1;
+        for (int k = 0; k < pairCount; ++k)
+            if (pairs[static_cast<size_t>(k)] == pair)
+                number = k;
+        if (number < 0 && pairCount <= MaxPattern) {
+            number = pairCount;
+            pairs[static_cast<size_t>(pairCount++)] = pair;
+            auto& pattern = m.ensurePattern(number);
+            int record = findPattern(image, pair.first);
+            if (record < 0) {
+                report.note("pattern " + std::to_string(pair.first) + " is not in the file; left empty");
+                pattern.Length = 1;
+            } else {
+                PatternReader reader(
+                    image, record, static_cast<uint8_t>(pair.second), number, pattern, usage, report);
+                setPatternLength(pattern, number, walkPatternLines(reader), report);
+            }
+        }
+        positions.add(number, "more than 85 transposed patterns; the positions beyond are left out", report);
+    }
+    positions.finish(m, 0, report);
+
+    for (int n = 1; n <= MaxOrnament; ++n)
+        if (usage.ornamentUsed[static_cast<size_t>(n)])
+            readOrnament(image, m, n, usage.companion[static_cast<size_t>(n)], report);
+    for (int n = 1; n <= kRecords; ++n)
+        if (usage.sampleUsed[static_cast<size_t>(n)])
+            readSample(image, m, n, report);
+    return true;
 }
 
 } // namespace zk

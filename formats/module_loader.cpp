@@ -7,57 +7,14 @@
 #include <cstring>
 #include <fstream>
 
+#include "formats/file_io.h"
 #include "formats/pt3_writer.h"
+#include "formats/text_module.h"
 
 namespace zk {
 
 const char* const PT3SizeLimitMessage
     = "Cannot compile module due 65536 size limit for PT3-modules. You can save it in text yet.";
-
-// Text module reading and writing, and atomic file replacement, come from
-// their own units; these adapters keep the loader independent of their shape.
-struct TextLoadOutcome {
-    bool ok = false;
-    std::unique_ptr<TModule> first, second;
-    std::string error;
-    int line = 0;
-};
-
-static TextLoadOutcome readTextModuleSeam(const std::string&, LoadContext&)
-{
-    TextLoadOutcome t;
-    t.error = "Text modules cannot be read yet";
-    return t;
-}
-
-static bool writeTextModuleSeam(const TModule&, const TModule*, std::string&, std::string& error)
-{
-    error = "Text modules cannot be written yet";
-    return false;
-}
-
-static bool writeFileAtomicallySeam(
-    const std::string& path, const std::vector<uint8_t>& bytes, std::string& error)
-{
-    std::string temp = path + ".tmp";
-    std::FILE* f = std::fopen(temp.c_str(), "wb");
-    if (!f) {
-        error = std::strerror(errno);
-        return false;
-    }
-    bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    int err = errno;
-    ok = std::fclose(f) == 0 && ok;
-    if (ok && std::rename(temp.c_str(), path.c_str()) != 0) {
-        err = errno;
-        ok = false;
-    }
-    if (!ok) {
-        std::remove(temp.c_str());
-        error = std::strerror(err ? err : EIO);
-    }
-    return ok;
-}
 
 ModuleFileBytes ModuleFileBytes::fromBytes(std::span<const uint8_t> bytes)
 {
@@ -266,16 +223,21 @@ static void loadText(const ModuleFileBytes& file, LoadContext& ctx, LoadResult& 
 {
     r.format = FormatText;
     r.saveAsText = true;
-    std::string text(file.head.begin(), file.head.end());
-    TextLoadOutcome t = readTextModuleSeam(text, ctx);
-    if (!t.ok) {
-        r.error = t.error;
-        r.errorLine = t.line;
+    TextModuleResult t
+        = ReadTextModule(std::string_view(reinterpret_cast<const char*>(file.head.data()), file.head.size()),
+            ctx.options.defaults);
+    if (!t.ok()) {
+        r.error = TextModuleErrorText(t.Error);
+        r.errorLine = t.Line;
         return;
     }
-    r.module = std::move(t.first);
-    r.second = std::move(t.second);
+    r.module = std::move(t.Module);
+    r.second = std::move(t.Second);
+    r.secondFormat = FormatText;
+    r.chipFrequency = t.chipFreq();
     r.ok = r.module != nullptr;
+    if (!r.ok)
+        r.error = TextModuleErrorText(TextModuleNotFound);
 }
 
 // The second image of a pair, when the first image's reader did not make one.
@@ -330,7 +292,7 @@ static LoadResult loadFile(const ModuleFileBytes& file, std::string_view fileNam
     }
     if (!r.ok)
         return r;
-    r.secondSaveAsText = r.second ? FileExtension(fileName) != ".pt3" : true;
+    r.secondSaveAsText = !r.second || r.secondFormat == FormatText || FileExtension(fileName) != ".pt3";
     NormaliseModule(*r.module);
     if (r.second)
         NormaliseModule(*r.second);
@@ -367,19 +329,19 @@ SaveFormat SaveFormatForPath(std::string_view fileName)
     return FileExtension(fileName) == ".pt3" ? SaveFormat::PT3 : SaveFormat::Text;
 }
 
-SaveResult BuildModuleFile(
-    const TModule& module, const TModule* partner, SaveFormat format, std::vector<uint8_t>& out)
+SaveResult BuildModuleFile(const TModule& module, const TModule* partner, SaveFormat format,
+    std::vector<uint8_t>& out, const TextWriteSettings& text)
 {
     SaveResult r;
     out.clear();
     if (format == SaveFormat::Text) {
-        std::string text;
-        if (!writeTextModuleSeam(module, partner, text, r.error))
-            return r;
-        out.assign(text.begin(), text.end());
+        std::string t = TextModuleFileText(module, partner, text);
+        out.assign(t.begin(), t.end());
         r.ok = true;
         return r;
     }
+    // Both images are compiled before anything is written: a pair whose second
+    // module does not fit leaves the file as it was.
     std::vector<uint8_t> first, second;
     if (!CompilePT3Module(first, module) || (partner && !CompilePT3Module(second, *partner))) {
         r.error = PT3SizeLimitMessage;
@@ -390,14 +352,16 @@ SaveResult BuildModuleFile(
     return r;
 }
 
-SaveResult SaveModuleFile(
-    const std::string& path, const TModule& module, const TModule* partner, SaveFormat format)
+SaveResult SaveModuleFile(const std::string& path, const TModule& module, const TModule* partner,
+    SaveFormat format, const TextWriteSettings& text)
 {
     std::vector<uint8_t> bytes;
-    SaveResult r = BuildModuleFile(module, partner, format, bytes);
+    SaveResult r = BuildModuleFile(module, partner, format, bytes, text);
     if (!r.ok)
         return r;
-    r.ok = writeFileAtomicallySeam(path, bytes, r.error);
+    r.error = WriteFileAtomically(
+        path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    r.ok = r.error.empty();
     return r;
 }
 

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -17,6 +18,7 @@
 #include "formats/binary_reader.h"
 #include "formats/format_table.h"
 #include "formats/load_context.h"
+#include "formats/text_module.h"
 
 namespace zk {
 
@@ -76,6 +78,7 @@ struct LoadResult {
     bool secondSaveAsText = true; // false when the file name ends in ".pt3"
     std::string error; // why it failed (text reader's text, or I/O)
     int errorLine = 0; // line of a text module error, 0 otherwise
+    std::optional<int32_t> chipFrequency; // "ChipFreq" of a text module, in Hz
 
     // The error as the tracker shows it: "text (line: n)" for text modules.
     std::string message() const;
@@ -102,14 +105,14 @@ struct SaveResult {
 
 // The file contents for `module` and its Turbo Sound `partner` (may be null):
 // a text module (the partner appended), or the PT3 image(s) with the trailer.
-// False with the error when the text writer is missing or an image exceeds
-// 65536 bytes; then nothing is produced.
-SaveResult BuildModuleFile(
-    const TModule& module, const TModule* partner, SaveFormat format, std::vector<uint8_t>& out);
+// False with PT3SizeLimitMessage when an image exceeds 65536 bytes; then
+// nothing is produced. `text` applies to text modules only.
+SaveResult BuildModuleFile(const TModule& module, const TModule* partner, SaveFormat format,
+    std::vector<uint8_t>& out, const TextWriteSettings& text = {});
 
 // Builds the file and replaces `path` with it atomically: an existing file is
 // untouched unless the whole new file was written.
-SaveResult SaveModuleFile(
-    const std::string& path, const TModule& module, const TModule* partner, SaveFormat format);
+SaveResult SaveModuleFile(const std::string& path, const TModule& module, const TModule* partner,
+    SaveFormat format, const TextWriteSettings& text = {});
 
 } // namespace zk

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <string>
 
+#include "formats/import_common.h"
 #include "formats/importers.h"
 #include "formats/pt3_layout.h"
 
@@ -22,7 +23,7 @@ std::string trimRight(std::string s)
     return s;
 }
 
-void readHeader(const ModuleImage& img, TModule& m, const LoadOptions& opt)
+void readHeader(const ModuleImage& img, TModule& m, const LoadOptions& opt, ImportReport& report)
 {
     bool pt = img.matches(0, pt3::ProTrackerPrefix);
     uint8_t digit = img.u8(pt3::VersionDigit);
@@ -36,8 +37,11 @@ void readHeader(const ModuleImage& img, TModule& m, const LoadOptions& opt)
         m.ZelvikTrackerII = !pt;
     m.Title = trimRight(img.text(pt3::TitleAt, 32));
     m.Author = trimRight(img.text(pt3::AuthorAt, 32));
-    m.NoteTable = img.u8(pt3::NoteTableAt);
-    m.Speed = img.u8(pt3::SpeedAt);
+    // Every table number from 4 up plays table 4; the module holds 0..4.
+    m.NoteTable = std::min<uint8_t>(img.u8(pt3::NoteTableAt), 4);
+    if (img.u8(pt3::NoteTableAt) > 4)
+        report.note("note table " + std::to_string(img.u8(pt3::NoteTableAt)) + " read as 4");
+    m.Speed = importSpeed(img.u8(pt3::SpeedAt), report);
     m.Positions = TPositionList {};
     m.Ornaments[0].reset();
 }
@@ -374,7 +378,7 @@ void clampLoop(TModule& m, int loop)
 bool ReadPT3Module(const ModuleImage& img, TModule& m, std::unique_ptr<TModule>& second, LoadContext& ctx)
 {
     second.reset();
-    readHeader(img, m, ctx.options);
+    readHeader(img, m, ctx.options, ctx.report);
     readOrnaments(img, m, ctx.report);
     readSamples(img, m, ctx.report);
     for (int p = 0; p <= MaxPattern; ++p)

@@ -2,7 +2,10 @@
 #include <gtest/gtest.h>
 
 #include "formats/module_loader.h"
+#include "formats/pt3_writer.h"
+
 #include "image_builder.h"
+#include <cstdlib>
 
 namespace zk {
 namespace {
@@ -71,6 +74,273 @@ TEST(Detect, TrailerTagOverridesExtension)
     EXPECT_EQ(det.secondCode, FormatPT3);
     EXPECT_EQ(det.secondSize, 20u);
     EXPECT_EQ(det.firstSize, 30u);
+}
+
+} // namespace
+} // namespace zk
+
+namespace zk {
+namespace {
+
+using test::ImageBuilder;
+
+std::unique_ptr<TModule> songModule(uint8_t note, int level)
+{
+    auto m = NewModule();
+    m->Title = "Song";
+    m->FeaturesLevel = level;
+    m->ZelvikTrackerII = level == 1;
+    m->Positions.Length = 1;
+    auto& p = m->ensurePattern(0);
+    p.Length = 4;
+    p.Lines[0].Channel[0] = { .Note = note, .Sample = 1, .Volume = 15 };
+    m->ensureSample(1).Ticks[0].Amplitude = 15;
+    return m;
+}
+
+std::vector<uint8_t> compiled(const TModule& m)
+{
+    std::vector<uint8_t> img;
+    EXPECT_TRUE(CompilePT3Module(img, m));
+    return img;
+}
+
+// The smallest Sound Tracker image: one position, a pattern of one note.
+std::vector<uint8_t> tinyStc()
+{
+    ImageBuilder b;
+    b.u8(3).u16(0).u16(0).u16(0).text("SONG BY ST COMPILE").u16(0);
+    for (int k = 0; k < 16; ++k)
+        b.u8(static_cast<uint8_t>(k)).fill(96, 0x0F).u8(1).u8(32);
+    b.patch16(1, static_cast<uint16_t>(b.size()));
+    b.bytes({ 0, 0, 0 });
+    b.patch16(3, static_cast<uint16_t>(b.size()));
+    b.fill(16 * 33);
+    b.patch16(5, static_cast<uint16_t>(b.size()));
+    size_t rec = b.size();
+    b.fill(7);
+    for (int ch = 0; ch < 3; ++ch)
+        b.patch16(rec + 1 + 2 * static_cast<size_t>(ch), static_cast<uint16_t>(b.size() + 3 * ch));
+    b.bytes({ 0x60, 0x30, 0xFF, 0x81, 0x81, 0x81, 0x81, 0x81, 0x81 });
+    b.patch16(25, static_cast<uint16_t>(b.size()));
+    return b.data();
+}
+
+TEST(Load, TurboSoundPairComesBackAsTwoModules)
+{
+    auto a = songModule(30, 1);
+    auto b = songModule(40, 2);
+    std::vector<uint8_t> file = JoinTurboSoundFile(compiled(*a), compiled(*b));
+    LoadContext ctx;
+    LoadResult r = LoadModuleBytes(file, "pair.pt3", ctx);
+    ASSERT_TRUE(r.ok) << r.message();
+    ASSERT_NE(r.second, nullptr);
+    EXPECT_TRUE(ModulesEqual(*r.module, *a));
+    EXPECT_TRUE(ModulesEqual(*r.second, *b));
+    EXPECT_EQ(r.format, FormatPT3);
+    EXPECT_EQ(r.secondFormat, FormatPT3);
+    EXPECT_FALSE(r.saveAsText);
+    EXPECT_FALSE(r.secondSaveAsText);
+}
+
+TEST(Load, CapitalExtensionReadsAsPT3)
+{
+    auto a = songModule(30, 1);
+    LoadContext ctx;
+    LoadResult r = LoadModuleBytes(compiled(*a), "dir/SONG.PT3", ctx);
+    ASSERT_TRUE(r.ok) << r.message();
+    EXPECT_EQ(r.format, FormatPT3);
+    EXPECT_EQ(r.second, nullptr);
+    EXPECT_TRUE(ModulesEqual(*r.module, *a));
+}
+
+TEST(Load, Pt3FileWhoseTrailerNamesSoundTracker)
+{
+    std::vector<uint8_t> stc = tinyStc();
+    std::vector<uint8_t> file = withTrailer(stc, "STC!", static_cast<uint16_t>(stc.size()), "STC!", 0);
+    LoadContext ctx;
+    LoadResult r = LoadModuleBytes(file, "song.pt3", ctx);
+    ASSERT_TRUE(r.ok) << r.message();
+    EXPECT_EQ(r.format, FormatSTC);
+    EXPECT_TRUE(r.saveAsText);
+    EXPECT_EQ(r.second, nullptr) << "a second size of 0 names no module";
+    EXPECT_EQ(r.module->pattern(0)->Lines[0].Channel[0].Note, 0x30);
+    EXPECT_EQ(r.module->pattern(0)->Lines[0].Channel[0].Sample, 1);
+}
+
+TEST(Load, PairOfTwoFormats)
+{
+    std::vector<uint8_t> stc = tinyStc();
+    auto b = songModule(40, 1);
+    std::vector<uint8_t> pt3 = compiled(*b);
+    std::vector<uint8_t> file = stc;
+    file.insert(file.end(), pt3.begin(), pt3.end());
+    file = withTrailer(
+        file, "STC!", static_cast<uint16_t>(stc.size()), "PT3!", static_cast<uint16_t>(pt3.size()));
+    LoadContext ctx;
+    LoadResult r = LoadModuleBytes(file, "pair.pt3", ctx);
+    ASSERT_TRUE(r.ok) << r.message();
+    EXPECT_EQ(r.format, FormatSTC);
+    ASSERT_NE(r.second, nullptr);
+    EXPECT_EQ(r.secondFormat, FormatPT3);
+    EXPECT_TRUE(ModulesEqual(*r.second, *b));
+    EXPECT_TRUE(r.saveAsText);
+    EXPECT_FALSE(r.secondSaveAsText);
+
+    // A second image the file does not hold in full is not loaded.
+    file.erase(file.begin() + static_cast<long>(stc.size() + 10), file.end() - 16);
+    LoadResult cut = LoadModuleBytes(file, "pair.pt3", ctx);
+    ASSERT_TRUE(cut.ok);
+    EXPECT_EQ(cut.second, nullptr);
+}
+
+TEST(Load, ShortOrForeignFilesGoToTheTextReader)
+{
+    struct Case {
+        std::vector<uint8_t> bytes;
+        const char* name;
+    } cases[] = {
+        { std::vector<uint8_t>(16, 0x41), "short.pt3" },
+        { withTrailer(std::vector<uint8_t>(40, 1), "ZZZ!", 40, "PT3!", 0), "tag.pt3" },
+        { std::vector<uint8_t>(40, 1), "nocontainer.ay" },
+        { {}, "empty.zk2" },
+    };
+    for (const auto& c : cases) {
+        LoadContext ctx;
+        LoadResult r = LoadModuleBytes(c.bytes, c.name, ctx);
+        EXPECT_FALSE(r.ok) << c.name;
+        EXPECT_EQ(r.format, FormatText) << c.name;
+        EXPECT_EQ(r.error, "Module not found") << c.name;
+    }
+}
+
+TEST(Load, TextPairGivesTwoModules)
+{
+    auto a = songModule(30, 1);
+    auto b = songModule(40, 1);
+    std::string text = TextModuleFileText(*a, b.get(), {});
+    std::vector<uint8_t> bytes(text.begin(), text.end());
+    // A trailer-like ending means nothing to a text file.
+    LoadContext ctx;
+    LoadResult r = LoadModuleBytes(bytes, "pair.zk2", ctx);
+    ASSERT_TRUE(r.ok) << r.message();
+    ASSERT_NE(r.second, nullptr);
+    EXPECT_EQ(r.module->pattern(0)->Lines[0].Channel[0].Note, 30);
+    EXPECT_EQ(r.second->pattern(0)->Lines[0].Channel[0].Note, 40);
+    EXPECT_TRUE(r.saveAsText);
+    EXPECT_TRUE(r.secondSaveAsText);
+}
+
+TEST(Load, TextErrorCarriesItsLine)
+{
+    std::string text = "[Module]\r\nSpeed=oops\r\n";
+    LoadContext ctx;
+    LoadResult r = LoadModuleBytes(std::vector<uint8_t>(text.begin(), text.end()), "bad.zk2", ctx);
+    ASSERT_FALSE(r.ok);
+    EXPECT_GT(r.errorLine, 0);
+    EXPECT_EQ(r.message(), r.error + " (line: " + std::to_string(r.errorLine) + ")");
+}
+
+TEST(Detect, FxmAndAyContainers)
+{
+    // .fxm: "FXSM", the load address at 4, the data from 6.
+    ImageBuilder fxm;
+    fxm.text("FXSM").u16(0x8000).bytes({ 1, 2, 3 });
+    auto image = std::make_unique<ModuleImage>();
+    DetectedFormat det;
+    DetectInfo info;
+    ASSERT_EQ(
+        DetectModuleFormat(*image, ModuleFileBytes::fromBytes(fxm.data()), "a.FXM", det, info), FormatFXM);
+    EXPECT_EQ(info.loadAddress, 0x8000);
+    EXPECT_EQ(info.parameter, 31);
+    EXPECT_EQ(info.count, 0);
+    EXPECT_EQ(image->u8(0x8000), 1);
+    EXPECT_EQ(image->u8(0x8002), 3);
+    EXPECT_EQ(DetectModuleFormat(
+                  *image, ModuleFileBytes::fromBytes(std::vector<uint8_t>(5, 1)), "a.fxm", det, info),
+        FormatText);
+
+    // .ay: "ZXAY" "AMAD", author pointer at 12, song table pointer at 18; all
+    // pointers big-endian and relative to where they stand.
+    ImageBuilder ay;
+    ay.text("ZXAYAMAD").fill(4).u16be(70 - 12).fill(4).u16be(30 - 18);
+    ay.at(30).u16be(40 - 30).u16be(50 - 32);
+    ay.at(40).text("Tune").u8(0);
+    ay.at(50).u16be(0x9000).u8(0x1F).u8(3).u16be(100).fill(8);
+    ay.bytes({ 7, 8, 9 });
+    ay.at(70).text("  Someone  ").u8(0);
+    ASSERT_EQ(
+        DetectModuleFormat(*image, ModuleFileBytes::fromBytes(ay.data()), "b.ay", det, info), FormatFXM);
+    EXPECT_EQ(info.author, "Someone");
+    EXPECT_EQ(info.title, "Tune");
+    EXPECT_EQ(info.loadAddress, 0x9000);
+    EXPECT_EQ(info.parameter, 0x1F);
+    EXPECT_EQ(info.count, 300);
+    EXPECT_EQ(image->u8(0x9000), 7);
+    EXPECT_EQ(image->u8(0x9002), 9);
+    EXPECT_EQ(image->u8(0x8000), 0) << "the image was cleared";
+}
+
+class TempDir : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir_ = std::string(ZK_BINARY_DIR) + "/loader_test_tmp";
+        std::string cmd = "mkdir -p '" + dir_ + "'";
+        ASSERT_EQ(std::system(cmd.c_str()), 0);
+    }
+    std::string path(const char* name) const { return dir_ + "/" + name; }
+    std::string dir_;
+};
+
+TEST_F(TempDir, SaveAndLoadFiles)
+{
+    auto a = songModule(30, 1);
+    auto b = songModule(40, 0);
+    ASSERT_TRUE(SaveModuleFile(path("pair.pt3"), *a, b.get(), SaveFormat::PT3).ok);
+    LoadContext ctx;
+    LoadResult r = LoadModuleFile(path("pair.pt3"), ctx);
+    ASSERT_TRUE(r.ok) << r.message();
+    ASSERT_NE(r.second, nullptr);
+    EXPECT_TRUE(ModulesEqual(*r.module, *a));
+    EXPECT_TRUE(ModulesEqual(*r.second, *b));
+
+    ASSERT_TRUE(SaveModuleFile(path("one.zk2"), *a, nullptr, SaveFormatForPath("one.zk2")).ok);
+    LoadResult t = LoadModuleFile(path("one.zk2"), ctx);
+    ASSERT_TRUE(t.ok) << t.message();
+    EXPECT_EQ(t.second, nullptr);
+    EXPECT_EQ(t.module->pattern(0)->Lines[0].Channel[0].Note, 30);
+
+    LoadResult missing = LoadModuleFile(path("absent.pt3"), ctx);
+    EXPECT_FALSE(missing.ok);
+    EXPECT_FALSE(missing.error.empty());
+}
+
+TEST_F(TempDir, TooLargeSecondModuleLeavesTheFileAlone)
+{
+    auto a = songModule(30, 1);
+    auto big = NewModule();
+    big->Positions.Length = 85;
+    for (int p = 0; p <= MaxPattern; ++p) {
+        big->Positions.Pattern[static_cast<size_t>(p)] = p;
+        auto& pat = big->ensurePattern(p);
+        pat.Length = 256;
+        for (int line = 0; line < 256; ++line)
+            for (int ch = 0; ch < 3; ++ch)
+                pat.Lines[static_cast<size_t>(line)].Channel[static_cast<size_t>(ch)]
+                    = { .Note = static_cast<uint8_t>((line * 7 + p * 3 + ch) % 96),
+                          .Volume = static_cast<uint8_t>(1 + (line + p) % 15) };
+    }
+    ASSERT_TRUE(SaveModuleFile(path("keep.pt3"), *a, nullptr, SaveFormat::PT3).ok);
+    SaveResult s = SaveModuleFile(path("keep.pt3"), *a, big.get(), SaveFormat::PT3);
+    EXPECT_FALSE(s.ok);
+    EXPECT_EQ(
+        s.error, "Cannot compile module due 65536 size limit for PT3-modules. You can save it in text yet.");
+    LoadContext ctx;
+    LoadResult r = LoadModuleFile(path("keep.pt3"), ctx);
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(r.second, nullptr);
+    EXPECT_TRUE(ModulesEqual(*r.module, *a));
 }
 
 } // namespace

@@ -1,0 +1,52 @@
+// Program-wide state that every editor window reads: the pattern editor font
+// and line count, the channel display order, the editing switches, the
+// current pattern colours and the interrupt frequency. The main window owns
+// and changes it; editors only read it (and clear the change flags).
+#pragma once
+
+#include <QColor>
+#include <QFont>
+
+#include <array>
+
+namespace zk {
+
+// The eight pattern editor colours of the current colour theme.
+struct TrackColors {
+    QColor TrkClBk, TrkClTxt, TrkClHlBk, TrkClSelBk, TrkClSelTxt, AltTrkClBk, AltTrkClTxt, AltTrkClHlBk;
+};
+
+// The "Default" theme's colours, the outside ones derived as the theme rules say.
+TrackColors defaultTrackColors();
+
+struct EditorGlobals {
+    QFont patternFont;
+    int TrackNumberOfLines = 31;
+    std::array<int, 3> ChanAlloc{0, 1, 2}; // chip channel shown in display column 0..2
+    int ChanAllocIndex = 0;
+    bool EnvelopeAsNote = false;
+    bool DupNoteParams = false;
+    bool MoveBetweenPatrns = false;
+    bool DecBaseLines = false;
+    bool DecBaseNoise = false;
+    bool DisableSeparators = false;
+    bool fontsChanged = false;
+    bool linesChanged = false;
+    int lineNumberWidth() const { return DecBaseLines ? 4 : 3; }
+    int interruptFreq = 48828; // millihertz
+    int DefaultTable = 2;
+    int featuresLevel = 3;     // setting FeaturesLevel, given to new modules
+    bool zelvikHeader = true;  // setting ZelvikModuleHeader
+    bool detectFeaturesLevel = true;
+    bool detectModuleHeader = true;
+    TrackColors colors = defaultTrackColors();
+};
+
+EditorGlobals& editorGlobals();
+
+// The system's monospaced font of that family name, or of the fallbacks
+// "Lucida Console" and "Courier New", or the system's fixed font; the name
+// stays the configured one so it is written back unchanged.
+QFont patternEditorFont(const QString& family, int pointSize, bool bold);
+
+} // namespace zk

@@ -1,0 +1,50 @@
+// What an editor window asks of the frame that holds it: the window list,
+// captions, recent files, saving, pairing, playback state and layout. The
+// main window implements it; tests may implement it too.
+#pragma once
+
+#include <QString>
+
+namespace zk {
+
+class TMDIChild;
+
+// Text of the window list's fixed first entry (no partner).
+inline const char* const NoPartnerText = "2nd soundchip is disabled";
+
+class EditorHost {
+public:
+    virtual ~EditorHost() = default;
+
+    // The window's caption changed: update its window list entry.
+    virtual void windowCaptionChanged(TMDIChild* w) = 0;
+    // The main window's caption (e.g. "1: new module - Zelvik Tracker II").
+    virtual void setMainCaption(const QString& caption) = 0;
+    virtual void AddFileName(const QString& file) = 0;
+    // False when the user declines to overwrite an existing file.
+    virtual bool AllowSave(const QString& file) = 0;
+    // Writes the window's module (and its Turbo Sound partner) to `file`, as
+    // text or PT3. False after telling the user why it failed.
+    virtual bool SavePT3(TMDIChild* w, const QString& file, bool asText) = 0;
+    // Runs the Turbo Sound selection dialog for `w`; returns the chosen window
+    // list entry (0 = none) or -1 on cancel.
+    virtual int selectTurboSoundEntry(TMDIChild* w, int preselected) = 0;
+    // Window list: entry index of a window (0 when not listed) and the window
+    // and text of an entry.
+    virtual int windowListIndex(TMDIChild* w) const = 0;
+    virtual TMDIChild* windowListWindow(int index) const = 0;
+    virtual QString windowListText(int index) const = 0;
+    // The window is closing: stop its playback, leave the window list, unpair.
+    virtual void childClosing(TMDIChild* w) = 0;
+    virtual void childActivated(TMDIChild* w) = 0;
+    // Playback: is the whole song of `w` playing (alone or as a pair)?
+    virtual bool isPlayingSong(TMDIChild* w) const = 0;
+    // Any song or pattern playing (line auditions excluded).
+    virtual bool isPlayingSongOrPattern() const = 0;
+    virtual void RestartPlayingPos(TMDIChild* w, int position) = 0;
+    virtual void StopAndRestart() = 0;
+    virtual void ChangeDupNoteParams() = 0;
+    virtual void ChangeBetweenPatterns() = 0;
+};
+
+} // namespace zk

@@ -1,0 +1,99 @@
+// TTracks: the custom-painted pattern view of an editor window. Shows
+// VisibleLines rows of pattern text with the neighbouring patterns greyed in
+// around the current one, a highlight every HighlightStep lines, a coloured
+// centre row, a caret on the cursor field and an inverted selection. Cursor
+// movement keys, the mouse and the wheel move the cursor and the selection;
+// data entry belongs to the window's key handlers.
+#pragma once
+
+#include <QColor>
+#include <QString>
+#include <QWidget>
+
+#include <vector>
+
+#include "core/module.h"
+
+namespace zk {
+
+class TMDIChild;
+
+class TTracks final : public QWidget {
+    Q_OBJECT
+public:
+    explicit TTracks(TMDIChild* owner, QWidget* parent);
+
+    int CharWidth = 8, CharHeight = 16;
+    int VisibleLines = 31;
+    int CentreRow = 15;
+    int CentreLine = 0;
+    int CursorColumn = 0;
+    int CursorRow = 15;
+    int AnchorColumn = 0, AnchorLine = 0;
+    int HighlightStep = 4;
+    TPattern* ShownPattern = nullptr;
+    bool NoteCaret = false;
+    int HeldKey = 0;
+    bool MouseSelecting = false;
+
+    struct Row {
+        QString text;
+        QColor background, foreground;
+    };
+    // The rows as drawn, 0..VisibleLines (one past the last visible row).
+    std::vector<Row> rows() const;
+
+    // Length of the shown pattern, 64 when absent.
+    int patternLength() const;
+    int cursorLine() const { return CentreLine + CursorRow - CentreRow; }
+    int GetCurrentPatternLine() const { return cursorLine(); }
+    int GetCurrentPatternLength() const { return patternLength(); }
+
+    // Re-measures the font and sets the client size to the row width by VisibleLines.
+    void measure();
+    // Takes TrackNumberOfLines as VisibleLines; cursor to the centre row, column 0.
+    void resetLines(int lines);
+    void collapseSelection() { AnchorColumn = CursorColumn, AnchorLine = cursorLine(); }
+    // Select all (Ctrl+A).
+    void selectAll();
+    // Column help for the cursor column (status bar and hint).
+    QString columnHelp() const;
+    static bool isCursorColumn(int column);
+    static bool isNoteColumn(int column) { return column == 8 || column == 22 || column == 36; }
+
+    // Movement operations used by the keys and by the window.
+    void moveDown(bool shift, bool anyModifier);
+    void moveUp(bool shift, bool anyModifier);
+    void pageUp(bool shift);
+    void pageDown(bool shift);
+    void goToLine(int line, bool shift);
+    void moveLeft(bool ctrl);
+    void moveRight(bool ctrl);
+    void tabMove(bool backwards);
+    // x, y in pixels; rightAlone = exactly the right button; moving = a drag.
+    void TracksMoveCursorMouse(int x, int y, bool rightAlone, bool moving, bool shift);
+
+signals:
+    void helpChanged(const QString& text);
+    void cursorMoved(); // the time display follows the cursor line
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void keyReleaseEvent(QKeyEvent* e) override;
+    void focusInEvent(QFocusEvent*) override;
+    void focusOutEvent(QFocusEvent*) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void wheelEvent(QWheelEvent* e) override;
+    bool focusNextPrevChild(bool) override { return false; } // Tab is a movement key
+
+private:
+    QString blankRow() const;
+    void afterMove(bool shift, bool vertical);
+    void nextPositionAtEnd(bool forward);
+    void jumpToPartner(bool left);
+    TMDIChild* owner_;
+};
+
+} // namespace zk

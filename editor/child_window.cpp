@@ -1,0 +1,780 @@
+// Editor window: creation, the header controls and their handlers, closing.
+#include "editor/child_window.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalBlocker>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+#include "core/note_tables.h"
+#include "core/song_time.h"
+#include "editor/cp1252.h"
+#include "editor/editor_globals.h"
+#include "editor/position_list.h"
+#include "editor/speed_spin.h"
+#include "editor/tracks_view.h"
+
+namespace zk {
+
+namespace {
+
+QSpinBox* makeSpin(QWidget* parent, const char* name, const char* editName, int lo, int hi, const QString& hint) {
+    auto* s = new QSpinBox(parent);
+    s->setObjectName(name);
+    s->setRange(lo, hi);
+    s->setToolTip(hint);
+    s->setStatusTip(hint);
+    if (auto* e = s->findChild<QLineEdit*>())
+        e->setObjectName(editName);
+    return s;
+}
+
+QToolButton* makeButton(QWidget* parent, const char* name, const QString& text, const QString& hint,
+                        bool checkable = false) {
+    auto* b = new QToolButton(parent);
+    b->setObjectName(name);
+    b->setText(text);
+    b->setToolTip(hint);
+    b->setStatusTip(hint);
+    b->setCheckable(checkable);
+    return b;
+}
+
+const char* const ChanNames[3] = {"A", "B", "C"};
+
+} // namespace
+
+TMDIChild::TMDIChild(EditorHost* host, int windowId, QWidget* parent) : QWidget(parent), WindowId(windowId), host_(host) {
+    setObjectName(QString("MDIChild%1").arg(windowId));
+    setAttribute(Qt::WA_DeleteOnClose, false); // the sub-window owns and deletes it
+    Module = NewModule(ModuleDefaults{editorGlobals().featuresLevel, editorGlobals().zelvikHeader});
+
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSizeConstraint(QLayout::SetFixedSize);
+    PageControl1 = new QTabWidget(this);
+    PageControl1->setObjectName("PageControl1");
+    outer->addWidget(PageControl1);
+
+    auto* patterns = new QWidget;
+    patterns->setObjectName("PatternsSheet");
+    auto* samples = new QWidget;
+    samples->setObjectName("SamplesSheet");
+    auto* ornaments = new QWidget;
+    ornaments->setObjectName("OrnamentsSheet");
+    auto* options = new QWidget;
+    options->setObjectName("OptTab");
+    PageControl1->addTab(patterns, "Patterns");
+    PageControl1->addTab(samples, "Samples");
+    PageControl1->addTab(ornaments, "Ornaments");
+    PageControl1->addTab(options, "Options");
+    buildPatternsTab(patterns);
+    buildOptionsTab(options);
+
+    // Creation order of the window's state.
+    setPartnerButtonText(host_ ? host_->windowListText(0) : QString(NoPartnerText));
+    PatternNumber = 0;
+    SampleNumber = 1;
+    OrnamentNumber = 1;
+    PositionNumber = 0;
+    PosSpeed = Module->Speed;
+    {
+        const QSignalBlocker b1(DuplicateNoteParams), b2(BeetweenPatterns), b3(chk1);
+        DuplicateNoteParams->setChecked(editorGlobals().DupNoteParams);
+        BeetweenPatterns->setChecked(editorGlobals().MoveBetweenPatrns);
+        chk1->setChecked(editorGlobals().EnvelopeAsNote);
+    }
+    UpDown4->setValue(editorGlobals().DefaultTable); // stored while UndoLocked
+    ChangeNoteTable(editorGlobals().DefaultTable);
+    ZkmFeaturesGrp->button(std::clamp(Module->FeaturesLevel, 0, 2))->setChecked(true);
+    SaveHead->button(Module->ZelvikTrackerII ? 0 : 1)->setChecked(true);
+    ResetChanAlloc();
+    applyPatternToView(0);
+    UndoLocked = false;
+    Modified = false;
+    UpdateSpeedBPM();
+    setWindowTitle(QString("%1: new module").arg(WindowId));
+}
+
+TMDIChild::~TMDIChild() {
+    if (!closed_ && host_)
+        host_->childClosing(this);
+    if (host_)
+        host_->setMainCaption("Zelvik Tracker II");
+}
+
+QMdiSubWindow* TMDIChild::subWindow() const { return qobject_cast<QMdiSubWindow*>(parentWidget()); }
+
+void TMDIChild::buildPatternsTab(QWidget* tab) {
+    auto* v = new QVBoxLayout(tab);
+    v->setContentsMargins(4, 4, 4, 4);
+    v->setSpacing(3);
+
+    // Header row.
+    auto* header = new QHBoxLayout;
+    header->setSpacing(2);
+    auto* patOptions = new QGroupBox(tab);
+    patOptions->setObjectName("PatOptions");
+    {
+        auto* l = new QHBoxLayout(patOptions);
+        l->setContentsMargins(3, 3, 3, 3);
+        SpeedButton26 = makeButton(patOptions, "SpeedButton26", "Load", "Load pattern");
+        SpeedButton27 = makeButton(patOptions, "SpeedButton27", "Save", "Save pattern");
+        SpeedButton26->setEnabled(false); // pattern text files come with the clipboard work
+        SpeedButton27->setEnabled(false);
+        UpDown1 = makeSpin(patOptions, "UpDown1", "Edit2", 0, MaxPattern,
+                           "Current pattern (press [+]/[-] on NUMpad to change)");
+        UpDown5 = makeSpin(patOptions, "UpDown5", "Edit8", 1, MaxPatternLength, "Pattern length");
+        UpDown5->setValue(DefaultPatternLength);
+        l->addWidget(SpeedButton26);
+        l->addWidget(SpeedButton27);
+        l->addWidget(new QLabel("Pattern", patOptions));
+        l->addWidget(UpDown1);
+        l->addWidget(new QLabel("Length", patOptions));
+        l->addWidget(UpDown5);
+    }
+    auto* speedBox = new QGroupBox("Speed/BPM", tab);
+    speedBox->setObjectName("SpeedBox");
+    speedBox->setToolTip("Initial speed");
+    {
+        auto* l = new QHBoxLayout(speedBox);
+        l->setContentsMargins(3, 3, 3, 3);
+        UpDown3 = new SpeedSpinBox(speedBox);
+        UpDown3->setObjectName("UpDown3");
+        UpDown3->setRange(1, 255);
+        UpDown3->setValue(Module->Speed);
+        UpDown3->format = [this](int s) { return GetSpeedBPMString(s); };
+        UpDown3->setToolTip("Initial speed");
+        if (auto* e = UpDown3->findChild<QLineEdit*>()) {
+            e->setObjectName("Edit6");
+            e->setReadOnly(true);
+        }
+        UpDown3->setMinimumWidth(90);
+        l->addWidget(UpDown3);
+    }
+    auto* octaveBox = new QGroupBox("Octave", tab);
+    octaveBox->setObjectName("OctaveBox");
+    {
+        auto* l = new QHBoxLayout(octaveBox);
+        l->setContentsMargins(3, 3, 3, 3);
+        UpDown2 = makeSpin(octaveBox, "UpDown2", "Edit1", 1, 8, "Octave number (Numpad 1-8 when cursor in a note cell)");
+        UpDown2->setValue(4);
+        l->addWidget(UpDown2);
+    }
+    auto* stepEnvBox = new QGroupBox(tab);
+    stepEnvBox->setObjectName("StepEnvBox");
+    {
+        auto* g = new QGridLayout(stepEnvBox);
+        g->setContentsMargins(3, 3, 3, 3);
+        g->setSpacing(1);
+        SpeedButton22 = makeButton(stepEnvBox, "SpeedButton22", "AutoStep",
+                                   "Toggle autostep (Ctrl+R or Space when editing tracks)", true);
+        UpDown12 = makeSpin(stepEnvBox, "UpDown12", "Edit14", -256, 256, "Edit step (spacing)");
+        UpDown12->setValue(1);
+        SpeedButton15 = makeButton(stepEnvBox, "SpeedButton15", "AutoEnv",
+                                   "Toggle autoenvelope (Ctrl+E or Numpad 0 when editing tracks)", true);
+        SpeedButton16 = makeButton(stepEnvBox, "SpeedButton16", "1", "Tone frequency");
+        SpeedButton17 = makeButton(stepEnvBox, "SpeedButton17", ":", "Toggle standard combinations (Ctrl+Alt+E)");
+        SpeedButton18 = makeButton(stepEnvBox, "SpeedButton18", "1", "Envelope frequency");
+        auto* ratio = new QHBoxLayout;
+        ratio->setSpacing(0);
+        ratio->addWidget(SpeedButton16);
+        ratio->addWidget(SpeedButton17);
+        ratio->addWidget(SpeedButton18);
+        g->addWidget(SpeedButton22, 0, 0);
+        g->addWidget(UpDown12, 0, 1);
+        g->addWidget(SpeedButton15, 1, 0);
+        g->addLayout(ratio, 1, 1);
+        connect(SpeedButton22, &QToolButton::toggled, this, [this](bool on) { AutoStep = on; });
+        connect(SpeedButton15, &QToolButton::toggled, this, [this](bool on) { AutoEnv = on; });
+        connect(SpeedButton17, &QToolButton::clicked, this, [this] {
+            static const int Ratios[8][2] = {{1, 1}, {3, 4}, {1, 2}, {1, 4}, {3, 1}, {5, 2}, {2, 1}, {3, 2}};
+            SpeedButton15->setChecked(true);
+            RatioPreset = RatioPreset == 7 ? 0 : RatioPreset + 1;
+            ToneRatio = Ratios[RatioPreset][0];
+            EnvelopeRatio = Ratios[RatioPreset][1];
+            SpeedButton16->setText(QString::number(ToneRatio));
+            SpeedButton18->setText(QString::number(EnvelopeRatio));
+        });
+    }
+    ChannelsBox = new QGroupBox(tab);
+    ChannelsBox->setObjectName("ChannelsBox");
+    {
+        new QHBoxLayout(ChannelsBox);
+        ChannelsBox->layout()->setContentsMargins(3, 3, 3, 3);
+        ChannelsBox->layout()->setSpacing(3);
+        int number = 1;
+        for (int c = 0; c < 3; ++c) {
+            ChanButtons[c] = makeButton(ChannelsBox, qPrintable(QString("SpeedButton%1").arg(number++)),
+                                        QString("Chan ") + ChanNames[c],
+                                        QString("Toggle channel %1 sound").arg(ChanNames[c]));
+            ChanButtons[c]->setMinimumWidth(49);
+            const char* what[3] = {"tone", "noise", "envelope"};
+            const char* caps[3] = {"T", "N", "E"};
+            for (int k = 0; k < 3; ++k) {
+                ToggleButtons[c][k] = makeButton(ChannelsBox, qPrintable(QString("SpeedButton%1").arg(number++)),
+                                                 caps[k],
+                                                 QString("Toggle channel %1 %2").arg(ChanNames[c], what[k]), true);
+                ToggleButtons[c][k]->setChecked(true);
+                connect(ToggleButtons[c][k], &QToolButton::toggled, this,
+                        [this, c, k](bool on) { toggleClicked(c, k, on); });
+            }
+            connect(ChanButtons[c], &QToolButton::clicked, this, [this, c] { channelButtonClicked(c); });
+        }
+    }
+    header->addWidget(patOptions);
+    header->addWidget(speedBox);
+    header->addWidget(octaveBox);
+    header->addWidget(stepEnvBox);
+    header->addWidget(ChannelsBox);
+    header->addStretch();
+    v->addLayout(header);
+
+    // Title and author.
+    auto* info = new QGroupBox(tab);
+    info->setObjectName("TrackInfoBox");
+    {
+        auto* l = new QHBoxLayout(info);
+        l->setContentsMargins(3, 3, 3, 3);
+        Edit3 = new QLineEdit(info);
+        Edit3->setObjectName("Edit3");
+        Edit3->setToolTip("Song title");
+        Edit3->setMaxLength(32);
+        Edit4 = new QLineEdit(info);
+        Edit4->setObjectName("Edit4");
+        Edit4->setToolTip("Author name");
+        Edit4->setMaxLength(32);
+        l->addWidget(Edit3, 1);
+        l->addWidget(new QLabel("by", info));
+        l->addWidget(Edit4, 1);
+    }
+    v->addWidget(info);
+
+    grid_ = new TPositionGrid(this, tab);
+    v->addWidget(grid_);
+
+    // Highlight, Turbo Sound and time row.
+    auto* row = new QHBoxLayout;
+    AutoHL = makeButton(tab, "AutoHL", "Auto", "Highlight step", true);
+    AutoHL->setChecked(true);
+    UpDown15 = makeSpin(tab, "UpDown15", "Edit17", 0, 256, "Highlight step");
+    UpDown15->setValue(4);
+    TSBut = new QPushButton(tab);
+    TSBut->setObjectName("TSBut");
+    TSBut->setToolTip("Select 2nd module for Turbo Sound mode");
+    auto* timeBox = new QGroupBox(tab);
+    timeBox->setObjectName("GroupBox8");
+    {
+        auto* l = new QHBoxLayout(timeBox);
+        l->setContentsMargins(3, 1, 3, 1);
+        l->setSpacing(2);
+        auto label = [&](const char* name, const QString& text, const QString& hint) {
+            auto* lab = new QLabel(text, timeBox);
+            lab->setObjectName(name);
+            lab->setToolTip(hint);
+            l->addWidget(lab);
+            return lab;
+        };
+        CurrentTimeLabel = label("CurrentTime", "0:00", "Current time");
+        label("TimeSlash", "/", QString());
+        TotalTimeLabel = label("TotalTime", "0:00", "Total time");
+        CurrentTickLabel = label("CurrentTick", "(0", "Current tick");
+        label("TickSlash", "/", QString());
+        TotalTicksLabel = label("TotalTicks", "0)", "Total ticks");
+    }
+    row->addWidget(AutoHL);
+    row->addWidget(UpDown15);
+    row->addWidget(TSBut, 1);
+    row->addWidget(timeBox);
+    v->addLayout(row);
+
+    tracks_ = new TTracks(this, tab);
+    v->addWidget(tracks_, 0, Qt::AlignLeft);
+    setFocusProxy(tracks_);
+    connect(tracks_, &TTracks::cursorMoved, this, [this] { ShowStat(); });
+
+    auto* opts = new QGroupBox(tab);
+    opts->setObjectName("InterfaceOpts");
+    {
+        auto* l = new QHBoxLayout(opts);
+        l->setContentsMargins(3, 1, 3, 1);
+        chk1 = new QCheckBox("Envelope as Note", opts);
+        chk1->setObjectName("chk1");
+        chk1->setToolTip("Envelope As Note (press [/] on Numpad to change)");
+        DuplicateNoteParams = new QCheckBox("Use last note params", opts);
+        DuplicateNoteParams->setObjectName("DuplicateNoteParams");
+        DuplicateNoteParams->setToolTip("Use sample, envelope, ornament and value of last note");
+        BeetweenPatterns = new QCheckBox("Move between patterns", opts);
+        BeetweenPatterns->setObjectName("BeetweenPatterns");
+        BeetweenPatterns->setToolTip("Move continuously between patterns while editing");
+        l->addWidget(chk1);
+        l->addStretch();
+        l->addWidget(DuplicateNoteParams);
+        l->addStretch();
+        l->addWidget(BeetweenPatterns);
+    }
+    v->addWidget(opts);
+
+    // Handlers.
+    connect(UpDown1, &QSpinBox::valueChanged, this, [this](int n) {
+        if (n != PatternNumber)
+            ChangePattern(n);
+    });
+    connect(UpDown5, &QSpinBox::valueChanged, this, [this](int n) { ChangePatternLength(n); });
+    UpDown5->findChild<QLineEdit*>()->installEventFilter(this);
+    connect(UpDown3, &QSpinBox::valueChanged, this, [this](int s) { SetInitDelay(s); });
+    connect(Edit3, &QLineEdit::textEdited, this, [this](const QString& t) {
+        if (!Module)
+            return;
+        AddUndo(33, 0, 0);
+        Module->Title = toCp1252(t);
+        setModified();
+    });
+    connect(Edit4, &QLineEdit::textEdited, this, [this](const QString& t) {
+        if (!Module)
+            return;
+        AddUndo(32, 0, 0);
+        Module->Author = toCp1252(t);
+        setModified();
+    });
+    connect(AutoHL, &QToolButton::toggled, this, [this](bool on) {
+        if (on)
+            CalcHLStep();
+    });
+    connect(UpDown15, &QSpinBox::valueChanged, this, [this](int s) {
+        if (!property("settingHL").toBool() && AutoHL->isChecked()) {
+            const QSignalBlocker b(AutoHL);
+            AutoHL->setChecked(false);
+        }
+        ChangeHLStep(s);
+    });
+    connect(TSBut, &QPushButton::clicked, this, [this] { TSButClick(); });
+    connect(chk1, &QCheckBox::toggled, this, [this](bool on) {
+        editorGlobals().EnvelopeAsNote = on;
+        tracks_->update();
+        SetToolsPattern();
+    });
+    connect(chk1, &QCheckBox::clicked, this, [this] { focusTracks(); });
+    connect(DuplicateNoteParams, &QCheckBox::clicked, this, [this] {
+        if (host_)
+            host_->ChangeDupNoteParams();
+        focusTracks();
+    });
+    connect(BeetweenPatterns, &QCheckBox::clicked, this, [this] {
+        if (host_)
+            host_->ChangeBetweenPatterns();
+        focusTracks();
+    });
+}
+
+void TMDIChild::buildOptionsTab(QWidget* tab) {
+    auto* v = new QVBoxLayout(tab);
+    auto* features = new QGroupBox("Features Level ", tab);
+    features->setObjectName("ZkmFeaturesGrp");
+    ZkmFeaturesGrp = new QButtonGroup(this);
+    {
+        auto* l = new QVBoxLayout(features);
+        const char* items[3] = {"Pro Tracker 3.5", "Zelvik Tracker II (PT 3.6)", "Pro Tracker 3.7"};
+        for (int i = 0; i < 3; ++i) {
+            auto* r = new QRadioButton(items[i], features);
+            r->setObjectName(QString("ZkmFeaturesGrp%1").arg(i));
+            ZkmFeaturesGrp->addButton(r, i);
+            l->addWidget(r);
+        }
+    }
+    auto* head = new QGroupBox("Save With Header ", tab);
+    head->setObjectName("SaveHead");
+    SaveHead = new QButtonGroup(this);
+    {
+        auto* l = new QVBoxLayout(head);
+        const char* items[2] = {"\"Zelvik Tracker II 2.0 module:\" where possible",
+                                "\"ProTracker 3.x compilation of\" always"};
+        for (int i = 0; i < 2; ++i) {
+            auto* r = new QRadioButton(items[i], head);
+            r->setObjectName(QString("SaveHead%1").arg(i));
+            SaveHead->addButton(r, i);
+            l->addWidget(r);
+        }
+    }
+    auto* table = new QGroupBox("Frequency Table for Current Track ", tab);
+    table->setObjectName("TableBox");
+    {
+        auto* l = new QHBoxLayout(table);
+        l->addWidget(new QLabel("Number of Table:", table));
+        UpDown4 = makeSpin(table, "UpDown4", "Edit7", 0, 4, "Note table");
+        UpDown4->setValue(2);
+        l->addWidget(UpDown4);
+        l->addStretch();
+    }
+    v->addWidget(features);
+    v->addWidget(head);
+    v->addWidget(table);
+    v->addStretch();
+
+    connect(ZkmFeaturesGrp, &QButtonGroup::idClicked, this, [this](int id) {
+        if (!Module || Module->FeaturesLevel == id)
+            return;
+        AddUndo(30, Module->FeaturesLevel, id);
+        Module->FeaturesLevel = id;
+        setModified();
+    });
+    connect(SaveHead, &QButtonGroup::idClicked, this, [this](int id) {
+        if (!Module || Module->ZelvikTrackerII == (id == 0))
+            return;
+        AddUndo(31, Module->ZelvikTrackerII ? 0 : 1, id);
+        Module->ZelvikTrackerII = id == 0;
+        setModified();
+    });
+    connect(UpDown4, &QSpinBox::valueChanged, this, [this](int t) { ChangeNoteTable(t); });
+}
+
+void TMDIChild::setModified() {
+    if (UndoLocked)
+        return;
+    Modified = true;
+    emit modifiedChanged();
+}
+
+void TMDIChild::AddUndo(int, int, int) {
+    // Undo recording is not kept yet: the call sites stay so the history can be added without touching them.
+}
+
+void TMDIChild::channelButtonClicked(int c) {
+    if (!Module)
+        return;
+    TChannelState& s = Module->ChannelState[c];
+    const bool allOn = s.ToneToggle && s.NoiseToggle && s.EnvelopeToggle;
+    s.ToneToggle = s.NoiseToggle = s.EnvelopeToggle = !allOn;
+    for (int k = 0; k < 3; ++k) {
+        const QSignalBlocker b(ToggleButtons[c][k]);
+        ToggleButtons[c][k]->setChecked(!allOn);
+    }
+    if (host_)
+        host_->StopAndRestart();
+}
+
+void TMDIChild::toggleClicked(int c, int which, bool on) {
+    if (!Module)
+        return;
+    TChannelState& s = Module->ChannelState[c];
+    (which == 0 ? s.ToneToggle : which == 1 ? s.NoiseToggle : s.EnvelopeToggle) = on;
+    if (host_)
+        host_->StopAndRestart();
+}
+
+QString TMDIChild::GetSpeedBPMString(int s) const {
+    const int bpm = TempoBpm(s, editorGlobals().interruptFreq);
+    const QString a = QString::number(s), b = QString::number(bpm);
+    return a + (a.size() + b.size() <= 4 ? " / " : "/") + b;
+}
+
+void TMDIChild::UpdateSpeedBPM() { UpDown3->refreshText(); }
+
+void TMDIChild::SetInitDelay(int speed) {
+    UpDown3->refreshText();
+    if (!Module || speed == Module->Speed)
+        return;
+    AddUndo(17, Module->Speed, speed);
+    Module->Speed = static_cast<uint8_t>(speed);
+    setModified();
+    CalcTotLen();
+    CalculatePos0();
+    if (host_ && host_->isPlayingSong(this))
+        host_->RestartPlayingPos(this, PositionNumber);
+}
+
+void TMDIChild::SetToolsPattern() {
+    // The tracks manager and global transposition windows take the current pattern here.
+}
+
+void TMDIChild::ChangeHLStep(int step) {
+    if (step == 0)
+        step = 256;
+    if (step != tracks_->HighlightStep) {
+        tracks_->HighlightStep = step;
+        tracks_->update();
+    }
+}
+
+void TMDIChild::CalcHLStep() {
+    const TPattern* p = Module ? Module->pattern(PatternNumber) : nullptr;
+    const int n = p ? p->Length : DefaultPatternLength;
+    const int step = n % 5 == 0 ? 5 : n % 3 == 0 ? 3 : 4;
+    if (step != tracks_->HighlightStep) {
+        setProperty("settingHL", true);
+        UpDown15->setValue(step);
+        setProperty("settingHL", false);
+        ChangeHLStep(step);
+    }
+}
+
+void TMDIChild::ResetChanAlloc() {
+    tracks_->collapseSelection();
+    tracks_->update();
+    // The channel columns stand above the display columns that show them.
+    auto* l = qobject_cast<QHBoxLayout*>(ChannelsBox->layout());
+    while (l->count())
+        delete l->takeAt(0);
+    for (int d = 0; d < 3; ++d) {
+        const int c = editorGlobals().ChanAlloc[static_cast<size_t>(d)];
+        auto* col = new QVBoxLayout;
+        col->setSpacing(1);
+        col->addWidget(ChanButtons[c]);
+        auto* tne = new QHBoxLayout;
+        tne->setSpacing(0);
+        for (int k = 0; k < 3; ++k) {
+            ToggleButtons[c][k]->setFixedWidth(std::max(16, ChanButtons[c]->minimumWidth() / 3));
+            tne->addWidget(ToggleButtons[c][k]);
+        }
+        col->addLayout(tne);
+        l->addLayout(col);
+    }
+}
+
+void TMDIChild::ChangeNoteTable(int b) {
+    if (!Module || b == Module->NoteTable)
+        return;
+    const int a = Module->NoteTable;
+    // Envelope periods follow the table: a note's period becomes the same note's
+    // period in the new table; other periods scale by the tables' C-1 ratio.
+    for (int n = TestPattern; n <= MaxPattern; ++n) {
+        TPattern* p = Module->pattern(n);
+        if (!p)
+            continue;
+        for (int l = 0; l < p->Length && l < MaxPatternLength; ++l) {
+            const int e = p->Lines[static_cast<size_t>(l)].Envelope;
+            int note = 0;
+            for (int k = 0; k < NoteCount; ++k) {
+                if (std::nearbyint(NotePeriod(a, k) / 16.0) == e) {
+                    note = k;
+                    break;
+                }
+            }
+            double out;
+            if (note >= 1)
+                out = std::nearbyint(NotePeriod(b, note) / 16.0);
+            else
+                out = std::nearbyint(e / (static_cast<double>(NotePeriod(a, 0)) / NotePeriod(b, 0)));
+            p->Lines[static_cast<size_t>(l)].Envelope = static_cast<uint16_t>(std::clamp(out, 0.0, 65535.0));
+        }
+    }
+    AddUndo(29, a, b);
+    Module->NoteTable = static_cast<uint8_t>(b);
+    setModified();
+    tracks_->update();
+    SetToolsPattern();
+}
+
+void TMDIChild::applyPatternToView(int n) {
+    PatternNumber = n;
+    tracks_->ShownPattern = Module ? Module->pattern(n) : nullptr;
+    const int length = tracks_->patternLength();
+    {
+        const QSignalBlocker b(UpDown5);
+        UpDown5->setValue(length);
+    }
+    if (AutoHL->isChecked())
+        CalcHLStep();
+    // The view goes to line 0; the cursor keeps its screen row where that row shows a line.
+    tracks_->CentreLine = 0;
+    const int C = tracks_->CentreRow;
+    tracks_->CursorRow = std::clamp(tracks_->CursorRow, C, std::min(tracks_->VisibleLines - 1, C + length - 1));
+    tracks_->collapseSelection();
+    tracks_->update();
+}
+
+void TMDIChild::ChangePattern(int n) {
+    if (n < 0 || n > MaxPattern)
+        return;
+    {
+        const QSignalBlocker b(UpDown1);
+        UpDown1->setValue(n);
+    }
+    applyPatternToView(n);
+    if (isActiveWindow())
+        SetToolsPattern();
+    ShowStat();
+}
+
+void TMDIChild::ValidatePattern2(int n) {
+    if (!Module || n < TestPattern || n > MaxPattern)
+        return;
+    Module->ensurePattern(n);
+    if (n == PatternNumber)
+        tracks_->ShownPattern = Module->pattern(n);
+}
+
+void TMDIChild::ChangePatternLength(int length) {
+    if (!Module)
+        return;
+    ValidatePattern2(PatternNumber);
+    TPattern* p = Module->pattern(PatternNumber);
+    if (!p || p->Length == length)
+        return;
+    setModified();
+    AddUndo(18, p->Length, length);
+    p->Length = length;
+    CheckTracksAfterSizeChanged(length);
+}
+
+void TMDIChild::CheckTracksAfterSizeChanged(int length) {
+    if (AutoHL->isChecked())
+        CalcHLStep();
+    if (!UndoLocked) {
+        TTracks* t = tracks_;
+        t->CentreLine = std::min(t->CentreLine, length - 1);
+        const int lastRow = length - 1 - t->CentreLine + t->CentreRow;
+        if (t->CursorRow > lastRow)
+            t->CursorRow = lastRow;
+        t->collapseSelection();
+        t->update();
+    }
+    CalcTotLen();
+    CalculatePos0();
+}
+
+bool TMDIChild::eventFilter(QObject* o, QEvent* e) {
+    if (e->type() == QEvent::KeyPress && UpDown5 && o == UpDown5->findChild<QLineEdit*>()) {
+        auto* k = static_cast<QKeyEvent*>(e);
+        if (k->key() == Qt::Key_PageUp || k->key() == Qt::Key_PageDown) {
+            const int step = tracks_->HighlightStep;
+            const int v = UpDown5->value();
+            UpDown5->setValue(k->key() == Qt::Key_PageUp ? std::min(256, v + step) : std::max(1, v - step));
+            return true;
+        }
+    }
+    return QWidget::eventFilter(o, e);
+}
+
+void TMDIChild::focusTracks() {
+    if (tracks_ && tracks_->isEnabled() && tracks_->isVisible())
+        tracks_->setFocus();
+}
+
+void TMDIChild::showPatternsTab() { PageControl1->setCurrentIndex(0); }
+
+bool TMDIChild::playsSongOrPattern() const { return host_ && host_->isPlayingSongOrPattern(); }
+
+bool TMDIChild::patternEditorMayEdit() const { return tracks_->isEnabled(); }
+
+void TMDIChild::TracksKeyDown(QKeyEvent* e) {
+    // Note and value entry, line operations and the window's editing keys are handled
+    // by the pattern input handlers; until then the key is not taken here.
+    e->ignore();
+}
+
+void TMDIChild::TracksKeyUp(QKeyEvent* e) {
+    if (e->key() == tracks_->HeldKey)
+        tracks_->HeldKey = 0;
+}
+
+void TMDIChild::disableForPlay(bool partnerButton) {
+    UpDown1->setEnabled(false);
+    tracks_->setEnabled(false);
+    BeetweenPatterns->setEnabled(false);
+    DuplicateNoteParams->setEnabled(false);
+    chk1->setEnabled(false);
+    grid_->setRangeSelectionEnabled(false);
+    if (partnerButton)
+        TSBut->setEnabled(false);
+}
+
+void TMDIChild::restoreAfterPlay(bool centreCursor) {
+    UpDown1->setEnabled(true);
+    tracks_->setEnabled(true);
+    BeetweenPatterns->setEnabled(true);
+    DuplicateNoteParams->setEnabled(true);
+    chk1->setEnabled(true);
+    grid_->setRangeSelectionEnabled(true);
+    TSBut->setEnabled(true);
+    if (centreCursor) {
+        tracks_->CursorRow = tracks_->CentreRow;
+        tracks_->collapseSelection();
+        tracks_->update();
+    }
+}
+
+void TMDIChild::setTSButtonEnabled(bool on) { TSBut->setEnabled(on); }
+
+void TMDIChild::redrawAll() {
+    EditorGlobals& g = editorGlobals();
+    if (g.fontsChanged)
+        tracks_->measure();
+    if (g.linesChanged)
+        tracks_->resetLines(g.TrackNumberOfLines);
+    tracks_->update();
+    AutoResizeForm();
+    UpdateSpeedBPM();
+}
+
+void TMDIChild::AutoResizeForm() {
+    // The layouts fit the window around its controls; the sub-window follows.
+    layout()->activate();
+    adjustSize();
+    if (QMdiSubWindow* s = subWindow())
+        if (!s->isMaximized())
+            s->adjustSize();
+}
+
+void TMDIChild::changeEvent(QEvent* e) {
+    QWidget::changeEvent(e);
+    if (e->type() == QEvent::ActivationChange && isActiveWindow() && host_)
+        host_->childActivated(this);
+}
+
+bool TMDIChild::FormCloseQuery() {
+    if (PluginRunning)
+        return false;
+    const bool partnerModified = TSPartner && TSPartner != this && TSPartner->Modified;
+    if (!Modified && !partnerModified)
+        return true;
+    const auto answer = QMessageBox::question(this, "Zelvik Tracker II",
+                                              "Edition " + caption() + " is changed. Save it now?",
+                                              QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    if (answer == QMessageBox::Cancel)
+        return false;
+    if (answer == QMessageBox::Yes) {
+        // A pair is saved in one file; the partner's changes go with it.
+        if (!Modified)
+            Modified = true;
+        SaveModule();
+    }
+    if (TSPartner && TSPartner != this && TSPartner->FileName == FileName)
+        TSPartner->Modified = false;
+    Modified = false;
+    return true;
+}
+
+void TMDIChild::closeEvent(QCloseEvent* e) {
+    if (closed_) {
+        e->accept();
+        return;
+    }
+    if (!FormCloseQuery()) {
+        e->ignore();
+        return;
+    }
+    closed_ = true;
+    if (host_) {
+        host_->childClosing(this);
+        host_->setMainCaption("Zelvik Tracker II");
+    }
+    e->accept();
+}
+
+} // namespace zk

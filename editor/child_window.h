@@ -1,0 +1,201 @@
+// TMDIChild: the editor window of one module inside the main window's
+// multi-document area. Owns the module, the header controls, the pattern view,
+// the position list, the time display and the Turbo Sound link; loads, saves
+// and closes. Sample and ornament editors, undo and the clipboard are called
+// from here through their seams.
+#pragma once
+
+#include <QWidget>
+
+#include <memory>
+
+#include "core/module.h"
+#include "editor/editor_host.h"
+
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QMdiSubWindow;
+class QPushButton;
+class QRadioButton;
+class QButtonGroup;
+class QSpinBox;
+class QTabWidget;
+class QToolButton;
+class QKeyEvent;
+
+namespace zk {
+
+class TTracks;
+class TPositionGrid;
+class SpeedSpinBox;
+
+class TMDIChild final : public QWidget {
+    Q_OBJECT
+public:
+    TMDIChild(EditorHost* host, int windowId, QWidget* parent = nullptr);
+    ~TMDIChild() override;
+
+    std::unique_ptr<TModule> Module;
+    int WindowId = 0;
+    QString FileName;
+    bool SaveAsText = true;
+    bool Modified = false;
+    TMDIChild* TSPartner = nullptr;
+    int PatternNumber = 0;
+    int SampleNumber = 1;
+    int OrnamentNumber = 1;
+    int PositionNumber = 0;
+    bool AutoStep = false;
+    bool AutoEnv = false;
+    int ToneRatio = 1, EnvelopeRatio = 1;
+    int RatioPreset = 0;
+    bool UndoLocked = true;
+    int TypedPosition = 0;
+    bool PluginRunning = false;
+    bool Synchronizing = false;
+
+    // Time display cache (ticks).
+    int PosTicks = 0, PosSpeed = 3, LineTicks = 0, TotalTicks = 0;
+
+    QString caption() const { return windowTitle(); }
+    TTracks* tracks() const { return tracks_; }
+    TPositionGrid* positionList() const { return grid_; }
+    QMdiSubWindow* subWindow() const;
+    EditorHost* host() const { return host_; }
+
+    // Header and pattern operations.
+    void ChangePattern(int n);
+    void ChangePatternLength(int length);
+    void CheckTracksAfterSizeChanged(int length);
+    void ValidatePattern2(int n);
+    void SetInitDelay(int speed);
+    QString GetSpeedBPMString(int speed) const;
+    void UpdateSpeedBPM();
+    void SetToolsPattern();
+    void CalcHLStep();
+    void ChangeHLStep(int step);
+    void ResetChanAlloc();
+    void ChangeNoteTable(int table);
+    // Shows the module's header fields, position list, pattern and times.
+    void showModule();
+    // Applies pending font and line-count changes, redraws and refits.
+    void redrawAll();
+    void AutoResizeForm();
+
+    // Position list operations.
+    void SelectPosition(int p);
+    void SelectPosition2(int p);
+    void ChangePositionValue(int p, int pattern);
+    void ChangePositionValueNoUndo(int p, int pattern);
+    void SetLoopPos(int p);
+    void StringGrid1KeyPress(int digit);
+    void StringGrid1DragDrop(int S, int R, int T, bool ctrl, bool shift);
+    // Insert (true) or delete position from the list's keys.
+    void positionCommand(bool insert);
+
+    // Time display.
+    void CalcTotLen();
+    void ShowAllTots();
+    void CalculatePos0();
+    void CalculatePos(int line);
+    void ShowStat();
+    void ReCalcTimes();
+    void GoToTime(int ticks);
+    void SinchronizeModules();
+    // Moves the view to a playing position (the redraw message's handler).
+    void RedrawPlWindow(int position, int pattern, int line);
+
+    // Files.
+    void SetFileName(const QString& name);
+    bool SaveModule();
+    bool SaveModuleAs();
+    bool SaveModuleBackup();
+    // Loads `file`; `second` in: a module to adopt instead of reading; out: a
+    // second module the file held. False when loading failed (window closing).
+    bool LoadTrackerModule(const QString& file, std::unique_ptr<TModule>& second);
+    // After a successful save: the format written, Modified cleared, partner too.
+    void savedAs(const QString& file, bool asText);
+
+    // Turbo Sound pairing.
+    void TSButClick();
+    void setPartnerButtonText(const QString& text);
+    QString PrepareTSString(QWidget* control, const QString& text) const;
+
+    // Playback support.
+    bool playsSongOrPattern() const;
+    bool patternEditorMayEdit() const;
+    // Disables what must not change while playing; `partnerButton` for the second chip's window.
+    void disableForPlay(bool partnerButton);
+    void restoreAfterPlay(bool centreCursor);
+    void setTSButtonEnabled(bool on);
+    void focusTracks();
+    void showPatternsTab();
+
+    // Input seams: pattern data entry and the window keys.
+    void TracksKeyDown(QKeyEvent* e);
+    void TracksKeyUp(QKeyEvent* e);
+
+    // Undo recording: kinds and values as the undo list stores them.
+    void AddUndo(int kind, int oldValue, int newValue);
+
+signals:
+    void modifiedChanged();
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+    void changeEvent(QEvent* e) override;
+    bool eventFilter(QObject* o, QEvent* e) override;
+
+private:
+    void buildPatternsTab(QWidget* tab);
+    void buildOptionsTab(QWidget* tab);
+    void setModified();
+    void applyPatternToView(int n);
+    void channelButtonClicked(int channel);
+    void toggleClicked(int channel, int which, bool on);
+    void duplicateBlock(int S, int R, int T, int L);
+    bool FormCloseQuery();
+
+    EditorHost* host_;
+    bool closed_ = false;
+    TTracks* tracks_ = nullptr;
+    TPositionGrid* grid_ = nullptr;
+
+public:
+    // Controls, named as the window's layout names them (objectName too).
+    QTabWidget* PageControl1 = nullptr;
+    QSpinBox* UpDown1 = nullptr;  // pattern 0..84 (its line edit is Edit2)
+    QSpinBox* UpDown5 = nullptr;  // length 1..256 (Edit8)
+    SpeedSpinBox* UpDown3 = nullptr; // speed 1..255 (Edit6 shows the speed/BPM text)
+    QSpinBox* UpDown2 = nullptr;  // octave 1..8 (Edit1)
+    QSpinBox* UpDown12 = nullptr; // edit step -256..256 (Edit14)
+    QSpinBox* UpDown15 = nullptr; // highlight step 0..256 (Edit17)
+    QSpinBox* UpDown4 = nullptr;  // note table 0..4 (Edit7)
+    QLineEdit* Edit3 = nullptr;   // title
+    QLineEdit* Edit4 = nullptr;   // author
+    QToolButton* AutoHL = nullptr;
+    QToolButton* SpeedButton22 = nullptr; // AutoStep
+    QToolButton* SpeedButton15 = nullptr; // AutoEnv
+    QToolButton* SpeedButton16 = nullptr;
+    QToolButton* SpeedButton17 = nullptr;
+    QToolButton* SpeedButton18 = nullptr;
+    QToolButton* SpeedButton26 = nullptr; // Load pattern
+    QToolButton* SpeedButton27 = nullptr; // Save pattern
+    QToolButton* ChanButtons[3] = {};     // SpeedButton1, 5, 9
+    QToolButton* ToggleButtons[3][3] = {}; // [channel][tone, noise, envelope]
+    QPushButton* TSBut = nullptr;
+    QLabel* CurrentTimeLabel = nullptr;
+    QLabel* TotalTimeLabel = nullptr;
+    QLabel* CurrentTickLabel = nullptr;
+    QLabel* TotalTicksLabel = nullptr;
+    QCheckBox* chk1 = nullptr;
+    QCheckBox* DuplicateNoteParams = nullptr;
+    QCheckBox* BeetweenPatterns = nullptr;
+    QButtonGroup* ZkmFeaturesGrp = nullptr;
+    QButtonGroup* SaveHead = nullptr;
+    QGroupBox* ChannelsBox = nullptr;
+};
+
+} // namespace zk

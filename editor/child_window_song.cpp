@@ -1,0 +1,525 @@
+// Editor window: position list operations, the time display, loading,
+// saving and Turbo Sound pairing.
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QSpinBox>
+#include <QButtonGroup>
+#include <QAbstractButton>
+
+#include <algorithm>
+#include <vector>
+
+#include "core/song_time.h"
+#include "editor/child_window.h"
+#include "editor/cp1252.h"
+#include "editor/editor_globals.h"
+#include "editor/position_list.h"
+#include "editor/speed_spin.h"
+#include "editor/tracks_view.h"
+#include "formats/module_loader.h"
+
+namespace zk {
+
+// ---- Position list ----------------------------------------------------------
+
+void TMDIChild::SelectPosition(int p) {
+    if (!Module)
+        return;
+    if (p < Module->Positions.Length) {
+        PositionNumber = p;
+        CalculatePos0();
+        if (host_ && host_->isPlayingSong(this))
+            host_->RestartPlayingPos(this, p);
+        else
+            ChangePattern(Module->Positions.Pattern[p]);
+    } else {
+        // Past the song: the current time is the total time.
+        LineTicks = 0;
+        CurrentTimeLabel->setText(QString::fromStdString(FormatTime(TotalTicks, editorGlobals().interruptFreq)));
+        CurrentTickLabel->setText("(" + QString::number(TotalTicks));
+        if (TSPartner && TSPartner != this && !Synchronizing && !(host_ && host_->isPlayingSongOrPattern())) {
+            TSPartner->Synchronizing = true;
+            TSPartner->GoToTime(TotalTicks);
+            TSPartner->Synchronizing = false;
+        }
+    }
+    TypedPosition = 0;
+    grid_->viewport()->update();
+}
+
+void TMDIChild::SelectPosition2(int p) {
+    if (!Module || Module->Positions.Length == 0 || p == grid_->selLeft())
+        return;
+    grid_->SelectPosition2(p);
+    TypedPosition = 0;
+    PositionNumber = p;
+    CalculatePos0();
+}
+
+void TMDIChild::ChangePositionValueNoUndo(int p, int v) {
+    if (!Module || p < 0 || p >= MaxPositions || p > Module->Positions.Length)
+        return;
+    setModified();
+    PositionNumber = p;
+    if (p == Module->Positions.Length)
+        ++Module->Positions.Length;
+    Module->Positions.Pattern[static_cast<size_t>(p)] = v;
+    CalcTotLen();
+    ValidatePattern2(v);
+    if (grid_->selLeft() != p)
+        SelectPosition2(p);
+    UpDown1->setValue(v);
+    if (PatternNumber != v)
+        ChangePattern(v);
+    CalculatePos0();
+    grid_->viewport()->update();
+}
+
+void TMDIChild::ChangePositionValue(int p, int v) {
+    if (!Module)
+        return;
+    AddUndo(28, Module->Positions.Pattern[static_cast<size_t>(std::clamp(p, 0, MaxPositions - 1))], v);
+    ChangePositionValueNoUndo(p, v);
+}
+
+void TMDIChild::SetLoopPos(int p) {
+    if (!Module || p < 0 || p >= Module->Positions.Length)
+        return;
+    setModified();
+    AddUndo(27, Module->Positions.Loop, p);
+    Module->Positions.Loop = p;
+    if (grid_->selLeft() != p)
+        SelectPosition2(p);
+    grid_->viewport()->update();
+}
+
+void TMDIChild::StringGrid1KeyPress(int digit) {
+    if (!Module)
+        return;
+    const int p = grid_->selLeft();
+    if ((host_ && host_->isPlayingSong(this)) || p > Module->Positions.Length || p >= MaxPositions) {
+        TypedPosition = 0;
+        return;
+    }
+    TypedPosition = TypedPosition * 10 + digit;
+    if (TypedPosition > MaxPattern)
+        TypedPosition = digit;
+    const int typed = TypedPosition;
+    ChangePositionValue(p, typed);
+    TypedPosition = typed; // selecting the cell does not end the typed number
+}
+
+void TMDIChild::positionCommand(bool) {
+    // Inserting and deleting positions belong to the position tools.
+}
+
+void TMDIChild::StringGrid1DragDrop(int S, int R, int T, bool ctrl, bool shift) {
+    if (!Module || T == S || T <= 0 || (ctrl && shift) || (T > S && T <= R))
+        return;
+    TPositionList& pl = Module->Positions;
+    const int L = pl.Length;
+    const int k = R - S + 1;
+    if (S < 0 || R >= L || k <= 0)
+        return;
+    std::vector<int> pats(pl.Pattern.begin() + S, pl.Pattern.begin() + R + 1);
+    std::vector<int> cols(pl.Color.begin() + S, pl.Color.begin() + R + 1);
+    auto put = [&](int at, int j) {
+        ChangePositionValueNoUndo(at, pats[static_cast<size_t>(j)]);
+        pl.Color[static_cast<size_t>(at)] = cols[static_cast<size_t>(j)];
+    };
+    int newL = 0, newR = 0;
+    if (!ctrl && !shift) {
+        if (T > R) {
+            const int end = T < L ? T : L - 1;
+            for (int q = R + 1; q <= end; ++q) {
+                ChangePositionValueNoUndo(q - k, pl.Pattern[static_cast<size_t>(q)]);
+                pl.Color[static_cast<size_t>(q - k)] = pl.Color[static_cast<size_t>(q)];
+            }
+            for (int j = 0; j < k; ++j)
+                put(end - k + 1 + j, j);
+            newL = end - k + 1;
+            newR = end;
+        } else { // T < S
+            for (int q = S - 1; q >= T; --q) {
+                ChangePositionValueNoUndo(q + k, pl.Pattern[static_cast<size_t>(q)]);
+                pl.Color[static_cast<size_t>(q + k)] = pl.Color[static_cast<size_t>(q)];
+            }
+            for (int j = 0; j < k; ++j)
+                put(T + j, j);
+            newL = T;
+            newR = T + k - 1;
+        }
+    } else {
+        // Copy or duplicate: the block goes after T (T > R), to the end (T >= L) or before T.
+        const int at = T > R ? (T < L ? T + 1 : L) : T;
+        if (L + k > MaxPositions)
+            return; // the list would overflow: refused
+        if (shift) {
+            int M = 0;
+            for (int v : pl.Pattern)
+                M = std::max(M, v);
+            if (M + k > MaxPattern)
+                return; // not enough free pattern numbers: refused
+            for (int j = 0; j < k; ++j) {
+                const int dst = M + 1 + j;
+                const TPattern* src = Module->pattern(pats[static_cast<size_t>(j)]);
+                TPattern& d = Module->ensurePattern(dst);
+                if (src)
+                    d = *src;
+                pats[static_cast<size_t>(j)] = dst;
+            }
+        }
+        for (int q = L - 1; q >= at; --q) {
+            ChangePositionValueNoUndo(q + k, pl.Pattern[static_cast<size_t>(q)]);
+            pl.Color[static_cast<size_t>(q + k)] = pl.Color[static_cast<size_t>(q)];
+        }
+        for (int j = 0; j < k; ++j) {
+            if (at + j >= pl.Length && at + j > pl.Length)
+                break;
+            put(at + j, j);
+        }
+        newL = at;
+        newR = at + k - 1;
+        if (shift)
+            CheckTracksAfterSizeChanged(tracks()->patternLength());
+    }
+    grid_->setSelection(newL, newR);
+    LastPositionSelection() = {newL, 0, newR, 0};
+    CalcTotLen();
+    grid_->viewport()->update();
+}
+
+// ---- Time display -----------------------------------------------------------
+
+void TMDIChild::CalcTotLen() {
+    if (!Module)
+        return;
+    TotalTicks = SongLength(*Module);
+    ShowAllTots();
+}
+
+void TMDIChild::ShowAllTots() {
+    TotalTimeLabel->setText(QString::fromStdString(FormatTime(TotalTicks, editorGlobals().interruptFreq)));
+    TotalTicksLabel->setText(QString::number(TotalTicks) + ")");
+}
+
+void TMDIChild::CalculatePos0() {
+    if (!Module)
+        return;
+    const TicksAndSpeed t = TicksBeforePosition(*Module, PositionNumber);
+    PosTicks = t.ticks;
+    PosSpeed = t.speed;
+    LineTicks = 0;
+    CurrentTimeLabel->setText(QString::fromStdString(FormatTime(PosTicks, editorGlobals().interruptFreq)));
+    CurrentTickLabel->setText("(" + QString::number(PosTicks));
+    SinchronizeModules();
+}
+
+void TMDIChild::CalculatePos(int line) {
+    if (!Module || PositionNumber >= Module->Positions.Length ||
+        Module->Positions.Pattern[static_cast<size_t>(PositionNumber)] != PatternNumber)
+        return;
+    LineTicks = TicksInPosition(*Module, PositionNumber, PosSpeed, std::max(0, line)).ticks;
+    const int now = PosTicks + LineTicks;
+    CurrentTimeLabel->setText(QString::fromStdString(FormatTime(now, editorGlobals().interruptFreq)));
+    CurrentTickLabel->setText("(" + QString::number(now));
+    SinchronizeModules();
+}
+
+void TMDIChild::ShowStat() {
+    if (!Module || Module->Positions.Length == 0 || grid_->selLeft() >= Module->Positions.Length ||
+        Module->Positions.Pattern[static_cast<size_t>(grid_->selLeft())] != PatternNumber)
+        return;
+    CalculatePos(tracks_->cursorLine());
+}
+
+void TMDIChild::ReCalcTimes() {
+    const int f = editorGlobals().interruptFreq;
+    TotalTimeLabel->setText(QString::fromStdString(FormatTime(TotalTicks, f)));
+    CurrentTimeLabel->setText(QString::fromStdString(FormatTime(PosTicks + LineTicks, f)));
+}
+
+void TMDIChild::GoToTime(int ticks) {
+    if (!Module)
+        return;
+    const PositionAndLine pl = PositionAtTicks(*Module, ticks);
+    if (pl.position < 0)
+        return;
+    RedrawPlWindow(pl.position, Module->Positions.Pattern[static_cast<size_t>(pl.position)], pl.line);
+}
+
+void TMDIChild::SinchronizeModules() {
+    if (Synchronizing || (host_ && host_->isPlayingSongOrPattern()))
+        return;
+    if (TSPartner && TSPartner != this) {
+        TSPartner->Synchronizing = true;
+        TSPartner->GoToTime(PosTicks + LineTicks);
+        TSPartner->Synchronizing = false;
+    }
+}
+
+void TMDIChild::RedrawPlWindow(int position, int pattern, int line) {
+    if (!Module)
+        return;
+    if (position < MaxPositions && position < Module->Positions.Length && grid_->selLeft() != position) {
+        const bool sync = Synchronizing;
+        Synchronizing = true;
+        SelectPosition2(position);
+        Synchronizing = sync;
+    }
+    if (PatternNumber == pattern && tracks_->CentreLine == line)
+        return;
+    if (pattern < 0 || pattern > MaxPattern)
+        return;
+    {
+        const QSignalBlocker b(UpDown1);
+        UpDown1->setValue(pattern);
+    }
+    PatternNumber = pattern;
+    tracks_->ShownPattern = Module->pattern(pattern);
+    {
+        const QSignalBlocker b(UpDown5);
+        UpDown5->setValue(tracks_->patternLength());
+    }
+    tracks_->CentreLine = std::clamp(line, 0, tracks_->patternLength() - 1);
+    tracks_->CursorRow = tracks_->CentreRow;
+    tracks_->collapseSelection();
+    const bool sync = Synchronizing;
+    Synchronizing = true;
+    CalculatePos(line);
+    Synchronizing = sync;
+    tracks_->update();
+}
+
+// ---- Showing a module -------------------------------------------------------
+
+void TMDIChild::showModule() {
+    if (!Module)
+        return;
+    const bool locked = UndoLocked;
+    UndoLocked = true;
+    {
+        const QSignalBlocker b1(UpDown3), b2(UpDown4), b3(Edit3), b4(Edit4);
+        UpDown3->setValue(Module->Speed);
+        UpDown4->setValue(Module->NoteTable);
+        Edit3->setText(fromCp1252(Module->Title));
+        Edit4->setText(fromCp1252(Module->Author));
+    }
+    UpdateSpeedBPM();
+    if (auto* b = ZkmFeaturesGrp->button(std::clamp(Module->FeaturesLevel, 0, 2)))
+        b->setChecked(true);
+    SaveHead->button(Module->ZelvikTrackerII ? 0 : 1)->setChecked(true);
+    for (int c = 0; c < 3; ++c) {
+        const TChannelState& s = Module->ChannelState[c];
+        const bool on[3] = {s.ToneToggle, s.NoiseToggle, s.EnvelopeToggle};
+        for (int k = 0; k < 3; ++k) {
+            const QSignalBlocker b(ToggleButtons[c][k]);
+            ToggleButtons[c][k]->setChecked(on[k]);
+        }
+    }
+    PositionNumber = 0;
+    grid_->setSelection(0, 0);
+    const int first = Module->Positions.Length > 0 ? Module->Positions.Pattern[0] : 0;
+    ChangePattern(first);
+    CalcTotLen();
+    CalculatePos0();
+    grid_->viewport()->update();
+    UndoLocked = locked;
+}
+
+// ---- Files ------------------------------------------------------------------
+
+void TMDIChild::SetFileName(const QString& name) {
+    FileName = name;
+    const QFileInfo fi(name);
+    QString folder = fi.absolutePath();
+    if (!folder.endsWith('/'))
+        folder += '/';
+    setWindowTitle(QString("%1: %2 (%3)").arg(WindowId).arg(fi.fileName(), folder));
+    if (host_) {
+        host_->windowCaptionChanged(this);
+        for (int i = 1;; ++i) {
+            TMDIChild* w = host_->windowListWindow(i);
+            if (!w)
+                break;
+            if (w != this && w->TSPartner == this)
+                w->setPartnerButtonText(caption());
+        }
+    }
+}
+
+namespace {
+
+// Answers the loader's questions with message boxes.
+class BoxQuestions final : public LoadQuestions {
+public:
+    explicit BoxQuestions(QWidget* parent) : parent_(parent) {}
+    bool askTurboSoundImport() override {
+        return QMessageBox::question(parent_, "Zelvik Tracker II",
+                                     "This PT 3.6 module can contain Turbo Sound data. Try to import?",
+                                     QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    }
+    bool askFxmParameters(FxmParameters&) override { return true; } // the proposed values until the dialog exists
+
+private:
+    QWidget* parent_;
+};
+
+} // namespace
+
+bool TMDIChild::LoadTrackerModule(const QString& file, std::unique_ptr<TModule>& second) {
+    UndoLocked = true;
+    SaveAsText = true;
+    if (second) {
+        Module = std::move(second);
+        if (QFileInfo(file).suffix().toLower() == "pt3")
+            SaveAsText = false;
+    } else {
+        LoadContext ctx;
+        const EditorGlobals& g = editorGlobals();
+        ctx.options.defaults = ModuleDefaults{g.featuresLevel, g.zelvikHeader};
+        ctx.options.detectFeaturesLevel = g.detectFeaturesLevel;
+        ctx.options.detectModuleHeader = g.detectModuleHeader;
+        BoxQuestions questions(window());
+        ctx.questions = &questions;
+        LoadResult r = LoadModuleFile(file.toStdString(), ctx);
+        if (!r.ok || !r.module) {
+            UndoLocked = false;
+            Modified = false;
+            const QString msg = QString::fromStdString(r.message());
+            if (r.format == FormatText)
+                QMessageBox::warning(window(), "Text module loader error", msg);
+            else
+                QMessageBox::warning(window(), "Zelvik Tracker II", msg);
+            return false;
+        }
+        Module = std::move(r.module);
+        SaveAsText = r.saveAsText;
+        second = std::move(r.second);
+    }
+    SetFileName(file);
+    if (host_)
+        host_->AddFileName(file);
+    showModule();
+    UndoLocked = false;
+    Modified = false;
+    return true;
+}
+
+void TMDIChild::savedAs(const QString& file, bool asText) {
+    SaveAsText = asText;
+    Modified = false;
+    if (TSPartner && TSPartner != this) {
+        TSPartner->SaveAsText = asText;
+        TSPartner->Modified = false;
+        if (TSPartner->FileName != file)
+            TSPartner->SetFileName(file);
+    }
+    emit modifiedChanged();
+}
+
+bool TMDIChild::SaveModule() {
+    if (!Modified && !(TSPartner && TSPartner != this && TSPartner->Modified))
+        return true;
+    if (FileName.isEmpty())
+        return SaveModuleAs();
+    QFileInfo fi(FileName);
+    const QString want = SaveAsText ? "zk2" : "pt3";
+    QString name = FileName;
+    if (fi.suffix() != want) {
+        name = fi.path() + "/" + fi.completeBaseName() + "." + want;
+        SetFileName(name);
+    }
+    return host_ && host_->SavePT3(this, name, SaveAsText);
+}
+
+bool TMDIChild::SaveModuleAs() {
+    QString proposal = FileName;
+    if (proposal.isEmpty() && TSPartner && TSPartner != this)
+        proposal = TSPartner->FileName;
+    if (proposal.isEmpty())
+        proposal = QString("MyBestTrack%1").arg(WindowId);
+    const QString zk2 = "Zelvik Tracker internal format (.zk2) (*.zk2)";
+    const QString pt3 = "Pro Tracker 3 (*.pt3) (*.pt3)";
+    QString filter = SaveAsText ? zk2 : pt3;
+    QString name;
+    for (;;) {
+        name = QFileDialog::getSaveFileName(window(), QString(), proposal, zk2 + ";;" + pt3, &filter,
+                                            QFileDialog::DontConfirmOverwrite);
+        if (name.isEmpty())
+            return false;
+        const bool text = filter == zk2;
+        const QFileInfo fi(name);
+        const QString ext = text ? "zk2" : "pt3";
+        if (fi.suffix().toLower() != ext)
+            name = fi.path() + "/" + (fi.suffix().isEmpty() ? fi.fileName() : fi.completeBaseName()) + "." + ext;
+        if (!host_ || host_->AllowSave(name))
+            break;
+        proposal = name;
+    }
+    SetFileName(name);
+    return host_ && host_->SavePT3(this, name, filter == zk2);
+}
+
+bool TMDIChild::SaveModuleBackup() {
+    // Timed backups write the module beside its file; the backup timer calls this.
+    return false;
+}
+
+// ---- Turbo Sound pairing ----------------------------------------------------
+
+QString TMDIChild::PrepareTSString(QWidget* control, const QString& text) const {
+    const QFontMetrics fm(control->font());
+    const int room = std::max(0, control->width() - 12);
+    int n = 0;
+    while (n < text.size() && fm.horizontalAdvance(text.left(n + 1)) <= room)
+        ++n;
+    if (n >= text.size())
+        return text;
+    if (n < 3)
+        return QString(".").repeated(std::max(n, 0));
+    QString t = text.left(n);
+    t[n - 3] = '.';
+    t[n - 2] = '.';
+    t[n - 1] = '.';
+    return t;
+}
+
+void TMDIChild::setPartnerButtonText(const QString& text) {
+    TSBut->setProperty("fullText", text);
+    TSBut->setText(PrepareTSString(TSBut, text));
+}
+
+void TMDIChild::TSButClick() {
+    if (!host_)
+        return;
+    const int pre = TSPartner ? host_->windowListIndex(TSPartner) : 0;
+    const int chosen = host_->selectTurboSoundEntry(this, pre);
+    if (chosen < 0)
+        return;
+    TMDIChild* w = host_->windowListWindow(chosen);
+    if (w == this)
+        return;
+    setPartnerButtonText(host_->windowListText(chosen));
+    if (TSPartner && TSPartner != this) {
+        TSPartner->setPartnerButtonText(host_->windowListText(0));
+        TSPartner->TSPartner = nullptr;
+    }
+    TSPartner = w;
+    if (w) {
+        if (w->TSPartner && w->TSPartner != this && w->TSPartner != w) {
+            w->TSPartner->setPartnerButtonText(host_->windowListText(0));
+            w->TSPartner->TSPartner = nullptr;
+        }
+        w->setPartnerButtonText(caption());
+        w->TSPartner = this;
+    }
+}
+
+} // namespace zk

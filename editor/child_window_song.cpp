@@ -11,6 +11,7 @@
 #include <QSpinBox>
 #include <QButtonGroup>
 #include <QAbstractButton>
+#include <QToolButton>
 
 #include <algorithm>
 #include <vector>

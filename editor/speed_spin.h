@@ -8,7 +8,6 @@
 namespace zk {
 
 class SpeedSpinBox final : public QSpinBox {
-    Q_OBJECT
 public:
     explicit SpeedSpinBox(QWidget* parent) : QSpinBox(parent) {}
     std::function<QString(int)> format;

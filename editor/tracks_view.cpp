@@ -11,6 +11,7 @@
 #include <algorithm>
 
 #include "editor/child_window.h"
+#include "editor/position_list.h"
 #include "editor/editor_globals.h"
 #include "formats/text_notation.h"
 

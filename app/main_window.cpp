@@ -1,0 +1,514 @@
+// Main window: start-up, actions, menus, tool bar, commands and shutdown.
+#include "app/main_window.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QSlider>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QUrl>
+
+#include "app/playback_link.h"
+#include "editor/child_window.h"
+#include "editor/editor_globals.h"
+#include "editor/tracks_view.h"
+#include "sound/ay_emulator.h"
+
+namespace zk {
+
+namespace {
+
+// Key-to-note map of a US layout; unlisted keys are 253 (not a note key).
+void fillNoteKeys(std::array<uint8_t, 256>& k) {
+    k.fill(253);
+    const std::pair<int, uint8_t> map[] = {
+        {'Z', 0},  {'S', 1},  {'X', 2},  {'D', 3},  {'C', 4},  {'V', 5},  {'G', 6},  {'B', 7},  {'H', 8},
+        {'N', 9},  {'J', 10}, {'M', 11}, {188, 12}, {'L', 13}, {190, 14}, {186, 15}, {191, 16}, {'Q', 12},
+        {'2', 13}, {'W', 14}, {'3', 15}, {'E', 16}, {'R', 17}, {'5', 18}, {'T', 19}, {'6', 20}, {'Y', 21},
+        {'7', 22}, {'U', 23}, {'I', 24}, {'9', 25}, {'O', 26}, {'0', 27}, {'P', 28}, {219, 29}, {187, 30},
+        {221, 31}, {'A', 254}, {'K', 255}};
+    for (auto [key, v] : map)
+        k[static_cast<size_t>(key)] = v;
+    for (int i = 0; i < 8; ++i)
+        k[static_cast<size_t>(0x61 + i)] = static_cast<uint8_t>(33 + i); // numeric pad 1..8
+}
+
+const char* const AllocationNames[7] = {"Mono", "ABC", "ACB", "BAC", "BCA", "CAB", "CBA"};
+
+} // namespace
+
+TMainForm::TMainForm(const QString& configPath)
+    : configPath_(configPath.isEmpty() ? QString::fromStdString(configFilePath()) : configPath) {
+    setObjectName("MainForm");
+    setWindowTitle("Zelvik Tracker II");
+    setMinimumWidth(545);
+    setAcceptDrops(true);
+
+    mdi_ = new QMdiArea(this);
+    mdi_->setObjectName("ClientArea");
+    mdi_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    mdi_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setCentralWidget(mdi_);
+    statusBar()->setObjectName("StatusBar");
+
+    createActions();
+    createMenus();
+    createToolBar();
+
+    // Start-up state, in order.
+    LastChildId = 0;
+    for (auto& r : RecentFiles)
+        r.clear();
+    fillNoteKeys(NoteKeys);
+    editorGlobals().ChanAlloc = {0, 1, 2};
+    editorGlobals().ChanAllocIndex = 0;
+    editorGlobals().TrackNumberOfLines = 31;
+    editorGlobals().patternFont = patternEditorFont("Lucida Console", 12, false);
+    GlobalLooping = GlobalLoopingAll = false;
+    GlobalVolume = volume_->value();
+    emulator_ = std::make_unique<AYEmulator>();
+    emulator_->InitEmulator(44100, 2, 16);
+    playback_ = std::make_unique<PlaybackLink>(this);
+    LoadOptions(false);
+    updateRecentItems();
+
+    connect(mdi_, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* s) {
+        if (s)
+            if (auto* c = qobject_cast<TMDIChild*>(s->widget()))
+                childActivated(c);
+        updateActions();
+    });
+    auto* timer = new QTimer(this);
+    connect(timer, &QTimer::timeout, this, &TMainForm::updateActions);
+    timer->start(200);
+    updateActions();
+}
+
+TMainForm::~TMainForm() {
+    playback_.reset();
+    // Children go before the emulator and the playback link they may call.
+    for (QMdiSubWindow* s : mdi_->subWindowList())
+        delete s;
+}
+
+AYEmulator& TMainForm::emulator() { return *emulator_; }
+
+QAction* TMainForm::action(const QString& name) const {
+    auto it = actions_.find(name);
+    return it == actions_.end() ? nullptr : it->second;
+}
+
+QAction* TMainForm::addAction(const QString& name, const QString& caption, const QKeySequence& shortcut) {
+    auto* a = new QAction(caption, this);
+    a->setObjectName(name);
+    if (!shortcut.isEmpty()) {
+        a->setShortcut(shortcut);
+        a->setShortcutContext(Qt::ApplicationShortcut);
+    }
+    actions_[name] = a;
+    QMainWindow::addAction(a);
+    return a;
+}
+
+void TMainForm::createActions() {
+    connect(addAction("FileNew1", "&New", QKeySequence("Ctrl+N")), &QAction::triggered, this,
+            &TMainForm::FileNew1Execute);
+    connect(addAction("FileOpen1", "&Open", QKeySequence("Ctrl+O")), &QAction::triggered, this,
+            &TMainForm::FileOpen1Execute);
+    connect(addAction("FileClose1", "&Close"), &QAction::triggered, this, [this] {
+        if (QMdiSubWindow* s = mdi_->activeSubWindow())
+            s->close();
+    });
+    connect(addAction("FileSave1", "&Save", QKeySequence("Ctrl+S")), &QAction::triggered, this, [this] {
+        if (TMDIChild* c = activeChild())
+            c->SaveModule();
+    });
+    connect(addAction("FileSaveAs1", "Save &As...", QKeySequence("Ctrl+Shift+S")), &QAction::triggered, this, [this] {
+        if (TMDIChild* c = activeChild())
+            c->SaveModuleAs();
+    });
+    addAction("SaveSNDHMenu", "Save in SNDH (Atari ST)");
+    addAction("SaveforZXMenu", "Save with ZX Spectrum player");
+    addAction("Options1", "Options...", QKeySequence("Ctrl+Shift+O"));
+    for (int i = 0; i < 6; ++i) {
+        recentItems_[i] = addAction(QString("RFile%1").arg(i + 1), QString());
+        connect(recentItems_[i], &QAction::triggered, this, [this, i] { OpenRecent(i); });
+    }
+    connect(addAction("FileExit1", "E&xit"), &QAction::triggered, this, &QWidget::close);
+
+    connect(addAction("Stop1", "Stop", QKeySequence(Qt::Key_Escape)), &QAction::triggered, this,
+            &TMainForm::StopPlayback);
+    connect(addAction("PlayFromPos1", "Play", QKeySequence(Qt::Key_F5)), &QAction::triggered, this,
+            &TMainForm::PlayFromPosition);
+    connect(addAction("Play1", "Play from start", QKeySequence(Qt::Key_F6)), &QAction::triggered, this,
+            &TMainForm::PlayFromStart);
+    connect(addAction("PlayPatFromLine", "Play pattern", QKeySequence(Qt::Key_F7)), &QAction::triggered, this,
+            &TMainForm::PlayPatternFromLine);
+    connect(addAction("PlayPat", "Play pattern from start", QKeySequence(Qt::Key_F8)), &QAction::triggered, this,
+            &TMainForm::PlayPattern);
+    QAction* loop = addAction("ToggleLooping", "Toggle looping", QKeySequence("Ctrl+L"));
+    loop->setCheckable(true);
+    connect(loop, &QAction::triggered, this, [this](bool on) { setLooping(on); });
+    QAction* loopAll = addAction("ToggleLoopingAll", "Toggle looping all", QKeySequence("Ctrl+Alt+L"));
+    loopAll->setCheckable(true);
+    connect(loopAll, &QAction::triggered, this, [this](bool on) { setLoopingAll(on); });
+    addAction("Togglesamples1", "Toggle samples", QKeySequence("Ctrl+M"));
+
+    addAction("Undo", "Undo", QKeySequence("Ctrl+Z"));
+    addAction("Redo", "Redo", QKeySequence("Ctrl+Shift+Z"));
+    connect(addAction("EditCut1", "Cu&t", QKeySequence("Ctrl+X")), &QAction::triggered, this,
+            [this] { editDispatch(0); });
+    connect(addAction("EditCopy1", "&Copy", QKeySequence("Ctrl+C")), &QAction::triggered, this,
+            [this] { editDispatch(1); });
+    connect(addAction("EditPaste1", "&Paste", QKeySequence("Ctrl+V")), &QAction::triggered, this,
+            [this] { editDispatch(2); });
+    addAction("Merge1", "Merge", QKeySequence("Ctrl+Alt+V"));
+    addAction("Tracksmanager1", "Tracks manager", QKeySequence("Ctrl+T"));
+    addAction("Globaltransposition1", "Global transposition", QKeySequence("Ctrl+Alt+T"));
+    // Ctrl+L, Ins and Del reach these through the position list while it has the focus.
+    connect(addAction("SetLoopPos", "Set loop position"), &QAction::triggered, this, [this] {
+        if (TMDIChild* c = activeChild())
+            c->SetLoopPos(c->PositionNumber);
+    });
+    addAction("InsertPosition", "Insert position");
+    addAction("DeletePosition", "Delete position");
+    addAction("TransposeUp1", "Transpose +1")->setStatusTip("Transpose selected notes and envelope periods 1 semitone up");
+    addAction("TransposeDown1", "Transpose -1")
+        ->setStatusTip("Transpose selected notes and envelope periods 1 semitone down");
+    addAction("TransposeUp12", "Transpose +12")
+        ->setStatusTip("Transpose selected notes and envelope periods 12 semitones up");
+    addAction("TransposeDown12", "Transpose -12")
+        ->setStatusTip("Transpose selected notes and envelope periods 12 semitones down");
+    addAction("ExpandTwice1", "Expand pattern");
+    addAction("Compresspattern1", "Compress pattern");
+    addAction("RenumberPatterns", "Renumber patterns");
+    addAction("AutoNumeratePatterns", "Fill empty positions");
+    connect(addAction("ToggleChip", "YM", QKeySequence("Ctrl+Alt+C")), &QAction::triggered, this,
+            &TMainForm::ToggleChipExecute);
+    connect(addAction("ToggleChanAlloc", "ABC", QKeySequence("Ctrl+Alt+A")), &QAction::triggered, this,
+            &TMainForm::ToggleChanAllocExecute);
+    connect(addAction("DuplicateLastNoteParams", "Duplicate Last Note Params", QKeySequence("Shift+Esc")),
+            &QAction::triggered, this, &TMainForm::ChangeDupNoteParams);
+    connect(addAction("MoveBetwnPatrns", "Move Between Patterns", QKeySequence("Shift+`")), &QAction::triggered,
+            this, &TMainForm::ChangeBetweenPatterns);
+    connect(addAction("HelpAbout1", "&About..."), &QAction::triggered, this, [this] {
+        QMessageBox::about(this, "About", "Zelvik Tracker II\nVersion 2.0\n\nA music tracker for the AY-3-8910/12 and "
+                                          "YM2149F sound chips.");
+    });
+}
+
+void TMainForm::createMenus() {
+    QMenu* file = menuBar()->addMenu("&File");
+    file->setObjectName("File1");
+    for (const char* n : {"FileNew1", "FileOpen1", "FileClose1", "FileSave1", "FileSaveAs1"})
+        file->addAction(action(n));
+    QMenu* exports = file->addMenu("Exports");
+    exports->addAction(action("SaveSNDHMenu"));
+    exports->addAction(action("SaveforZXMenu"));
+    file->addSeparator();
+    file->addAction(action("Options1"));
+    file->addSeparator();
+    for (QAction* a : recentItems_)
+        file->addAction(a);
+    recentSeparator_ = file->addSeparator();
+    file->addAction(action("FileExit1"));
+
+    QMenu* play = menuBar()->addMenu("Play");
+    play->setObjectName("Play2");
+    for (const char* n :
+         {"Stop1", "PlayFromPos1", "Play1", "PlayPatFromLine", "PlayPat", "ToggleLooping", "ToggleLoopingAll"})
+        play->addAction(action(n));
+    play->addSeparator();
+    play->addAction(action("Togglesamples1"));
+
+    QMenu* edit = menuBar()->addMenu("&Edit");
+    edit->setObjectName("Edit1");
+    edit->addAction(action("Undo"));
+    edit->addAction(action("Redo"));
+    edit->addSeparator();
+    edit->addAction(action("EditCut1"));
+    edit->addAction(action("EditCopy1"));
+    edit->addAction(action("EditPaste1"));
+    edit->addSeparator();
+    edit->addAction(action("Tracksmanager1"));
+    edit->addAction(action("Globaltransposition1"));
+
+    windowMenu_ = menuBar()->addMenu("&Window");
+    windowMenu_->setObjectName("Window1");
+    windowMenu_->addAction("Cascade", mdi_, &QMdiArea::cascadeSubWindows);
+    windowMenu_->addAction("Tile horizontally", mdi_, &QMdiArea::tileSubWindows);
+    windowMenu_->addAction("Tile vertically", mdi_, &QMdiArea::tileSubWindows);
+    windowMenu_->addAction("Minimize all", this, [this] {
+        for (QMdiSubWindow* s : mdi_->subWindowList())
+            s->showMinimized();
+    });
+    windowMenu_->addAction("Arrange all", mdi_, &QMdiArea::cascadeSubWindows);
+    windowMenu_->menuAction()->setVisible(false);
+
+    QMenu* help = menuBar()->addMenu("&Help");
+    help->setObjectName("Help1");
+    help->addAction(action("HelpAbout1"));
+}
+
+void TMainForm::createToolBar() {
+    toolBar_ = addToolBar("ToolBar");
+    toolBar_->setObjectName("ToolBar1");
+    toolBar_->setMovable(false);
+    auto add = [&](const char* name, int group) {
+        QAction* a = action(name);
+        toolBar_->addAction(a);
+        if (group >= 0)
+            barGroups_[static_cast<size_t>(group)].push_back(a);
+    };
+    add("FileNew1", 0);
+    add("FileOpen1", 0);
+    add("FileSave1", 0);
+    for (const char* n : {"Stop1", "PlayFromPos1", "Play1", "PlayPatFromLine", "PlayPat", "ToggleLooping",
+                          "ToggleLoopingAll", "Togglesamples1"})
+        add(n, 1);
+    add("Tracksmanager1", 2);
+    add("Globaltransposition1", 2);
+    add("ToggleChip", -1);
+    add("ToggleChanAlloc", -1);
+    add("Options1", -1);
+    volume_ = new QSlider(Qt::Horizontal, toolBar_);
+    volume_->setObjectName("TrackBar1");
+    volume_->setRange(0, 64);
+    volume_->setPageStep(8);
+    volume_->setValue(56);
+    volume_->setToolTip("Volume control");
+    volume_->setStatusTip("Volume control");
+    volume_->setMaximumWidth(100);
+    toolBar_->addWidget(volume_);
+    connect(volume_, &QSlider::valueChanged, this, [this](int v) {
+        GlobalVolume = v;
+        if (emulator_)
+            emulator_->RebuildLevelTables(v);
+    });
+
+    toolBar_->setContextMenuPolicy(Qt::ActionsContextMenu);
+    const char* names[3] = {"File", "Play", "Track tools"};
+    for (int g = 0; g < 3; ++g) {
+        auto* item = new QAction(names[g], toolBar_);
+        item->setObjectName(QString("BarItem%1").arg(g));
+        item->setCheckable(true);
+        item->setChecked(true);
+        connect(item, &QAction::triggered, this, [this, g](bool on) { SetBar(g, on); });
+        barItems_[static_cast<size_t>(g)] = item;
+        toolBar_->QWidget::addAction(item);
+    }
+}
+
+void TMainForm::SetBar(int group, bool visible) {
+    if (group < 0 || group > 2)
+        return;
+    barItems_[static_cast<size_t>(group)]->setChecked(visible);
+    for (QAction* a : barGroups_[static_cast<size_t>(group)])
+        if (QWidget* w = toolBar_->widgetForAction(a))
+            w->setVisible(visible);
+    stored.ToolBar[static_cast<size_t>(group)] = visible;
+}
+
+TMDIChild* TMainForm::activeChild() const {
+    QMdiSubWindow* s = mdi_->activeSubWindow();
+    if (!s) {
+        const auto list = mdi_->subWindowList(QMdiArea::ActivationHistoryOrder);
+        s = list.isEmpty() ? nullptr : list.last();
+    }
+    return s ? qobject_cast<TMDIChild*>(s->widget()) : nullptr;
+}
+
+std::vector<TMDIChild*> TMainForm::children() const {
+    std::vector<TMDIChild*> out;
+    for (QMdiSubWindow* s : mdi_->subWindowList())
+        if (auto* c = qobject_cast<TMDIChild*>(s->widget()))
+            out.push_back(c);
+    return out;
+}
+
+void TMainForm::updateActions() {
+    TMDIChild* c = activeChild();
+    const bool any = c != nullptr;
+    const bool playing = isPlaying();
+    action("FileClose1")->setEnabled(any);
+    action("FileSave1")->setEnabled(any && (c->Modified || (c->TSPartner && c->TSPartner->Modified)));
+    action("FileSaveAs1")->setEnabled(any);
+    for (const char* n : {"PlayFromPos1", "Play1", "PlayPatFromLine", "PlayPat"})
+        action(n)->setEnabled(any);
+    action("Stop1")->setEnabled(any && playing);
+    // Undo history, the clipboard of the pattern editor, the tools and the dialogs
+    // come with their own windows; their commands stay visible but disabled.
+    for (const char* n : {"Undo", "Redo", "Merge1", "Tracksmanager1", "Globaltransposition1", "Togglesamples1",
+                          "Options1", "SaveSNDHMenu", "SaveforZXMenu", "InsertPosition", "DeletePosition",
+                          "TransposeUp1", "TransposeDown1", "TransposeUp12", "TransposeDown12", "ExpandTwice1",
+                          "Compresspattern1", "RenumberPatterns", "AutoNumeratePatterns"})
+        action(n)->setEnabled(false);
+    action("SetLoopPos")->setEnabled(any && c->Module && c->PositionNumber < c->Module->Positions.Length);
+    // Edit dispatch: a text box with a selection (cut, copy) or any text box (paste).
+    QWidget* f = QApplication::focusWidget();
+    auto* edit = qobject_cast<QLineEdit*>(f);
+    const bool inChild = any && f && c->isAncestorOf(f);
+    const bool editable = inChild && edit && !edit->isReadOnly();
+    action("EditCut1")->setEnabled(editable && edit->hasSelectedText());
+    action("EditCopy1")->setEnabled(inChild && edit && edit->hasSelectedText());
+    action("EditPaste1")->setEnabled(editable);
+}
+
+void TMainForm::editDispatch(int which) {
+    auto* edit = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    if (!edit)
+        return; // the pattern editor's clipboard belongs to its fragment operations
+    if (which == 0)
+        edit->cut();
+    else if (which == 1)
+        edit->copy();
+    else
+        edit->paste();
+}
+
+void TMainForm::SetEmulatingChip(int chip) {
+    if (chip != 1 && chip != 2)
+        return;
+    ChipType = chip;
+    action("ToggleChip")->setText(chip == 1 ? "AY" : "YM");
+    if (emulator_ && emulator_->Settings().ChipType != chip) {
+        emulator_->SetChipType(chip);
+        emulator_->RebuildLevelTables();
+    }
+}
+
+void TMainForm::ToggleChipExecute() {
+    SetEmulatingChip(ChipType == 1 ? 2 : 1);
+    if (emulator_)
+        emulator_->SetChannelAllocation(StdChannelsAllocation);
+    StopAndRestart();
+}
+
+void TMainForm::ToggleChanAllocExecute() {
+    StdChannelsAllocation = StdChannelsAllocation >= 1 && StdChannelsAllocation <= 2 ? StdChannelsAllocation + 1 : StdChannelsAllocation == 0 ? 1 : 0;
+    if (emulator_)
+        emulator_->SetChannelAllocation(StdChannelsAllocation);
+    action("ToggleChanAlloc")->setText(AllocationNames[StdChannelsAllocation]);
+    SetChannelsAllocationVis(StdChannelsAllocation == 0 ? 0 : StdChannelsAllocation - 1);
+    StopAndRestart();
+}
+
+void TMainForm::SetChannelsAllocationVis(int index) {
+    static const std::array<int, 3> Orders[6] = {{0, 1, 2}, {0, 2, 1}, {1, 0, 2}, {1, 2, 0}, {2, 0, 1}, {2, 1, 0}};
+    if (index < 0 || index > 5)
+        index = 0;
+    EditorGlobals& g = editorGlobals();
+    const std::array<int, 3> old = g.ChanAlloc;
+    g.ChanAllocIndex = index;
+    g.ChanAlloc = Orders[index];
+    for (TMDIChild* c : children()) {
+        TTracks* t = c->tracks();
+        if (t->CursorColumn >= 8) {
+            const int x = t->CursorColumn;
+            const int ch = old[static_cast<size_t>((x - 8) / 14)];
+            const int j = g.ChanAlloc[0] == ch ? 0 : g.ChanAlloc[1] == ch ? 1 : 2;
+            t->CursorColumn = (x - 8) % 14 + 14 * j + 8;
+        }
+        c->ResetChanAlloc();
+    }
+}
+
+void TMainForm::SetIntFreqEx(int millihertz) {
+    if (emulator_)
+        emulator_->SetIntFreq(millihertz);
+    if (millihertz >= 1000 && millihertz <= 2000000)
+        editorGlobals().interruptFreq = millihertz;
+    for (TMDIChild* c : children()) {
+        c->ReCalcTimes();
+        c->UpdateSpeedBPM();
+    }
+}
+
+void TMainForm::ChangeDupNoteParams() {
+    EditorGlobals& g = editorGlobals();
+    TMDIChild* a = activeChild();
+    if (a && !a->DuplicateNoteParams->isEnabled())
+        return;
+    g.DupNoteParams = !g.DupNoteParams;
+    for (TMDIChild* c : children()) {
+        const QSignalBlocker b(c->DuplicateNoteParams);
+        c->DuplicateNoteParams->setChecked(g.DupNoteParams);
+    }
+}
+
+void TMainForm::ChangeBetweenPatterns() {
+    EditorGlobals& g = editorGlobals();
+    TMDIChild* a = activeChild();
+    if (a && !a->BeetweenPatterns->isEnabled())
+        return;
+    g.MoveBetweenPatrns = !g.MoveBetweenPatrns;
+    for (TMDIChild* c : children()) {
+        const QSignalBlocker b(c->BeetweenPatterns);
+        c->BeetweenPatterns->setChecked(g.MoveBetweenPatrns);
+    }
+}
+
+void TMainForm::setLooping(bool on) {
+    GlobalLooping = on;
+    if (on)
+        GlobalLoopingAll = false;
+    action("ToggleLooping")->setChecked(GlobalLooping);
+    action("ToggleLoopingAll")->setChecked(GlobalLoopingAll);
+}
+
+void TMainForm::setLoopingAll(bool on) {
+    GlobalLoopingAll = on;
+    if (on)
+        GlobalLooping = false;
+    action("ToggleLooping")->setChecked(GlobalLooping);
+    action("ToggleLoopingAll")->setChecked(GlobalLoopingAll);
+}
+
+void TMainForm::FormClose() {
+    closing = true;
+    StopPlayback();
+    SaveOptions();
+}
+
+void TMainForm::closeEvent(QCloseEvent* e) {
+    // Editor windows ask about their unsaved modules first; a Cancel keeps everything open.
+    for (QMdiSubWindow* s : mdi_->subWindowList()) {
+        if (!s->close()) {
+            e->ignore();
+            return;
+        }
+    }
+    FormClose();
+    e->accept();
+}
+
+void TMainForm::dragEnterEvent(QDragEnterEvent* e) {
+    if (e->mimeData()->hasUrls())
+        e->acceptProposedAction();
+}
+
+void TMainForm::dropEvent(QDropEvent* e) {
+    for (const QUrl& u : e->mimeData()->urls()) {
+        if (!u.isLocalFile())
+            continue;
+        layoutLock = opening = true;
+        CreateModuleWindow(u.toLocalFile());
+        ChildsWinStateControl();
+        AutoSizeForChilds();
+        layoutLock = opening = false;
+    }
+    e->acceptProposedAction();
+}
+
+} // namespace zk

@@ -1,0 +1,169 @@
+// TMainForm: the tracker's main window. A multi-document area of editor
+// windows, the menus, tool bar and actions, the recent files, the window list
+// used for Turbo Sound pairing, drag and drop, the settings (LoadOptions,
+// SaveOptions) and the playback commands with their control disabling.
+#pragma once
+
+#include <QMainWindow>
+#include <QPointer>
+
+#include <array>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "app/settings.h"
+#include "editor/editor_host.h"
+
+class QAction;
+class QActionGroup;
+class QLabel;
+class QMdiArea;
+class QMdiSubWindow;
+class QMenu;
+class QSlider;
+class QToolBar;
+class QToolButton;
+
+namespace zk {
+
+class AYEmulator;
+class TMDIChild;
+class PlaybackLink;
+
+class TMainForm final : public QMainWindow, public EditorHost {
+    Q_OBJECT
+public:
+    // `configPath` empty: the user's config.ini.
+    explicit TMainForm(const QString& configPath = QString());
+    ~TMainForm() override;
+
+    // ---- State ----
+    int LastChildId = 0;
+    std::array<QString, 6> RecentFiles;
+    std::array<uint8_t, 256> NoteKeys{};
+    bool GlobalLooping = false, GlobalLoopingAll = false;
+    int GlobalVolume = 56;
+    int ChipType = 2;
+    int StdChannelsAllocation = 1;
+    int Priority = 32;
+    bool AutoBackups = true;
+    int AutoBackupsMins = 1;
+    bool TestForever = false, HighlightSpeed = false;
+    Settings stored; // values kept for keys owned by parts not shown here
+    bool layoutLock = false, opening = false, closing = false;
+
+    AYEmulator& emulator();
+    QMdiArea* mdiArea() const { return mdi_; }
+    QAction* action(const QString& name) const;
+    TMDIChild* activeChild() const;
+    std::vector<TMDIChild*> children() const;
+    int GetChildsCount() const { return static_cast<int>(children().size()); }
+    QString configPath() const { return configPath_; }
+
+    // ---- Documents ----
+    // Creates a window (and a second for a Turbo Sound file); null when loading failed.
+    TMDIChild* CreateModuleWindow(const QString& file = QString());
+    void FileNew1Execute();
+    void FileOpen1Execute();
+    void openFiles(const QStringList& files); // at most 17, the last first
+    void OpenRecent(int index);
+    void AddFileName(const QString& file) override;
+    bool AllowSave(const QString& file) override;
+    bool SavePT3(TMDIChild* w, const QString& file, bool asText) override;
+    void CheckCommandLine(const QStringList& args);
+    void RedrawChilds();
+
+    // ---- Window list ----
+    void AddWindowListItem(TMDIChild* w);
+    void DeleteWindowListItem(TMDIChild* w);
+    int windowListIndex(TMDIChild* w) const override;
+    TMDIChild* windowListWindow(int index) const override;
+    QString windowListText(int index) const override;
+    void windowCaptionChanged(TMDIChild* w) override;
+    void setMainCaption(const QString& caption) override;
+    int selectTurboSoundEntry(TMDIChild* w, int preselected) override;
+    void childClosing(TMDIChild* w) override;
+    void childActivated(TMDIChild* w) override;
+
+    // ---- Layout ----
+    void SetNewChildPosition(QMdiSubWindow* s);
+    void SetChildsPosition(int previousCount);
+    void ChildsWinStateControl();
+    void AutoSizeForChilds();
+
+    // ---- Settings ----
+    void LoadOptions(bool synchronising = false);
+    void SaveOptions();
+    // Rewrites the audio and emulation keys with fixed values (error handler).
+    static void ResetOptions(const QString& configPath = QString());
+
+    // ---- Commands ----
+    void updateActions();
+    void SetEmulatingChip(int chip);
+    void ToggleChipExecute();
+    void ToggleChanAllocExecute();
+    void SetChannelsAllocationVis(int index);
+    void SetIntFreqEx(int millihertz);
+    void SetBar(int group, bool visible);
+    void ChangeDupNoteParams() override;
+    void ChangeBetweenPatterns() override;
+    void setLooping(bool on);
+    void setLoopingAll(bool on);
+
+    // ---- Playback ----
+    bool isPlayingSong(TMDIChild* w) const override;
+    bool isPlayingSongOrPattern() const override;
+    bool isPlaying() const;
+    void RestartPlayingPos(TMDIChild* w, int position) override;
+    void StopAndRestart() override;
+    void PlayFromStart();   // F6
+    void PlayFromPosition(); // F5
+    void PlayPattern();      // F8, from line 0
+    void PlayPatternFromLine(); // F7
+    void StopPlayback();
+    void DisableControls();
+    void CheckSecondWindow();
+    void RestoreControls(bool centreCursor = true);
+    // Packed playing positions of chips 1 and 2 (the redraw message).
+    void umredrawtracks(uint32_t chip1, uint32_t chip2);
+    void umplayingoff();
+    void umfinalizewo();
+    TMDIChild* playingWindow(int i) const { return playing_[i]; }
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+    void dragEnterEvent(QDragEnterEvent* e) override;
+    void dropEvent(QDropEvent* e) override;
+
+private:
+    void createActions();
+    void createMenus();
+    void createToolBar();
+    QAction* addAction(const QString& name, const QString& caption, const QKeySequence& shortcut = {});
+    void updateRecentItems();
+    void FormClose();
+    void editDispatch(int which); // 0 cut, 1 copy, 2 paste
+
+    QString configPath_;
+    QMdiArea* mdi_ = nullptr;
+    QToolBar* toolBar_ = nullptr;
+    QSlider* volume_ = nullptr;
+    std::map<QString, QAction*> actions_;
+    std::array<QAction*, 6> recentItems_{};
+    QAction* recentSeparator_ = nullptr;
+    std::array<std::vector<QAction*>, 3> barGroups_;
+    std::array<QAction*, 3> barItems_{};
+    QMenu* windowMenu_ = nullptr;
+    std::vector<TMDIChild*> windowList_; // entry i + 1
+    std::unique_ptr<AYEmulator> emulator_;
+    std::unique_ptr<PlaybackLink> playback_;
+    std::array<TMDIChild*, 2> playing_{nullptr, nullptr};
+    QString lastOpenFolder_;
+};
+
+// Program entry steps after QApplication exists: the main window, then the
+// command-line files. Returns the window.
+TMainForm* createMainForm(const QStringList& files);
+
+} // namespace zk

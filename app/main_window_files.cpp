@@ -1,0 +1,337 @@
+// Main window: documents, recent files, the window list, saving and layout.
+#include <QAction>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QTimer>
+#include <QScreen>
+
+#include "app/main_window.h"
+#include "dialogs/select_ts.h"
+#include "editor/child_window.h"
+#include "editor/editor_globals.h"
+#include "editor/position_list.h"
+#include "editor/tracks_view.h"
+#include "formats/module_loader.h"
+
+namespace zk {
+
+TMDIChild* TMainForm::CreateModuleWindow(const QString& file) {
+    const int before = GetChildsCount();
+    std::unique_ptr<TModule> second;
+    TMDIChild* first = nullptr;
+    TMDIChild* last = nullptr;
+    bool ok = true;
+    for (int pass = 0; pass < 2; ++pass) {
+        ++LastChildId;
+        auto* child = new TMDIChild(this, LastChildId);
+        QMdiSubWindow* sub = mdi_->addSubWindow(child, Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                                                           Qt::CustomizeWindowHint);
+        sub->setAttribute(Qt::WA_DeleteOnClose);
+        sub->setWindowTitle(child->windowTitle());
+        connect(child, &QWidget::windowTitleChanged, sub, &QWidget::setWindowTitle);
+        connect(child, &TMDIChild::modifiedChanged, this, &TMainForm::updateActions);
+        SetNewChildPosition(sub);
+        AddWindowListItem(child);
+        sub->show();
+        if (!file.isEmpty() && QFileInfo::exists(file)) {
+            ok = child->LoadTrackerModule(file, second);
+            if (!ok) {
+                sub->close();
+                break;
+            }
+            setMainCaption(child->caption() + " - Zelvik Tracker II");
+        }
+        if (!first)
+            first = child;
+        last = child;
+        if (!second)
+            break;
+    }
+    if (!ok)
+        return nullptr;
+    if (first && last && first != last) {
+        first->TSPartner = last;
+        last->TSPartner = first;
+        first->setPartnerButtonText(last->caption());
+        last->setPartnerButtonText(first->caption());
+        if (GetChildsCount() == 2)
+            mdi_->tileSubWindows();
+    }
+    SetChildsPosition(before);
+    if (file.isEmpty() && first && !isPlayingSong(nullptr)) {
+        TMDIChild* a = first;
+        a->Module->Positions.Length = 1;
+        a->Module->Positions.Pattern[0] = 0;
+        a->Module->Positions.Loop = 0;
+        a->UndoLocked = true;
+        a->ChangePositionValueNoUndo(0, 0);
+        a->UndoLocked = false;
+        a->Modified = false;
+    }
+    if (first) {
+        mdi_->setActiveSubWindow(first->subWindow());
+        setMainCaption(first->caption() + " - Zelvik Tracker II");
+    }
+    updateActions();
+    return first;
+}
+
+void TMainForm::FileNew1Execute() {
+    layoutLock = opening = true;
+    mdi_->setUpdatesEnabled(false);
+    CreateModuleWindow();
+    mdi_->setUpdatesEnabled(true);
+    layoutLock = opening = false;
+}
+
+QString openFilter() {
+    return "All supported files (*.zk2 *.pt3 *.pt2 *.stc *.stp *.sqt *.asc *.psc *.fls *.pt1 *.gtr *.ftc *.fxm *.ay "
+           "*.psm);;"
+           "Pro Tracker 3.xx files (PT3) (*.pt3);;Pro Tracker 2.xx files (PT2) (*.pt2);;"
+           "Sound Tracker 1.x compiled files (STC) (*.stc);;Sound Tracker Pro compiled files (STP) (*.stp);;"
+           "SQ-Tracker compiled files (SQT) (*.sqt);;ASC Sound Master compiled files (ASC) (*.asc);;"
+           "Pro Sound Creator files (PSC) (*.psc);;Flash Tracker files (FLS) (*.fls);;"
+           "Pro Tracker 1.xx files (PT1) (*.pt1);;Global Tracker 1.x (GTR) (*.gtr);;Fast Tracker (FTC) (*.ftc);;"
+           "Tovrin's AY Language (FXM, AY AMAD) (*.fxm *.ay);;Pro Sound Maker files (PSM) (*.psm)";
+}
+
+void TMainForm::FileOpen1Execute() {
+    QString dir = lastOpenFolder_;
+    if (!RecentFiles[0].isEmpty() && QFileInfo(RecentFiles[0]).dir().exists())
+        dir = QFileInfo(RecentFiles[0]).absolutePath();
+    const QStringList files = QFileDialog::getOpenFileNames(this, "Open module(s):", dir, openFilter());
+    if (files.isEmpty())
+        return;
+    lastOpenFolder_ = QFileInfo(files.first()).absolutePath();
+    openFiles(files);
+}
+
+void TMainForm::openFiles(const QStringList& files) {
+    layoutLock = opening = true;
+    mdi_->setUpdatesEnabled(false);
+    for (int i = std::min<int>(static_cast<int>(files.size()) - 1, 16); i >= 0; --i)
+        CreateModuleWindow(files[i]);
+    mdi_->setUpdatesEnabled(true);
+    layoutLock = opening = false;
+}
+
+void TMainForm::OpenRecent(int i) {
+    if (i < 0 || i > 5 || RecentFiles[static_cast<size_t>(i)].isEmpty())
+        return;
+    const QString f = RecentFiles[static_cast<size_t>(i)];
+    if (!QFileInfo::exists(f))
+        return;
+    lastOpenFolder_ = QFileInfo(f).absolutePath();
+    CreateModuleWindow(f);
+}
+
+void TMainForm::AddFileName(const QString& file) {
+    const QString up = file.toUpper();
+    for (int i = 0; i <= 4; ++i) {
+        if (RecentFiles[static_cast<size_t>(i)].toUpper() == up) {
+            for (int j = i; j < 5; ++j)
+                RecentFiles[static_cast<size_t>(j)] = RecentFiles[static_cast<size_t>(j + 1)];
+            RecentFiles[5].clear();
+            break;
+        }
+    }
+    // The list keeps one entry per file: a match at the last place is dropped too.
+    if (RecentFiles[5].toUpper() == up)
+        RecentFiles[5].clear();
+    for (int j = 5; j >= 1; --j)
+        RecentFiles[static_cast<size_t>(j)] = RecentFiles[static_cast<size_t>(j - 1)];
+    RecentFiles[0] = file;
+    updateRecentItems();
+}
+
+void TMainForm::updateRecentItems() {
+    for (int i = 0; i < 6; ++i) {
+        QAction* a = recentItems_[static_cast<size_t>(i)];
+        const QString& f = RecentFiles[static_cast<size_t>(i)];
+        a->setText(QString("%1 %2").arg(i + 1).arg(f));
+        a->setVisible(!f.isEmpty());
+    }
+    if (recentSeparator_)
+        recentSeparator_->setVisible(recentItems_[0]->isVisible());
+}
+
+bool TMainForm::AllowSave(const QString& file) {
+    if (!QFileInfo::exists(file))
+        return true;
+    return QMessageBox::question(this, "Zelvik Tracker II", "File '" + file + "' exists. Overwrite?",
+                                 QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+}
+
+bool TMainForm::SavePT3(TMDIChild* w, const QString& file, bool asText) {
+    if (!w || !w->Module)
+        return false;
+    const TModule* partner = w->TSPartner && w->TSPartner != w && w->TSPartner->Module ? w->TSPartner->Module.get()
+                                                                                         : nullptr;
+    const SaveResult r =
+        SaveModuleFile(file.toStdString(), *w->Module, partner, asText ? SaveFormat::Text : SaveFormat::PT3);
+    if (!r.ok) {
+        QMessageBox::warning(this, "Zelvik Tracker II", QString::fromStdString(r.error));
+        return false;
+    }
+    w->savedAs(file, asText);
+    AddFileName(file);
+    updateActions();
+    return true;
+}
+
+void TMainForm::CheckCommandLine(const QStringList& args) {
+    for (int i = static_cast<int>(args.size()) - 1; i >= 0; --i)
+        CreateModuleWindow(QFileInfo(args[i]).absoluteFilePath());
+}
+
+void TMainForm::RedrawChilds() {
+    for (TMDIChild* c : children())
+        c->redrawAll();
+    editorGlobals().fontsChanged = false;
+    editorGlobals().linesChanged = false;
+}
+
+// ---- Window list ------------------------------------------------------------
+
+void TMainForm::AddWindowListItem(TMDIChild* w) { windowList_.push_back(w); }
+
+void TMainForm::DeleteWindowListItem(TMDIChild* w) {
+    windowList_.erase(std::remove(windowList_.begin(), windowList_.end(), w), windowList_.end());
+    for (TMDIChild* c : windowList_) {
+        if (c->TSPartner == w) {
+            c->TSPartner = nullptr;
+            c->setPartnerButtonText(windowListText(0));
+        }
+    }
+}
+
+int TMainForm::windowListIndex(TMDIChild* w) const {
+    for (size_t i = 0; i < windowList_.size(); ++i)
+        if (windowList_[i] == w)
+            return static_cast<int>(i) + 1;
+    return 0;
+}
+
+TMDIChild* TMainForm::windowListWindow(int index) const {
+    if (index < 1 || index > static_cast<int>(windowList_.size()))
+        return nullptr;
+    return windowList_[static_cast<size_t>(index - 1)];
+}
+
+QString TMainForm::windowListText(int index) const {
+    if (index == 0)
+        return NoPartnerText;
+    TMDIChild* w = windowListWindow(index);
+    return w ? w->caption() : QString();
+}
+
+void TMainForm::windowCaptionChanged(TMDIChild* w) {
+    if (TMDIChild* a = activeChild(); a == w)
+        setMainCaption(w->caption() + " - Zelvik Tracker II");
+}
+
+void TMainForm::setMainCaption(const QString& caption) { setWindowTitle(caption); }
+
+int TMainForm::selectTurboSoundEntry(TMDIChild*, int preselected) {
+    QStringList items;
+    for (int i = 0; i <= static_cast<int>(windowList_.size()); ++i)
+        items << windowListText(i);
+    return TSSelectDialog::choose(this, items, preselected);
+}
+
+void TMainForm::childClosing(TMDIChild* w) {
+    if (playing_[0] == w || playing_[1] == w) {
+        StopPlayback();
+    }
+    DeleteWindowListItem(w);
+    QTimer::singleShot(0, this, [this] {
+        layoutLock = opening = true;
+        SetChildsPosition(GetChildsCount());
+        layoutLock = opening = false;
+        updateActions();
+    });
+}
+
+void TMainForm::childActivated(TMDIChild* w) {
+    setMainCaption(w->caption() + " - Zelvik Tracker II");
+    w->SetToolsPattern();
+    w->focusTracks();
+}
+
+// ---- Layout -----------------------------------------------------------------
+
+void TMainForm::SetNewChildPosition(QMdiSubWindow* s) {
+    if (GetChildsCount() == 1) {
+        s->move(0, 0);
+    } else {
+        s->move(s->x(), 0);
+    }
+}
+
+void TMainForm::SetChildsPosition(int previousCount) {
+    const auto list = mdi_->subWindowList(QMdiArea::CreationOrder);
+    if (previousCount == 0 && list.size() == 1) {
+        ChildsWinStateControl();
+        return;
+    }
+    int left = 0;
+    for (QMdiSubWindow* s : list) {
+        if (s->isMaximized())
+            s->showNormal();
+        if (auto* c = qobject_cast<TMDIChild*>(s->widget()))
+            c->AutoResizeForm();
+        s->adjustSize();
+        s->move(left, 0);
+        left += s->width();
+    }
+    ChildsWinStateControl();
+}
+
+void TMainForm::ChildsWinStateControl() {
+    const auto list = mdi_->subWindowList();
+    if (list.isEmpty())
+        return;
+    const bool wasLocked = layoutLock;
+    layoutLock = true;
+    for (QMdiSubWindow* s : list)
+        if (auto* c = qobject_cast<TMDIChild*>(s->widget()))
+            c->AutoResizeForm();
+    AutoSizeForChilds();
+    layoutLock = wasLocked;
+}
+
+void TMainForm::AutoSizeForChilds() {
+    const auto list = mdi_->subWindowList();
+    if (list.isEmpty() || isMaximized() || isFullScreen())
+        return;
+    // The frame grows to show every window side by side, within the screen.
+    int right = 0, bottom = 0;
+    for (QMdiSubWindow* s : list) {
+        right = std::max(right, s->geometry().right() + 1);
+        bottom = std::max(bottom, s->geometry().bottom() + 1);
+    }
+    const int extraW = width() - mdi_->viewport()->width();
+    const int extraH = height() - mdi_->viewport()->height();
+    QSize want(right + extraW + 6, bottom + extraH + 6);
+    if (const QScreen* sc = screen()) {
+        const QRect work = sc->availableGeometry();
+        want = want.boundedTo(work.size());
+    }
+    resize(want.expandedTo(QSize(minimumWidth(), 200)));
+}
+
+TMainForm* createMainForm(const QStringList& files) {
+    auto* form = new TMainForm;
+    form->show();
+    form->CheckCommandLine(files);
+    return form;
+}
+
+} // namespace zk

@@ -10,12 +10,15 @@
 
 namespace zk {
 
-TrackerApplication::TrackerApplication(int& argc, char** argv) : QApplication(argc, argv) {
+TrackerApplication::TrackerApplication(int& argc, char** argv)
+    : QApplication(argc, argv)
+{
     setApplicationName("Zelvik Tracker II");
     setApplicationDisplayName("Zelvik Tracker II");
 }
 
-bool TrackerApplication::notify(QObject* receiver, QEvent* event) {
+bool TrackerApplication::notify(QObject* receiver, QEvent* event)
+{
     try {
         return QApplication::notify(receiver, event);
     } catch (const std::exception& e) {
@@ -26,21 +29,22 @@ bool TrackerApplication::notify(QObject* receiver, QEvent* event) {
     return false;
 }
 
-void TrackerApplication::AppException(const QString& what) {
+void TrackerApplication::AppException(const QString& what)
+{
     static bool inside = false;
     if (inside)
         std::_Exit(1);
     inside = true;
     QMessageBox box(QMessageBox::Critical, "Zelvik Tracker II",
-                    "Something wrong. I recommend to reset settings file. Do you want?",
-                    QMessageBox::Yes | QMessageBox::No);
+        "Something wrong. I recommend to reset settings file. Do you want?",
+        QMessageBox::Yes | QMessageBox::No);
     box.setWindowFlag(Qt::WindowStaysOnTopHint);
     if (!what.isEmpty())
         box.setDetailedText(what);
     if (box.exec() == QMessageBox::Yes) {
         TMainForm::ResetOptions();
         QMessageBox done(QMessageBox::Information, "Zelvik Tracker II",
-                         "Settings file reseted successfully. Try to restart Zelvik again.", QMessageBox::Ok);
+            "Settings file reseted successfully. Try to restart Zelvik again.", QMessageBox::Ok);
         done.setWindowFlag(Qt::WindowStaysOnTopHint);
         done.exec();
     }

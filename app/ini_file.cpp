@@ -14,7 +14,8 @@ namespace zk {
 
 namespace {
 
-std::string trim(const std::string& s) {
+std::string trim(const std::string& s)
+{
     size_t b = 0, e = s.size();
     while (b < e && (s[b] == ' ' || s[b] == '\t' || s[b] == '\r' || s[b] == '\n'))
         ++b;
@@ -23,15 +24,17 @@ std::string trim(const std::string& s) {
     return s.substr(b, e - b);
 }
 
-bool sameKey(const std::string& a, const std::string& b) {
+bool sameKey(const std::string& a, const std::string& b)
+{
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
+        return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+    });
 }
 
 } // namespace
 
-void IniFile::parse(const std::string& text) {
+void IniFile::parse(const std::string& text)
+{
     sections_.clear();
     std::istringstream in(text);
     std::string line;
@@ -45,10 +48,10 @@ void IniFile::parse(const std::string& text) {
             if (close == std::string::npos)
                 continue;
             std::string name = trim(t.substr(1, close - 1));
-            auto it = std::find_if(sections_.begin(), sections_.end(),
-                                   [&](const Section& s) { return sameKey(s.name, name); });
+            auto it = std::find_if(
+                sections_.begin(), sections_.end(), [&](const Section& s) { return sameKey(s.name, name); });
             if (it == sections_.end()) {
-                sections_.push_back({name, {}});
+                sections_.push_back({ name, {} });
                 current = &sections_.back();
             } else {
                 current = &*it;
@@ -66,14 +69,15 @@ void IniFile::parse(const std::string& text) {
         if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
             value = value.substr(1, value.size() - 2);
         auto it = std::find_if(current->entries.begin(), current->entries.end(),
-                               [&](const Entry& e) { return sameKey(e.key, key); });
+            [&](const Entry& e) { return sameKey(e.key, key); });
         if (it == current->entries.end())
-            current->entries.push_back({key, value});
+            current->entries.push_back({ key, value });
         // A repeated key keeps its first value: that is the one a reader finds.
     }
 }
 
-IniFile IniFile::load(const std::string& path) {
+IniFile IniFile::load(const std::string& path)
+{
     IniFile f;
     std::ifstream in(path, std::ios::binary);
     if (!in)
@@ -84,7 +88,8 @@ IniFile IniFile::load(const std::string& path) {
     return f;
 }
 
-const IniFile::Entry* IniFile::find(const std::string& section, const std::string& key) const {
+const IniFile::Entry* IniFile::find(const std::string& section, const std::string& key) const
+{
     for (const Section& s : sections_) {
         if (!sameKey(s.name, section))
             continue;
@@ -95,19 +100,23 @@ const IniFile::Entry* IniFile::find(const std::string& section, const std::strin
     return nullptr;
 }
 
-std::optional<std::string> IniFile::value(const std::string& section, const std::string& key) const {
+std::optional<std::string> IniFile::value(const std::string& section, const std::string& key) const
+{
     const Entry* e = find(section, key);
     if (!e)
         return std::nullopt;
     return e->value;
 }
 
-std::string IniFile::readString(const std::string& section, const std::string& key, const std::string& def) const {
+std::string IniFile::readString(
+    const std::string& section, const std::string& key, const std::string& def) const
+{
     const Entry* e = find(section, key);
     return e ? e->value : def;
 }
 
-int IniFile::readInt(const std::string& section, const std::string& key, int def) const {
+int IniFile::readInt(const std::string& section, const std::string& key, int def) const
+{
     const Entry* e = find(section, key);
     if (!e || e->value.empty())
         return def;
@@ -123,22 +132,24 @@ int IniFile::readInt(const std::string& section, const std::string& key, int def
     return out;
 }
 
-bool IniFile::readBool(const std::string& section, const std::string& key, bool def) const {
+bool IniFile::readBool(const std::string& section, const std::string& key, bool def) const
+{
     if (!find(section, key))
         return def;
     // Any stored value other than exactly 1 (including text) reads as false.
     return readInt(section, key, 0) == 1;
 }
 
-void IniFile::write(const std::string& section, const std::string& key, const std::string& value) {
+void IniFile::write(const std::string& section, const std::string& key, const std::string& value)
+{
     // Line breaks would split the entry; they cannot be stored in one line.
     std::string clean = value;
     std::replace(clean.begin(), clean.end(), '\n', ' ');
     std::replace(clean.begin(), clean.end(), '\r', ' ');
-    auto sit = std::find_if(sections_.begin(), sections_.end(),
-                            [&](const Section& s) { return sameKey(s.name, section); });
+    auto sit = std::find_if(
+        sections_.begin(), sections_.end(), [&](const Section& s) { return sameKey(s.name, section); });
     if (sit == sections_.end()) {
-        sections_.push_back({section, {}});
+        sections_.push_back({ section, {} });
         sit = sections_.end() - 1;
     }
     for (Entry& e : sit->entries) {
@@ -147,18 +158,21 @@ void IniFile::write(const std::string& section, const std::string& key, const st
             return;
         }
     }
-    sit->entries.push_back({key, clean});
+    sit->entries.push_back({ key, clean });
 }
 
-void IniFile::writeInt(const std::string& section, const std::string& key, int value) {
+void IniFile::writeInt(const std::string& section, const std::string& key, int value)
+{
     write(section, key, std::to_string(value));
 }
 
-void IniFile::writeBool(const std::string& section, const std::string& key, bool value) {
+void IniFile::writeBool(const std::string& section, const std::string& key, bool value)
+{
     write(section, key, value ? "1" : "0");
 }
 
-std::string IniFile::text() const {
+std::string IniFile::text() const
+{
     std::string out;
     for (const Section& s : sections_) {
         out += "[" + s.name + "]\n";
@@ -168,14 +182,15 @@ std::string IniFile::text() const {
     return out;
 }
 
-bool IniFile::save(const std::string& path, std::string* error) const {
+bool IniFile::save(const std::string& path, std::string* error) const
+{
     QString qpath = QString::fromStdString(path);
     QDir().mkpath(QFileInfo(qpath).absolutePath());
     QSaveFile file(qpath);
     std::string data = text();
-    if (!file.open(QIODevice::WriteOnly) ||
-        file.write(data.data(), static_cast<qint64>(data.size())) != static_cast<qint64>(data.size()) ||
-        !file.commit()) {
+    if (!file.open(QIODevice::WriteOnly)
+        || file.write(data.data(), static_cast<qint64>(data.size())) != static_cast<qint64>(data.size())
+        || !file.commit()) {
         if (error)
             *error = "Cannot write '" + path + "': " + file.errorString().toStdString();
         return false;

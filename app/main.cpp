@@ -2,7 +2,8 @@
 #include "app/application.h"
 #include "app/main_window.h"
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     zk::TrackerApplication app(argc, argv);
     QStringList files = app.arguments();
     files.removeFirst();

@@ -30,26 +30,28 @@ namespace zk {
 namespace {
 
 // Key-to-note map of a US layout; unlisted keys are 253 (not a note key).
-void fillNoteKeys(std::array<uint8_t, 256>& k) {
+void fillNoteKeys(std::array<uint8_t, 256>& k)
+{
     k.fill(253);
-    const std::pair<int, uint8_t> map[] = {
-        {'Z', 0},  {'S', 1},  {'X', 2},  {'D', 3},  {'C', 4},  {'V', 5},  {'G', 6},  {'B', 7},  {'H', 8},
-        {'N', 9},  {'J', 10}, {'M', 11}, {188, 12}, {'L', 13}, {190, 14}, {186, 15}, {191, 16}, {'Q', 12},
-        {'2', 13}, {'W', 14}, {'3', 15}, {'E', 16}, {'R', 17}, {'5', 18}, {'T', 19}, {'6', 20}, {'Y', 21},
-        {'7', 22}, {'U', 23}, {'I', 24}, {'9', 25}, {'O', 26}, {'0', 27}, {'P', 28}, {219, 29}, {187, 30},
-        {221, 31}, {'A', 254}, {'K', 255}};
+    const std::pair<int, uint8_t> map[] = { { 'Z', 0 }, { 'S', 1 }, { 'X', 2 }, { 'D', 3 }, { 'C', 4 },
+        { 'V', 5 }, { 'G', 6 }, { 'B', 7 }, { 'H', 8 }, { 'N', 9 }, { 'J', 10 }, { 'M', 11 }, { 188, 12 },
+        { 'L', 13 }, { 190, 14 }, { 186, 15 }, { 191, 16 }, { 'Q', 12 }, { '2', 13 }, { 'W', 14 },
+        { '3', 15 }, { 'E', 16 }, { 'R', 17 }, { '5', 18 }, { 'T', 19 }, { '6', 20 }, { 'Y', 21 },
+        { '7', 22 }, { 'U', 23 }, { 'I', 24 }, { '9', 25 }, { 'O', 26 }, { '0', 27 }, { 'P', 28 },
+        { 219, 29 }, { 187, 30 }, { 221, 31 }, { 'A', 254 }, { 'K', 255 } };
     for (auto [key, v] : map)
         k[static_cast<size_t>(key)] = v;
     for (int i = 0; i < 8; ++i)
         k[static_cast<size_t>(0x61 + i)] = static_cast<uint8_t>(33 + i); // numeric pad 1..8
 }
 
-const char* const AllocationNames[7] = {"Mono", "ABC", "ACB", "BAC", "BCA", "CAB", "CBA"};
+const char* const AllocationNames[7] = { "Mono", "ABC", "ACB", "BAC", "BCA", "CAB", "CBA" };
 
 } // namespace
 
 TMainForm::TMainForm(const QString& configPath)
-    : configPath_(configPath.isEmpty() ? QString::fromStdString(configFilePath()) : configPath) {
+    : configPath_(configPath.isEmpty() ? QString::fromStdString(configFilePath()) : configPath)
+{
     setObjectName("MainForm");
     setWindowTitle("Zelvik Tracker II");
     setMinimumWidth(545);
@@ -71,7 +73,7 @@ TMainForm::TMainForm(const QString& configPath)
     for (auto& r : RecentFiles)
         r.clear();
     fillNoteKeys(NoteKeys);
-    editorGlobals().ChanAlloc = {0, 1, 2};
+    editorGlobals().ChanAlloc = { 0, 1, 2 };
     editorGlobals().ChanAllocIndex = 0;
     editorGlobals().TrackNumberOfLines = 31;
     editorGlobals().patternFont = patternEditorFont("Lucida Console", 12, false);
@@ -95,21 +97,27 @@ TMainForm::TMainForm(const QString& configPath)
     updateActions();
 }
 
-TMainForm::~TMainForm() {
+TMainForm::~TMainForm()
+{
     playback_.reset();
     // Children go before the emulator and the playback link they may call.
     for (QMdiSubWindow* s : mdi_->subWindowList())
         delete s;
 }
 
-AYEmulator& TMainForm::emulator() { return *emulator_; }
+AYEmulator& TMainForm::emulator()
+{
+    return *emulator_;
+}
 
-QAction* TMainForm::action(const QString& name) const {
+QAction* TMainForm::action(const QString& name) const
+{
     auto it = actions_.find(name);
     return it == actions_.end() ? nullptr : it->second;
 }
 
-QAction* TMainForm::addAction(const QString& name, const QString& caption, const QKeySequence& shortcut) {
+QAction* TMainForm::addAction(const QString& name, const QString& caption, const QKeySequence& shortcut)
+{
     auto* a = new QAction(caption, this);
     a->setObjectName(name);
     if (!shortcut.isEmpty()) {
@@ -121,11 +129,12 @@ QAction* TMainForm::addAction(const QString& name, const QString& caption, const
     return a;
 }
 
-void TMainForm::createActions() {
+void TMainForm::createActions()
+{
     connect(addAction("FileNew1", "&New", QKeySequence("Ctrl+N")), &QAction::triggered, this,
-            &TMainForm::FileNew1Execute);
+        &TMainForm::FileNew1Execute);
     connect(addAction("FileOpen1", "&Open", QKeySequence("Ctrl+O")), &QAction::triggered, this,
-            &TMainForm::FileOpen1Execute);
+        &TMainForm::FileOpen1Execute);
     connect(addAction("FileClose1", "&Close"), &QAction::triggered, this, [this] {
         if (QMdiSubWindow* s = mdi_->activeSubWindow())
             s->close();
@@ -134,10 +143,11 @@ void TMainForm::createActions() {
         if (TMDIChild* c = activeChild())
             c->SaveModule();
     });
-    connect(addAction("FileSaveAs1", "Save &As...", QKeySequence("Ctrl+Shift+S")), &QAction::triggered, this, [this] {
-        if (TMDIChild* c = activeChild())
-            c->SaveModuleAs();
-    });
+    connect(addAction("FileSaveAs1", "Save &As...", QKeySequence("Ctrl+Shift+S")), &QAction::triggered, this,
+        [this] {
+            if (TMDIChild* c = activeChild())
+                c->SaveModuleAs();
+        });
     addAction("SaveSNDHMenu", "Save in SNDH (Atari ST)");
     addAction("SaveforZXMenu", "Save with ZX Spectrum player");
     addAction("Options1", "Options...", QKeySequence("Ctrl+Shift+O"));
@@ -148,15 +158,15 @@ void TMainForm::createActions() {
     connect(addAction("FileExit1", "E&xit"), &QAction::triggered, this, &QWidget::close);
 
     connect(addAction("Stop1", "Stop", QKeySequence(Qt::Key_Escape)), &QAction::triggered, this,
-            &TMainForm::StopPlayback);
+        &TMainForm::StopPlayback);
     connect(addAction("PlayFromPos1", "Play", QKeySequence(Qt::Key_F5)), &QAction::triggered, this,
-            &TMainForm::PlayFromPosition);
+        &TMainForm::PlayFromPosition);
     connect(addAction("Play1", "Play from start", QKeySequence(Qt::Key_F6)), &QAction::triggered, this,
-            &TMainForm::PlayFromStart);
+        &TMainForm::PlayFromStart);
     connect(addAction("PlayPatFromLine", "Play pattern", QKeySequence(Qt::Key_F7)), &QAction::triggered, this,
-            &TMainForm::PlayPatternFromLine);
-    connect(addAction("PlayPat", "Play pattern from start", QKeySequence(Qt::Key_F8)), &QAction::triggered, this,
-            &TMainForm::PlayPattern);
+        &TMainForm::PlayPatternFromLine);
+    connect(addAction("PlayPat", "Play pattern from start", QKeySequence(Qt::Key_F8)), &QAction::triggered,
+        this, &TMainForm::PlayPattern);
     QAction* loop = addAction("ToggleLooping", "Toggle looping", QKeySequence("Ctrl+L"));
     loop->setCheckable(true);
     connect(loop, &QAction::triggered, this, [this](bool on) { setLooping(on); });
@@ -168,11 +178,11 @@ void TMainForm::createActions() {
     addAction("Undo", "Undo", QKeySequence("Ctrl+Z"));
     addAction("Redo", "Redo", QKeySequence("Ctrl+Shift+Z"));
     connect(addAction("EditCut1", "Cu&t", QKeySequence("Ctrl+X")), &QAction::triggered, this,
-            [this] { editDispatch(0); });
+        [this] { editDispatch(0); });
     connect(addAction("EditCopy1", "&Copy", QKeySequence("Ctrl+C")), &QAction::triggered, this,
-            [this] { editDispatch(1); });
+        [this] { editDispatch(1); });
     connect(addAction("EditPaste1", "&Paste", QKeySequence("Ctrl+V")), &QAction::triggered, this,
-            [this] { editDispatch(2); });
+        [this] { editDispatch(2); });
     addAction("Merge1", "Merge", QKeySequence("Ctrl+Alt+V"));
     addAction("Tracksmanager1", "Tracks manager", QKeySequence("Ctrl+T"));
     addAction("Globaltransposition1", "Global transposition", QKeySequence("Ctrl+Alt+T"));
@@ -183,7 +193,8 @@ void TMainForm::createActions() {
     });
     addAction("InsertPosition", "Insert position");
     addAction("DeletePosition", "Delete position");
-    addAction("TransposeUp1", "Transpose +1")->setStatusTip("Transpose selected notes and envelope periods 1 semitone up");
+    addAction("TransposeUp1", "Transpose +1")
+        ->setStatusTip("Transpose selected notes and envelope periods 1 semitone up");
     addAction("TransposeDown1", "Transpose -1")
         ->setStatusTip("Transpose selected notes and envelope periods 1 semitone down");
     addAction("TransposeUp12", "Transpose +12")
@@ -195,23 +206,25 @@ void TMainForm::createActions() {
     addAction("RenumberPatterns", "Renumber patterns");
     addAction("AutoNumeratePatterns", "Fill empty positions");
     connect(addAction("ToggleChip", "YM", QKeySequence("Ctrl+Alt+C")), &QAction::triggered, this,
-            &TMainForm::ToggleChipExecute);
+        &TMainForm::ToggleChipExecute);
     connect(addAction("ToggleChanAlloc", "ABC", QKeySequence("Ctrl+Alt+A")), &QAction::triggered, this,
-            &TMainForm::ToggleChanAllocExecute);
+        &TMainForm::ToggleChanAllocExecute);
     connect(addAction("DuplicateLastNoteParams", "Duplicate Last Note Params", QKeySequence("Shift+Esc")),
-            &QAction::triggered, this, &TMainForm::ChangeDupNoteParams);
-    connect(addAction("MoveBetwnPatrns", "Move Between Patterns", QKeySequence("Shift+`")), &QAction::triggered,
-            this, &TMainForm::ChangeBetweenPatterns);
+        &QAction::triggered, this, &TMainForm::ChangeDupNoteParams);
+    connect(addAction("MoveBetwnPatrns", "Move Between Patterns", QKeySequence("Shift+`")),
+        &QAction::triggered, this, &TMainForm::ChangeBetweenPatterns);
     connect(addAction("HelpAbout1", "&About..."), &QAction::triggered, this, [this] {
-        QMessageBox::about(this, "About", "Zelvik Tracker II\nVersion 2.0\n\nA music tracker for the AY-3-8910/12 and "
-                                          "YM2149F sound chips.");
+        QMessageBox::about(this, "About",
+            "Zelvik Tracker II\nVersion 2.0\n\nA music tracker for the AY-3-8910/12 and "
+            "YM2149F sound chips.");
     });
 }
 
-void TMainForm::createMenus() {
+void TMainForm::createMenus()
+{
     QMenu* file = menuBar()->addMenu("&File");
     file->setObjectName("File1");
-    for (const char* n : {"FileNew1", "FileOpen1", "FileClose1", "FileSave1", "FileSaveAs1"})
+    for (const char* n : { "FileNew1", "FileOpen1", "FileClose1", "FileSave1", "FileSaveAs1" })
         file->addAction(action(n));
     QMenu* exports = file->addMenu("Exports");
     exports->addAction(action("SaveSNDHMenu"));
@@ -226,8 +239,8 @@ void TMainForm::createMenus() {
 
     QMenu* play = menuBar()->addMenu("Play");
     play->setObjectName("Play2");
-    for (const char* n :
-         {"Stop1", "PlayFromPos1", "Play1", "PlayPatFromLine", "PlayPat", "ToggleLooping", "ToggleLoopingAll"})
+    for (const char* n : { "Stop1", "PlayFromPos1", "Play1", "PlayPatFromLine", "PlayPat", "ToggleLooping",
+             "ToggleLoopingAll" })
         play->addAction(action(n));
     play->addSeparator();
     play->addAction(action("Togglesamples1"));
@@ -261,7 +274,8 @@ void TMainForm::createMenus() {
     help->addAction(action("HelpAbout1"));
 }
 
-void TMainForm::createToolBar() {
+void TMainForm::createToolBar()
+{
     toolBar_ = addToolBar("ToolBar");
     toolBar_->setObjectName("ToolBar1");
     toolBar_->setMovable(false);
@@ -274,8 +288,8 @@ void TMainForm::createToolBar() {
     add("FileNew1", 0);
     add("FileOpen1", 0);
     add("FileSave1", 0);
-    for (const char* n : {"Stop1", "PlayFromPos1", "Play1", "PlayPatFromLine", "PlayPat", "ToggleLooping",
-                          "ToggleLoopingAll", "Togglesamples1"})
+    for (const char* n : { "Stop1", "PlayFromPos1", "Play1", "PlayPatFromLine", "PlayPat", "ToggleLooping",
+             "ToggleLoopingAll", "Togglesamples1" })
         add(n, 1);
     add("Tracksmanager1", 2);
     add("Globaltransposition1", 2);
@@ -298,7 +312,7 @@ void TMainForm::createToolBar() {
     });
 
     toolBar_->setContextMenuPolicy(Qt::ActionsContextMenu);
-    const char* names[3] = {"File", "Play", "Track tools"};
+    const char* names[3] = { "File", "Play", "Track tools" };
     for (int g = 0; g < 3; ++g) {
         auto* item = new QAction(names[g], toolBar_);
         item->setObjectName(QString("BarItem%1").arg(g));
@@ -310,7 +324,8 @@ void TMainForm::createToolBar() {
     }
 }
 
-void TMainForm::SetBar(int group, bool visible) {
+void TMainForm::SetBar(int group, bool visible)
+{
     if (group < 0 || group > 2)
         return;
     barItems_[static_cast<size_t>(group)]->setChecked(visible);
@@ -320,7 +335,8 @@ void TMainForm::SetBar(int group, bool visible) {
     stored.ToolBar[static_cast<size_t>(group)] = visible;
 }
 
-TMDIChild* TMainForm::activeChild() const {
+TMDIChild* TMainForm::activeChild() const
+{
     QMdiSubWindow* s = mdi_->activeSubWindow();
     if (!s) {
         const auto list = mdi_->subWindowList(QMdiArea::ActivationHistoryOrder);
@@ -329,7 +345,8 @@ TMDIChild* TMainForm::activeChild() const {
     return s ? qobject_cast<TMDIChild*>(s->widget()) : nullptr;
 }
 
-std::vector<TMDIChild*> TMainForm::children() const {
+std::vector<TMDIChild*> TMainForm::children() const
+{
     std::vector<TMDIChild*> out;
     for (QMdiSubWindow* s : mdi_->subWindowList())
         if (auto* c = qobject_cast<TMDIChild*>(s->widget()))
@@ -337,22 +354,23 @@ std::vector<TMDIChild*> TMainForm::children() const {
     return out;
 }
 
-void TMainForm::updateActions() {
+void TMainForm::updateActions()
+{
     TMDIChild* c = activeChild();
     const bool any = c != nullptr;
     const bool playing = isPlaying();
     action("FileClose1")->setEnabled(any);
     action("FileSave1")->setEnabled(any && (c->Modified || (c->TSPartner && c->TSPartner->Modified)));
     action("FileSaveAs1")->setEnabled(any);
-    for (const char* n : {"PlayFromPos1", "Play1", "PlayPatFromLine", "PlayPat"})
+    for (const char* n : { "PlayFromPos1", "Play1", "PlayPatFromLine", "PlayPat" })
         action(n)->setEnabled(any);
     action("Stop1")->setEnabled(any && playing);
     // Undo history, the clipboard of the pattern editor, the tools and the dialogs
     // come with their own windows; their commands stay visible but disabled.
-    for (const char* n : {"Undo", "Redo", "Merge1", "Tracksmanager1", "Globaltransposition1", "Togglesamples1",
-                          "Options1", "SaveSNDHMenu", "SaveforZXMenu", "InsertPosition", "DeletePosition",
-                          "TransposeUp1", "TransposeDown1", "TransposeUp12", "TransposeDown12", "ExpandTwice1",
-                          "Compresspattern1", "RenumberPatterns", "AutoNumeratePatterns"})
+    for (const char* n : { "Undo", "Redo", "Merge1", "Tracksmanager1", "Globaltransposition1",
+             "Togglesamples1", "Options1", "SaveSNDHMenu", "SaveforZXMenu", "InsertPosition",
+             "DeletePosition", "TransposeUp1", "TransposeDown1", "TransposeUp12", "TransposeDown12",
+             "ExpandTwice1", "Compresspattern1", "RenumberPatterns", "AutoNumeratePatterns" })
         action(n)->setEnabled(false);
     action("SetLoopPos")->setEnabled(any && c->Module && c->PositionNumber < c->Module->Positions.Length);
     // Edit dispatch: a text box with a selection (cut, copy) or any text box (paste).
@@ -365,7 +383,8 @@ void TMainForm::updateActions() {
     action("EditPaste1")->setEnabled(editable);
 }
 
-void TMainForm::editDispatch(int which) {
+void TMainForm::editDispatch(int which)
+{
     auto* edit = qobject_cast<QLineEdit*>(QApplication::focusWidget());
     if (!edit)
         return; // the pattern editor's clipboard belongs to its fragment operations
@@ -377,7 +396,8 @@ void TMainForm::editDispatch(int which) {
         edit->paste();
 }
 
-void TMainForm::SetEmulatingChip(int chip) {
+void TMainForm::SetEmulatingChip(int chip)
+{
     if (chip != 1 && chip != 2)
         return;
     ChipType = chip;
@@ -388,15 +408,20 @@ void TMainForm::SetEmulatingChip(int chip) {
     }
 }
 
-void TMainForm::ToggleChipExecute() {
+void TMainForm::ToggleChipExecute()
+{
     SetEmulatingChip(ChipType == 1 ? 2 : 1);
     if (emulator_)
         emulator_->SetChannelAllocation(StdChannelsAllocation);
     StopAndRestart();
 }
 
-void TMainForm::ToggleChanAllocExecute() {
-    StdChannelsAllocation = StdChannelsAllocation >= 1 && StdChannelsAllocation <= 2 ? StdChannelsAllocation + 1 : StdChannelsAllocation == 0 ? 1 : 0;
+void TMainForm::ToggleChanAllocExecute()
+{
+    StdChannelsAllocation = StdChannelsAllocation >= 1 && StdChannelsAllocation <= 2
+        ? StdChannelsAllocation + 1
+        : StdChannelsAllocation == 0 ? 1
+                                     : 0;
     if (emulator_)
         emulator_->SetChannelAllocation(StdChannelsAllocation);
     action("ToggleChanAlloc")->setText(AllocationNames[StdChannelsAllocation]);
@@ -404,8 +429,10 @@ void TMainForm::ToggleChanAllocExecute() {
     StopAndRestart();
 }
 
-void TMainForm::SetChannelsAllocationVis(int index) {
-    static const std::array<int, 3> Orders[6] = {{0, 1, 2}, {0, 2, 1}, {1, 0, 2}, {1, 2, 0}, {2, 0, 1}, {2, 1, 0}};
+void TMainForm::SetChannelsAllocationVis(int index)
+{
+    static const std::array<int, 3> Orders[6]
+        = { { 0, 1, 2 }, { 0, 2, 1 }, { 1, 0, 2 }, { 1, 2, 0 }, { 2, 0, 1 }, { 2, 1, 0 } };
     if (index < 0 || index > 5)
         index = 0;
     EditorGlobals& g = editorGlobals();
@@ -424,7 +451,8 @@ void TMainForm::SetChannelsAllocationVis(int index) {
     }
 }
 
-void TMainForm::SetIntFreqEx(int millihertz) {
+void TMainForm::SetIntFreqEx(int millihertz)
+{
     if (emulator_)
         emulator_->SetIntFreq(millihertz);
     if (millihertz >= 1000 && millihertz <= 2000000)
@@ -435,7 +463,8 @@ void TMainForm::SetIntFreqEx(int millihertz) {
     }
 }
 
-void TMainForm::ChangeDupNoteParams() {
+void TMainForm::ChangeDupNoteParams()
+{
     EditorGlobals& g = editorGlobals();
     TMDIChild* a = activeChild();
     if (a && !a->DuplicateNoteParams->isEnabled())
@@ -447,7 +476,8 @@ void TMainForm::ChangeDupNoteParams() {
     }
 }
 
-void TMainForm::ChangeBetweenPatterns() {
+void TMainForm::ChangeBetweenPatterns()
+{
     EditorGlobals& g = editorGlobals();
     TMDIChild* a = activeChild();
     if (a && !a->BeetweenPatterns->isEnabled())
@@ -459,7 +489,8 @@ void TMainForm::ChangeBetweenPatterns() {
     }
 }
 
-void TMainForm::setLooping(bool on) {
+void TMainForm::setLooping(bool on)
+{
     GlobalLooping = on;
     if (on)
         GlobalLoopingAll = false;
@@ -467,7 +498,8 @@ void TMainForm::setLooping(bool on) {
     action("ToggleLoopingAll")->setChecked(GlobalLoopingAll);
 }
 
-void TMainForm::setLoopingAll(bool on) {
+void TMainForm::setLoopingAll(bool on)
+{
     GlobalLoopingAll = on;
     if (on)
         GlobalLooping = false;
@@ -475,13 +507,15 @@ void TMainForm::setLoopingAll(bool on) {
     action("ToggleLoopingAll")->setChecked(GlobalLoopingAll);
 }
 
-void TMainForm::FormClose() {
+void TMainForm::FormClose()
+{
     closing = true;
     StopPlayback();
     SaveOptions();
 }
 
-void TMainForm::closeEvent(QCloseEvent* e) {
+void TMainForm::closeEvent(QCloseEvent* e)
+{
     // Editor windows ask about their unsaved modules first; a Cancel keeps everything open.
     for (QMdiSubWindow* s : mdi_->subWindowList()) {
         if (!s->close()) {
@@ -493,12 +527,14 @@ void TMainForm::closeEvent(QCloseEvent* e) {
     e->accept();
 }
 
-void TMainForm::dragEnterEvent(QDragEnterEvent* e) {
+void TMainForm::dragEnterEvent(QDragEnterEvent* e)
+{
     if (e->mimeData()->hasUrls())
         e->acceptProposedAction();
 }
 
-void TMainForm::dropEvent(QDropEvent* e) {
+void TMainForm::dropEvent(QDropEvent* e)
+{
     for (const QUrl& u : e->mimeData()->urls()) {
         if (!u.isLocalFile())
             continue;

@@ -41,7 +41,7 @@ public:
     // ---- State ----
     int LastChildId = 0;
     std::array<QString, 6> RecentFiles;
-    std::array<uint8_t, 256> NoteKeys{};
+    std::array<uint8_t, 256> NoteKeys {};
     bool GlobalLooping = false, GlobalLoopingAll = false;
     int GlobalVolume = 56;
     int ChipType = 2;
@@ -117,9 +117,9 @@ public:
     bool isPlaying() const;
     void RestartPlayingPos(TMDIChild* w, int position) override;
     void StopAndRestart() override;
-    void PlayFromStart();   // F6
+    void PlayFromStart(); // F6
     void PlayFromPosition(); // F5
-    void PlayPattern();      // F8, from line 0
+    void PlayPattern(); // F8, from line 0
     void PlayPatternFromLine(); // F7
     void StopPlayback();
     void DisableControls();
@@ -150,15 +150,15 @@ private:
     QToolBar* toolBar_ = nullptr;
     QSlider* volume_ = nullptr;
     std::map<QString, QAction*> actions_;
-    std::array<QAction*, 6> recentItems_{};
+    std::array<QAction*, 6> recentItems_ {};
     QAction* recentSeparator_ = nullptr;
     std::array<std::vector<QAction*>, 3> barGroups_;
-    std::array<QAction*, 3> barItems_{};
+    std::array<QAction*, 3> barItems_ {};
     QMenu* windowMenu_ = nullptr;
     std::vector<TMDIChild*> windowList_; // entry i + 1
     std::unique_ptr<AYEmulator> emulator_;
     std::unique_ptr<PlaybackLink> playback_;
-    std::array<TMDIChild*, 2> playing_{nullptr, nullptr};
+    std::array<TMDIChild*, 2> playing_ { nullptr, nullptr };
     QString lastOpenFolder_;
 };
 

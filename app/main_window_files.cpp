@@ -7,10 +7,10 @@
 #include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QStatusBar>
-#include <QToolBar>
-#include <QTimer>
 #include <QScreen>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
 
 #include "app/main_window.h"
 #include "dialogs/select_ts.h"
@@ -22,7 +22,8 @@
 
 namespace zk {
 
-TMDIChild* TMainForm::CreateModuleWindow(const QString& file) {
+TMDIChild* TMainForm::CreateModuleWindow(const QString& file)
+{
     const int before = GetChildsCount();
     std::unique_ptr<TModule> second;
     TMDIChild* first = nullptr;
@@ -31,9 +32,10 @@ TMDIChild* TMainForm::CreateModuleWindow(const QString& file) {
     for (int pass = 0; pass < 2; ++pass) {
         ++LastChildId;
         auto* child = new TMDIChild(this, LastChildId);
-        QMdiSubWindow* sub = mdi_->addSubWindow(child, Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                                                           Qt::CustomizeWindowHint);
+        QMdiSubWindow* sub = mdi_->addSubWindow(
+            child, Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
         sub->setAttribute(Qt::WA_DeleteOnClose);
+        child->attachToSubWindow(sub);
         sub->setWindowTitle(child->windowTitle());
         connect(child, &QWidget::windowTitleChanged, sub, &QWidget::setWindowTitle);
         connect(child, &TMDIChild::modifiedChanged, this, &TMainForm::updateActions);
@@ -83,7 +85,8 @@ TMDIChild* TMainForm::CreateModuleWindow(const QString& file) {
     return first;
 }
 
-void TMainForm::FileNew1Execute() {
+void TMainForm::FileNew1Execute()
+{
     layoutLock = opening = true;
     mdi_->setUpdatesEnabled(false);
     CreateModuleWindow();
@@ -91,18 +94,22 @@ void TMainForm::FileNew1Execute() {
     layoutLock = opening = false;
 }
 
-QString openFilter() {
-    return "All supported files (*.zk2 *.pt3 *.pt2 *.stc *.stp *.sqt *.asc *.psc *.fls *.pt1 *.gtr *.ftc *.fxm *.ay "
+QString openFilter()
+{
+    return "All supported files (*.zk2 *.pt3 *.pt2 *.stc *.stp *.sqt *.asc *.psc *.fls *.pt1 *.gtr *.ftc "
+           "*.fxm *.ay "
            "*.psm);;"
            "Pro Tracker 3.xx files (PT3) (*.pt3);;Pro Tracker 2.xx files (PT2) (*.pt2);;"
            "Sound Tracker 1.x compiled files (STC) (*.stc);;Sound Tracker Pro compiled files (STP) (*.stp);;"
            "SQ-Tracker compiled files (SQT) (*.sqt);;ASC Sound Master compiled files (ASC) (*.asc);;"
            "Pro Sound Creator files (PSC) (*.psc);;Flash Tracker files (FLS) (*.fls);;"
-           "Pro Tracker 1.xx files (PT1) (*.pt1);;Global Tracker 1.x (GTR) (*.gtr);;Fast Tracker (FTC) (*.ftc);;"
+           "Pro Tracker 1.xx files (PT1) (*.pt1);;Global Tracker 1.x (GTR) (*.gtr);;Fast Tracker (FTC) "
+           "(*.ftc);;"
            "Tovrin's AY Language (FXM, AY AMAD) (*.fxm *.ay);;Pro Sound Maker files (PSM) (*.psm)";
 }
 
-void TMainForm::FileOpen1Execute() {
+void TMainForm::FileOpen1Execute()
+{
     QString dir = lastOpenFolder_;
     if (!RecentFiles[0].isEmpty() && QFileInfo(RecentFiles[0]).dir().exists())
         dir = QFileInfo(RecentFiles[0]).absolutePath();
@@ -113,7 +120,8 @@ void TMainForm::FileOpen1Execute() {
     openFiles(files);
 }
 
-void TMainForm::openFiles(const QStringList& files) {
+void TMainForm::openFiles(const QStringList& files)
+{
     layoutLock = opening = true;
     mdi_->setUpdatesEnabled(false);
     for (int i = std::min<int>(static_cast<int>(files.size()) - 1, 16); i >= 0; --i)
@@ -122,7 +130,8 @@ void TMainForm::openFiles(const QStringList& files) {
     layoutLock = opening = false;
 }
 
-void TMainForm::OpenRecent(int i) {
+void TMainForm::OpenRecent(int i)
+{
     if (i < 0 || i > 5 || RecentFiles[static_cast<size_t>(i)].isEmpty())
         return;
     const QString f = RecentFiles[static_cast<size_t>(i)];
@@ -132,7 +141,8 @@ void TMainForm::OpenRecent(int i) {
     CreateModuleWindow(f);
 }
 
-void TMainForm::AddFileName(const QString& file) {
+void TMainForm::AddFileName(const QString& file)
+{
     const QString up = file.toUpper();
     for (int i = 0; i <= 4; ++i) {
         if (RecentFiles[static_cast<size_t>(i)].toUpper() == up) {
@@ -151,7 +161,8 @@ void TMainForm::AddFileName(const QString& file) {
     updateRecentItems();
 }
 
-void TMainForm::updateRecentItems() {
+void TMainForm::updateRecentItems()
+{
     for (int i = 0; i < 6; ++i) {
         QAction* a = recentItems_[static_cast<size_t>(i)];
         const QString& f = RecentFiles[static_cast<size_t>(i)];
@@ -162,20 +173,23 @@ void TMainForm::updateRecentItems() {
         recentSeparator_->setVisible(recentItems_[0]->isVisible());
 }
 
-bool TMainForm::AllowSave(const QString& file) {
+bool TMainForm::AllowSave(const QString& file)
+{
     if (!QFileInfo::exists(file))
         return true;
     return QMessageBox::question(this, "Zelvik Tracker II", "File '" + file + "' exists. Overwrite?",
-                                 QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+               QMessageBox::Yes | QMessageBox::No)
+        == QMessageBox::Yes;
 }
 
-bool TMainForm::SavePT3(TMDIChild* w, const QString& file, bool asText) {
+bool TMainForm::SavePT3(TMDIChild* w, const QString& file, bool asText)
+{
     if (!w || !w->Module)
         return false;
-    const TModule* partner = w->TSPartner && w->TSPartner != w && w->TSPartner->Module ? w->TSPartner->Module.get()
-                                                                                         : nullptr;
-    const SaveResult r =
-        SaveModuleFile(file.toStdString(), *w->Module, partner, asText ? SaveFormat::Text : SaveFormat::PT3);
+    const TModule* partner
+        = w->TSPartner && w->TSPartner != w && w->TSPartner->Module ? w->TSPartner->Module.get() : nullptr;
+    const SaveResult r = SaveModuleFile(
+        file.toStdString(), *w->Module, partner, asText ? SaveFormat::Text : SaveFormat::PT3);
     if (!r.ok) {
         QMessageBox::warning(this, "Zelvik Tracker II", QString::fromStdString(r.error));
         return false;
@@ -186,12 +200,14 @@ bool TMainForm::SavePT3(TMDIChild* w, const QString& file, bool asText) {
     return true;
 }
 
-void TMainForm::CheckCommandLine(const QStringList& args) {
+void TMainForm::CheckCommandLine(const QStringList& args)
+{
     for (int i = static_cast<int>(args.size()) - 1; i >= 0; --i)
         CreateModuleWindow(QFileInfo(args[i]).absoluteFilePath());
 }
 
-void TMainForm::RedrawChilds() {
+void TMainForm::RedrawChilds()
+{
     for (TMDIChild* c : children())
         c->redrawAll();
     editorGlobals().fontsChanged = false;
@@ -200,9 +216,13 @@ void TMainForm::RedrawChilds() {
 
 // ---- Window list ------------------------------------------------------------
 
-void TMainForm::AddWindowListItem(TMDIChild* w) { windowList_.push_back(w); }
+void TMainForm::AddWindowListItem(TMDIChild* w)
+{
+    windowList_.push_back(w);
+}
 
-void TMainForm::DeleteWindowListItem(TMDIChild* w) {
+void TMainForm::DeleteWindowListItem(TMDIChild* w)
+{
     windowList_.erase(std::remove(windowList_.begin(), windowList_.end(), w), windowList_.end());
     for (TMDIChild* c : windowList_) {
         if (c->TSPartner == w) {
@@ -212,41 +232,50 @@ void TMainForm::DeleteWindowListItem(TMDIChild* w) {
     }
 }
 
-int TMainForm::windowListIndex(TMDIChild* w) const {
+int TMainForm::windowListIndex(TMDIChild* w) const
+{
     for (size_t i = 0; i < windowList_.size(); ++i)
         if (windowList_[i] == w)
             return static_cast<int>(i) + 1;
     return 0;
 }
 
-TMDIChild* TMainForm::windowListWindow(int index) const {
+TMDIChild* TMainForm::windowListWindow(int index) const
+{
     if (index < 1 || index > static_cast<int>(windowList_.size()))
         return nullptr;
     return windowList_[static_cast<size_t>(index - 1)];
 }
 
-QString TMainForm::windowListText(int index) const {
+QString TMainForm::windowListText(int index) const
+{
     if (index == 0)
         return NoPartnerText;
     TMDIChild* w = windowListWindow(index);
     return w ? w->caption() : QString();
 }
 
-void TMainForm::windowCaptionChanged(TMDIChild* w) {
+void TMainForm::windowCaptionChanged(TMDIChild* w)
+{
     if (TMDIChild* a = activeChild(); a == w)
         setMainCaption(w->caption() + " - Zelvik Tracker II");
 }
 
-void TMainForm::setMainCaption(const QString& caption) { setWindowTitle(caption); }
+void TMainForm::setMainCaption(const QString& caption)
+{
+    setWindowTitle(caption);
+}
 
-int TMainForm::selectTurboSoundEntry(TMDIChild*, int preselected) {
+int TMainForm::selectTurboSoundEntry(TMDIChild*, int preselected)
+{
     QStringList items;
     for (int i = 0; i <= static_cast<int>(windowList_.size()); ++i)
         items << windowListText(i);
     return TSSelectDialog::choose(this, items, preselected);
 }
 
-void TMainForm::childClosing(TMDIChild* w) {
+void TMainForm::childClosing(TMDIChild* w)
+{
     if (playing_[0] == w || playing_[1] == w) {
         StopPlayback();
     }
@@ -259,7 +288,8 @@ void TMainForm::childClosing(TMDIChild* w) {
     });
 }
 
-void TMainForm::childActivated(TMDIChild* w) {
+void TMainForm::childActivated(TMDIChild* w)
+{
     setMainCaption(w->caption() + " - Zelvik Tracker II");
     w->SetToolsPattern();
     w->focusTracks();
@@ -267,7 +297,8 @@ void TMainForm::childActivated(TMDIChild* w) {
 
 // ---- Layout -----------------------------------------------------------------
 
-void TMainForm::SetNewChildPosition(QMdiSubWindow* s) {
+void TMainForm::SetNewChildPosition(QMdiSubWindow* s)
+{
     if (GetChildsCount() == 1) {
         s->move(0, 0);
     } else {
@@ -275,7 +306,8 @@ void TMainForm::SetNewChildPosition(QMdiSubWindow* s) {
     }
 }
 
-void TMainForm::SetChildsPosition(int previousCount) {
+void TMainForm::SetChildsPosition(int previousCount)
+{
     const auto list = mdi_->subWindowList(QMdiArea::CreationOrder);
     if (previousCount == 0 && list.size() == 1) {
         ChildsWinStateControl();
@@ -294,7 +326,8 @@ void TMainForm::SetChildsPosition(int previousCount) {
     ChildsWinStateControl();
 }
 
-void TMainForm::ChildsWinStateControl() {
+void TMainForm::ChildsWinStateControl()
+{
     const auto list = mdi_->subWindowList();
     if (list.isEmpty())
         return;
@@ -307,7 +340,8 @@ void TMainForm::ChildsWinStateControl() {
     layoutLock = wasLocked;
 }
 
-void TMainForm::AutoSizeForChilds() {
+void TMainForm::AutoSizeForChilds()
+{
     const auto list = mdi_->subWindowList();
     if (list.isEmpty() || isMaximized() || isFullScreen())
         return;
@@ -327,7 +361,8 @@ void TMainForm::AutoSizeForChilds() {
     resize(want.expandedTo(QSize(minimumWidth(), 200)));
 }
 
-TMainForm* createMainForm(const QStringList& files) {
+TMainForm* createMainForm(const QStringList& files)
+{
     auto* form = new TMainForm;
     form->show();
     form->CheckCommandLine(files);

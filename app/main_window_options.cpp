@@ -11,10 +11,11 @@
 namespace zk {
 
 namespace {
-const char* const AllocationNames[7] = {"Mono", "ABC", "ACB", "BAC", "BCA", "CAB", "CBA"};
+const char* const AllocationNames[7] = { "Mono", "ABC", "ACB", "BAC", "BCA", "CAB", "CBA" };
 }
 
-void TMainForm::LoadOptions(bool synchronising) {
+void TMainForm::LoadOptions(bool synchronising)
+{
     const Settings s = readSettings(IniFile::load(configPath_.toStdString()));
     stored = s;
     EditorGlobals& g = editorGlobals();
@@ -26,7 +27,8 @@ void TMainForm::LoadOptions(bool synchronising) {
     Priority = s.Priority; // process priority classes have no counterpart here; the value is kept
     if (!synchronising) {
         SetChannelsAllocationVis(s.ChanAllocIndex);
-        StdChannelsAllocation = s.StdChannelsAllocation >= 0 && s.StdChannelsAllocation <= 6 ? s.StdChannelsAllocation : 1;
+        StdChannelsAllocation
+            = s.StdChannelsAllocation >= 0 && s.StdChannelsAllocation <= 6 ? s.StdChannelsAllocation : 1;
         emu.SetChannelAllocation(StdChannelsAllocation);
         action("ToggleChanAlloc")->setText(AllocationNames[StdChannelsAllocation]);
         g.EnvelopeAsNote = s.EnvelopeAsNote;
@@ -64,14 +66,16 @@ void TMainForm::LoadOptions(bool synchronising) {
         g.TrackNumberOfLines = std::clamp(s.TrackNumberOfLines, 3, 256);
         g.linesChanged = true;
     }
-    g.patternFont = patternEditorFont(QString::fromStdString(s.TrackFontName), s.TrackFontSize, s.TrackFontBold);
+    g.patternFont
+        = patternEditorFont(QString::fromStdString(s.TrackFontName), s.TrackFontSize, s.TrackFontBold);
     g.fontsChanged = true;
     if (!synchronising) {
         if (s.WindowMaximized) {
             setWindowState(windowState() | Qt::WindowMaximized);
         } else {
             setWindowState(windowState() & ~Qt::WindowMaximized);
-            setGeometry(s.WindowX, s.WindowY, std::max(s.WindowWidth, minimumWidth()), std::max(s.WindowHeight, 200));
+            setGeometry(
+                s.WindowX, s.WindowY, std::max(s.WindowWidth, minimumWidth()), std::max(s.WindowHeight, 200));
         }
     }
     // Colour themes: the current theme's name and the user themes are kept; the
@@ -86,7 +90,8 @@ void TMainForm::LoadOptions(bool synchronising) {
     RedrawChilds();
 }
 
-void TMainForm::SaveOptions() {
+void TMainForm::SaveOptions()
+{
     const EditorGlobals& g = editorGlobals();
     const EmulatorSettings& e = emulator().Settings();
     Settings s = stored;
@@ -142,7 +147,8 @@ void TMainForm::SaveOptions() {
         throw std::runtime_error(error); // reaches the application's error handler
 }
 
-void TMainForm::ResetOptions(const QString& configPath) {
+void TMainForm::ResetOptions(const QString& configPath)
+{
     const std::string path = configPath.isEmpty() ? configFilePath() : configPath.toStdString();
     IniFile ini = IniFile::load(path);
     resetAudioSettings(ini);

@@ -9,41 +9,48 @@
 
 namespace zk {
 
-bool TMainForm::isPlaying() const { return playback_ && playback_->playing(); }
+bool TMainForm::isPlaying() const
+{
+    return playback_ && playback_->playing();
+}
 
-bool TMainForm::isPlayingSongOrPattern() const {
+bool TMainForm::isPlayingSongOrPattern() const
+{
     return isPlaying() && playback_->mode() != PlaybackLink::Mode::Line;
 }
 
-bool TMainForm::isPlayingSong(TMDIChild* w) const {
+bool TMainForm::isPlayingSong(TMDIChild* w) const
+{
     if (!isPlaying() || playback_->mode() != PlaybackLink::Mode::Song)
         return false;
     return w == nullptr || playing_[0] == w || playing_[1] == w;
 }
 
-void TMainForm::RestartPlayingPos(TMDIChild*, int) {}
+void TMainForm::RestartPlayingPos(TMDIChild*, int) { }
 
-void TMainForm::StopAndRestart() {}
+void TMainForm::StopAndRestart() { }
 
-void TMainForm::PlayFromStart() {}
+void TMainForm::PlayFromStart() { }
 
-void TMainForm::PlayFromPosition() {}
+void TMainForm::PlayFromPosition() { }
 
-void TMainForm::PlayPattern() {}
+void TMainForm::PlayPattern() { }
 
-void TMainForm::PlayPatternFromLine() {}
+void TMainForm::PlayPatternFromLine() { }
 
-void TMainForm::StopPlayback() {}
+void TMainForm::StopPlayback() { }
 
-void TMainForm::DisableControls() {
-    playing_ = {activeChild(), nullptr};
+void TMainForm::DisableControls()
+{
+    playing_ = { activeChild(), nullptr };
     if (playing_[0])
         playing_[0]->disableForPlay(false);
     action("RenumberPatterns")->setEnabled(false);
     action("AutoNumeratePatterns")->setEnabled(false);
 }
 
-void TMainForm::CheckSecondWindow() {
+void TMainForm::CheckSecondWindow()
+{
     TMDIChild* first = playing_[0];
     if (!first)
         return;
@@ -55,18 +62,20 @@ void TMainForm::CheckSecondWindow() {
     first->setTSButtonEnabled(false);
 }
 
-void TMainForm::RestoreControls(bool centreCursor) {
+void TMainForm::RestoreControls(bool centreCursor)
+{
     for (TMDIChild* w : playing_)
         if (w)
             w->restoreAfterPlay(centreCursor);
-    playing_ = {nullptr, nullptr};
+    playing_ = { nullptr, nullptr };
     updateActions();
 }
 
-void TMainForm::umredrawtracks(uint32_t chip1, uint32_t chip2) {
+void TMainForm::umredrawtracks(uint32_t chip1, uint32_t chip2)
+{
     if (!isPlaying())
         return;
-    const uint32_t packed[2] = {chip1, chip2};
+    const uint32_t packed[2] = { chip1, chip2 };
     for (int i = 0; i < 2; ++i) {
         TMDIChild* w = playing_[i];
         if (!w)
@@ -78,8 +87,14 @@ void TMainForm::umredrawtracks(uint32_t chip1, uint32_t chip2) {
     }
 }
 
-void TMainForm::umplayingoff() { RestoreControls(); }
+void TMainForm::umplayingoff()
+{
+    RestoreControls();
+}
 
-void TMainForm::umfinalizewo() { RestoreControls(); }
+void TMainForm::umfinalizewo()
+{
+    RestoreControls();
+}
 
 } // namespace zk

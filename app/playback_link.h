@@ -11,7 +11,10 @@ class TMainForm;
 class PlaybackLink {
 public:
     enum class Mode { Song, Pattern, Line };
-    explicit PlaybackLink(TMainForm* form) : form_(form) {}
+    explicit PlaybackLink(TMainForm* form)
+        : form_(form)
+    {
+    }
     bool playing() const { return playing_; }
     Mode mode() const { return mode_; }
 

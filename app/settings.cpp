@@ -9,7 +9,8 @@ namespace {
 constexpr const char* S = SettingsSection;
 }
 
-std::string configFilePath() {
+std::string configFilePath()
+{
     std::string base;
     if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg)
         base = xdg;
@@ -20,7 +21,8 @@ std::string configFilePath() {
     return base + "/" + SettingsFolderName + "/config.ini";
 }
 
-Settings readSettings(const IniFile& f) {
+Settings readSettings(const IniFile& f)
+{
     Settings d; // defaults
     Settings s;
     s.AutoBackups = f.readBool(S, "AutoBackups", d.AutoBackups);
@@ -76,7 +78,8 @@ Settings readSettings(const IniFile& f) {
     return s;
 }
 
-void writeSettings(IniFile& f, const Settings& s, bool writeWindowPlace) {
+void writeSettings(IniFile& f, const Settings& s, bool writeWindowPlace)
+{
     f.writeBool(S, "AutoBackups", s.AutoBackups);
     f.writeInt(S, "AutoBackupsMins", s.AutoBackupsMins);
     f.writeInt(S, "Priority", s.Priority);
@@ -129,7 +132,8 @@ void writeSettings(IniFile& f, const Settings& s, bool writeWindowPlace) {
         f.writeBool(S, "ToolBar" + std::to_string(i), s.ToolBar[i]);
 }
 
-void resetAudioSettings(IniFile& f) {
+void resetAudioSettings(IniFile& f)
+{
     f.writeInt(S, "SampleRate", 44100);
     f.writeInt(S, "SampleBit", 16);
     f.writeInt(S, "BufLen_ms", 100);

@@ -18,9 +18,9 @@ struct Settings {
     int AutoBackupsMins = 1;
     int Priority = 32; // 32 normal, 128 high
     int ChanAllocIndex = 0;
-    int AY_Freq = 1750000;         // Hz
+    int AY_Freq = 1750000; // Hz
     int StdChannelsAllocation = 1; // 0 Mono, 1 ABC .. 6 CBA
-    int Interrupt_Freq = 48828;    // millihertz
+    int Interrupt_Freq = 48828; // millihertz
     int SampleRate = 44100;
     int SampleBit = 16;
     int NumberOfChannels = 2;
@@ -33,9 +33,9 @@ struct Settings {
     bool DetectFeaturesLevel = true;
     bool ZelvikModuleHeader = true;
     bool DetectModuleHeader = true;
-    std::array<std::string, 6> Recent{}; // 0 = most recent
-    int LoopMode = 0;                    // 0 none, 1 looping, 2 looping all
-    int GlobalVolume = 56;               // 0..64
+    std::array<std::string, 6> Recent {}; // 0 = most recent
+    int LoopMode = 0; // 0 none, 1 looping, 2 looping all
+    int GlobalVolume = 56; // 0..64
     int TrackNumberOfLines = 32;
     std::string TrackFontName = "Lucida Console";
     std::string HotKeys;
@@ -56,7 +56,7 @@ struct Settings {
     bool MoveBetweenPatrns = false;
     bool DisableSeparators = false;
     std::string ColorThemes;
-    std::array<bool, 3> ToolBar{true, true, true};
+    std::array<bool, 3> ToolBar { true, true, true };
 };
 
 // "<XDG_CONFIG_HOME or ~/.config>/Zelvik Tracker II 2.0/config.ini".

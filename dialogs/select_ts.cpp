@@ -7,7 +7,9 @@
 
 namespace zk {
 
-TSSelectDialog::TSSelectDialog(QWidget* parent, const QStringList& items, int preselected) : QDialog(parent) {
+TSSelectDialog::TSSelectDialog(QWidget* parent, const QStringList& items, int preselected)
+    : QDialog(parent)
+{
     setObjectName("TSSel");
     setWindowTitle("Select 2nd module for Turbo Sound");
     auto* v = new QVBoxLayout(this);
@@ -23,9 +25,13 @@ TSSelectDialog::TSSelectDialog(QWidget* parent, const QStringList& items, int pr
     v->addWidget(buttons);
 }
 
-int TSSelectDialog::selected() const { return list_->currentRow(); }
+int TSSelectDialog::selected() const
+{
+    return list_->currentRow();
+}
 
-int TSSelectDialog::choose(QWidget* parent, const QStringList& items, int preselected) {
+int TSSelectDialog::choose(QWidget* parent, const QStringList& items, int preselected)
+{
     TSSelectDialog d(parent, items, preselected);
     if (d.exec() != QDialog::Accepted)
         return -1;

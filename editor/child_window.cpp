@@ -33,7 +33,9 @@ namespace zk {
 
 namespace {
 
-QSpinBox* makeSpin(QWidget* parent, const char* name, const char* editName, int lo, int hi, const QString& hint) {
+QSpinBox* makeSpin(
+    QWidget* parent, const char* name, const char* editName, int lo, int hi, const QString& hint)
+{
     auto* s = new QSpinBox(parent);
     s->setObjectName(name);
     s->setRange(lo, hi);
@@ -44,8 +46,9 @@ QSpinBox* makeSpin(QWidget* parent, const char* name, const char* editName, int 
     return s;
 }
 
-QToolButton* makeButton(QWidget* parent, const char* name, const QString& text, const QString& hint,
-                        bool checkable = false) {
+QToolButton* makeButton(
+    QWidget* parent, const char* name, const QString& text, const QString& hint, bool checkable = false)
+{
     auto* b = new QToolButton(parent);
     b->setObjectName(name);
     b->setText(text);
@@ -55,14 +58,18 @@ QToolButton* makeButton(QWidget* parent, const char* name, const QString& text, 
     return b;
 }
 
-const char* const ChanNames[3] = {"A", "B", "C"};
+const char* const ChanNames[3] = { "A", "B", "C" };
 
 } // namespace
 
-TMDIChild::TMDIChild(EditorHost* host, int windowId, QWidget* parent) : QWidget(parent), WindowId(windowId), host_(host) {
+TMDIChild::TMDIChild(EditorHost* host, int windowId, QWidget* parent)
+    : QWidget(parent)
+    , WindowId(windowId)
+    , host_(host)
+{
     setObjectName(QString("MDIChild%1").arg(windowId));
     setAttribute(Qt::WA_DeleteOnClose, false); // the sub-window owns and deletes it
-    Module = NewModule(ModuleDefaults{editorGlobals().featuresLevel, editorGlobals().zelvikHeader});
+    Module = NewModule(ModuleDefaults { editorGlobals().featuresLevel, editorGlobals().zelvikHeader });
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -111,16 +118,21 @@ TMDIChild::TMDIChild(EditorHost* host, int windowId, QWidget* parent) : QWidget(
     setWindowTitle(QString("%1: new module").arg(WindowId));
 }
 
-TMDIChild::~TMDIChild() {
+TMDIChild::~TMDIChild()
+{
     if (!closed_ && host_)
         host_->childClosing(this);
     if (host_)
         host_->setMainCaption("Zelvik Tracker II");
 }
 
-QMdiSubWindow* TMDIChild::subWindow() const { return qobject_cast<QMdiSubWindow*>(parentWidget()); }
+QMdiSubWindow* TMDIChild::subWindow() const
+{
+    return qobject_cast<QMdiSubWindow*>(parentWidget());
+}
 
-void TMDIChild::buildPatternsTab(QWidget* tab) {
+void TMDIChild::buildPatternsTab(QWidget* tab)
+{
     auto* v = new QVBoxLayout(tab);
     v->setContentsMargins(4, 4, 4, 4);
     v->setSpacing(3);
@@ -138,7 +150,7 @@ void TMDIChild::buildPatternsTab(QWidget* tab) {
         SpeedButton26->setEnabled(false); // pattern text files come with the clipboard work
         SpeedButton27->setEnabled(false);
         UpDown1 = makeSpin(patOptions, "UpDown1", "Edit2", 0, MaxPattern,
-                           "Current pattern (press [+]/[-] on NUMpad to change)");
+            "Current pattern (press [+]/[-] on NUMpad to change)");
         UpDown5 = makeSpin(patOptions, "UpDown5", "Edit8", 1, MaxPatternLength, "Pattern length");
         UpDown5->setValue(DefaultPatternLength);
         l->addWidget(SpeedButton26);
@@ -172,7 +184,8 @@ void TMDIChild::buildPatternsTab(QWidget* tab) {
     {
         auto* l = new QHBoxLayout(octaveBox);
         l->setContentsMargins(3, 3, 3, 3);
-        UpDown2 = makeSpin(octaveBox, "UpDown2", "Edit1", 1, 8, "Octave number (Numpad 1-8 when cursor in a note cell)");
+        UpDown2 = makeSpin(
+            octaveBox, "UpDown2", "Edit1", 1, 8, "Octave number (Numpad 1-8 when cursor in a note cell)");
         UpDown2->setValue(4);
         l->addWidget(UpDown2);
     }
@@ -183,13 +196,14 @@ void TMDIChild::buildPatternsTab(QWidget* tab) {
         g->setContentsMargins(3, 3, 3, 3);
         g->setSpacing(1);
         SpeedButton22 = makeButton(stepEnvBox, "SpeedButton22", "AutoStep",
-                                   "Toggle autostep (Ctrl+R or Space when editing tracks)", true);
+            "Toggle autostep (Ctrl+R or Space when editing tracks)", true);
         UpDown12 = makeSpin(stepEnvBox, "UpDown12", "Edit14", -256, 256, "Edit step (spacing)");
         UpDown12->setValue(1);
         SpeedButton15 = makeButton(stepEnvBox, "SpeedButton15", "AutoEnv",
-                                   "Toggle autoenvelope (Ctrl+E or Numpad 0 when editing tracks)", true);
+            "Toggle autoenvelope (Ctrl+E or Numpad 0 when editing tracks)", true);
         SpeedButton16 = makeButton(stepEnvBox, "SpeedButton16", "1", "Tone frequency");
-        SpeedButton17 = makeButton(stepEnvBox, "SpeedButton17", ":", "Toggle standard combinations (Ctrl+Alt+E)");
+        SpeedButton17
+            = makeButton(stepEnvBox, "SpeedButton17", ":", "Toggle standard combinations (Ctrl+Alt+E)");
         SpeedButton18 = makeButton(stepEnvBox, "SpeedButton18", "1", "Envelope frequency");
         auto* ratio = new QHBoxLayout;
         ratio->setSpacing(0);
@@ -203,7 +217,8 @@ void TMDIChild::buildPatternsTab(QWidget* tab) {
         connect(SpeedButton22, &QToolButton::toggled, this, [this](bool on) { AutoStep = on; });
         connect(SpeedButton15, &QToolButton::toggled, this, [this](bool on) { AutoEnv = on; });
         connect(SpeedButton17, &QToolButton::clicked, this, [this] {
-            static const int Ratios[8][2] = {{1, 1}, {3, 4}, {1, 2}, {1, 4}, {3, 1}, {5, 2}, {2, 1}, {3, 2}};
+            static const int Ratios[8][2]
+                = { { 1, 1 }, { 3, 4 }, { 1, 2 }, { 1, 4 }, { 3, 1 }, { 5, 2 }, { 2, 1 }, { 3, 2 } };
             SpeedButton15->setChecked(true);
             RatioPreset = RatioPreset == 7 ? 0 : RatioPreset + 1;
             ToneRatio = Ratios[RatioPreset][0];
@@ -221,18 +236,17 @@ void TMDIChild::buildPatternsTab(QWidget* tab) {
         int number = 1;
         for (int c = 0; c < 3; ++c) {
             ChanButtons[c] = makeButton(ChannelsBox, qPrintable(QString("SpeedButton%1").arg(number++)),
-                                        QString("Chan ") + ChanNames[c],
-                                        QString("Toggle channel %1 sound").arg(ChanNames[c]));
+                QString("Chan ") + ChanNames[c], QString("Toggle channel %1 sound").arg(ChanNames[c]));
             ChanButtons[c]->setMinimumWidth(49);
-            const char* what[3] = {"tone", "noise", "envelope"};
-            const char* caps[3] = {"T", "N", "E"};
+            const char* what[3] = { "tone", "noise", "envelope" };
+            const char* caps[3] = { "T", "N", "E" };
             for (int k = 0; k < 3; ++k) {
-                ToggleButtons[c][k] = makeButton(ChannelsBox, qPrintable(QString("SpeedButton%1").arg(number++)),
-                                                 caps[k],
-                                                 QString("Toggle channel %1 %2").arg(ChanNames[c], what[k]), true);
+                ToggleButtons[c][k]
+                    = makeButton(ChannelsBox, qPrintable(QString("SpeedButton%1").arg(number++)), caps[k],
+                        QString("Toggle channel %1 %2").arg(ChanNames[c], what[k]), true);
                 ToggleButtons[c][k]->setChecked(true);
                 connect(ToggleButtons[c][k], &QToolButton::toggled, this,
-                        [this, c, k](bool on) { toggleClicked(c, k, on); });
+                    [this, c, k](bool on) { toggleClicked(c, k, on); });
             }
             connect(ChanButtons[c], &QToolButton::clicked, this, [this, c] { channelButtonClicked(c); });
         }
@@ -382,14 +396,15 @@ void TMDIChild::buildPatternsTab(QWidget* tab) {
     });
 }
 
-void TMDIChild::buildOptionsTab(QWidget* tab) {
+void TMDIChild::buildOptionsTab(QWidget* tab)
+{
     auto* v = new QVBoxLayout(tab);
     auto* features = new QGroupBox("Features Level ", tab);
     features->setObjectName("ZkmFeaturesGrp");
     ZkmFeaturesGrp = new QButtonGroup(this);
     {
         auto* l = new QVBoxLayout(features);
-        const char* items[3] = {"Pro Tracker 3.5", "Zelvik Tracker II (PT 3.6)", "Pro Tracker 3.7"};
+        const char* items[3] = { "Pro Tracker 3.5", "Zelvik Tracker II (PT 3.6)", "Pro Tracker 3.7" };
         for (int i = 0; i < 3; ++i) {
             auto* r = new QRadioButton(items[i], features);
             r->setObjectName(QString("ZkmFeaturesGrp%1").arg(i));
@@ -402,8 +417,8 @@ void TMDIChild::buildOptionsTab(QWidget* tab) {
     SaveHead = new QButtonGroup(this);
     {
         auto* l = new QVBoxLayout(head);
-        const char* items[2] = {"\"Zelvik Tracker II 2.0 module:\" where possible",
-                                "\"ProTracker 3.x compilation of\" always"};
+        const char* items[2] = { "\"Zelvik Tracker II 2.0 module:\" where possible",
+            "\"ProTracker 3.x compilation of\" always" };
         for (int i = 0; i < 2; ++i) {
             auto* r = new QRadioButton(items[i], head);
             r->setObjectName(QString("SaveHead%1").arg(i));
@@ -443,18 +458,21 @@ void TMDIChild::buildOptionsTab(QWidget* tab) {
     connect(UpDown4, &QSpinBox::valueChanged, this, [this](int t) { ChangeNoteTable(t); });
 }
 
-void TMDIChild::setModified() {
+void TMDIChild::setModified()
+{
     if (UndoLocked)
         return;
     Modified = true;
     emit modifiedChanged();
 }
 
-void TMDIChild::AddUndo(int, int, int) {
+void TMDIChild::AddUndo(int, int, int)
+{
     // Undo recording is not kept yet: the call sites stay so the history can be added without touching them.
 }
 
-void TMDIChild::channelButtonClicked(int c) {
+void TMDIChild::channelButtonClicked(int c)
+{
     if (!Module)
         return;
     TChannelState& s = Module->ChannelState[c];
@@ -468,7 +486,8 @@ void TMDIChild::channelButtonClicked(int c) {
         host_->StopAndRestart();
 }
 
-void TMDIChild::toggleClicked(int c, int which, bool on) {
+void TMDIChild::toggleClicked(int c, int which, bool on)
+{
     if (!Module)
         return;
     TChannelState& s = Module->ChannelState[c];
@@ -477,15 +496,20 @@ void TMDIChild::toggleClicked(int c, int which, bool on) {
         host_->StopAndRestart();
 }
 
-QString TMDIChild::GetSpeedBPMString(int s) const {
+QString TMDIChild::GetSpeedBPMString(int s) const
+{
     const int bpm = TempoBpm(s, editorGlobals().interruptFreq);
     const QString a = QString::number(s), b = QString::number(bpm);
     return a + (a.size() + b.size() <= 4 ? " / " : "/") + b;
 }
 
-void TMDIChild::UpdateSpeedBPM() { UpDown3->refreshText(); }
+void TMDIChild::UpdateSpeedBPM()
+{
+    UpDown3->refreshText();
+}
 
-void TMDIChild::SetInitDelay(int speed) {
+void TMDIChild::SetInitDelay(int speed)
+{
     UpDown3->refreshText();
     if (!Module || speed == Module->Speed)
         return;
@@ -498,11 +522,13 @@ void TMDIChild::SetInitDelay(int speed) {
         host_->RestartPlayingPos(this, PositionNumber);
 }
 
-void TMDIChild::SetToolsPattern() {
+void TMDIChild::SetToolsPattern()
+{
     // The tracks manager and global transposition windows take the current pattern here.
 }
 
-void TMDIChild::ChangeHLStep(int step) {
+void TMDIChild::ChangeHLStep(int step)
+{
     if (step == 0)
         step = 256;
     if (step != tracks_->HighlightStep) {
@@ -511,7 +537,8 @@ void TMDIChild::ChangeHLStep(int step) {
     }
 }
 
-void TMDIChild::CalcHLStep() {
+void TMDIChild::CalcHLStep()
+{
     const TPattern* p = Module ? Module->pattern(PatternNumber) : nullptr;
     const int n = p ? p->Length : DefaultPatternLength;
     const int step = n % 5 == 0 ? 5 : n % 3 == 0 ? 3 : 4;
@@ -523,7 +550,8 @@ void TMDIChild::CalcHLStep() {
     }
 }
 
-void TMDIChild::ResetChanAlloc() {
+void TMDIChild::ResetChanAlloc()
+{
     tracks_->collapseSelection();
     tracks_->update();
     // The channel columns stand above the display columns that show them.
@@ -546,7 +574,8 @@ void TMDIChild::ResetChanAlloc() {
     }
 }
 
-void TMDIChild::ChangeNoteTable(int b) {
+void TMDIChild::ChangeNoteTable(int b)
+{
     if (!Module || b == Module->NoteTable)
         return;
     const int a = Module->NoteTable;
@@ -580,7 +609,8 @@ void TMDIChild::ChangeNoteTable(int b) {
     SetToolsPattern();
 }
 
-void TMDIChild::applyPatternToView(int n) {
+void TMDIChild::applyPatternToView(int n)
+{
     PatternNumber = n;
     tracks_->ShownPattern = Module ? Module->pattern(n) : nullptr;
     const int length = tracks_->patternLength();
@@ -593,12 +623,14 @@ void TMDIChild::applyPatternToView(int n) {
     // The view goes to line 0; the cursor keeps its screen row where that row shows a line.
     tracks_->CentreLine = 0;
     const int C = tracks_->CentreRow;
-    tracks_->CursorRow = std::clamp(tracks_->CursorRow, C, std::min(tracks_->VisibleLines - 1, C + length - 1));
+    tracks_->CursorRow
+        = std::clamp(tracks_->CursorRow, C, std::min(tracks_->VisibleLines - 1, C + length - 1));
     tracks_->collapseSelection();
     tracks_->update();
 }
 
-void TMDIChild::ChangePattern(int n) {
+void TMDIChild::ChangePattern(int n)
+{
     if (n < 0 || n > MaxPattern)
         return;
     {
@@ -611,7 +643,8 @@ void TMDIChild::ChangePattern(int n) {
     ShowStat();
 }
 
-void TMDIChild::ValidatePattern2(int n) {
+void TMDIChild::ValidatePattern2(int n)
+{
     if (!Module || n < TestPattern || n > MaxPattern)
         return;
     Module->ensurePattern(n);
@@ -619,7 +652,8 @@ void TMDIChild::ValidatePattern2(int n) {
         tracks_->ShownPattern = Module->pattern(n);
 }
 
-void TMDIChild::ChangePatternLength(int length) {
+void TMDIChild::ChangePatternLength(int length)
+{
     if (!Module)
         return;
     ValidatePattern2(PatternNumber);
@@ -632,7 +666,8 @@ void TMDIChild::ChangePatternLength(int length) {
     CheckTracksAfterSizeChanged(length);
 }
 
-void TMDIChild::CheckTracksAfterSizeChanged(int length) {
+void TMDIChild::CheckTracksAfterSizeChanged(int length)
+{
     if (AutoHL->isChecked())
         CalcHLStep();
     if (!UndoLocked) {
@@ -648,7 +683,18 @@ void TMDIChild::CheckTracksAfterSizeChanged(int length) {
     CalculatePos0();
 }
 
-bool TMDIChild::eventFilter(QObject* o, QEvent* e) {
+void TMDIChild::attachToSubWindow(QMdiSubWindow* s)
+{
+    s->installEventFilter(this);
+}
+
+bool TMDIChild::eventFilter(QObject* o, QEvent* e)
+{
+    // The sub-window's close request is the window's own close request.
+    if (e->type() == QEvent::Close && o == subWindow()) {
+        closeEvent(static_cast<QCloseEvent*>(e));
+        return !e->isAccepted();
+    }
     if (e->type() == QEvent::KeyPress && UpDown5 && o == UpDown5->findChild<QLineEdit*>()) {
         auto* k = static_cast<QKeyEvent*>(e);
         if (k->key() == Qt::Key_PageUp || k->key() == Qt::Key_PageDown) {
@@ -661,29 +707,42 @@ bool TMDIChild::eventFilter(QObject* o, QEvent* e) {
     return QWidget::eventFilter(o, e);
 }
 
-void TMDIChild::focusTracks() {
+void TMDIChild::focusTracks()
+{
     if (tracks_ && tracks_->isEnabled() && tracks_->isVisible())
         tracks_->setFocus();
 }
 
-void TMDIChild::showPatternsTab() { PageControl1->setCurrentIndex(0); }
+void TMDIChild::showPatternsTab()
+{
+    PageControl1->setCurrentIndex(0);
+}
 
-bool TMDIChild::playsSongOrPattern() const { return host_ && host_->isPlayingSongOrPattern(); }
+bool TMDIChild::playsSongOrPattern() const
+{
+    return host_ && host_->isPlayingSongOrPattern();
+}
 
-bool TMDIChild::patternEditorMayEdit() const { return tracks_->isEnabled(); }
+bool TMDIChild::patternEditorMayEdit() const
+{
+    return tracks_->isEnabled();
+}
 
-void TMDIChild::TracksKeyDown(QKeyEvent* e) {
+void TMDIChild::TracksKeyDown(QKeyEvent* e)
+{
     // Note and value entry, line operations and the window's editing keys are handled
     // by the pattern input handlers; until then the key is not taken here.
     e->ignore();
 }
 
-void TMDIChild::TracksKeyUp(QKeyEvent* e) {
+void TMDIChild::TracksKeyUp(QKeyEvent* e)
+{
     if (e->key() == tracks_->HeldKey)
         tracks_->HeldKey = 0;
 }
 
-void TMDIChild::disableForPlay(bool partnerButton) {
+void TMDIChild::disableForPlay(bool partnerButton)
+{
     UpDown1->setEnabled(false);
     tracks_->setEnabled(false);
     BeetweenPatterns->setEnabled(false);
@@ -694,7 +753,8 @@ void TMDIChild::disableForPlay(bool partnerButton) {
         TSBut->setEnabled(false);
 }
 
-void TMDIChild::restoreAfterPlay(bool centreCursor) {
+void TMDIChild::restoreAfterPlay(bool centreCursor)
+{
     UpDown1->setEnabled(true);
     tracks_->setEnabled(true);
     BeetweenPatterns->setEnabled(true);
@@ -709,9 +769,13 @@ void TMDIChild::restoreAfterPlay(bool centreCursor) {
     }
 }
 
-void TMDIChild::setTSButtonEnabled(bool on) { TSBut->setEnabled(on); }
+void TMDIChild::setTSButtonEnabled(bool on)
+{
+    TSBut->setEnabled(on);
+}
 
-void TMDIChild::redrawAll() {
+void TMDIChild::redrawAll()
+{
     EditorGlobals& g = editorGlobals();
     if (g.fontsChanged)
         tracks_->measure();
@@ -722,7 +786,8 @@ void TMDIChild::redrawAll() {
     UpdateSpeedBPM();
 }
 
-void TMDIChild::AutoResizeForm() {
+void TMDIChild::AutoResizeForm()
+{
     // The layouts fit the window around its controls; the sub-window follows.
     layout()->activate();
     adjustSize();
@@ -731,23 +796,25 @@ void TMDIChild::AutoResizeForm() {
             s->adjustSize();
 }
 
-void TMDIChild::changeEvent(QEvent* e) {
+void TMDIChild::changeEvent(QEvent* e)
+{
     QWidget::changeEvent(e);
     if (e->type() == QEvent::ActivationChange && isActiveWindow() && host_)
         host_->childActivated(this);
 }
 
-bool TMDIChild::FormCloseQuery() {
+bool TMDIChild::FormCloseQuery()
+{
     if (PluginRunning)
         return false;
     const bool partnerModified = TSPartner && TSPartner != this && TSPartner->Modified;
     if (!Modified && !partnerModified)
         return true;
     const auto answer = QMessageBox::question(this, "Zelvik Tracker II",
-                                              "Edition " + caption() + " is changed. Save it now?",
-                                              QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
-    if (answer == QMessageBox::Cancel)
-        return false;
+        "Edition " + caption() + " is changed. Save it now?",
+        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    if (answer != QMessageBox::Yes && answer != QMessageBox::No)
+        return false; // Cancel, or the box closed without an answer
     if (answer == QMessageBox::Yes) {
         // A pair is saved in one file; the partner's changes go with it.
         if (!Modified)
@@ -760,7 +827,8 @@ bool TMDIChild::FormCloseQuery() {
     return true;
 }
 
-void TMDIChild::closeEvent(QCloseEvent* e) {
+void TMDIChild::closeEvent(QCloseEvent* e)
+{
     if (closed_) {
         e->accept();
         return;

@@ -63,6 +63,8 @@ public:
     TTracks* tracks() const { return tracks_; }
     TPositionGrid* positionList() const { return grid_; }
     QMdiSubWindow* subWindow() const;
+    // Routes the sub-window's close requests through the unsaved-changes prompt.
+    void attachToSubWindow(QMdiSubWindow* s);
     EditorHost* host() const { return host_; }
 
     // Header and pattern operations.
@@ -166,15 +168,15 @@ private:
 public:
     // Controls, named as the window's layout names them (objectName too).
     QTabWidget* PageControl1 = nullptr;
-    QSpinBox* UpDown1 = nullptr;  // pattern 0..84 (its line edit is Edit2)
-    QSpinBox* UpDown5 = nullptr;  // length 1..256 (Edit8)
+    QSpinBox* UpDown1 = nullptr; // pattern 0..84 (its line edit is Edit2)
+    QSpinBox* UpDown5 = nullptr; // length 1..256 (Edit8)
     SpeedSpinBox* UpDown3 = nullptr; // speed 1..255 (Edit6 shows the speed/BPM text)
-    QSpinBox* UpDown2 = nullptr;  // octave 1..8 (Edit1)
+    QSpinBox* UpDown2 = nullptr; // octave 1..8 (Edit1)
     QSpinBox* UpDown12 = nullptr; // edit step -256..256 (Edit14)
     QSpinBox* UpDown15 = nullptr; // highlight step 0..256 (Edit17)
-    QSpinBox* UpDown4 = nullptr;  // note table 0..4 (Edit7)
-    QLineEdit* Edit3 = nullptr;   // title
-    QLineEdit* Edit4 = nullptr;   // author
+    QSpinBox* UpDown4 = nullptr; // note table 0..4 (Edit7)
+    QLineEdit* Edit3 = nullptr; // title
+    QLineEdit* Edit4 = nullptr; // author
     QToolButton* AutoHL = nullptr;
     QToolButton* SpeedButton22 = nullptr; // AutoStep
     QToolButton* SpeedButton15 = nullptr; // AutoEnv
@@ -183,7 +185,7 @@ public:
     QToolButton* SpeedButton18 = nullptr;
     QToolButton* SpeedButton26 = nullptr; // Load pattern
     QToolButton* SpeedButton27 = nullptr; // Save pattern
-    QToolButton* ChanButtons[3] = {};     // SpeedButton1, 5, 9
+    QToolButton* ChanButtons[3] = {}; // SpeedButton1, 5, 9
     QToolButton* ToggleButtons[3][3] = {}; // [channel][tone, noise, envelope]
     QPushButton* TSBut = nullptr;
     QLabel* CurrentTimeLabel = nullptr;

@@ -1,5 +1,7 @@
 // Editor window: position list operations, the time display, loading,
 // saving and Turbo Sound pairing.
+#include <QAbstractButton>
+#include <QButtonGroup>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontMetrics>
@@ -9,8 +11,6 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSpinBox>
-#include <QButtonGroup>
-#include <QAbstractButton>
 #include <QToolButton>
 
 #include <algorithm>
@@ -29,7 +29,8 @@ namespace zk {
 
 // ---- Position list ----------------------------------------------------------
 
-void TMDIChild::SelectPosition(int p) {
+void TMDIChild::SelectPosition(int p)
+{
     if (!Module)
         return;
     if (p < Module->Positions.Length) {
@@ -42,7 +43,8 @@ void TMDIChild::SelectPosition(int p) {
     } else {
         // Past the song: the current time is the total time.
         LineTicks = 0;
-        CurrentTimeLabel->setText(QString::fromStdString(FormatTime(TotalTicks, editorGlobals().interruptFreq)));
+        CurrentTimeLabel->setText(
+            QString::fromStdString(FormatTime(TotalTicks, editorGlobals().interruptFreq)));
         CurrentTickLabel->setText("(" + QString::number(TotalTicks));
         if (TSPartner && TSPartner != this && !Synchronizing && !(host_ && host_->isPlayingSongOrPattern())) {
             TSPartner->Synchronizing = true;
@@ -54,7 +56,8 @@ void TMDIChild::SelectPosition(int p) {
     grid_->viewport()->update();
 }
 
-void TMDIChild::SelectPosition2(int p) {
+void TMDIChild::SelectPosition2(int p)
+{
     if (!Module || Module->Positions.Length == 0 || p == grid_->selLeft())
         return;
     grid_->SelectPosition2(p);
@@ -63,7 +66,8 @@ void TMDIChild::SelectPosition2(int p) {
     CalculatePos0();
 }
 
-void TMDIChild::ChangePositionValueNoUndo(int p, int v) {
+void TMDIChild::ChangePositionValueNoUndo(int p, int v)
+{
     if (!Module || p < 0 || p >= MaxPositions || p > Module->Positions.Length)
         return;
     setModified();
@@ -82,14 +86,16 @@ void TMDIChild::ChangePositionValueNoUndo(int p, int v) {
     grid_->viewport()->update();
 }
 
-void TMDIChild::ChangePositionValue(int p, int v) {
+void TMDIChild::ChangePositionValue(int p, int v)
+{
     if (!Module)
         return;
     AddUndo(28, Module->Positions.Pattern[static_cast<size_t>(std::clamp(p, 0, MaxPositions - 1))], v);
     ChangePositionValueNoUndo(p, v);
 }
 
-void TMDIChild::SetLoopPos(int p) {
+void TMDIChild::SetLoopPos(int p)
+{
     if (!Module || p < 0 || p >= Module->Positions.Length)
         return;
     setModified();
@@ -100,7 +106,8 @@ void TMDIChild::SetLoopPos(int p) {
     grid_->viewport()->update();
 }
 
-void TMDIChild::StringGrid1KeyPress(int digit) {
+void TMDIChild::StringGrid1KeyPress(int digit)
+{
     if (!Module)
         return;
     const int p = grid_->selLeft();
@@ -116,11 +123,13 @@ void TMDIChild::StringGrid1KeyPress(int digit) {
     TypedPosition = typed; // selecting the cell does not end the typed number
 }
 
-void TMDIChild::positionCommand(bool) {
+void TMDIChild::positionCommand(bool)
+{
     // Inserting and deleting positions belong to the position tools.
 }
 
-void TMDIChild::StringGrid1DragDrop(int S, int R, int T, bool ctrl, bool shift) {
+void TMDIChild::StringGrid1DragDrop(int S, int R, int T, bool ctrl, bool shift)
+{
     if (!Module || T == S || T <= 0 || (ctrl && shift) || (T > S && T <= R))
         return;
     TPositionList& pl = Module->Positions;
@@ -191,26 +200,29 @@ void TMDIChild::StringGrid1DragDrop(int S, int R, int T, bool ctrl, bool shift) 
             CheckTracksAfterSizeChanged(tracks()->patternLength());
     }
     grid_->setSelection(newL, newR);
-    LastPositionSelection() = {newL, 0, newR, 0};
+    LastPositionSelection() = { newL, 0, newR, 0 };
     CalcTotLen();
     grid_->viewport()->update();
 }
 
 // ---- Time display -----------------------------------------------------------
 
-void TMDIChild::CalcTotLen() {
+void TMDIChild::CalcTotLen()
+{
     if (!Module)
         return;
     TotalTicks = SongLength(*Module);
     ShowAllTots();
 }
 
-void TMDIChild::ShowAllTots() {
+void TMDIChild::ShowAllTots()
+{
     TotalTimeLabel->setText(QString::fromStdString(FormatTime(TotalTicks, editorGlobals().interruptFreq)));
     TotalTicksLabel->setText(QString::number(TotalTicks) + ")");
 }
 
-void TMDIChild::CalculatePos0() {
+void TMDIChild::CalculatePos0()
+{
     if (!Module)
         return;
     const TicksAndSpeed t = TicksBeforePosition(*Module, PositionNumber);
@@ -222,9 +234,10 @@ void TMDIChild::CalculatePos0() {
     SinchronizeModules();
 }
 
-void TMDIChild::CalculatePos(int line) {
-    if (!Module || PositionNumber >= Module->Positions.Length ||
-        Module->Positions.Pattern[static_cast<size_t>(PositionNumber)] != PatternNumber)
+void TMDIChild::CalculatePos(int line)
+{
+    if (!Module || PositionNumber >= Module->Positions.Length
+        || Module->Positions.Pattern[static_cast<size_t>(PositionNumber)] != PatternNumber)
         return;
     LineTicks = TicksInPosition(*Module, PositionNumber, PosSpeed, std::max(0, line)).ticks;
     const int now = PosTicks + LineTicks;
@@ -233,20 +246,23 @@ void TMDIChild::CalculatePos(int line) {
     SinchronizeModules();
 }
 
-void TMDIChild::ShowStat() {
-    if (!Module || Module->Positions.Length == 0 || grid_->selLeft() >= Module->Positions.Length ||
-        Module->Positions.Pattern[static_cast<size_t>(grid_->selLeft())] != PatternNumber)
+void TMDIChild::ShowStat()
+{
+    if (!Module || Module->Positions.Length == 0 || grid_->selLeft() >= Module->Positions.Length
+        || Module->Positions.Pattern[static_cast<size_t>(grid_->selLeft())] != PatternNumber)
         return;
     CalculatePos(tracks_->cursorLine());
 }
 
-void TMDIChild::ReCalcTimes() {
+void TMDIChild::ReCalcTimes()
+{
     const int f = editorGlobals().interruptFreq;
     TotalTimeLabel->setText(QString::fromStdString(FormatTime(TotalTicks, f)));
     CurrentTimeLabel->setText(QString::fromStdString(FormatTime(PosTicks + LineTicks, f)));
 }
 
-void TMDIChild::GoToTime(int ticks) {
+void TMDIChild::GoToTime(int ticks)
+{
     if (!Module)
         return;
     const PositionAndLine pl = PositionAtTicks(*Module, ticks);
@@ -255,7 +271,8 @@ void TMDIChild::GoToTime(int ticks) {
     RedrawPlWindow(pl.position, Module->Positions.Pattern[static_cast<size_t>(pl.position)], pl.line);
 }
 
-void TMDIChild::SinchronizeModules() {
+void TMDIChild::SinchronizeModules()
+{
     if (Synchronizing || (host_ && host_->isPlayingSongOrPattern()))
         return;
     if (TSPartner && TSPartner != this) {
@@ -265,7 +282,8 @@ void TMDIChild::SinchronizeModules() {
     }
 }
 
-void TMDIChild::RedrawPlWindow(int position, int pattern, int line) {
+void TMDIChild::RedrawPlWindow(int position, int pattern, int line)
+{
     if (!Module)
         return;
     if (position < MaxPositions && position < Module->Positions.Length && grid_->selLeft() != position) {
@@ -300,7 +318,8 @@ void TMDIChild::RedrawPlWindow(int position, int pattern, int line) {
 
 // ---- Showing a module -------------------------------------------------------
 
-void TMDIChild::showModule() {
+void TMDIChild::showModule()
+{
     if (!Module)
         return;
     const bool locked = UndoLocked;
@@ -318,7 +337,7 @@ void TMDIChild::showModule() {
     SaveHead->button(Module->ZelvikTrackerII ? 0 : 1)->setChecked(true);
     for (int c = 0; c < 3; ++c) {
         const TChannelState& s = Module->ChannelState[c];
-        const bool on[3] = {s.ToneToggle, s.NoiseToggle, s.EnvelopeToggle};
+        const bool on[3] = { s.ToneToggle, s.NoiseToggle, s.EnvelopeToggle };
         for (int k = 0; k < 3; ++k) {
             const QSignalBlocker b(ToggleButtons[c][k]);
             ToggleButtons[c][k]->setChecked(on[k]);
@@ -336,7 +355,8 @@ void TMDIChild::showModule() {
 
 // ---- Files ------------------------------------------------------------------
 
-void TMDIChild::SetFileName(const QString& name) {
+void TMDIChild::SetFileName(const QString& name)
+{
     FileName = name;
     const QFileInfo fi(name);
     QString folder = fi.absolutePath();
@@ -360,13 +380,21 @@ namespace {
 // Answers the loader's questions with message boxes.
 class BoxQuestions final : public LoadQuestions {
 public:
-    explicit BoxQuestions(QWidget* parent) : parent_(parent) {}
-    bool askTurboSoundImport() override {
-        return QMessageBox::question(parent_, "Zelvik Tracker II",
-                                     "This PT 3.6 module can contain Turbo Sound data. Try to import?",
-                                     QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    explicit BoxQuestions(QWidget* parent)
+        : parent_(parent)
+    {
     }
-    bool askFxmParameters(FxmParameters&) override { return true; } // the proposed values until the dialog exists
+    bool askTurboSoundImport() override
+    {
+        return QMessageBox::question(parent_, "Zelvik Tracker II",
+                   "This PT 3.6 module can contain Turbo Sound data. Try to import?",
+                   QMessageBox::Yes | QMessageBox::No)
+            == QMessageBox::Yes;
+    }
+    bool askFxmParameters(FxmParameters&) override
+    {
+        return true;
+    } // the proposed values until the dialog exists
 
 private:
     QWidget* parent_;
@@ -374,7 +402,8 @@ private:
 
 } // namespace
 
-bool TMDIChild::LoadTrackerModule(const QString& file, std::unique_ptr<TModule>& second) {
+bool TMDIChild::LoadTrackerModule(const QString& file, std::unique_ptr<TModule>& second)
+{
     UndoLocked = true;
     SaveAsText = true;
     if (second) {
@@ -384,7 +413,7 @@ bool TMDIChild::LoadTrackerModule(const QString& file, std::unique_ptr<TModule>&
     } else {
         LoadContext ctx;
         const EditorGlobals& g = editorGlobals();
-        ctx.options.defaults = ModuleDefaults{g.featuresLevel, g.zelvikHeader};
+        ctx.options.defaults = ModuleDefaults { g.featuresLevel, g.zelvikHeader };
         ctx.options.detectFeaturesLevel = g.detectFeaturesLevel;
         ctx.options.detectModuleHeader = g.detectModuleHeader;
         BoxQuestions questions(window());
@@ -413,7 +442,8 @@ bool TMDIChild::LoadTrackerModule(const QString& file, std::unique_ptr<TModule>&
     return true;
 }
 
-void TMDIChild::savedAs(const QString& file, bool asText) {
+void TMDIChild::savedAs(const QString& file, bool asText)
+{
     SaveAsText = asText;
     Modified = false;
     if (TSPartner && TSPartner != this) {
@@ -425,7 +455,8 @@ void TMDIChild::savedAs(const QString& file, bool asText) {
     emit modifiedChanged();
 }
 
-bool TMDIChild::SaveModule() {
+bool TMDIChild::SaveModule()
+{
     if (!Modified && !(TSPartner && TSPartner != this && TSPartner->Modified))
         return true;
     if (FileName.isEmpty())
@@ -440,7 +471,8 @@ bool TMDIChild::SaveModule() {
     return host_ && host_->SavePT3(this, name, SaveAsText);
 }
 
-bool TMDIChild::SaveModuleAs() {
+bool TMDIChild::SaveModuleAs()
+{
     QString proposal = FileName;
     if (proposal.isEmpty() && TSPartner && TSPartner != this)
         proposal = TSPartner->FileName;
@@ -451,15 +483,16 @@ bool TMDIChild::SaveModuleAs() {
     QString filter = SaveAsText ? zk2 : pt3;
     QString name;
     for (;;) {
-        name = QFileDialog::getSaveFileName(window(), QString(), proposal, zk2 + ";;" + pt3, &filter,
-                                            QFileDialog::DontConfirmOverwrite);
+        name = QFileDialog::getSaveFileName(
+            window(), QString(), proposal, zk2 + ";;" + pt3, &filter, QFileDialog::DontConfirmOverwrite);
         if (name.isEmpty())
             return false;
         const bool text = filter == zk2;
         const QFileInfo fi(name);
         const QString ext = text ? "zk2" : "pt3";
         if (fi.suffix().toLower() != ext)
-            name = fi.path() + "/" + (fi.suffix().isEmpty() ? fi.fileName() : fi.completeBaseName()) + "." + ext;
+            name = fi.path() + "/" + (fi.suffix().isEmpty() ? fi.fileName() : fi.completeBaseName()) + "."
+                + ext;
         if (!host_ || host_->AllowSave(name))
             break;
         proposal = name;
@@ -468,14 +501,16 @@ bool TMDIChild::SaveModuleAs() {
     return host_ && host_->SavePT3(this, name, filter == zk2);
 }
 
-bool TMDIChild::SaveModuleBackup() {
+bool TMDIChild::SaveModuleBackup()
+{
     // Timed backups write the module beside its file; the backup timer calls this.
     return false;
 }
 
 // ---- Turbo Sound pairing ----------------------------------------------------
 
-QString TMDIChild::PrepareTSString(QWidget* control, const QString& text) const {
+QString TMDIChild::PrepareTSString(QWidget* control, const QString& text) const
+{
     const QFontMetrics fm(control->font());
     const int room = std::max(0, control->width() - 12);
     int n = 0;
@@ -492,12 +527,14 @@ QString TMDIChild::PrepareTSString(QWidget* control, const QString& text) const 
     return t;
 }
 
-void TMDIChild::setPartnerButtonText(const QString& text) {
+void TMDIChild::setPartnerButtonText(const QString& text)
+{
     TSBut->setProperty("fullText", text);
     TSBut->setText(PrepareTSString(TSBut, text));
 }
 
-void TMDIChild::TSButClick() {
+void TMDIChild::TSButClick()
+{
     if (!host_)
         return;
     const int pre = TSPartner ? host_->windowListIndex(TSPartner) : 0;

@@ -8,13 +8,16 @@ namespace zk {
 namespace {
 
 // Colours as stored by the theme rules: a signed integer, red in the low byte.
-QColor fromWinColor(long v) {
-    return QColor(static_cast<int>(v & 0xff), static_cast<int>((v >> 8) & 0xff), static_cast<int>((v >> 16) & 0xff));
+QColor fromWinColor(long v)
+{
+    return QColor(
+        static_cast<int>(v & 0xff), static_cast<int>((v >> 8) & 0xff), static_cast<int>((v >> 16) & 0xff));
 }
 
 } // namespace
 
-TrackColors defaultTrackColors() {
+TrackColors defaultTrackColors()
+{
     const long bk = 0xf0f0f0, txt = 0x2d2319, hl = 0xe0e0e0, selBk = 0x735532, selTxt = 0xfff5eb;
     long alt = bk - 3355443;
     if (alt < 0)
@@ -42,12 +45,14 @@ TrackColors defaultTrackColors() {
     return c;
 }
 
-EditorGlobals& editorGlobals() {
+EditorGlobals& editorGlobals()
+{
     static EditorGlobals g;
     return g;
 }
 
-QFont patternEditorFont(const QString& family, int pointSize, bool bold) {
+QFont patternEditorFont(const QString& family, int pointSize, bool bold)
+{
     const QStringList families = QFontDatabase::families();
     QFont f;
     if (families.contains(family))

@@ -22,7 +22,7 @@ TrackColors defaultTrackColors();
 struct EditorGlobals {
     QFont patternFont;
     int TrackNumberOfLines = 31;
-    std::array<int, 3> ChanAlloc{0, 1, 2}; // chip channel shown in display column 0..2
+    std::array<int, 3> ChanAlloc { 0, 1, 2 }; // chip channel shown in display column 0..2
     int ChanAllocIndex = 0;
     bool EnvelopeAsNote = false;
     bool DupNoteParams = false;
@@ -35,8 +35,8 @@ struct EditorGlobals {
     int lineNumberWidth() const { return DecBaseLines ? 4 : 3; }
     int interruptFreq = 48828; // millihertz
     int DefaultTable = 2;
-    int featuresLevel = 3;     // setting FeaturesLevel, given to new modules
-    bool zelvikHeader = true;  // setting ZelvikModuleHeader
+    int featuresLevel = 3; // setting FeaturesLevel, given to new modules
+    bool zelvikHeader = true; // setting ZelvikModuleHeader
     bool detectFeaturesLevel = true;
     bool detectModuleHeader = true;
     TrackColors colors = defaultTrackColors();

@@ -13,25 +13,38 @@
 
 namespace zk {
 
-PositionSelection& LastPositionSelection() {
+PositionSelection& LastPositionSelection()
+{
     static PositionSelection s;
     return s;
 }
 
-QColor positionColor(int index) {
+QColor positionColor(int index)
+{
     switch (index) {
-    case 1: return {244, 129, 89};
-    case 2: return {99, 211, 107};
-    case 3: return {101, 141, 224};
-    case 4: return {194, 129, 48};
-    case 5: return {183, 98, 185};
-    case 6: return {134, 134, 134};
-    case 7: return {40, 172, 183};
-    default: return Qt::white;
+    case 1:
+        return { 244, 129, 89 };
+    case 2:
+        return { 99, 211, 107 };
+    case 3:
+        return { 101, 141, 224 };
+    case 4:
+        return { 194, 129, 48 };
+    case 5:
+        return { 183, 98, 185 };
+    case 6:
+        return { 134, 134, 134 };
+    case 7:
+        return { 40, 172, 183 };
+    default:
+        return Qt::white;
     }
 }
 
-TPositionGrid::TPositionGrid(TMDIChild* owner, QWidget* parent) : QAbstractScrollArea(parent), owner_(owner) {
+TPositionGrid::TPositionGrid(TMDIChild* owner, QWidget* parent)
+    : QAbstractScrollArea(parent)
+    , owner_(owner)
+{
     setObjectName("StringGrid1");
     setToolTip("Position list");
     setStatusTip("Position list");
@@ -46,30 +59,41 @@ TPositionGrid::TPositionGrid(TMDIChild* owner, QWidget* parent) : QAbstractScrol
     updateScrollRange();
 }
 
-QSize TPositionGrid::sizeHint() const { return {CellWidth * 12, height()}; }
+QSize TPositionGrid::sizeHint() const
+{
+    return { CellWidth * 12, height() };
+}
 
-void TPositionGrid::updateScrollRange() {
+void TPositionGrid::updateScrollRange()
+{
     const int visible = std::max(1, viewport()->width() / CellWidth);
     horizontalScrollBar()->setRange(0, std::max(0, Cells - visible));
     horizontalScrollBar()->setPageStep(visible);
     horizontalScrollBar()->setSingleStep(1);
 }
 
-void TPositionGrid::resizeEvent(QResizeEvent* e) {
+void TPositionGrid::resizeEvent(QResizeEvent* e)
+{
     QAbstractScrollArea::resizeEvent(e);
     updateScrollRange();
 }
 
-int TPositionGrid::firstVisible() const { return horizontalScrollBar()->value(); }
-int TPositionGrid::lastVisible() const {
+int TPositionGrid::firstVisible() const
+{
+    return horizontalScrollBar()->value();
+}
+int TPositionGrid::lastVisible() const
+{
     return std::min(Cells - 1, firstVisible() + std::max(1, viewport()->width() / CellWidth) - 1);
 }
 
-int TPositionGrid::cellAt(int x) const {
+int TPositionGrid::cellAt(int x) const
+{
     return std::clamp(firstVisible() + x / CellWidth, 0, Cells - 1);
 }
 
-QString TPositionGrid::cellText(int p) const {
+QString TPositionGrid::cellText(int p) const
+{
     const TModule* m = owner_ ? owner_->Module.get() : nullptr;
     if (!m || p >= m->Positions.Length)
         return "...";
@@ -77,13 +101,15 @@ QString TPositionGrid::cellText(int p) const {
     return p == m->Positions.Loop ? "L" + t : t;
 }
 
-void TPositionGrid::setSelection(int l, int r) {
+void TPositionGrid::setSelection(int l, int r)
+{
     left_ = std::clamp(std::min(l, r), 0, Cells - 1);
     right_ = std::clamp(std::max(l, r), 0, Cells - 1);
     viewport()->update();
 }
 
-void TPositionGrid::SelectPosition2(int p) {
+void TPositionGrid::SelectPosition2(int p)
+{
     if (p < 0 || p >= Cells)
         return;
     if (p < firstVisible())
@@ -93,7 +119,8 @@ void TPositionGrid::SelectPosition2(int p) {
     setSelection(p, p);
 }
 
-void TPositionGrid::selectByUser(int p) {
+void TPositionGrid::selectByUser(int p)
+{
     setSelection(p, p);
     if (p < firstVisible() || p > lastVisible())
         SelectPosition2(p);
@@ -101,7 +128,8 @@ void TPositionGrid::selectByUser(int p) {
         owner_->SelectPosition(p);
 }
 
-void TPositionGrid::paintEvent(QPaintEvent*) {
+void TPositionGrid::paintEvent(QPaintEvent*)
+{
     QPainter painter(viewport());
     const TModule* m = owner_ ? owner_->Module.get() : nullptr;
     const int first = firstVisible();
@@ -115,8 +143,8 @@ void TPositionGrid::paintEvent(QPaintEvent*) {
         const bool selected = p >= left_ && p <= right_;
         painter.fillRect(r, selected ? highlight : bg);
         painter.setPen(selected || bg != QColor(Qt::white) ? Qt::white : Qt::black);
-        painter.drawText(QRect(r.left(), r.top() + 2, r.width(), r.height() - 2), Qt::AlignHCenter | Qt::AlignTop,
-                         cellText(p));
+        painter.drawText(QRect(r.left(), r.top() + 2, r.width(), r.height() - 2),
+            Qt::AlignHCenter | Qt::AlignTop, cellText(p));
         painter.setPen(QColor(192, 192, 192));
         painter.drawLine(r.right() + 1, 0, r.right() + 1, CellHeight - 1);
         painter.drawLine(r.left(), CellHeight - 1, r.right() + 1, CellHeight - 1);
@@ -127,13 +155,14 @@ void TPositionGrid::paintEvent(QPaintEvent*) {
     }
 }
 
-bool TPositionGrid::event(QEvent* e) {
+bool TPositionGrid::event(QEvent* e)
+{
     // Ctrl+L, Insert and Delete act on the list while it has the focus.
     if (e->type() == QEvent::ShortcutOverride) {
         auto* k = static_cast<QKeyEvent*>(e);
         const auto mods = k->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
-        if ((k->key() == Qt::Key_L && mods == Qt::ControlModifier) ||
-            ((k->key() == Qt::Key_Insert || k->key() == Qt::Key_Delete) && mods == Qt::NoModifier)) {
+        if ((k->key() == Qt::Key_L && mods == Qt::ControlModifier)
+            || ((k->key() == Qt::Key_Insert || k->key() == Qt::Key_Delete) && mods == Qt::NoModifier)) {
             e->accept();
             return true;
         }
@@ -141,7 +170,8 @@ bool TPositionGrid::event(QEvent* e) {
     return QAbstractScrollArea::event(e);
 }
 
-void TPositionGrid::keyPressEvent(QKeyEvent* e) {
+void TPositionGrid::keyPressEvent(QKeyEvent* e)
+{
     const auto mods = e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
     if (!owner_)
         return;
@@ -164,13 +194,26 @@ void TPositionGrid::keyPressEvent(QKeyEvent* e) {
     }
     int p = -1;
     switch (e->key()) {
-    case Qt::Key_Left: p = left_ - 1; break;
-    case Qt::Key_Right: p = right_ + 1; break;
-    case Qt::Key_Home: p = 0; break;
-    case Qt::Key_End: p = Cells - 1; break;
-    case Qt::Key_PageUp: p = left_ - (lastVisible() - firstVisible()); break;
-    case Qt::Key_PageDown: p = left_ + (lastVisible() - firstVisible()); break;
-    default: break;
+    case Qt::Key_Left:
+        p = left_ - 1;
+        break;
+    case Qt::Key_Right:
+        p = right_ + 1;
+        break;
+    case Qt::Key_Home:
+        p = 0;
+        break;
+    case Qt::Key_End:
+        p = Cells - 1;
+        break;
+    case Qt::Key_PageUp:
+        p = left_ - (lastVisible() - firstVisible());
+        break;
+    case Qt::Key_PageDown:
+        p = left_ + (lastVisible() - firstVisible());
+        break;
+    default:
+        break;
     }
     owner_->TypedPosition = 0;
     if (p != -1) {
@@ -185,7 +228,8 @@ void TPositionGrid::keyPressEvent(QKeyEvent* e) {
     QAbstractScrollArea::keyPressEvent(e);
 }
 
-void TPositionGrid::mousePressEvent(QMouseEvent* e) {
+void TPositionGrid::mousePressEvent(QMouseEvent* e)
+{
     const int p = cellAt(static_cast<int>(e->position().x()));
     pressed_ = true;
     dragArmed_ = false;
@@ -196,7 +240,7 @@ void TPositionGrid::mousePressEvent(QMouseEvent* e) {
     if (e->button() == Qt::RightButton) {
         if (left_ == right_)
             setSelection(p, p);
-        LastPositionSelection() = {left_, 0, right_, 0};
+        LastPositionSelection() = { left_, 0, right_, 0 };
         return;
     }
     if (e->button() != Qt::LeftButton)
@@ -209,31 +253,33 @@ void TPositionGrid::mousePressEvent(QMouseEvent* e) {
     }
     if (!owner_->playsSongOrPattern() && right_ <= length - 1) {
         if (shift)
-            LastPositionSelection() = {left_, 0, right_, 0};
+            LastPositionSelection() = { left_, 0, right_, 0 };
         if (p > 0)
             dragArmed_ = true;
     }
 }
 
-void TPositionGrid::mouseMoveEvent(QMouseEvent* e) {
+void TPositionGrid::mouseMoveEvent(QMouseEvent* e)
+{
     if (!pressed_ || !dragArmed_)
         return;
     if (!dragging_ && (e->position().toPoint() - pressPos_).manhattanLength() >= 2) {
         dragging_ = true;
-        LastPositionSelection() = {left_, 0, right_, 0};
+        LastPositionSelection() = { left_, 0, right_, 0 };
     }
     if (dragging_) {
         const int t = cellAt(static_cast<int>(e->position().x()));
         dropTarget_ = t;
         const auto mods = QApplication::keyboardModifiers();
         setCursor(mods & Qt::ControlModifier ? Qt::DragCopyCursor
-                  : mods & Qt::ShiftModifier ? Qt::UpArrowCursor
+                : mods & Qt::ShiftModifier   ? Qt::UpArrowCursor
                                              : Qt::DragMoveCursor);
         viewport()->update();
     }
 }
 
-void TPositionGrid::mouseReleaseEvent(QMouseEvent* e) {
+void TPositionGrid::mouseReleaseEvent(QMouseEvent* e)
+{
     pressed_ = false;
     if (dragging_) {
         dragging_ = false;
@@ -242,8 +288,9 @@ void TPositionGrid::mouseReleaseEvent(QMouseEvent* e) {
         dropTarget_ = -1;
         const auto mods = e->modifiers();
         if (owner_ && t > 0)
-            owner_->StringGrid1DragDrop(left_, right_, t, mods & Qt::ControlModifier, mods & Qt::ShiftModifier);
-        LastPositionSelection() = {left_, 0, right_, 0};
+            owner_->StringGrid1DragDrop(
+                left_, right_, t, mods & Qt::ControlModifier, mods & Qt::ShiftModifier);
+        LastPositionSelection() = { left_, 0, right_, 0 };
         viewport()->update();
         return;
     }
@@ -256,7 +303,7 @@ void TPositionGrid::mouseReleaseEvent(QMouseEvent* e) {
         if (l >= length - 1)
             l = r;
         setSelection(l, r);
-        LastPositionSelection() = {left_, 0, right_, 0};
+        LastPositionSelection() = { left_, 0, right_, 0 };
     }
 }
 

@@ -9,13 +9,17 @@ namespace zk {
 
 class SpeedSpinBox final : public QSpinBox {
 public:
-    explicit SpeedSpinBox(QWidget* parent) : QSpinBox(parent) {}
+    explicit SpeedSpinBox(QWidget* parent)
+        : QSpinBox(parent)
+    {
+    }
     std::function<QString(int)> format;
     void refreshText() { lineEdit()->setText(textFromValue(value())); }
 
 protected:
     QString textFromValue(int v) const override { return format ? format(v) : QString::number(v); }
-    int valueFromText(const QString& text) const override {
+    int valueFromText(const QString& text) const override
+    {
         bool ok = false;
         const int v = text.section('/', 0, 0).trimmed().toInt(&ok);
         return ok ? v : value();

@@ -11,8 +11,8 @@
 #include <algorithm>
 
 #include "editor/child_window.h"
-#include "editor/position_list.h"
 #include "editor/editor_globals.h"
+#include "editor/position_list.h"
 #include "formats/text_notation.h"
 
 namespace zk {
@@ -20,18 +20,29 @@ namespace zk {
 namespace {
 
 constexpr int LastColumn = 48;
-constexpr int GroupStarts[] = {0, 5, 8, 12, 17, 22, 26, 31, 36, 40, 45, 49};
+constexpr int GroupStarts[] = { 0, 5, 8, 12, 17, 22, 26, 31, 36, 40, 45, 49 };
 
-bool isSeparator(int c) {
+bool isSeparator(int c)
+{
     switch (c) {
-    case 4: case 7: case 11: case 16: case 21: case 25: case 30: case 35: case 39: case 44:
+    case 4:
+    case 7:
+    case 11:
+    case 16:
+    case 21:
+    case 25:
+    case 30:
+    case 35:
+    case 39:
+    case 44:
         return true;
     default:
         return false;
     }
 }
 
-NotationSettings notation() {
+NotationSettings notation()
+{
     const EditorGlobals& g = editorGlobals();
     NotationSettings s;
     s.DecBaseLines = g.DecBaseLines;
@@ -41,11 +52,17 @@ NotationSettings notation() {
     return s;
 }
 
-QString fromBytes(const std::string& s) { return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size())); }
+QString fromBytes(const std::string& s)
+{
+    return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()));
+}
 
 } // namespace
 
-TTracks::TTracks(TMDIChild* owner, QWidget* parent) : QWidget(parent), owner_(owner) {
+TTracks::TTracks(TMDIChild* owner, QWidget* parent)
+    : QWidget(parent)
+    , owner_(owner)
+{
     setObjectName("Tracks");
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -55,15 +72,20 @@ TTracks::TTracks(TMDIChild* owner, QWidget* parent) : QWidget(parent), owner_(ow
     measure();
 }
 
-bool TTracks::isCursorColumn(int c) {
+bool TTracks::isCursorColumn(int c)
+{
     if (c < 0 || c > LastColumn || isSeparator(c))
         return false;
     return !(c == 9 || c == 10 || c == 23 || c == 24 || c == 37 || c == 38);
 }
 
-int TTracks::patternLength() const { return ShownPattern ? ShownPattern->Length : DefaultPatternLength; }
+int TTracks::patternLength() const
+{
+    return ShownPattern ? ShownPattern->Length : DefaultPatternLength;
+}
 
-void TTracks::measure() {
+void TTracks::measure()
+{
     setFont(editorGlobals().patternFont);
     QFontMetrics fm(font());
     CharWidth = std::max(1, fm.horizontalAdvance('0'));
@@ -72,7 +94,8 @@ void TTracks::measure() {
     setFixedSize(chars * CharWidth, VisibleLines * CharHeight);
 }
 
-void TTracks::resetLines(int lines) {
+void TTracks::resetLines(int lines)
+{
     VisibleLines = std::max(1, lines);
     CentreRow = VisibleLines / 2;
     CursorRow = CentreRow;
@@ -82,9 +105,13 @@ void TTracks::resetLines(int lines) {
     update();
 }
 
-QString TTracks::blankRow() const { return fromBytes(OutsideRowText(notation())); }
+QString TTracks::blankRow() const
+{
+    return fromBytes(OutsideRowText(notation()));
+}
 
-std::vector<TTracks::Row> TTracks::rows() const {
+std::vector<TTracks::Row> TTracks::rows() const
+{
     const EditorGlobals& g = editorGlobals();
     const TrackColors& col = g.colors;
     const NotationSettings ns = notation();
@@ -152,7 +179,8 @@ std::vector<TTracks::Row> TTracks::rows() const {
     return out;
 }
 
-void TTracks::paintEvent(QPaintEvent*) {
+void TTracks::paintEvent(QPaintEvent*)
+{
     EditorGlobals& g = editorGlobals();
     if (g.fontsChanged)
         measure();
@@ -184,8 +212,8 @@ void TTracks::paintEvent(QPaintEvent*) {
         r1 = std::min(r1, VisibleLines - 1);
         if (r0 <= r1) {
             p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
-            p.fillRect((pw + c0) * CharWidth, r0 * CharHeight, (right - c0) * CharWidth, (r1 - r0 + 1) * CharHeight,
-                       Qt::white);
+            p.fillRect((pw + c0) * CharWidth, r0 * CharHeight, (right - c0) * CharWidth,
+                (r1 - r0 + 1) * CharHeight, Qt::white);
             p.setCompositionMode(QPainter::CompositionMode_SourceOver);
         }
     }
@@ -196,7 +224,8 @@ void TTracks::paintEvent(QPaintEvent*) {
     }
 }
 
-QString TTracks::columnHelp() const {
+QString TTracks::columnHelp() const
+{
     const int c = CursorColumn;
     QString t;
     bool autoHint = true;
@@ -223,19 +252,23 @@ QString TTracks::columnHelp() const {
             t = "Volume (hex 1-F).\rUse R-- instead of volume 0.";
             break;
         case 9:
-            t = "Special command:\r1 - Tone slide Down\r2 - Tone slide Up\r3 - Tone portamento\r4 - Sample offset\r"
-                "5 - Ornament offset\r6 - Vibrato\r9 - Envelope slide Down\rA - Envelope slide Up\rB - Set Speed";
+            t = "Special command:\r1 - Tone slide Down\r2 - Tone slide Up\r3 - Tone portamento\r4 - Sample "
+                "offset\r"
+                "5 - Ornament offset\r6 - Vibrato\r9 - Envelope slide Down\rA - Envelope slide Up\rB - Set "
+                "Speed";
             break;
         case 10:
             t = "Special commands 1-3, 9-A delay (hex 1-F to period of changes, 0 to stop).";
             break;
         case 11:
-            t = "Hi digit of speccom 1-5, 9-B parameter (hex 0-F) or 1st param of speccom 6\r(1-F to sound on period, "
+            t = "Hi digit of speccom 1-5, 9-B parameter (hex 0-F) or 1st param of speccom 6\r(1-F to sound "
+                "on period, "
                 "0 to stop).";
             autoHint = false;
             break;
         case 12:
-            t = "Lo digit of speccom 1-5, 9-B param (0-F) or 2nd param of speccom 6\r(1-F to sound off period, 0 to "
+            t = "Lo digit of speccom 1-5, 9-B param (0-F) or 2nd param of speccom 6\r(1-F to sound off "
+                "period, 0 to "
                 "stop after sound on period).";
             autoHint = false;
             break;
@@ -248,7 +281,8 @@ QString TTracks::columnHelp() const {
     return t;
 }
 
-void TTracks::afterMove(bool shift, bool vertical) {
+void TTracks::afterMove(bool shift, bool vertical)
+{
     if (!shift)
         collapseSelection();
     NoteCaret = isNoteColumn(CursorColumn);
@@ -260,7 +294,8 @@ void TTracks::afterMove(bool shift, bool vertical) {
     update();
 }
 
-void TTracks::nextPositionAtEnd(bool forward) {
+void TTracks::nextPositionAtEnd(bool forward)
+{
     if (owner_ && editorGlobals().MoveBetweenPatrns && owner_->Module) {
         const int p = owner_->PositionNumber + (forward ? 1 : -1);
         if (p >= 0 && p < owner_->Module->Positions.Length) {
@@ -272,7 +307,8 @@ void TTracks::nextPositionAtEnd(bool forward) {
     CursorRow = CentreRow;
 }
 
-void TTracks::moveDown(bool shift, bool anyModifier) {
+void TTracks::moveDown(bool shift, bool anyModifier)
+{
     const int n = patternLength();
     const int C = CentreRow, F = CentreLine, R = CursorRow, V = VisibleLines;
     if (R < std::min(V, n + C - F) - 1 && R != C)
@@ -284,7 +320,8 @@ void TTracks::moveDown(bool shift, bool anyModifier) {
     afterMove(shift, true);
 }
 
-void TTracks::moveUp(bool shift, bool anyModifier) {
+void TTracks::moveUp(bool shift, bool anyModifier)
+{
     const int C = CentreRow, F = CentreLine, R = CursorRow;
     if (std::max(C - F, 0) < R && R != C)
         --CursorRow;
@@ -295,7 +332,8 @@ void TTracks::moveUp(bool shift, bool anyModifier) {
     afterMove(shift, true);
 }
 
-void TTracks::pageUp(bool shift) {
+void TTracks::pageUp(bool shift)
+{
     const int n = patternLength();
     const int C = CentreRow, V = VisibleLines;
     if (cursorLine() != 0) {
@@ -313,7 +351,8 @@ void TTracks::pageUp(bool shift) {
     afterMove(shift, true);
 }
 
-void TTracks::pageDown(bool shift) {
+void TTracks::pageDown(bool shift)
+{
     const int n = patternLength();
     const int C = CentreRow, V = VisibleLines;
     if (cursorLine() != n - 1) {
@@ -331,13 +370,15 @@ void TTracks::pageDown(bool shift) {
     afterMove(shift, true);
 }
 
-void TTracks::goToLine(int line, bool shift) {
+void TTracks::goToLine(int line, bool shift)
+{
     CentreLine = std::clamp(line, 0, patternLength() - 1);
     CursorRow = CentreRow;
     afterMove(shift, true);
 }
 
-void TTracks::jumpToPartner(bool left) {
+void TTracks::jumpToPartner(bool left)
+{
     TMDIChild* partner = owner_ ? owner_->TSPartner : nullptr;
     if (!partner || partner == owner_ || !partner->tracks())
         return;
@@ -350,7 +391,8 @@ void TTracks::jumpToPartner(bool left) {
     t->afterMove(false, false);
 }
 
-void TTracks::moveLeft(bool ctrl) {
+void TTracks::moveLeft(bool ctrl)
+{
     int c = CursorColumn;
     if (ctrl) {
         if (c <= 4)
@@ -374,7 +416,8 @@ void TTracks::moveLeft(bool ctrl) {
     }
 }
 
-void TTracks::moveRight(bool ctrl) {
+void TTracks::moveRight(bool ctrl)
+{
     int c = CursorColumn;
     if (ctrl) {
         if (c >= 44)
@@ -397,7 +440,8 @@ void TTracks::moveRight(bool ctrl) {
     }
 }
 
-void TTracks::tabMove(bool backwards) {
+void TTracks::tabMove(bool backwards)
+{
     const int c = CursorColumn;
     if (!backwards) {
         if (c >= 22 && c <= 34)
@@ -417,7 +461,8 @@ void TTracks::tabMove(bool backwards) {
     afterMove(false, false);
 }
 
-void TTracks::selectAll() {
+void TTracks::selectAll()
+{
     CentreLine = 0;
     CursorRow = CentreRow;
     CursorColumn = 0;
@@ -428,10 +473,12 @@ void TTracks::selectAll() {
     update();
 }
 
-void TTracks::keyPressEvent(QKeyEvent* e) {
+void TTracks::keyPressEvent(QKeyEvent* e)
+{
     if (owner_ && !owner_->patternEditorMayEdit())
         return;
-    const Qt::KeyboardModifiers mods = e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+    const Qt::KeyboardModifiers mods
+        = e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
     const bool shift = mods & Qt::ShiftModifier;
     const bool ctrl = mods & Qt::ControlModifier;
     const bool any = mods != Qt::NoModifier;
@@ -481,12 +528,14 @@ void TTracks::keyPressEvent(QKeyEvent* e) {
         owner_->TracksKeyDown(e);
 }
 
-void TTracks::keyReleaseEvent(QKeyEvent* e) {
+void TTracks::keyReleaseEvent(QKeyEvent* e)
+{
     if (owner_)
         owner_->TracksKeyUp(e);
 }
 
-void TTracks::focusInEvent(QFocusEvent*) {
+void TTracks::focusInEvent(QFocusEvent*)
+{
     NoteCaret = isNoteColumn(CursorColumn);
     const QString help = columnHelp();
     setToolTip(QString(help).replace('\r', '\n'));
@@ -495,13 +544,15 @@ void TTracks::focusInEvent(QFocusEvent*) {
     update();
 }
 
-void TTracks::focusOutEvent(QFocusEvent*) {
+void TTracks::focusOutEvent(QFocusEvent*)
+{
     MouseSelecting = false;
     HeldKey = 0;
     update();
 }
 
-void TTracks::TracksMoveCursorMouse(int x, int y, bool rightAlone, bool moving, bool shift) {
+void TTracks::TracksMoveCursorMouse(int x, int y, bool rightAlone, bool moving, bool shift)
+{
     if (moving && !MouseSelecting)
         return;
     const int n = patternLength();
@@ -515,8 +566,8 @@ void TTracks::TracksMoveCursorMouse(int x, int y, bool rightAlone, bool moving, 
         if (isSeparator(column))
             --column;
     } else {
-        MouseSelecting = row >= firstRow && row <= lastRow && column >= 0 && column <= LastColumn &&
-                         !isSeparator(column);
+        MouseSelecting = row >= firstRow && row <= lastRow && column >= 0 && column <= LastColumn
+            && !isSeparator(column);
     }
     if (row >= firstRow && row <= lastRow && column >= 0 && column <= LastColumn && !isSeparator(column)) {
         if (column == 9 || column == 10 || column == 23 || column == 24 || column == 37 || column == 38)
@@ -553,20 +604,23 @@ void TTracks::TracksMoveCursorMouse(int x, int y, bool rightAlone, bool moving, 
     update();
 }
 
-void TTracks::mousePressEvent(QMouseEvent* e) {
+void TTracks::mousePressEvent(QMouseEvent* e)
+{
     if (!hasFocus())
         setFocus(Qt::MouseFocusReason);
     TracksMoveCursorMouse(static_cast<int>(e->position().x()), static_cast<int>(e->position().y()),
-                          e->buttons() == Qt::RightButton, false, e->modifiers() & Qt::ShiftModifier);
+        e->buttons() == Qt::RightButton, false, e->modifiers() & Qt::ShiftModifier);
 }
 
-void TTracks::mouseMoveEvent(QMouseEvent* e) {
+void TTracks::mouseMoveEvent(QMouseEvent* e)
+{
     if ((e->buttons() & (Qt::LeftButton | Qt::RightButton)) && hasFocus())
-        TracksMoveCursorMouse(static_cast<int>(e->position().x()), static_cast<int>(e->position().y()), false, true,
-                              true);
+        TracksMoveCursorMouse(
+            static_cast<int>(e->position().x()), static_cast<int>(e->position().y()), false, true, true);
 }
 
-void TTracks::wheelEvent(QWheelEvent* e) {
+void TTracks::wheelEvent(QWheelEvent* e)
+{
     e->accept();
     const bool shift = e->modifiers() & Qt::ShiftModifier;
     const int n = patternLength();

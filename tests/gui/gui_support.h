@@ -1,0 +1,103 @@
+// Shared helpers of the GUI tests: one QApplication for the process, a main
+// window with its own temporary config.ini, answering message boxes, and
+// building small modules.
+#pragma once
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest/QTest>
+
+#include <cstdlib>
+#include <memory>
+
+#include "app/main_window.h"
+#include "core/module.h"
+
+namespace zk::test {
+
+inline QApplication& app()
+{
+    static int argc = 1;
+    static char name[] = "test_gui";
+    static char* argv[] = { name, nullptr };
+    static QApplication* a = [] {
+        if (!std::getenv("QT_QPA_PLATFORM"))
+            setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        return new QApplication(argc, argv);
+    }();
+    return *a;
+}
+
+// Clicks `button` on the next modal message box and records its text.
+inline void answerNextBox(
+    QMessageBox::StandardButton button, QString* text = nullptr, QString* title = nullptr)
+{
+    auto* timer = new QTimer;
+    timer->setInterval(20);
+    QObject::connect(timer, &QTimer::timeout, [timer, button, text, title] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            if (text)
+                *text = box->text();
+            if (title)
+                *title = box->windowTitle();
+            if (QAbstractButton* b = box->button(button))
+                b->click();
+            else
+                box->done(button);
+            timer->stop();
+            timer->deleteLater();
+        }
+    });
+    timer->start();
+}
+
+struct Frame {
+    QTemporaryDir dir;
+    std::unique_ptr<TMainForm> form;
+    Frame()
+    {
+        app();
+        form = std::make_unique<TMainForm>(dir.filePath("cfg/config.ini"));
+        form->resize(900, 700);
+        form->show();
+    }
+    QString path(const QString& name) const { return dir.filePath(name); }
+};
+
+// A song of two positions over patterns 0 and 1 with a few notes.
+inline std::unique_ptr<TModule> smallSong()
+{
+    auto m = NewModule();
+    m->Title = "Test tune";
+    m->Author = "Tester";
+    m->Speed = 4;
+    TPattern& p0 = m->ensurePattern(0);
+    p0.Length = 16;
+    p0.Lines[0].Channel[0].Note = 36; // C-4
+    p0.Lines[0].Channel[0].Sample = 1;
+    p0.Lines[0].Channel[0].Volume = 15;
+    p0.Lines[4].Channel[1].Note = 40;
+    p0.Lines[4].Channel[1].Sample = 2;
+    p0.Lines[8].Noise = 5;
+    p0.Lines[8].Envelope = 0x1A0;
+    p0.Lines[8].Channel[2].EnvelopeType = 8;
+    TPattern& p1 = m->ensurePattern(1);
+    p1.Length = 12;
+    p1.Lines[2].Channel[2].Note = NoteRelease;
+    m->Positions.Length = 2;
+    m->Positions.Pattern[0] = 0;
+    m->Positions.Pattern[1] = 1;
+    m->Positions.Loop = 1;
+    TSample& s1 = m->ensureSample(1);
+    s1.Length = 1;
+    s1.Ticks[0].Amplitude = 15;
+    s1.Ticks[0].ToneOn = true;
+    m->ensureSample(2) = s1;
+    m->ensureOrnament(0);
+    return m;
+}
+
+} // namespace zk::test

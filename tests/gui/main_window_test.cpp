@@ -1,0 +1,204 @@
+// The main window: actions with their captions and shortcuts, captions and
+// window numbering, recent files, channel allocation, the close prompt and
+// the window list.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+
+#include "editor/child_window.h"
+#include "editor/editor_globals.h"
+#include "editor/tracks_view.h"
+#include "gui_support.h"
+
+namespace zk {
+namespace {
+
+using test::Frame;
+
+TEST(MainWindow, ActionsCarryTheirCaptionsAndShortcuts)
+{
+    Frame f;
+    struct Case {
+        const char* name;
+        const char* caption;
+        QKeySequence key;
+    };
+    const Case cases[] = {
+        { "FileNew1", "&New", QKeySequence("Ctrl+N") },
+        { "FileOpen1", "&Open", QKeySequence("Ctrl+O") },
+        { "FileClose1", "&Close", {} },
+        { "FileSave1", "&Save", QKeySequence("Ctrl+S") },
+        { "FileSaveAs1", "Save &As...", QKeySequence("Ctrl+Shift+S") },
+        { "Options1", "Options...", QKeySequence("Ctrl+Shift+O") },
+        { "FileExit1", "E&xit", {} },
+        { "Stop1", "Stop", QKeySequence(Qt::Key_Escape) },
+        { "PlayFromPos1", "Play", QKeySequence(Qt::Key_F5) },
+        { "Play1", "Play from start", QKeySequence(Qt::Key_F6) },
+        { "PlayPatFromLine", "Play pattern", QKeySequence(Qt::Key_F7) },
+        { "PlayPat", "Play pattern from start", QKeySequence(Qt::Key_F8) },
+        { "ToggleLooping", "Toggle looping", QKeySequence("Ctrl+L") },
+        { "ToggleLoopingAll", "Toggle looping all", QKeySequence("Ctrl+Alt+L") },
+        { "Togglesamples1", "Toggle samples", QKeySequence("Ctrl+M") },
+        { "Undo", "Undo", QKeySequence("Ctrl+Z") },
+        { "Redo", "Redo", QKeySequence("Ctrl+Shift+Z") },
+        { "EditCut1", "Cu&t", QKeySequence("Ctrl+X") },
+        { "EditCopy1", "&Copy", QKeySequence("Ctrl+C") },
+        { "EditPaste1", "&Paste", QKeySequence("Ctrl+V") },
+        { "Merge1", "Merge", QKeySequence("Ctrl+Alt+V") },
+        { "Tracksmanager1", "Tracks manager", QKeySequence("Ctrl+T") },
+        { "Globaltransposition1", "Global transposition", QKeySequence("Ctrl+Alt+T") },
+        { "ToggleChip", "YM", QKeySequence("Ctrl+Alt+C") },
+        { "ToggleChanAlloc", "ABC", QKeySequence("Ctrl+Alt+A") },
+        { "DuplicateLastNoteParams", "Duplicate Last Note Params", QKeySequence("Shift+Esc") },
+        { "MoveBetwnPatrns", "Move Between Patterns", QKeySequence("Shift+`") },
+        { "HelpAbout1", "&About...", {} },
+        { "SaveSNDHMenu", "Save in SNDH (Atari ST)", {} },
+        { "SaveforZXMenu", "Save with ZX Spectrum player", {} },
+        { "RenumberPatterns", "Renumber patterns", {} },
+        { "AutoNumeratePatterns", "Fill empty positions", {} },
+    };
+    for (const Case& c : cases) {
+        QAction* a = f.form->action(c.name);
+        ASSERT_NE(a, nullptr) << c.name;
+        EXPECT_EQ(a->text(), c.caption) << c.name;
+        EXPECT_EQ(a->shortcut(), c.key) << c.name;
+    }
+    // Without a window: Save, Save As, Close and the play commands are off.
+    f.form->updateActions();
+    for (const char* n : { "FileSave1", "FileSaveAs1", "FileClose1", "Play1", "Stop1" })
+        EXPECT_FALSE(f.form->action(n)->isEnabled()) << n;
+    EXPECT_TRUE(f.form->action("FileNew1")->isEnabled());
+}
+
+TEST(MainWindow, NewWindowsAreNumberedAndCaptioned)
+{
+    Frame f;
+    EXPECT_EQ(f.form->windowTitle(), "Zelvik Tracker II");
+    TMDIChild* a = f.form->CreateModuleWindow();
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->caption(), "1: new module");
+    EXPECT_EQ(f.form->windowTitle(), "1: new module - Zelvik Tracker II");
+    // A new module has one position holding pattern 0 and is not modified.
+    EXPECT_EQ(a->Module->Positions.Length, 1);
+    EXPECT_EQ(a->Module->Positions.Pattern[0], 0);
+    EXPECT_FALSE(a->Modified);
+    f.form->updateActions();
+    EXPECT_FALSE(f.form->action("FileSave1")->isEnabled());
+    EXPECT_TRUE(f.form->action("FileSaveAs1")->isEnabled());
+    a->subWindow()->close();
+    QApplication::processEvents();
+    TMDIChild* b = f.form->CreateModuleWindow();
+    EXPECT_EQ(b->caption(), "2: new module"); // numbers are never reused
+    EXPECT_EQ(f.form->LastChildId, 2);
+    // A missing file still opens an empty window, without positions.
+    TMDIChild* c = f.form->CreateModuleWindow(f.path("missing.pt3"));
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->Module->Positions.Length, 0);
+    EXPECT_EQ(f.form->windowListText(0), "2nd soundchip is disabled");
+    EXPECT_EQ(f.form->windowListWindow(1), b);
+    EXPECT_EQ(f.form->windowListWindow(2), c);
+}
+
+TEST(MainWindow, RecentFilesKeepOneEntryPerFileMostRecentFirst)
+{
+    Frame f;
+    for (const char* n :
+        { "/m/a.pt3", "/m/b.pt3", "/m/c.pt3", "/m/d.pt3", "/m/e.pt3", "/m/f.pt3", "/m/g.pt3" })
+        f.form->AddFileName(n);
+    EXPECT_EQ(f.form->RecentFiles[0], "/m/g.pt3");
+    EXPECT_EQ(f.form->RecentFiles[5], "/m/b.pt3"); // a dropped off
+    f.form->AddFileName("/M/D.PT3"); // same file, other case
+    const std::array<QString, 6> want
+        = { "/M/D.PT3", "/m/g.pt3", "/m/f.pt3", "/m/e.pt3", "/m/c.pt3", "/m/b.pt3" };
+    EXPECT_EQ(f.form->RecentFiles, want);
+    EXPECT_EQ(f.form->action("RFile1")->text(), "1 /M/D.PT3");
+    EXPECT_EQ(f.form->action("RFile6")->text(), "6 /m/b.pt3");
+    EXPECT_TRUE(f.form->action("RFile6")->isVisible());
+    // A recent file that no longer exists opens nothing and stays listed.
+    f.form->OpenRecent(0);
+    EXPECT_EQ(f.form->GetChildsCount(), 0);
+    EXPECT_EQ(f.form->RecentFiles[0], "/M/D.PT3");
+}
+
+TEST(MainWindow, ChannelAllocationCyclesAndKeepsTheCursorOnItsChannel)
+{
+    Frame f;
+    TMDIChild* w = f.form->CreateModuleWindow();
+    w->tracks()->CursorColumn = 8 + 14 + 5; // display column 1 (B), envelope type
+    const char* seen[5];
+    for (int i = 0; i < 5; ++i) {
+        f.form->ToggleChanAllocExecute();
+        seen[i] = qPrintable(f.form->action("ToggleChanAlloc")->text());
+        if (i == 0)
+            EXPECT_EQ(f.form->action("ToggleChanAlloc")->text(), "ACB");
+        if (i == 1)
+            EXPECT_EQ(f.form->action("ToggleChanAlloc")->text(), "BAC");
+        if (i == 2)
+            EXPECT_EQ(f.form->action("ToggleChanAlloc")->text(), "Mono");
+        if (i == 3)
+            EXPECT_EQ(f.form->action("ToggleChanAlloc")->text(), "ABC");
+    }
+    (void)seen;
+    // Now ACB: channel B is shown in display column 2.
+    EXPECT_EQ(editorGlobals().ChanAlloc, (std::array<int, 3> { 0, 2, 1 }));
+    EXPECT_EQ(w->tracks()->CursorColumn, 8 + 28 + 5);
+    f.form->StdChannelsAllocation = 5; // CAB, reachable only from the options
+    f.form->ToggleChanAllocExecute();
+    EXPECT_EQ(f.form->action("ToggleChanAlloc")->text(), "Mono");
+    f.form->SetChannelsAllocationVis(0);
+}
+
+TEST(MainWindow, ChipToggleSwitchesCaption)
+{
+    Frame f;
+    EXPECT_EQ(f.form->action("ToggleChip")->text(), "YM");
+    f.form->ToggleChipExecute();
+    EXPECT_EQ(f.form->action("ToggleChip")->text(), "AY");
+    EXPECT_EQ(f.form->ChipType, 1);
+}
+
+TEST(MainWindow, ClosePromptOnModifiedModule)
+{
+    Frame f;
+    TMDIChild* w = f.form->CreateModuleWindow();
+    w->Edit3->setFocus();
+    QTest::keyClicks(w->Edit3, "Hi");
+    ASSERT_TRUE(w->Modified);
+    EXPECT_EQ(w->Module->Title, "Hi");
+    QString text;
+    test::answerNextBox(QMessageBox::Cancel, &text);
+    EXPECT_FALSE(w->subWindow()->close());
+    EXPECT_EQ(text, "Edition 1: new module is changed. Save it now?");
+    EXPECT_EQ(f.form->GetChildsCount(), 1);
+    test::answerNextBox(QMessageBox::No);
+    EXPECT_TRUE(w->subWindow()->close());
+    QApplication::processEvents();
+    EXPECT_EQ(f.form->GetChildsCount(), 0);
+    EXPECT_EQ(f.form->windowTitle(), "Zelvik Tracker II");
+}
+
+TEST(MainWindow, ClosingAPartnerUnpairsTheOther)
+{
+    Frame f;
+    TMDIChild* a = f.form->CreateModuleWindow();
+    TMDIChild* b = f.form->CreateModuleWindow();
+    a->TSPartner = b;
+    b->TSPartner = a;
+    b->Modified = true; // only the partner is modified: closing a still asks
+    QString text;
+    test::answerNextBox(QMessageBox::No, &text);
+    a->subWindow()->close();
+    QApplication::processEvents();
+    EXPECT_FALSE(text.isEmpty());
+    EXPECT_EQ(b->TSPartner, nullptr);
+    EXPECT_TRUE(b->TSBut->property("fullText").toString() == "2nd soundchip is disabled");
+    EXPECT_EQ(f.form->windowListWindow(1), b);
+    EXPECT_EQ(f.form->windowListWindow(2), nullptr);
+}
+
+} // namespace
+} // namespace zk

@@ -1,0 +1,212 @@
+// config.ini: every key round-trips, damaged files give defaults, the
+// partial reset keeps what it does not own, and the main window applies and
+// writes the file.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <fstream>
+
+#include "app/ini_file.h"
+#include "app/settings.h"
+#include "editor/editor_globals.h"
+#include "gui_support.h"
+
+namespace zk {
+namespace {
+
+std::string slurp(const QString& path)
+{
+    std::ifstream in(path.toStdString(), std::ios::binary);
+    return { std::istreambuf_iterator<char>(in), {} };
+}
+
+void spit(const QString& path, const std::string& text)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    std::ofstream(path.toStdString(), std::ios::binary) << text;
+}
+
+TEST(Settings, EveryKeyRoundTripsAndMissingKeysTakeDefaults)
+{
+    Settings s;
+    s.AutoBackups = false;
+    s.AutoBackupsMins = 7;
+    s.Priority = 128;
+    s.ChanAllocIndex = 4;
+    s.AY_Freq = 1773400;
+    s.StdChannelsAllocation = 3;
+    s.Interrupt_Freq = 50000;
+    s.SampleRate = 48000;
+    s.SampleBit = 8;
+    s.NumberOfChannels = 1;
+    s.BufLen_ms = 40;
+    s.NumberOfBuffers = 5;
+    s.WODevice = -1;
+    s.ChipType = 1;
+    s.Optimization = false;
+    s.FeaturesLevel = 2;
+    s.DetectFeaturesLevel = false;
+    s.ZelvikModuleHeader = false;
+    s.DetectModuleHeader = false;
+    s.Recent = { "/a/one.pt3", "/b/two.zk2", "", "/c/three four.stc", "", "" };
+    s.LoopMode = 2;
+    s.GlobalVolume = 40;
+    s.TrackNumberOfLines = 45;
+    s.TrackFontName = "DejaVu Sans Mono";
+    s.HotKeys = "Ctrl+A,Ctrl+B";
+    s.TrackFontSize = 14;
+    s.TrackFontBold = true;
+    s.WindowMaximized = true;
+    s.DefaultTable = 4;
+    s.WindowX = 7, s.WindowY = 8, s.WindowWidth = 900, s.WindowHeight = 700;
+    s.Filtering = false;
+    s.FilterQ = 128;
+    s.ColorThemeName = "Slate";
+    s.EnvelopeAsNote = s.DecBaseLines = s.DecBaseNoise = s.HighlightSpeed = s.TestForever = true;
+    s.DupNoteParams = s.MoveBetweenPatrns = s.DisableSeparators = true;
+    s.ColorThemes = "Mine\xb4"
+                    "1,2,3,4,5,6,7,8";
+    s.ToolBar = { false, true, false };
+
+    IniFile ini;
+    writeSettings(ini, s, true);
+    IniFile back;
+    back.parse(ini.text());
+    const Settings r = readSettings(back);
+    EXPECT_EQ(r.Recent, s.Recent);
+    EXPECT_EQ(r.ColorThemes, s.ColorThemes);
+    EXPECT_EQ(ini.text(), [&] {
+        IniFile again;
+        writeSettings(again, r, true);
+        return again.text();
+    }());
+    // Keys appear in the file's order, in one section.
+    const std::string t = ini.text();
+    EXPECT_EQ(t.rfind("[ZK]\nAutoBackups=0\nAutoBackupsMins=7\nPriority=128\n", 0), 0u);
+    EXPECT_LT(t.find("DefaultTable="), t.find("WindowX="));
+    EXPECT_LT(t.find("ColorThemes="), t.find("ToolBar0="));
+
+    const Settings d = readSettings(IniFile());
+    EXPECT_TRUE(d.AutoBackups);
+    EXPECT_EQ(d.FeaturesLevel, 3);
+    EXPECT_EQ(d.TrackNumberOfLines, 32);
+    EXPECT_EQ(d.TrackFontName, "Lucida Console");
+    EXPECT_EQ(d.WindowWidth, 545);
+    EXPECT_EQ(d.ColorThemeName, "Default");
+    EXPECT_EQ(d.ToolBar, (std::array<bool, 3> { true, true, true }));
+}
+
+TEST(Settings, DamagedFileReadsWhatItCanAndDefaultsTheRest)
+{
+    IniFile ini;
+    ini.parse("garbage without equals\n\x02\x01\xff binary\n[ZK\n[zk]\n"
+              "AutoBackups=2\nOptimization=yes\nSampleRate=44k\nBufLen_ms= 250 \nChipType=7\n"
+              "GlobalVolume=99999999999999\nWODevice=-1\n=novalue\nTrackFontName=\"Courier\"\n"
+              "TrackNumberOfLines=40\nTrackNumberOfLines=12\n[Other]\nSampleBit=8\n");
+    const Settings s = readSettings(ini);
+    EXPECT_FALSE(s.AutoBackups); // only exactly 1 reads as true
+    EXPECT_FALSE(s.Optimization); // text in a boolean key reads as false
+    EXPECT_EQ(s.SampleRate, 44100); // an unreadable number gives the default
+    EXPECT_EQ(s.BufLen_ms, 250);
+    EXPECT_EQ(s.ChipType, 2); // anything but 1 or 2 reads as 2
+    EXPECT_EQ(s.GlobalVolume, 56); // out of range of an integer: default
+    EXPECT_EQ(s.WODevice, -1);
+    EXPECT_EQ(s.TrackFontName, "Courier");
+    EXPECT_EQ(s.TrackNumberOfLines, 40);
+    EXPECT_EQ(s.SampleBit, 16); // other sections do not count
+}
+
+TEST(Settings, ResetRewritesOnlyAudioKeysAndMaximisedSaveKeepsPlace)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("sub/config.ini");
+    Settings s;
+    s.SampleRate = 22050;
+    s.FilterQ = 256;
+    s.Recent[0] = "/x/y.pt3";
+    s.ColorThemeName = "Kitty";
+    s.WindowX = 33;
+    IniFile ini;
+    writeSettings(ini, s, true);
+    ASSERT_TRUE(ini.save(path.toStdString(), nullptr));
+
+    TMainForm::ResetOptions(path);
+    Settings r = readSettings(IniFile::load(path.toStdString()));
+    EXPECT_EQ(r.SampleRate, 44100);
+    EXPECT_EQ(r.FilterQ, 64);
+    EXPECT_EQ(r.Recent[0], "/x/y.pt3");
+    EXPECT_EQ(r.ColorThemeName, "Kitty");
+
+    IniFile again = IniFile::load(path.toStdString());
+    r.WindowX = 500;
+    writeSettings(again, r, false); // maximised: place not written
+    EXPECT_EQ(readSettings(again).WindowX, 33);
+}
+
+TEST(Settings, ConfigPathFollowsXdgConfigHome)
+{
+    const char* old = std::getenv("XDG_CONFIG_HOME");
+    const std::string keep = old ? old : "";
+    setenv("XDG_CONFIG_HOME", "/tmp/xdg-here", 1);
+    EXPECT_EQ(configFilePath(), "/tmp/xdg-here/Zelvik Tracker II 2.0/config.ini");
+    unsetenv("XDG_CONFIG_HOME");
+    EXPECT_EQ(
+        configFilePath(), std::string(std::getenv("HOME")) + "/.config/Zelvik Tracker II 2.0/config.ini");
+    if (old)
+        setenv("XDG_CONFIG_HOME", keep.c_str(), 1);
+}
+
+TEST(Settings, SaveFailureNamesTheFile)
+{
+    QTemporaryDir dir;
+    const QString blocker = dir.filePath("not-a-folder");
+    spit(blocker, "x");
+    const QString path = blocker + "/config.ini";
+    IniFile ini;
+    ini.writeInt("ZK", "GlobalVolume", 9);
+    std::string error;
+    EXPECT_FALSE(ini.save(path.toStdString(), &error));
+    EXPECT_NE(error.find(path.toStdString()), std::string::npos);
+    EXPECT_EQ(slurp(blocker), "x");
+}
+
+TEST(MainWindowSettings, AppliedAtStartAndWrittenOnClose)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("cfg/config.ini");
+    spit(path,
+        "[ZK]\nGlobalVolume=30\nLoopMode=2\nChipType=1\nStdChannelsAllocation=2\nRecent0=/m/first.pt3\n"
+        "Recent1=/m/second.zk2\nTrackNumberOfLines=21\nToolBar1=0\nWindowMaximized=0\nWindowX=40\n"
+        "WindowY=50\nWindowWidth=700\nWindowHeight=500\nHotKeys=kept,as,is\n");
+    test::app();
+    {
+        TMainForm f(path);
+        EXPECT_EQ(f.GlobalVolume, 30);
+        EXPECT_TRUE(f.GlobalLoopingAll);
+        EXPECT_FALSE(f.GlobalLooping);
+        EXPECT_EQ(f.action("ToggleChip")->text(), "AY");
+        EXPECT_EQ(f.action("ToggleChanAlloc")->text(), "ACB");
+        EXPECT_EQ(f.RecentFiles[0], "/m/first.pt3");
+        EXPECT_EQ(f.RecentFiles[1], "/m/second.zk2");
+        EXPECT_EQ(editorGlobals().TrackNumberOfLines, 21);
+        EXPECT_TRUE(f.action("RFile2")->isVisible());
+        EXPECT_FALSE(f.action("RFile3")->isVisible());
+        f.setLooping(true);
+        f.close();
+    }
+    const Settings s = readSettings(IniFile::load(path.toStdString()));
+    EXPECT_EQ(s.LoopMode, 1);
+    EXPECT_EQ(s.GlobalVolume, 30);
+    EXPECT_EQ(s.ChipType, 1);
+    EXPECT_EQ(s.StdChannelsAllocation, 2);
+    EXPECT_EQ(s.Recent[0], "/m/first.pt3");
+    EXPECT_FALSE(s.ToolBar[1]);
+    EXPECT_EQ(s.HotKeys, "kept,as,is");
+    EXPECT_EQ(s.TrackNumberOfLines, 21);
+}
+
+} // namespace
+} // namespace zk

@@ -69,6 +69,10 @@ public:
                 usage_.ornamentUsed[ornament] = ornament != 0;
                 if (version16_ && envelope) {
                     cell.EnvelopeType = lastEnvelope_;
+                    // A shape restarts the envelope with the line's period:
+                    // give it the period in force, not 0.
+                    if (row.Envelope == 0)
+                        row.Envelope = lastPeriod_;
                 } else {
                     envelope = false;
                     cell.EnvelopeType = 15;
@@ -79,6 +83,7 @@ public:
                 cell.EnvelopeType = b == 0xC0 ? 9 : b == 0xCF ? 7 : b - 0xC0;
                 lastEnvelope_ = cell.EnvelopeType;
                 row.Envelope = c.u8();
+                lastPeriod_ = row.Envelope;
                 cell.Ornament = ornament;
                 envelope = true;
             } else if (b <= 0xDF) {
@@ -107,6 +112,7 @@ private:
     std::array<bool, 3> envelope_ {};
     std::array<uint8_t, 3> ornament_ {};
     uint8_t lastEnvelope_ = 15;
+    uint16_t lastPeriod_ = 0;
 };
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/player.h"
 #include "formats/importers.h"
 #include "tests/formats/image_builder.h"
 #include "tests/formats/import_checks.h"
@@ -226,6 +227,29 @@ TEST(FlsImport, RepeatsUnrollAsTheSampleRecordsSay)
         EXPECT_EQ(m->ornament(2)->Loop, c.loop);
         if (c.tick32 >= 0)
             EXPECT_EQ(s->Ticks[32].ToneOffset, c.tick32);
+    }
+}
+
+TEST(FlsImport, RepeatedSamplePlaysItsStepsThenLoopsOnItsRepeat)
+{
+    Fls f = buildModule();
+    f.b.patch8(f.sampleTable, 9); // repeat ticks 8..11
+    f.b.patch8(f.sampleTable + 1, 4);
+    f.b.patch8(f.sampleTable + 64, 60); // speed: the first note lasts 120 ticks
+    LoadContext ctx;
+    bool fixed = false;
+    auto m = importFls(imageOf(f.saved(0x9000)), ctx, fixed);
+    ASSERT_TRUE(fixed);
+    NormaliseModule(*m);
+    PlayerEngine p;
+    p.SelectPlayer(m.get(), 1);
+    p.SetDelay(m->Speed);
+    p.SetCurrentPosition(0);
+    p.ResetPlayer(true);
+    for (int k = 0; k < 48; ++k) {
+        p.StepModule();
+        int tick = k < 32 ? k : 8 + (k - 32) % 4;
+        EXPECT_EQ(p.frame(1).AmplitudeA, tick & 15) << "tick " << k;
     }
 }
 

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "core/player.h"
 #include "formats/importers.h"
 #include "tests/formats/image_builder.h"
 #include "tests/formats/import_checks.h"
@@ -141,6 +143,36 @@ TEST(GtrImport, Version16KeepsTheEnvelopeAcrossOrnamentsAndReadsOnAfterRelease)
         EXPECT_EQ(p->Lines[1].Channel[0].EnvelopeType, c.envelopeAfterOrnament);
         EXPECT_EQ(p->Lines[1].Channel[0].Ornament, 3);
         EXPECT_EQ(p->Lines[1].Channel[0].Note, c.secondNote);
+    }
+}
+
+TEST(GtrImport, Version16EnvelopeSoundsOnAfterAnOrnamentChange)
+{
+    for (uint8_t version : { 16, 15 }) {
+        SCOPED_TRACE(int(version));
+        Gtr f(2, version, 0, { 0 });
+        f.stream(0, 0, { 0x60, 0xC3, 0x20, 0x72, 0x24, 0x73, 0x25, 0xFF });
+        f.stream(0, 1, { 0xBF, 0xD0 });
+        f.stream(0, 2, { 0xBF, 0xD0 });
+        f.sample(1, { 0, 4, 0x0F, 0x80, 0x00, 0x00 }); // one looped tick, envelope allowed
+        LoadContext ctx;
+        auto m = importGtr(f.b.image(), ctx);
+        NormaliseModule(*m);
+        PlayerEngine p;
+        p.SelectPlayer(m.get(), 1);
+        p.SetDelay(m->Speed);
+        p.SetCurrentPosition(0);
+        p.ResetPlayer(true);
+        std::vector<uint8_t> amplitude;
+        for (int i = 0; i < 4; ++i) {
+            p.StepModule();
+            amplitude.push_back(p.frame(1).AmplitudeA);
+        }
+        bool kept = version == 16;
+        EXPECT_EQ((amplitude[0] & 0x10) != 0, kept); // ornament 2 after the envelope
+        EXPECT_EQ((amplitude[2] & 0x10) != 0, kept); // ornament 3 on the next line
+        if (kept)
+            EXPECT_EQ(p.frame(1).EnvelopePeriod, 0x20); // not restarted at period 0
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "core/player.h"
 #include "formats/importers.h"
 #include "tests/formats/image_builder.h"
 #include "tests/formats/import_checks.h"
@@ -200,6 +201,49 @@ TEST(StpImport, MoreThan85PatternsLeaveTheirPositionsOut)
     EXPECT_EQ(m->pattern(84)->Lines[0].Channel[0].Note, 84);
     EXPECT_FALSE(ctx.report.empty());
     expectModuleInRange(*m);
+}
+
+// Channel A's tone periods and amplitudes of the first `ticks` ticks.
+std::vector<std::pair<uint16_t, uint8_t>> playChannelA(TModule& m, int ticks)
+{
+    NormaliseModule(m);
+    PlayerEngine p;
+    p.SelectPlayer(&m, 1);
+    p.SetDelay(m.Speed);
+    p.SetCurrentPosition(0);
+    p.ResetPlayer(true);
+    std::vector<std::pair<uint16_t, uint8_t>> out;
+    for (int i = 0; i < ticks; ++i) {
+        p.StepModule();
+        out.emplace_back(p.frame(1).ToneA, p.frame(1).AmplitudeA);
+    }
+    return out;
+}
+
+TEST(StpImport, GlissandoSlidesEveryNoteUntilSwitchedOffAndUnloopedSamplesFallSilent)
+{
+    Stp f(4, 0, { { 0, 0 } }, 1);
+    // Glissando and note 36; note 38 slides on; envelope off stops it; note 40.
+    f.stream(0, 0, { 0x61, 0xF0, 0x05, 0x25, 0x27, 0xC0, 0xE0, 0x29, 0x62, 0x29, 0x00 });
+    f.stream(0, 1, { 0xBF, 0xE0 });
+    f.stream(0, 2, { 0xBF, 0xE0 });
+    f.sample(0, { 0, 1, 0x0F, 0x00, 0x00, 0x00 }); // one looped tick, full volume
+    f.sample(1, { 0xFF, 2, 0x0F, 0x00, 0x00, 0x00, 0x0F, 0x00, 0x00, 0x00 }); // no loop
+    LoadContext ctx;
+    auto m = importStp(f.b.image(), ctx);
+    auto a = playChannelA(*m, 20);
+    auto moves = [&](int line) {
+        return a[static_cast<size_t>(4 * line + 1)].first != a[static_cast<size_t>(4 * line + 3)].first;
+    };
+    EXPECT_TRUE(moves(0));
+    EXPECT_TRUE(moves(1));
+    EXPECT_FALSE(moves(3));
+    EXPECT_EQ(a[12].second, 15); // line 3: note 40 with the looped sample
+    // Line 4: the unlooped sample plays its two ticks, then falls silent.
+    EXPECT_EQ(a[16].second, 15);
+    EXPECT_EQ(a[17].second, 15);
+    EXPECT_EQ(a[18].second, 0);
+    EXPECT_EQ(a[19].second, 0);
 }
 
 TEST(StpImport, HostileImagesLoadInRange)

@@ -1,13 +1,53 @@
-// zelvik-cli: what needs no window (info, render, regs, convert).
+// zelvik-cli: everything that needs no window — information about a module,
+// rendering to WAV, register dumps and conversion between formats.
 #include <cstdio>
+#include <cstring>
+#include <exception>
+
+#include "cli/args.h"
+#include "cli/commands.h"
+
+using namespace zk::cli;
+
+static const Command kCommands[] = {
+    { "info", "show title, author, positions, speed and length of a module", runInfo },
+    { "render", "render a module to a WAV file", runRender },
+    { "regs", "print the chip registers of every tick", runRegs },
+    { "convert", "convert modules to .zk2 or .pt3", runConvert },
+};
+
+static void usage(FILE* to)
+{
+    std::fprintf(to, "usage: zelvik-cli COMMAND [OPTIONS] FILE...\n\ncommands:\n");
+    for (const auto& c : kCommands)
+        std::fprintf(to, "  %-8s %s\n", c.name, c.summary);
+    std::fprintf(to, "\n'zelvik-cli COMMAND --help' describes a command.\n");
+}
 
 int main(int argc, char** argv)
 {
-    (void)argv;
     if (argc < 2) {
-        std::fprintf(stderr, "usage: zelvik-cli COMMAND ...\n");
+        usage(stderr);
         return 2;
     }
-    std::fprintf(stderr, "zelvik-cli: no commands yet\n");
+    if (!std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h") || !std::strcmp(argv[1], "help")) {
+        usage(stdout);
+        return 0;
+    }
+    for (const auto& c : kCommands) {
+        if (std::strcmp(argv[1], c.name) != 0)
+            continue;
+        try {
+            return c.run(argc - 1, argv + 1);
+        } catch (const UsageError& e) {
+            std::fprintf(stderr, "zelvik-cli %s: %s\n", c.name, e.what());
+            return 2;
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "zelvik-cli %s: %s\n", c.name, e.what());
+            return 1;
+        }
+    }
+    std::fprintf(stderr, "zelvik-cli: unknown command \"%s\"\n", argv[1]);
+    usage(stderr);
     return 2;
 }

@@ -1,0 +1,18 @@
+// The commands of zelvik-cli. Each takes the arguments after its name and
+// returns the exit status; a UsageError or a load failure becomes a message.
+#pragma once
+
+namespace zk::cli {
+
+struct Command {
+    const char* name;
+    const char* summary;
+    int (*run)(int argc, char** argv); // argv[0] is the command name
+};
+
+int runInfo(int argc, char** argv);
+int runRender(int argc, char** argv);
+int runRegs(int argc, char** argv);
+int runConvert(int argc, char** argv);
+
+} // namespace zk::cli

@@ -53,7 +53,7 @@ bool writeAll(int fd, std::string_view bytes)
 
 } // namespace
 
-FileReadResult ReadWholeFile(const std::string& path)
+FileReadResult ReadWholeFile(const std::string& path, size_t limit)
 {
     FileReadResult r;
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -79,6 +79,11 @@ FileReadResult ReadWholeFile(const std::string& path)
         }
         if (n == 0)
             break;
+        if (r.bytes.size() + static_cast<size_t>(n) > limit) {
+            r.error = reason("Cannot read file", path, EFBIG);
+            r.bytes.clear();
+            break;
+        }
         r.bytes.append(buf, static_cast<size_t>(n));
     }
     ::close(fd);
@@ -88,6 +93,9 @@ FileReadResult ReadWholeFile(const std::string& path)
 std::string WriteFileAtomically(const std::string& path, std::string_view bytes)
 {
     const std::string target = resolvedTarget(path);
+    // The rename would replace a read-only file that an ordinary write may not touch.
+    if (::access(target.c_str(), F_OK) == 0 && ::access(target.c_str(), W_OK) != 0)
+        return reason("Cannot write file", path, errno);
     std::string temp = target + ".XXXXXX";
     int fd = ::mkstemp(temp.data());
     if (fd < 0)

@@ -65,6 +65,22 @@ TEST_F(FileIo, ReportsTheSystemsReason)
 
     std::string e = WriteFileAtomically(path("no/such/folder/x.zk2"), "x");
     EXPECT_NE(e.find("No such file or directory"), std::string::npos) << e;
+
+    const std::string big = path("big.zk2");
+    ASSERT_EQ(WriteFileAtomically(big, std::string(5000, 'b')), "");
+    EXPECT_EQ(ReadWholeFile(big, 5000).bytes.size(), 5000u);
+    r = ReadWholeFile(big, 4999);
+    EXPECT_FALSE(r.ok());
+    EXPECT_TRUE(r.bytes.empty());
+    EXPECT_FALSE(ReadWholeFile("/dev/zero", 1 << 20).ok()); // endless input ends at the limit
+
+    // A read-only file stays as it is (the superuser may write anything).
+    if (::geteuid() != 0) {
+        ::chmod(big.c_str(), 0444);
+        e = WriteFileAtomically(big, "new");
+        EXPECT_NE(e.find("Permission denied"), std::string::npos) << e;
+        EXPECT_EQ(ReadWholeFile(big).bytes.size(), 5000u);
+    }
 }
 
 TEST_F(FileIo, FailedWriteKeepsTheOldFile)

@@ -540,4 +540,132 @@ std::unique_ptr<TPattern> ParsePatternLines(
     return p;
 }
 
+// ---- Editor text files ------------------------------------------------------
+
+namespace {
+
+// Reads up to the first line that, trimmed and in upper case, is `header`.
+bool findHeader(LineSource& src, std::string_view header)
+{
+    for (;;) {
+        std::string_view l = src.nextNonBlank();
+        if (l.empty())
+            return false;
+        if (upper(l) == header)
+            return true;
+    }
+}
+
+// Body lines up to `maximum`, ending before a line that begins with "[".
+std::vector<std::string_view> bodyLines(LineSource& src, size_t maximum)
+{
+    std::vector<std::string_view> lines;
+    while (lines.size() < maximum) {
+        std::string_view l = src.nextNonBlank();
+        if (l.empty() || l.front() == '[')
+            break;
+        lines.push_back(l);
+    }
+    return lines;
+}
+
+} // namespace
+
+std::string SampleFileText(const TSample* sample, bool decimalNoise)
+{
+    std::string out;
+    line(out, "[Sample]");
+    if (!sample) {
+        line(out, "... +000_ +00_ 0_ L");
+        return out;
+    }
+    const int length = std::clamp<int>(sample->Length, 1, MaxSampleLength);
+    for (int i = 0; i < length; ++i) {
+        std::string text = SampleTickText(sample->Ticks[static_cast<size_t>(i)], decimalNoise);
+        if (i == sample->Loop)
+            text += " L";
+        line(out, text);
+    }
+    return out;
+}
+
+SampleFileResult ReadSampleFile(std::string_view bytes, bool decimalNoise)
+{
+    SampleFileResult r;
+    LineSource src(bytes);
+    if (!findHeader(src, "[SAMPLE]")) {
+        r.Error = "Sample data not found";
+        return r;
+    }
+    r.Sample = ParseSampleLines(bodyLines(src, MaxSampleLength), decimalNoise);
+    if (!r.Sample)
+        r.Error = TextModuleErrorText(TextModuleBadSample);
+    return r;
+}
+
+std::string OrnamentFileText(const TOrnament* ornament)
+{
+    std::string out;
+    line(out, "[Ornament]");
+    line(out, ornament ? OrnamentText(*ornament) : "L0");
+    return out;
+}
+
+OrnamentFileResult ReadOrnamentFile(std::string_view bytes)
+{
+    OrnamentFileResult r;
+    LineSource src(bytes);
+    if (!findHeader(src, "[ORNAMENT]")) {
+        r.Error = "Ornament data not found";
+        return r;
+    }
+    std::string_view l = src.nextNonBlank();
+    std::optional<TOrnament> o;
+    if (!l.empty() && l.front() != '[')
+        o = ParseOrnamentLine(l);
+    if (o)
+        r.Ornament = std::make_unique<TOrnament>(*o);
+    else
+        r.Error = "Bad file structure";
+    return r;
+}
+
+std::string PatternFileText(const TPattern* pattern, int noteTable, const NotationSettings& settings)
+{
+    std::string out;
+    line(out, "[Pattern]");
+    line(out, settings.DecBaseNoise ? "DecNoise" : "HexNoise");
+    const TPattern empty;
+    const TPattern& p = pattern ? *pattern : empty;
+    const int length = std::clamp(p.Length, 1, MaxPatternLength);
+    for (int i = 0; i < length; ++i)
+        line(out, PatternLineBody(p.Lines[static_cast<size_t>(i)], noteTable, settings));
+    return out;
+}
+
+PatternFileResult ReadPatternFile(std::string_view bytes, int noteTable)
+{
+    PatternFileResult r;
+    LineSource src(bytes);
+    if (!findHeader(src, "[PATTERN]")) {
+        r.Error = "Pattern data not found";
+        return r;
+    }
+    bool decimal = false;
+    bool marked = false;
+    for (std::string_view l = src.nextNonBlank(); !l.empty(); l = src.nextNonBlank()) {
+        const std::string u = upper(l);
+        if (u == "DECNOISE" || u == "HEXNOISE") {
+            decimal = u == "DECNOISE";
+            marked = true;
+            break;
+        }
+    }
+    if (marked)
+        r.Pattern = ParsePatternLines(bodyLines(src, MaxPatternLength), decimal, noteTable);
+    if (!r.Pattern)
+        r.Error = "Bad file structure";
+    return r;
+}
+
 } // namespace zk

@@ -84,4 +84,37 @@ std::unique_ptr<TSample> ParseSampleLines(const std::vector<std::string_view>& l
 std::unique_ptr<TPattern> ParsePatternLines(
     const std::vector<std::string_view>& lines, bool decimalNoise, int noteTable, int* badLine = nullptr);
 
+// ---- Editor text files ------------------------------------------------------
+// One sample, ornament or pattern in a small text file of its own, in the
+// notation of the module files. Texts end every line with CR LF. Readers
+// give the element, or an error text to show (then the element is null).
+
+// "[Sample]" and the sample's lines ("... +000_ +00_ 0_ L" for no sample).
+// A sample file has no mark of its noise base: it is written and read in the
+// decimal-noise setting in force.
+std::string SampleFileText(const TSample* sample, bool decimalNoise);
+struct SampleFileResult {
+    std::unique_ptr<TSample> Sample;
+    std::string Error; // "Sample data not found", "Bad sample structure"
+};
+SampleFileResult ReadSampleFile(std::string_view bytes, bool decimalNoise);
+
+// "[Ornament]" and the ornament line ("L0" for no ornament).
+std::string OrnamentFileText(const TOrnament* ornament);
+struct OrnamentFileResult {
+    std::unique_ptr<TOrnament> Ornament;
+    std::string Error; // "Ornament data not found", "Bad file structure"
+};
+OrnamentFileResult ReadOrnamentFile(std::string_view bytes);
+
+// "[Pattern]", "DecNoise" or "HexNoise", then the lines 0..Length-1 in
+// channel order A, B, C (64 empty lines for no pattern). Envelope notes use
+// `noteTable`, the module's table.
+std::string PatternFileText(const TPattern* pattern, int noteTable, const NotationSettings& settings);
+struct PatternFileResult {
+    std::unique_ptr<TPattern> Pattern;
+    std::string Error; // "Pattern data not found", "Bad file structure"
+};
+PatternFileResult ReadPatternFile(std::string_view bytes, int noteTable);
+
 } // namespace zk

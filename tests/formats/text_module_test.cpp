@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "core/note_tables.h"
 #include "formats/text_module.h"
 
@@ -406,4 +408,50 @@ TEST(TextModule, WrittenText)
     // Colours are written once any of the 256 is set, for the used positions only.
     m->Positions.Color[200] = 1;
     EXPECT_NE(TextModuleFileText(*m, nullptr, {}).find("\r\nColors=0,0\r\n"), std::string::npos);
+}
+
+TEST(TextModule, EditorTextFiles)
+{
+    auto m = richModule(3);
+    for (bool dec : { false, true }) {
+        SampleFileResult s = ReadSampleFile(SampleFileText(m->sample(5), dec), dec);
+        ASSERT_TRUE(s.Sample) << s.Error;
+        EXPECT_EQ(*s.Sample, *m->sample(5));
+        NotationSettings ns;
+        ns.DecBaseNoise = dec;
+        ns.EnvelopeAsNote = true;
+        const std::string text = PatternFileText(m->pattern(1), m->NoteTable, ns);
+        const TPattern& p = *m->pattern(1);
+        EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), p.Length + 2);
+        PatternFileResult back = ReadPatternFile(text, m->NoteTable);
+        ASSERT_TRUE(back.Pattern) << back.Error;
+        EXPECT_EQ(back.Pattern->Length, p.Length);
+        for (int i = 0; i < p.Length; ++i)
+            EXPECT_EQ(back.Pattern->Lines[static_cast<size_t>(i)], p.Lines[static_cast<size_t>(i)]) << i;
+    }
+    OrnamentFileResult o = ReadOrnamentFile(OrnamentFileText(m->ornament(4)));
+    ASSERT_TRUE(o.Ornament) << o.Error;
+    EXPECT_EQ(*o.Ornament, *m->ornament(4));
+    EXPECT_EQ(ReadPatternFile(PatternFileText(nullptr, 2, {}), 2).Pattern->Length, 64);
+
+    const std::pair<std::string, std::string> failures[] = {
+        { ReadSampleFile(lines({ "... +000_ +00_ 0_" }), false).Error, "Sample data not found" },
+        { ReadSampleFile(lines({ "[sample]", "", "[Other]" }), false).Error, "Bad sample structure" },
+        { ReadOrnamentFile(lines({ "1,2,3" })).Error, "Ornament data not found" },
+        { ReadOrnamentFile(lines({ " [ORNAMENT] ", "x" })).Error, "Bad file structure" },
+        { ReadOrnamentFile(lines({ "[Ornament]" })).Error, "Bad file structure" },
+        { ReadPatternFile(lines({ EmptyLine }), 2).Error, "Pattern data not found" },
+        { ReadPatternFile(lines({ "[Pattern]", EmptyLine }), 2).Error,
+            "Bad file structure" }, // no noise mark
+        { ReadPatternFile(lines({ "[Pattern]", "HexNoise" }), 2).Error, "Bad file structure" },
+        { ReadPatternFile(lines({ "[Pattern]", "decnoise", EmptyLine, "x" }), 2).Error,
+            "Bad file structure" },
+        { ReadPatternFile(lines({ "[Pattern]", "decnoise", EmptyLine, "[Next]", "x" }), 2).Error, "" },
+    };
+    for (const auto& [got, expected] : failures)
+        EXPECT_EQ(got, expected);
+    PatternFileResult dec = ReadPatternFile(
+        lines({ "[Pattern]", "DecNoise", "....|31|--- .... ....|--- .... ....|--- .... ...." }), 2);
+    ASSERT_TRUE(dec.Pattern);
+    EXPECT_EQ(dec.Pattern->Lines[0].Noise, 31);
 }

@@ -284,12 +284,17 @@ void TMainForm::childClosing(TMDIChild* w)
         layoutLock = opening = true;
         SetChildsPosition(GetChildsCount());
         layoutLock = opening = false;
+        // A maximised sub-window puts back the frame's earlier title as it goes.
+        if (windowList_.empty())
+            setMainCaption("Zelvik Tracker II");
         updateActions();
     });
 }
 
 void TMainForm::childActivated(TMDIChild* w)
 {
+    if (w->isClosing())
+        return;
     setMainCaption(w->caption() + " - Zelvik Tracker II");
     w->SetToolsPattern();
     w->focusTracks();
@@ -313,6 +318,7 @@ void TMainForm::SetChildsPosition(int previousCount)
         ChildsWinStateControl();
         return;
     }
+    // Several windows stand side by side, in their creation order.
     int left = 0;
     for (QMdiSubWindow* s : list) {
         if (s->isMaximized())
@@ -333,9 +339,19 @@ void TMainForm::ChildsWinStateControl()
         return;
     const bool wasLocked = layoutLock;
     layoutLock = true;
-    for (QMdiSubWindow* s : list)
-        if (auto* c = qobject_cast<TMDIChild*>(s->widget()))
+    if (list.size() == 1) {
+        if (auto* c = qobject_cast<TMDIChild*>(list.front()->widget()))
             c->AutoResizeForm();
+        list.front()->showMaximized();
+    } else {
+        for (QMdiSubWindow* s : list) {
+            if (s->isMaximized())
+                s->showNormal();
+            if (auto* c = qobject_cast<TMDIChild*>(s->widget()))
+                c->AutoResizeForm();
+            s->adjustSize();
+        }
+    }
     AutoSizeForChilds();
     layoutLock = wasLocked;
 }
@@ -345,19 +361,23 @@ void TMainForm::AutoSizeForChilds()
     const auto list = mdi_->subWindowList();
     if (list.isEmpty() || isMaximized() || isFullScreen())
         return;
-    // The frame grows to show every window side by side, within the screen.
-    int right = 0, bottom = 0;
-    for (QMdiSubWindow* s : list) {
-        right = std::max(right, s->geometry().right() + 1);
-        bottom = std::max(bottom, s->geometry().bottom() + 1);
+    QSize content;
+    if (list.size() == 1) {
+        // One window: the frame fits itself around it.
+        QWidget* w = list.front()->widget();
+        content = w ? w->sizeHint() : QSize();
+    } else {
+        int right = 0, bottom = 0;
+        for (QMdiSubWindow* s : list) {
+            right = std::max(right, s->geometry().right() + 1);
+            bottom = std::max(bottom, s->geometry().bottom() + 1);
+        }
+        content = QSize(right + 6, bottom + 6);
     }
-    const int extraW = width() - mdi_->viewport()->width();
-    const int extraH = height() - mdi_->viewport()->height();
-    QSize want(right + extraW + 6, bottom + extraH + 6);
-    if (const QScreen* sc = screen()) {
-        const QRect work = sc->availableGeometry();
-        want = want.boundedTo(work.size());
-    }
+    const QSize chrome = size() - mdi_->viewport()->size();
+    QSize want = content + chrome;
+    if (const QScreen* sc = screen())
+        want = want.boundedTo(sc->availableGeometry().size());
     resize(want.expandedTo(QSize(minimumWidth(), 200)));
 }
 

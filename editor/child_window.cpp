@@ -314,6 +314,7 @@ void TMDIChild::buildPatternsTab(QWidget* tab)
     row->addWidget(AutoHL);
     row->addWidget(UpDown15);
     row->addWidget(TSBut, 1);
+    timeBox->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     row->addWidget(timeBox);
     v->addLayout(row);
 

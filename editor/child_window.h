@@ -60,6 +60,7 @@ public:
     int PosTicks = 0, PosSpeed = 3, LineTicks = 0, TotalTicks = 0;
 
     QString caption() const { return windowTitle(); }
+    bool isClosing() const { return closed_; }
     TTracks* tracks() const { return tracks_; }
     TPositionGrid* positionList() const { return grid_; }
     QMdiSubWindow* subWindow() const;

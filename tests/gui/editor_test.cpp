@@ -1,0 +1,350 @@
+// The editor window: opening and saving modules, the header controls, the
+// pattern view's rows, the position list, Turbo Sound pairs, and a
+// screenshot of each main tab in the build folder.
+#include <gtest/gtest.h>
+
+#include "editor/speed_spin.h"
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QToolButton>
+
+#include "core/note_tables.h"
+#include "editor/child_window.h"
+#include "editor/editor_globals.h"
+#include "editor/position_list.h"
+#include "editor/tracks_view.h"
+#include "formats/module_loader.h"
+#include "formats/text_notation.h"
+#include "gui_support.h"
+
+namespace zk {
+namespace {
+
+using test::Frame;
+
+QString saveFixture(const Frame& f, const QString& name, const TModule& m, const TModule* partner = nullptr)
+{
+    const QString path = f.path(name);
+    const SaveResult r
+        = SaveModuleFile(path.toStdString(), m, partner, SaveFormatForPath(name.toStdString()));
+    EXPECT_TRUE(r.ok) << r.error;
+    return path;
+}
+
+std::string row(const TTracks* t, int r)
+{
+    return t->rows().at(static_cast<size_t>(r)).text.toStdString();
+}
+
+TEST(EditorWindow, OpenShowsHeaderAndPatternRows)
+{
+    Frame f;
+    const auto song = test::smallSong();
+    const QString path = saveFixture(f, "song.zk2", *song);
+    TMDIChild* w = f.form->CreateModuleWindow(path);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->caption(), QString("1: song.zk2 (%1/)").arg(f.dir.path()));
+    EXPECT_EQ(f.form->windowTitle(), w->caption() + " - Zelvik Tracker II");
+    EXPECT_EQ(f.form->RecentFiles[0], path);
+    EXPECT_FALSE(w->Modified);
+    EXPECT_TRUE(w->SaveAsText);
+    auto edit = [&](const char* n) { return w->findChild<QLineEdit*>(n); };
+    EXPECT_EQ(edit("Edit3")->text(), "Test tune");
+    EXPECT_EQ(edit("Edit4")->text(), "Tester");
+    EXPECT_EQ(edit("Edit2")->text(), "0");
+    EXPECT_EQ(edit("Edit8")->text(), "16");
+    EXPECT_EQ(edit("Edit7")->text(), "2");
+    EXPECT_EQ(edit("Edit6")->text(), "4 / 183"); // 48.828 Hz: round(48828 * 60 / 16 / 1000)
+    EXPECT_EQ(w->positionList()->cellText(0), "0");
+    EXPECT_EQ(w->positionList()->cellText(1), "L1");
+    EXPECT_EQ(w->positionList()->cellText(2), "...");
+    EXPECT_EQ(w->findChild<QLabel*>("TotalTicks")->text(), QString::number(16 * 4 + 12 * 4) + ")");
+
+    // The rows: line 0 on the centre row, blanks above it at the first
+    // position, the next position's pattern greyed in below the last line.
+    const TTracks* t = w->tracks();
+    const int C = t->CentreRow;
+    EXPECT_EQ(t->VisibleLines, editorGlobals().TrackNumberOfLines);
+    const NotationSettings ns;
+    const TPattern* p0 = w->Module->pattern(0);
+    const TPattern* p1 = w->Module->pattern(1);
+    EXPECT_EQ(row(t, C), PatternLineText(p0, 0, { 0, 1, 2 }, 2, ns));
+    EXPECT_EQ(row(t, C + 8), PatternLineText(p0, 8, { 0, 1, 2 }, 2, ns));
+    EXPECT_EQ(row(t, 0), OutsideRowText(ns));
+    EXPECT_EQ(row(t, C - 1), OutsideRowText(ns));
+    if (C + 16 <= t->VisibleLines)
+        EXPECT_EQ(row(t, C + 16), PatternLineText(p1, 0, { 0, 1, 2 }, 2, ns));
+    const auto rows = t->rows();
+    EXPECT_EQ(rows.size(), static_cast<size_t>(t->VisibleLines + 1));
+    const TrackColors& col = editorGlobals().colors;
+    EXPECT_EQ(rows[static_cast<size_t>(C)].background, col.TrkClSelBk);
+    EXPECT_EQ(rows[static_cast<size_t>(C + 4)].background, col.TrkClHlBk); // 16 lines: "Auto" gives step 4
+    EXPECT_EQ(rows[static_cast<size_t>(C + 1)].background, col.TrkClBk);
+    ASSERT_GT(rows.size(), static_cast<size_t>(C + 16));
+    EXPECT_EQ(rows[static_cast<size_t>(C + 16)].background, col.AltTrkClHlBk);
+    EXPECT_EQ(rows[static_cast<size_t>(C + 16)].foreground, col.AltTrkClTxt);
+    EXPECT_EQ(rows[static_cast<size_t>(C + 15)].foreground, col.TrkClTxt);
+}
+
+TEST(EditorWindow, PreviousPatternIsHighlightedByDistanceFromItsEnd)
+{
+    Frame f;
+    auto m = test::smallSong();
+    m->pattern(0)->Length = 62;
+    const QString path = saveFixture(f, "prev.zk2", *m);
+    TMDIChild* w = f.form->CreateModuleWindow(path);
+    ASSERT_NE(w, nullptr);
+    w->positionList()->setFocus();
+    w->SelectPosition(1); // pattern 1 (12 lines, step 3 with "Auto")
+    ASSERT_EQ(w->PatternNumber, 1);
+    TTracks* t = w->tracks();
+    t->HighlightStep = 4;
+    const int C = t->CentreRow;
+    const auto rows = t->rows();
+    const NotationSettings ns;
+    // Row C - d shows line 62 - d of the previous pattern; d = 4 is highlighted (line 58).
+    EXPECT_EQ(rows[static_cast<size_t>(C - 4)].text.toStdString(),
+        PatternLineText(w->Module->pattern(0), 58, { 0, 1, 2 }, 2, ns));
+    EXPECT_EQ(rows[static_cast<size_t>(C - 4)].background, editorGlobals().colors.AltTrkClHlBk);
+    EXPECT_EQ(rows[static_cast<size_t>(C - 2)].background, editorGlobals().colors.AltTrkClBk);
+}
+
+TEST(EditorWindow, SavesAsTextAndPt3AndReopens)
+{
+    Frame f;
+    TMDIChild* w = f.form->CreateModuleWindow();
+    w->Edit3->setText("Saved");
+    w->Module->Title = "Saved";
+    w->UpDown3->setValue(6);
+    ASSERT_TRUE(w->Modified);
+    EXPECT_EQ(w->Module->Speed, 6);
+    for (const char* name : { "out.zk2", "out.pt3" }) {
+        const QString path = f.path(name);
+        const bool text = QString(name).endsWith("zk2");
+        ASSERT_TRUE(f.form->SavePT3(w, path, text)) << name;
+        EXPECT_FALSE(w->Modified);
+        EXPECT_EQ(w->SaveAsText, text);
+        TMDIChild* back = f.form->CreateModuleWindow(path);
+        ASSERT_NE(back, nullptr) << name;
+        EXPECT_EQ(back->Module->Speed, 6) << name;
+        EXPECT_EQ(back->Module->Positions.Length, 1) << name;
+        EXPECT_EQ(back->SaveAsText, text) << name;
+        EXPECT_EQ(back->findChild<QLineEdit*>("Edit3")->text().trimmed(), "Saved") << name;
+        w->Modified = true;
+    }
+    // An unwritable place: the message names the file, the module stays modified.
+    QFile blocker(f.path("nodir"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    QString text;
+    test::answerNextBox(QMessageBox::Ok, &text);
+    EXPECT_FALSE(f.form->SavePT3(w, f.path("nodir/x.zk2"), true));
+    EXPECT_TRUE(w->Modified);
+    EXPECT_TRUE(text.contains("x.zk2")) << text.toStdString();
+}
+
+TEST(EditorWindow, TurboSoundFileOpensTwoPairedWindows)
+{
+    Frame f;
+    auto a = test::smallSong();
+    auto b = test::smallSong();
+    b->Title = "Second chip";
+    for (const char* name : { "pair.zk2", "pair.pt3" }) {
+        const QString path = saveFixture(f, name, *a, b.get());
+        const int before = f.form->GetChildsCount();
+        TMDIChild* first = f.form->CreateModuleWindow(path);
+        ASSERT_NE(first, nullptr);
+        ASSERT_EQ(f.form->GetChildsCount(), before + 2) << name;
+        TMDIChild* second = f.form->windowListWindow(before + 2);
+        EXPECT_EQ(first->TSPartner, second);
+        EXPECT_EQ(second->TSPartner, first);
+        EXPECT_EQ(second->Module->Title.substr(0, 11), "Second chip");
+        EXPECT_EQ(first->TSBut->property("fullText").toString(), second->caption());
+        const bool pt3 = QString(name).endsWith("pt3");
+        EXPECT_EQ(first->SaveAsText, !pt3);
+        EXPECT_EQ(second->SaveAsText, !pt3);
+    }
+}
+
+TEST(EditorWindow, TextLoaderErrorShowsItsBoxAndClosesTheWindow)
+{
+    Frame f;
+    const QString path = f.path("bad.zk2");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("not a module at all\n");
+    file.close();
+    QString text, title;
+    test::answerNextBox(QMessageBox::Ok, &text, &title);
+    EXPECT_EQ(f.form->CreateModuleWindow(path), nullptr);
+    QApplication::processEvents();
+    EXPECT_EQ(title, "Text module loader error");
+    EXPECT_TRUE(text.contains("(line: ")) << text.toStdString();
+    EXPECT_EQ(f.form->GetChildsCount(), 0);
+    EXPECT_EQ(f.form->windowTitle(), "Zelvik Tracker II");
+}
+
+TEST(PositionList, TypedDigitsFormPatternNumbers)
+{
+    Frame f;
+    TMDIChild* w = f.form->CreateModuleWindow();
+    TPositionGrid* g = w->positionList();
+    struct Case {
+        const char* keys;
+        int want;
+    };
+    const Case cases[] = { { "30", 30 }, { "85", 5 }, { "99", 9 }, { "12", 12 } };
+    for (const Case& c : cases) {
+        w->TypedPosition = 0;
+        g->setSelection(1, 1); // the first free cell appends
+        for (const char* k = c.keys; *k; ++k)
+            w->StringGrid1KeyPress(*k - '0');
+        EXPECT_EQ(w->Module->Positions.Length, 2) << c.keys;
+        EXPECT_EQ(w->Module->Positions.Pattern[1], c.want) << c.keys;
+        EXPECT_EQ(w->PatternNumber, c.want) << c.keys;
+        EXPECT_NE(w->Module->pattern(c.want), nullptr) << c.keys;
+    }
+    EXPECT_TRUE(w->Modified);
+}
+
+TEST(PositionList, DraggingBlocksMovesAndCopies)
+{
+    Frame f;
+    TMDIChild* w = f.form->CreateModuleWindow();
+    auto setList = [&](std::vector<int> v) {
+        w->Module->Positions.Length = static_cast<int>(v.size());
+        for (size_t i = 0; i < v.size(); ++i)
+            w->Module->Positions.Pattern[i] = v[i];
+    };
+    auto list = [&] {
+        std::vector<int> v;
+        for (int i = 0; i < w->Module->Positions.Length; ++i)
+            v.push_back(w->Module->Positions.Pattern[static_cast<size_t>(i)]);
+        return v;
+    };
+    setList({ 0, 1, 2, 3, 4, 5 });
+    w->Module->Positions.Loop = 2;
+    w->StringGrid1DragDrop(2, 3, 5, false, false);
+    EXPECT_EQ(list(), (std::vector<int> { 0, 1, 4, 5, 2, 3 }));
+    EXPECT_EQ(w->positionList()->selLeft(), 4);
+    EXPECT_EQ(w->positionList()->selRight(), 5);
+    EXPECT_EQ(w->Module->Positions.Loop, 2); // the loop stays on its index
+
+    setList({ 0, 1, 2, 3 });
+    w->StringGrid1DragDrop(0, 1, 3, true, false);
+    EXPECT_EQ(list(), (std::vector<int> { 0, 1, 2, 3, 0, 1 }));
+    EXPECT_EQ(w->positionList()->selLeft(), 4);
+
+    setList({ 0, 1, 2, 3 });
+    w->StringGrid1DragDrop(2, 3, 0, false, false); // onto the first cell: nothing
+    EXPECT_EQ(list(), (std::vector<int> { 0, 1, 2, 3 }));
+    w->StringGrid1DragDrop(1, 1, 3, true, true); // Ctrl and Shift: nothing
+    EXPECT_EQ(list(), (std::vector<int> { 0, 1, 2, 3 }));
+
+    setList({ 0, 1, 2, 3 });
+    w->StringGrid1DragDrop(1, 1, 2, false, true); // duplicate after 2: new pattern 4 copies 1
+    EXPECT_EQ(list(), (std::vector<int> { 0, 1, 2, 4, 3 }));
+    ASSERT_NE(w->Module->pattern(4), nullptr);
+}
+
+TEST(EditorWindow, HighlightStepFollowsLengthAndSpeedTextSwitchesSeparator)
+{
+    Frame f;
+    TMDIChild* w = f.form->CreateModuleWindow();
+    struct Case {
+        int length, step;
+    };
+    for (const Case c : { Case { 60, 5 }, Case { 48, 3 }, Case { 64, 4 }, Case { 30, 5 } }) {
+        w->UpDown5->setValue(c.length);
+        EXPECT_EQ(w->tracks()->HighlightStep, c.step) << c.length;
+    }
+    w->UpDown15->setValue(0); // typed 0 means 256 and releases "Auto"
+    EXPECT_EQ(w->tracks()->HighlightStep, 256);
+    EXPECT_FALSE(w->AutoHL->isChecked());
+    editorGlobals().interruptFreq = 50000;
+    EXPECT_EQ(w->GetSpeedBPMString(3), "3 / 250");
+    editorGlobals().interruptFreq = 100000;
+    EXPECT_EQ(w->GetSpeedBPMString(1), "1/1500");
+    editorGlobals().interruptFreq = 48828;
+}
+
+TEST(EditorWindow, NoteTableChangeConvertsEnvelopePeriods)
+{
+    Frame f;
+    TMDIChild* w = f.form->CreateModuleWindow();
+    TPattern& p = w->Module->ensurePattern(0);
+    p.Length = 4;
+    const uint16_t ofNote = static_cast<uint16_t>(std::nearbyint(NotePeriod(2, 40) / 16.0));
+    p.Lines[0].Envelope = ofNote;
+    p.Lines[1].Envelope = 1000;
+    p.Lines[5].Envelope = 1000; // beyond the length: untouched
+    w->UpDown4->setValue(0);
+    EXPECT_EQ(w->Module->NoteTable, 0);
+    EXPECT_EQ(p.Lines[0].Envelope, static_cast<uint16_t>(std::nearbyint(NotePeriod(0, 40) / 16.0)));
+    EXPECT_EQ(p.Lines[1].Envelope,
+        static_cast<uint16_t>(std::nearbyint(1000 / (double(NotePeriod(2, 0)) / NotePeriod(0, 0)))));
+    EXPECT_EQ(p.Lines[5].Envelope, 1000);
+}
+
+TEST(PatternView, CursorKeysMoveAroundTheCentreRow)
+{
+    Frame f;
+    TMDIChild* w = f.form->CreateModuleWindow();
+    w->UpDown5->setValue(16);
+    TTracks* t = w->tracks();
+    t->setFocus();
+    const int C = t->CentreRow;
+    QTest::keyClick(t, Qt::Key_Down);
+    EXPECT_EQ(t->CentreLine, 1);
+    EXPECT_EQ(t->CursorRow, C);
+    QTest::keyClick(t, Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(t->cursorLine(), 15);
+    QTest::keyClick(t, Qt::Key_Down); // last line without "Move between patterns": back to line 0
+    EXPECT_EQ(t->CentreLine, 0);
+    QTest::keyClick(t, Qt::Key_Right);
+    EXPECT_EQ(t->CursorColumn, 1);
+    QTest::keyClick(t, Qt::Key_Tab);
+    EXPECT_EQ(t->CursorColumn, 8);
+    QTest::keyClick(t, Qt::Key_Right);
+    EXPECT_EQ(t->CursorColumn, 12); // past the note's inner characters
+    QTest::keyClick(t, Qt::Key_Left);
+    EXPECT_EQ(t->CursorColumn, 8);
+    QTest::keyClick(t, Qt::Key_Down, Qt::ShiftModifier);
+    EXPECT_EQ(t->AnchorLine, 0);
+    EXPECT_EQ(t->cursorLine(), 1);
+    QTest::keyClick(t, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(t->AnchorColumn, 48);
+    EXPECT_EQ(t->AnchorLine, 15);
+    // A click on a row moves the cursor off the centre row; the note's inner characters select the note.
+    const int pw = editorGlobals().lineNumberWidth();
+    QTest::mouseClick(
+        t, Qt::LeftButton, {}, QPoint((pw + 23) * t->CharWidth + 1, (C + 3) * t->CharHeight + 1));
+    EXPECT_EQ(t->CursorColumn, 22);
+    EXPECT_EQ(t->CursorRow, C + 3);
+    EXPECT_TRUE(t->columnHelp().startsWith("Note from C-1 to B-8."));
+}
+
+TEST(Screens, OneScreenshotPerMainTab)
+{
+    Frame f;
+    const QString demo = QString(ZK_BINARY_DIR) + "/demo.zk2";
+    TMDIChild* w = f.form->CreateModuleWindow(QFile::exists(demo) ? demo : QString());
+    ASSERT_NE(w, nullptr);
+    const char* names[3] = { "patterns", "samples", "ornaments" };
+    for (int i = 0; i < 3; ++i) {
+        w->PageControl1->setCurrentIndex(i);
+        QApplication::processEvents();
+        const QString out = QString(ZK_BINARY_DIR) + "/screenshot-" + names[i] + ".png";
+        EXPECT_TRUE(f.form->grab().save(out)) << out.toStdString();
+    }
+}
+
+} // namespace
+} // namespace zk

@@ -1,6 +1,7 @@
 // The speed spin whose text is the speed/tempo string ("3 / 244").
 #pragma once
 
+#include <QLineEdit>
 #include <QSpinBox>
 
 #include <functional>

@@ -79,8 +79,8 @@ TEST(EditorWindow, OpenShowsHeaderAndPatternRows)
     EXPECT_EQ(row(t, C + 8), PatternLineText(p0, 8, { 0, 1, 2 }, 2, ns));
     EXPECT_EQ(row(t, 0), OutsideRowText(ns));
     EXPECT_EQ(row(t, C - 1), OutsideRowText(ns));
-    if (C + 16 <= t->VisibleLines)
-        EXPECT_EQ(row(t, C + 16), PatternLineText(p1, 0, { 0, 1, 2 }, 2, ns));
+    ASSERT_LE(C + 16, t->VisibleLines);
+    EXPECT_EQ(row(t, C + 16), PatternLineText(p1, 0, { 0, 1, 2 }, 2, ns));
     const auto rows = t->rows();
     EXPECT_EQ(rows.size(), static_cast<size_t>(t->VisibleLines + 1));
     const TrackColors& col = editorGlobals().colors;

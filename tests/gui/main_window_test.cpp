@@ -129,20 +129,11 @@ TEST(MainWindow, ChannelAllocationCyclesAndKeepsTheCursorOnItsChannel)
     Frame f;
     TMDIChild* w = f.form->CreateModuleWindow();
     w->tracks()->CursorColumn = 8 + 14 + 5; // display column 1 (B), envelope type
-    const char* seen[5];
-    for (int i = 0; i < 5; ++i) {
+    // Mono, ABC, ACB, BAC and back to Mono; BCA, CAB and CBA are never reached.
+    for (const char* want : { "ACB", "BAC", "Mono", "ABC", "ACB" }) {
         f.form->ToggleChanAllocExecute();
-        seen[i] = qPrintable(f.form->action("ToggleChanAlloc")->text());
-        if (i == 0)
-            EXPECT_EQ(f.form->action("ToggleChanAlloc")->text(), "ACB");
-        if (i == 1)
-            EXPECT_EQ(f.form->action("ToggleChanAlloc")->text(), "BAC");
-        if (i == 2)
-            EXPECT_EQ(f.form->action("ToggleChanAlloc")->text(), "Mono");
-        if (i == 3)
-            EXPECT_EQ(f.form->action("ToggleChanAlloc")->text(), "ABC");
+        EXPECT_EQ(f.form->action("ToggleChanAlloc")->text(), want);
     }
-    (void)seen;
     // Now ACB: channel B is shown in display column 2.
     EXPECT_EQ(editorGlobals().ChanAlloc, (std::array<int, 3> { 0, 2, 1 }));
     EXPECT_EQ(w->tracks()->CursorColumn, 8 + 28 + 5);

@@ -1,0 +1,38 @@
+// Fuzz target of the text module reader through the loader.
+#include "formats/text_module.h"
+#include "fuzz/fuzz_common.h"
+
+static std::vector<std::vector<uint8_t>> seeds()
+{
+    using namespace zk;
+    auto m = NewModule();
+    m->Title = "Seed";
+    m->Positions.Length = 1;
+    auto& s = m->ensureSample(1);
+    s.Length = 2;
+    s.Loop = 1;
+    s.Ticks[0] = { .ToneOffset = -3, .Amplitude = 15, .ExtraOffset = 2, .ToneOn = true, .NoiseOn = true };
+    m->ensureOrnament(1).Steps[0] = 5;
+    auto& p = m->ensurePattern(0);
+    p.Length = 8;
+    p.Lines[0].Channel[0] = { .Note = 40, .Sample = 1, .Ornament = 1, .Volume = 15, .EnvelopeType = 15 };
+    p.Lines[1] = { .Noise = 4, .Envelope = 0x300 };
+    p.Lines[1].Channel[1]
+        = { .Note = 41, .Sample = 1, .EnvelopeType = 8, .Command = 1, .Delay = 1, .Parameter = 4 };
+    p.Lines[2].Channel[2] = { .Note = NoteRelease, .Command = 11, .Parameter = 2 };
+    std::string single = TextModuleFileText(*m, nullptr, {});
+    std::string pair = TextModuleFileText(*m, m.get(), {});
+    return { { single.begin(), single.end() }, { pair.begin(), pair.end() } };
+}
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    zk::fuzz::writeSeedFiles("text", seeds());
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    zk::fuzz::runLoader(data, size, "fuzz.zk2");
+    return 0;
+}

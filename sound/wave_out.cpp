@@ -1,11 +1,12 @@
 // Audio output engine on an SDL audio device; see wave_out.h.
 #include "sound/wave_out.h"
 
+#include "sound/fixed_point.h"
+
 #include <SDL.h>
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <cstring>
 
 namespace zk {

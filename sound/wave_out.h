@@ -41,7 +41,8 @@ struct WaveOutConfig {
     int WODevice = -1; // index into WaveOutDeviceNames(), -1 = default device
 };
 
-// Samples in one buffer: round(BufLen_ms * SampleRate / 1000).
+// Samples in one buffer: round(BufLen_ms * SampleRate / 1000), ties to even,
+// as the emulator sizes its mark ring.
 int BufferSamples(const WaveOutConfig& c);
 
 // Bytes per sample frame: channels * bits / 8.
@@ -73,7 +74,8 @@ class WaveOutListener {
 public:
     virtual ~WaveOutListener() = default;
     // Position thread, every 20 ms in song or pattern play: packed positions
-    // (PackPosition) of the mark being heard, chip 1 and chip 2.
+    // (bits 0..8 position, 9..16 pattern, 17 and up the player's CurrentLine)
+    // of the mark being heard, chip 1 and chip 2.
     virtual void umredrawtracks(uint32_t chip1, uint32_t chip2) = 0;
     // Window thread: opening the device failed; OpenAndPlay then throws.
     virtual void umplayingoff() = 0;
@@ -85,26 +87,6 @@ public:
     // during play; `text` is SDL's reason.
     virtual void deviceFailed(const std::string& text) { (void)text; }
 };
-
-// Packed playing position: bits 0..8 position (and 511), bits 9..16 pattern,
-// bits 17 and up the player's CurrentLine (the line after the one read).
-constexpr uint32_t PackPosition(int32_t position, int32_t pattern, int32_t line)
-{
-    return (static_cast<uint32_t>(position) & 511u) + ((static_cast<uint32_t>(pattern) & 255u) << 9)
-        + (static_cast<uint32_t>(line) << 17);
-}
-constexpr int32_t PackedPosition(uint32_t packed)
-{
-    return static_cast<int32_t>(packed & 511u);
-}
-constexpr int32_t PackedPattern(uint32_t packed)
-{
-    return static_cast<int32_t>((packed >> 9) & 255u);
-}
-constexpr int32_t PackedLine(uint32_t packed)
-{
-    return static_cast<int32_t>(packed >> 17);
-}
 
 // Names of the output devices, in WODevice order. Empty when SDL audio
 // cannot start (no driver); never throws.

@@ -1,0 +1,572 @@
+// Playback control: play modes, chips in use, seeks, restarts and song end;
+// see playback.h.
+#include "sound/playback.h"
+
+#include <span>
+
+namespace zk {
+
+namespace {
+
+// A position that plays a single pattern without a place in the song.
+constexpr int32_t NoPosition = 65535;
+
+void silence(RegisterFrame& f)
+{
+    f.AmplitudeA = f.AmplitudeB = f.AmplitudeC = 0;
+    f.EnvelopeShapeWritten = false;
+}
+
+bool hasShape(uint8_t envelopeType)
+{
+    return envelopeType >= 1 && envelopeType <= 14;
+}
+
+int clampPattern(int n)
+{
+    return n < 0 ? 0 : (n > MaxPattern ? MaxPattern : n);
+}
+
+} // namespace
+
+Playback::Playback(PlayerEngine& player, AYEmulator& emulator, WaveOutAPI& wave, PlaybackHost& host)
+    : player_(player)
+    , emulator_(emulator)
+    , wave_(wave)
+    , host_(host)
+{
+    wave_.SetSource(this);
+}
+
+Playback::~Playback()
+{
+    wave_.StopPlaying();
+    wave_.SetSource(nullptr);
+}
+
+// ---- What the playback thread runs ------------------------------------------
+
+bool Playback::songEnds() const
+{
+    return !looping_.load() && !(loopingAll_.load() && host_.EditorWindowCount() == 1);
+}
+
+void Playback::ProduceFrame(int chip)
+{
+    const int i = chipIndex(chip);
+    if (finished_[i].load()) {
+        silence(frames_[i]);
+        return;
+    }
+    switch (Mode()) {
+    case PlayMode::Song:
+        if (player_.StepModule() == StepSongLooped && songEnds())
+            finished_[i].store(true);
+        break;
+    case PlayMode::Pattern:
+        if (player_.StepLine() == StepPatternEnd) {
+            if (windows_[i]->MoveBetweenPatterns() && host_.EnterKeyHeld()) {
+                player_.StepToNextPosition();
+            } else if (looping_.load() || loopingAll_.load()) {
+                player_.SetCurrentLine(0);
+                player_.StepLine();
+            } else {
+                finished_[i].store(true);
+            }
+        }
+        break;
+    case PlayMode::Line:
+        player_.ComputeFrame();
+        break;
+    }
+    frames_[i] = player_.frame(chip);
+    if (finished_[i].load())
+        silence(frames_[i]);
+}
+
+void Playback::beginTick()
+{
+    const std::array<uint32_t, 2> positions { PackPosition(player_.state(1)),
+        chipsInUse_ == 2 ? PackPosition(player_.state(2)) : 0u };
+    emulator_.BeginTick(
+        std::span<const RegisterFrame>(frames_.data(), static_cast<size_t>(chipsInUse_)), positions);
+}
+
+int Playback::FillBuffer(uint8_t* data, int samples)
+{
+    OutputBuffer out { data, static_cast<size_t>(samples), 0 };
+    // The tick the previous buffer could not hold.
+    if (emulator_.TickUnfinished() && !emulator_.RenderTick(out))
+        return static_cast<int>(out.filled);
+    // A seek left the player on its target with that tick's frame computed.
+    if (renderFirst_) {
+        renderFirst_ = false;
+        for (int chip = 1; chip <= chipsInUse_; ++chip) {
+            const int i = chipIndex(chip);
+            frames_[i] = player_.frame(chip);
+            if (finished_[i].load())
+                silence(frames_[i]);
+        }
+        beginTick();
+        if (!emulator_.RenderTick(out))
+            return static_cast<int>(out.filled);
+    }
+    while (!allFinished_.load() && !out.full()) {
+        bool all = true;
+        for (int chip = 1; chip <= chipsInUse_; ++chip) {
+            player_.SelectPlayer(&windows_[chipIndex(chip)]->Module(), chip);
+            ProduceFrame(chip);
+            if (!finished_[chipIndex(chip)].load())
+                all = false;
+        }
+        allFinished_.store(all);
+        if (all)
+            break;
+        beginTick();
+        if (!emulator_.RenderTick(out))
+            break;
+    }
+    return static_cast<int>(out.filled);
+}
+
+bool Playback::ReportsPositions() const
+{
+    const PlayMode m = Mode();
+    return m == PlayMode::Song || m == PlayMode::Pattern;
+}
+
+void Playback::PositionsAt(uint64_t played, uint32_t& chip1, uint32_t& chip2) const
+{
+    const PositionMark mark = emulator_.MarkAt(played);
+    chip1 = mark.Chip[0];
+    chip2 = mark.Chip[1];
+}
+
+// ---- Seeks -------------------------------------------------------------------
+
+void Playback::ResetAll(bool resetChannelState)
+{
+    renderFirst_ = false;
+    emulator_.ResetMarks();
+    for (auto& f : finished_)
+        f.store(false);
+    allFinished_.store(false);
+    const EmulatorSettings& s = emulator_.Settings();
+    if (s.Optimization == OptimizationMode::ForQuality && s.Filtering)
+        emulator_.ClearFilter();
+    for (int chip = chipsInUse_; chip >= 1; --chip) {
+        PlaybackWindow* w = windows_[chipIndex(chip)];
+        if (!w)
+            continue;
+        player_.SelectPlayer(&w->Module(), chip);
+        player_.ResetPlayer(resetChannelState);
+        emulator_.ResetChip(chip - 1);
+    }
+}
+
+void Playback::RerollToPos(PlaybackWindow& window, int position, int chip)
+{
+    ResetAll(true);
+    TModule& m = window.Module();
+    player_.SelectPlayer(&m, chip);
+    player_.SetDelay(m.Speed);
+    player_.SetCurrentPosition(0);
+    const ChipPlayerState& st = player_.state(chip);
+    // A position past the list is never reached: play from the start then.
+    if (position > 0 && position < m.Positions.Length) {
+        for (;;) {
+            const int r = player_.StepModule();
+            if ((r == StepPatternEnd && st.CurrentPosition == position) || r == StepSongLooped)
+                break;
+        }
+        renderFirst_ = true;
+    }
+    if (chipsInUse_ == 2 && otherWindow(chip))
+        RerollToInt(*otherWindow(chip), st.FrameCount, chip == 1 ? 2 : 1);
+}
+
+void Playback::RerollToLine(PlaybackWindow& window, int chip)
+{
+    ResetAll(true);
+    TModule& m = window.Module();
+    player_.SelectPlayer(&m, chip);
+    player_.SetDelay(m.Speed);
+    player_.SetCurrentPosition(0);
+    const ChipPlayerState& st = player_.state(chip);
+    const int position = window.PositionNumber();
+    // A position past the list is never reached: play from the start then.
+    const bool inSong = position >= 0 && position < m.Positions.Length;
+    if (inSong && position > 0) {
+        for (;;) {
+            const int r = player_.StepModule();
+            if ((r == StepPatternEnd && st.CurrentPosition == position) || r == StepSongLooped)
+                break;
+        }
+        renderFirst_ = true;
+    }
+    const int line = window.CentreLine();
+    if (inSong && line > 0) {
+        // A line beyond the pattern's end stops at the next position's start.
+        for (;;) {
+            const int r = player_.StepModule();
+            if ((r == StepNewLine && st.CurrentLine == line + 1) || r >= StepPatternEnd)
+                break;
+        }
+        renderFirst_ = true;
+    }
+    if (chipsInUse_ == 2 && otherWindow(chip))
+        RerollToInt(*otherWindow(chip), st.FrameCount, chip == 1 ? 2 : 1);
+}
+
+void Playback::RerollToInt(PlaybackWindow& window, int ticks, int chip)
+{
+    TModule& m = window.Module();
+    player_.SelectPlayer(&m, chip);
+    player_.SetDelay(m.Speed);
+    player_.SetCurrentPosition(0);
+    const int i = chipIndex(chip);
+    if (m.Positions.Length == 0) {
+        finished_[i].store(true);
+        return;
+    }
+    const ChipPlayerState& st = player_.state(chip);
+    while (st.FrameCount < ticks && !finished_[i].load()) {
+        if (player_.StepModule() == StepSongLooped && songEnds())
+            finished_[i].store(true);
+    }
+}
+
+void Playback::RerollToPatternLine(PlaybackWindow& window, int chip)
+{
+    player_.SelectPlayer(&window.Module(), chip);
+    const ChipPlayerState& st = player_.state(chip);
+    const TPattern* pattern = window.Module().pattern(st.CurrentPattern);
+    const int length = pattern ? pattern->Length : DefaultPatternLength;
+    const int line = window.CursorLine();
+    if (line > 0 && line < length) {
+        for (;;) {
+            const int r = player_.StepLine();
+            if ((r == StepNewLine && st.CurrentLine == line + 1) || r == StepPatternEnd)
+                break;
+        }
+        renderFirst_ = true;
+    }
+}
+
+// ---- Commands ----------------------------------------------------------------
+
+void Playback::chooseWindows(PlaybackWindow& window, bool withPartner)
+{
+    windows_ = { &window, nullptr };
+    chipsInUse_ = 1;
+    if (!withPartner)
+        return;
+    PlaybackWindow* partner = window.TSPartner();
+    if (partner && partner != &window && partner->Module().Positions.Length > 0) {
+        windows_[1] = partner;
+        chipsInUse_ = 2;
+    }
+}
+
+void Playback::open()
+{
+    const EmulatorSettings& s = emulator_.Settings();
+    WaveOutConfig c;
+    c.SampleRate = s.SampleRate;
+    c.SampleBit = s.SampleBit;
+    c.NumberOfChannels = s.NumberOfChannels;
+    c.BufLen_ms = s.BufLen_ms;
+    c.NumberOfBuffers = s.NumberOfBuffers;
+    c.WODevice = woDevice_;
+    try {
+        wave_.OpenAndPlay(c);
+    } catch (...) {
+        host_.RestoreControls();
+        throw;
+    }
+}
+
+bool Playback::PlayFromStart(PlaybackWindow& window)
+{
+    if (window.Module().Positions.Length == 0)
+        return false;
+    wave_.StopPlaying();
+    mode_.store(static_cast<int>(PlayMode::Song));
+    chooseWindows(window, true);
+    host_.DisableControls(false);
+    for (int chip = 1; chip <= chipsInUse_; ++chip) {
+        TModule& m = windows_[chipIndex(chip)]->Module();
+        player_.SelectPlayer(&m, chip);
+        player_.SetDelay(m.Speed);
+        player_.SetCurrentPosition(0);
+    }
+    ResetAll(true);
+    open();
+    return true;
+}
+
+bool Playback::PlayFromPos(PlaybackWindow& window)
+{
+    if (window.Module().Positions.Length == 0)
+        return false;
+    wave_.StopPlaying();
+    mode_.store(static_cast<int>(PlayMode::Song));
+    chooseWindows(window, true);
+    host_.DisableControls(false);
+    for (int chip = 1; chip <= chipsInUse_; ++chip) {
+        TModule& m = windows_[chipIndex(chip)]->Module();
+        player_.SelectPlayer(&m, chip);
+        player_.SetDelay(m.Speed);
+        player_.SetCurrentPosition(0);
+    }
+    ResetAll(true);
+    RerollToLine(window, 1);
+    open();
+    return true;
+}
+
+bool Playback::PlayPatternFromStart(PlaybackWindow& window)
+{
+    wave_.StopPlaying();
+    mode_.store(static_cast<int>(PlayMode::Pattern));
+    chooseWindows(window, true);
+    window.Module().ensurePattern(clampPattern(window.PatternNumber()));
+    host_.DisableControls(false);
+    // A partner whose pattern is absent plays it as empty lines (silence):
+    // the partner's module is not changed by playing.
+    for (int chip = 1; chip <= chipsInUse_; ++chip) {
+        PlaybackWindow& w = *windows_[chipIndex(chip)];
+        player_.SelectPlayer(&w.Module(), chip);
+        player_.SetDelay(w.Module().Speed);
+        player_.state(chip).CurrentPosition = NoPosition;
+        player_.SetCurrentPattern(clampPattern(w.PatternNumber()));
+    }
+    ResetAll(false);
+    open();
+    return true;
+}
+
+bool Playback::PlayPattern(PlaybackWindow& window)
+{
+    wave_.StopPlaying();
+    window.Module().ensurePattern(clampPattern(window.PatternNumber()));
+    RestartPlayingPatternLine(window, false);
+    return true;
+}
+
+void Playback::Stop()
+{
+    wave_.StopPlaying();
+    host_.RestoreControls();
+}
+
+void Playback::RestartPlayingPatternLine(PlaybackWindow& window, bool fromEditor)
+{
+    const bool playing = wave_.IsPlaying();
+    if (playing && Mode() != PlayMode::Line)
+        return;
+    if (playing)
+        wave_.Pause();
+    mode_.store(static_cast<int>(PlayMode::Pattern));
+    chooseWindows(window, false);
+    host_.DisableControls(fromEditor);
+    TModule& m = window.Module();
+    player_.SelectPlayer(&m, 1);
+    player_.SetDelay(m.Speed);
+    player_.state(1).CurrentPosition = window.PositionNumber();
+    player_.SetCurrentPattern(clampPattern(window.PatternNumber()));
+    ResetAll(false);
+    RerollToPatternLine(window, 1);
+    if (playing)
+        wave_.Resume();
+    else
+        open();
+}
+
+void Playback::RestartPlayingLine(PlaybackWindow& window, int line)
+{
+    if (line < -2 || line >= MaxPatternLength)
+        return;
+    const bool playing = wave_.IsPlaying();
+    if (playing && Mode() != PlayMode::Line)
+        return;
+    if (playing)
+        wave_.Pause();
+    mode_.store(static_cast<int>(PlayMode::Line));
+    chooseWindows(window, false);
+    TModule& m = window.Module();
+    player_.SelectPlayer(&m, 1);
+    player_.setTestChannel(TestChannelOfAllocation(emulator_.Settings().StdChannelsAllocation));
+    ChipPlayerState& st = player_.state(1);
+    const uint16_t envelopeBase = st.EnvelopeBase;
+    const uint8_t envelopeShape = player_.frame(1).EnvelopeShape;
+
+    // The channels keep their notes, so a line with only an envelope shape
+    // sounds the previous note with the new envelope.
+    bool envelope = false;
+    auto restore = [&](int channel, const TChannelCell* cell) {
+        if (m.ChannelState[static_cast<size_t>(channel)].EnvelopeInUse)
+            envelope = true;
+        if (cell && cell->Note == NoteEmpty && hasShape(cell->EnvelopeType))
+            st.Channels[static_cast<size_t>(channel)].SoundOn = true;
+    };
+    if (line >= 0) {
+        const int patternNumber = clampPattern(window.PatternNumber());
+        std::array<uint8_t, 3> notes {};
+        for (int c = 0; c < 3; ++c)
+            notes[static_cast<size_t>(c)] = st.Channels[static_cast<size_t>(c)].Note;
+        ResetAll(false);
+        for (int c = 0; c < 3; ++c)
+            st.Channels[static_cast<size_t>(c)].Note = notes[static_cast<size_t>(c)];
+        const TPattern* pattern = m.pattern(patternNumber);
+        for (int c = 0; c < 3; ++c)
+            restore(c,
+                pattern ? &pattern->Lines[static_cast<size_t>(line)].Channel[static_cast<size_t>(c)]
+                        : nullptr);
+        player_.SelectPlayer(&m, 1);
+        player_.SetCurrentPattern(patternNumber);
+        player_.SetCurrentLine(line);
+    } else {
+        const int testLine = -line - 1;
+        const int tc = player_.testChannel();
+        const uint8_t note = st.Channels[static_cast<size_t>(tc)].Note;
+        ResetAll(false);
+        st.Channels[static_cast<size_t>(tc)].Note = note;
+        const TPattern* pattern = m.pattern(TestPattern);
+        restore(tc, pattern ? &pattern->Lines[static_cast<size_t>(testLine)].Channel[0] : nullptr);
+        player_.SelectPlayer(&m, 1);
+        player_.SetCurrentPattern(TestPattern);
+        player_.SetCurrentLine(testLine);
+    }
+    if (envelope) {
+        st.EnvelopeBase = envelopeBase;
+        player_.WriteEnvelopeShape(envelopeShape);
+    }
+    player_.StepLine();
+    renderFirst_ = true;
+    if (playing)
+        wave_.Resume();
+    else
+        open();
+}
+
+void Playback::RestartPlayingPos(PlaybackWindow& window, int position)
+{
+    if (!wave_.IsPlaying() || Mode() != PlayMode::Song)
+        return;
+    const int chip = &window == windows_[0] ? 1 : (&window == windows_[1] ? 2 : 0);
+    if (chip == 0 || position < 0 || position >= window.Module().Positions.Length)
+        return;
+    wave_.Pause();
+    RerollToPos(window, position, chip);
+    wave_.Resume();
+}
+
+void Playback::StopAndRestart()
+{
+    if (!wave_.IsPlaying() || Mode() != PlayMode::Song || wave_.Paused() || !windows_[0])
+        return;
+    wave_.Pause();
+    RerollToLine(*windows_[0], 1);
+    wave_.Resume();
+}
+
+bool Playback::OnFinalize()
+{
+    if (!wave_.TakeFinalize())
+        return false;
+    wave_.CloseDevice();
+    host_.RestoreControls();
+    if (loopingAll_.load() && host_.EditorWindowCount() > 1) {
+        if (PlaybackWindow* next = host_.ActivateNextWindow(windows_[0]))
+            PlayFromStart(*next);
+    }
+    return true;
+}
+
+// ---- Looping -----------------------------------------------------------------
+
+void Playback::SetLooping(bool on)
+{
+    looping_.store(on);
+    if (on)
+        loopingAll_.store(false);
+}
+
+void Playback::SetLoopingAll(bool on)
+{
+    loopingAll_.store(on);
+    if (on)
+        looping_.store(false);
+}
+
+void Playback::ToggleLooping()
+{
+    SetLooping(!looping_.load());
+}
+
+void Playback::ToggleLoopingAll()
+{
+    SetLoopingAll(!loopingAll_.load());
+}
+
+// ---- Emulator settings -------------------------------------------------------
+
+template <class F> void Playback::changeWhilePlaying(F change)
+{
+    if (!wave_.IsPlaying() || wave_.Paused()) {
+        change();
+        return;
+    }
+    wave_.Pause();
+    change();
+    if (Mode() == PlayMode::Song && windows_[0])
+        RerollToLine(*windows_[0], 1);
+    wave_.Resume();
+}
+
+void Playback::SetChipFreq(int hz)
+{
+    changeWhilePlaying([&] { emulator_.SetChipFreq(hz); });
+}
+
+void Playback::SetIntFreq(int millihertz)
+{
+    changeWhilePlaying([&] { emulator_.SetIntFreq(millihertz); });
+}
+
+void Playback::SetOptimization(OptimizationMode mode)
+{
+    changeWhilePlaying([&] { emulator_.SetOptimization(mode); });
+}
+
+void Playback::SetFilter(bool on, int order)
+{
+    changeWhilePlaying([&] { emulator_.SetFilter(on, order); });
+}
+
+void Playback::ToggleChip()
+{
+    emulator_.SetChipType(emulator_.Settings().ChipType == 1 ? 2 : 1);
+    StopAndRestart();
+}
+
+std::string_view Playback::ToggleChanAlloc()
+{
+    const std::string_view caption = emulator_.ToggleChannelAllocation();
+    StopAndRestart();
+    return caption;
+}
+
+void Playback::SetChannelAllocation(int index)
+{
+    emulator_.SetChannelAllocation(index);
+    StopAndRestart();
+}
+
+void Playback::SetEmulatingChip(int type)
+{
+    emulator_.SetChipType(type);
+}
+
+} // namespace zk

@@ -86,8 +86,14 @@ void Playback::ProduceFrame(int chip)
 
 void Playback::beginTick()
 {
-    const std::array<uint32_t, 2> positions { PackPosition(player_.state(1)),
-        chipsInUse_ == 2 ? PackPosition(player_.state(2)) : 0u };
+    // A chip whose song has ended keeps showing where it ended, not the
+    // loop position its player wrapped to.
+    for (int chip = 1; chip <= chipsInUse_; ++chip) {
+        const int i = chipIndex(chip);
+        if (!finished_[i].load())
+            positions_[i] = PackPosition(player_.state(chip));
+    }
+    const std::array<uint32_t, 2> positions { positions_[0], chipsInUse_ == 2 ? positions_[1] : 0u };
     emulator_.BeginTick(
         std::span<const RegisterFrame>(frames_.data(), static_cast<size_t>(chipsInUse_)), positions);
 }

@@ -180,6 +180,7 @@ private:
     std::atomic<bool> loopingAll_ { false };
     bool renderFirst_ = false;
     std::array<RegisterFrame, 2> frames_ {};
+    std::array<uint32_t, 2> positions_ {}; // packed positions of the tick being rendered
 };
 
 } // namespace zk

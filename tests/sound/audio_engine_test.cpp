@@ -97,14 +97,12 @@ TEST_P(RingPcm, DevicePlaysTheSourceExactly)
         ASSERT_TRUE(listener.waitFinalized());
         EXPECT_TRUE(wave.TakeFinalize());
         EXPECT_FALSE(wave.TakeFinalize());
-        const uint64_t silence = wave.SilenceSamples();
         wave.CloseDevice();
         EXPECT_FALSE(wave.IsPlaying());
         EXPECT_FALSE(wave.DeviceOpen());
         const uint8_t silenceByte = c.config.SampleBit == 8 ? 0x80 : 0;
         EXPECT_TRUE(test::isPcmWithSilence(
             test::readFile(file), source.expected(c.frames), block, silenceByte, wave.SilenceSamples()));
-        EXPECT_EQ(silence, wave.SilenceSamples());
     }
     EXPECT_EQ(listener.finalizedCount(), 1);
     EXPECT_EQ(listener.playingOff, 0);

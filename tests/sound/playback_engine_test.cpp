@@ -28,8 +28,8 @@ protected:
         const std::string file = test::useDiskDriver(name);
         start();
         EXPECT_TRUE(listener.waitFinalized());
-        silence = wave.SilenceSamples();
         EXPECT_TRUE(playback.OnFinalize());
+        silence = wave.SilenceSamples(); // the device played silence until closed
         EXPECT_FALSE(wave.DeviceOpen());
         EXPECT_FALSE(playback.IsPlaying());
         return test::readFile(file);

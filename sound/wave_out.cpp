@@ -228,6 +228,7 @@ void WaveOutAPI::OpenAndPlay(const WaveOutConfig& config)
         if (device_ == 0)
             throw EMultiMediaError(sdlError("The sound device cannot be opened"));
         silenceByte_ = have.silence;
+        deviceChunk_ = have.samples;
         // Runs at once: until the first buffer comes the callback plays (and
         // counts) silence, where a paused SDL device would play uncounted.
         SDL_PauseAudioDevice(device_, 0);
@@ -317,6 +318,8 @@ void WaveOutAPI::playbackThread()
     finalizePending_.store(true);
     if (!stopRequested_.load() && listener_)
         listener_->umfinalizewo();
+    // SDL keeps per-thread error text; free it, this thread is not SDL's own.
+    SDL_TLSCleanup();
     threadAlive_.store(false);
 }
 

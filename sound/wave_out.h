@@ -143,6 +143,8 @@ public:
     // Sample frames of silence the device played instead of ring samples
     // since the open (before the first buffer, in underruns, after the end).
     uint64_t SilenceSamples() const { return silence_.load(); }
+    // Sample frames SDL asks for at a time (its own buffer), of the last open.
+    int DeviceChunk() const { return deviceChunk_; }
     // SDL's text for the failure that ended the last playback, or empty.
     std::string LastError() const;
 
@@ -186,6 +188,7 @@ private:
     uint32_t device_ = 0; // SDL_AudioDeviceID, 0 = closed
     bool audioInit_ = false;
     uint8_t silenceByte_ = 0;
+    int deviceChunk_ = 0;
     std::vector<std::unique_ptr<Buffer>> buffers_;
     // Ring of buffer indices in play order; touched under the device lock.
     std::vector<int> queue_;

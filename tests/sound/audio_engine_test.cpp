@@ -101,8 +101,8 @@ TEST_P(RingPcm, DevicePlaysTheSourceExactly)
         EXPECT_FALSE(wave.IsPlaying());
         EXPECT_FALSE(wave.DeviceOpen());
         const uint8_t silenceByte = c.config.SampleBit == 8 ? 0x80 : 0;
-        EXPECT_TRUE(test::isPcmWithSilence(
-            test::readFile(file), source.expected(c.frames), block, silenceByte, wave.SilenceSamples()));
+        EXPECT_TRUE(test::isPcmWithSilence(test::readFile(file), source.expected(c.frames), block,
+            silenceByte, wave.SilenceSamples(), wave.DeviceChunk()));
     }
     EXPECT_EQ(listener.finalizedCount(), 1);
     EXPECT_EQ(listener.playingOff, 0);
@@ -130,8 +130,8 @@ TEST(WaveOut, SongShorterThanOneBufferEndsOnce)
     ASSERT_TRUE(listener.waitFinalized());
     wave.StopPlaying();
     EXPECT_FALSE(wave.TakeFinalize()); // StopPlaying removed the pending notice
-    EXPECT_TRUE(
-        test::isPcmWithSilence(test::readFile(file), source.expected(10), 4, 0, wave.SilenceSamples()));
+    EXPECT_TRUE(test::isPcmWithSilence(
+        test::readFile(file), source.expected(10), 4, 0, wave.SilenceSamples(), wave.DeviceChunk()));
 }
 
 TEST(WaveOut, ReportsPlayedPositionsInOrder)

@@ -121,10 +121,12 @@ inline std::vector<uint8_t> readFile(const std::string& file)
 
 // The device output is the expected PCM with whole frames of silence put
 // in where the ring ran dry (before the first buffer, while rendering,
-// after the end). Checks that and that the silence adds up to `silence`
-// frames. Frames are matched greedily, which is exact for this shape.
+// after the end): `silence` frames, as the engine counted them. SDL itself
+// may add whole device periods (`chunk` frames) of silence at the very start,
+// before the engine starts the device. Frames are matched greedily, which
+// is exact for this shape.
 inline ::testing::AssertionResult isPcmWithSilence(const std::vector<uint8_t>& played,
-    const std::vector<uint8_t>& expected, int block, uint8_t silenceByte, uint64_t silence)
+    const std::vector<uint8_t>& expected, int block, uint8_t silenceByte, uint64_t silence, int chunk)
 {
     if (played.size() % block != 0)
         return ::testing::AssertionFailure() << "output of " << played.size() << " bytes is not whole frames";
@@ -134,6 +136,9 @@ inline ::testing::AssertionResult isPcmWithSilence(const std::vector<uint8_t>& p
                 return false;
         return true;
     };
+    uint64_t leading = 0;
+    while (leading * block < played.size() && isSilent(leading * block))
+        ++leading;
     size_t e = 0;
     uint64_t skipped = 0;
     for (size_t p = 0; p < played.size(); p += block) {
@@ -151,9 +156,11 @@ inline ::testing::AssertionResult isPcmWithSilence(const std::vector<uint8_t>& p
     if (e != expected.size())
         return ::testing::AssertionFailure()
             << "output ends after " << e / block << " of " << expected.size() / block << " expected frames";
-    if (skipped != silence)
+    const uint64_t extra = skipped - silence;
+    if (skipped < silence || chunk <= 0 || extra % chunk != 0 || extra > leading)
         return ::testing::AssertionFailure()
-            << skipped << " silent frames in the output, the engine played " << silence;
+            << skipped << " silent frames in the output (" << leading << " leading), the engine played "
+            << silence << " (device period " << chunk << ")";
     return ::testing::AssertionSuccess();
 }
 

@@ -82,7 +82,7 @@ TEST_P(SongPcm, DeviceOutputEqualsStraightRender)
             ASSERT_TRUE(playback.PlayFromPos(window));
         EXPECT_EQ(playback.ChipsInUse(), s.pair ? 2 : 1);
     });
-    EXPECT_TRUE(test::isPcmWithSilence(played, expected, 4, 0, silence));
+    EXPECT_TRUE(test::isPcmWithSilence(played, expected, 4, 0, silence, wave.DeviceChunk()));
     EXPECT_EQ(listener.finalizedCount(), 1);
     EXPECT_EQ(host.disabled, 1);
     EXPECT_EQ(host.restored, 1);
@@ -117,7 +117,7 @@ TEST_P(PatternPcm, PlaysThePatternOnceAndEnds)
             playback.PlayPattern(window);
         EXPECT_EQ(playback.Mode(), PlayMode::Pattern);
     });
-    EXPECT_TRUE(test::isPcmWithSilence(played, expected, 4, 0, silence));
+    EXPECT_TRUE(test::isPcmWithSilence(played, expected, 4, 0, silence, wave.DeviceChunk()));
     EXPECT_EQ(listener.finalizedCount(), 1);
     const auto positions = listener.positionsCopy();
     for (const auto& p : positions) {

@@ -1,4 +1,9 @@
 // zelvik: the tracker. Files named on the command line open, the last first.
+// With ZK_SCREENSHOT=FILE set, the window is saved as a picture to FILE once
+// it has been shown, and the program ends (scripts/screenshot.sh).
+#include <QScreen>
+#include <QTimer>
+
 #include "app/application.h"
 #include "app/main_window.h"
 
@@ -8,6 +13,13 @@ int main(int argc, char** argv)
     QStringList files = app.arguments();
     files.removeFirst();
     zk::TMainForm* form = zk::createMainForm(files);
+    const QString shot = qEnvironmentVariable("ZK_SCREENSHOT");
+    if (!shot.isEmpty()) {
+        QTimer::singleShot(1500, form, [form, shot] {
+            const bool ok = form->grab().save(shot);
+            QCoreApplication::exit(ok ? 0 : 1);
+        });
+    }
     const int rc = app.exec();
     delete form;
     return rc;

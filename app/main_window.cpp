@@ -16,6 +16,7 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
+#include <QStyle>
 #include <QToolButton>
 #include <QUrl>
 
@@ -285,6 +286,16 @@ void TMainForm::createToolBar()
         if (group >= 0)
             barGroups_[static_cast<size_t>(group)].push_back(a);
     };
+    toolBar_->setToolButtonStyle(Qt::ToolButtonIconOnly); // actions without an icon show their caption
+    const std::pair<const char*, QStyle::StandardPixmap> icons[] = {
+        { "FileNew1", QStyle::SP_FileIcon }, { "FileOpen1", QStyle::SP_DialogOpenButton },
+        { "FileSave1", QStyle::SP_DialogSaveButton }, { "Stop1", QStyle::SP_MediaStop },
+        { "PlayFromPos1", QStyle::SP_MediaPlay }, { "Play1", QStyle::SP_MediaSkipBackward },
+        { "PlayPatFromLine", QStyle::SP_MediaSeekForward }, { "PlayPat", QStyle::SP_MediaSkipForward },
+        { "ToggleLooping", QStyle::SP_BrowserReload },
+    };
+    for (auto [name, icon] : icons)
+        action(name)->setIcon(style()->standardIcon(icon));
     add("FileNew1", 0);
     add("FileOpen1", 0);
     add("FileSave1", 0);

@@ -1,12 +1,398 @@
-// PSM reader: placeholder until the importer is written.
+// Pro Sound Maker importer. Notes are downward intervals, envelopes may
+// follow the note played, and a sample's loudness depends on the channel
+// volume while the envelope is in use: each pair of file sample and
+// loudness becomes a sample of its own, each pair of pattern and
+// transposition a pattern.
+#include <array>
+#include <utility>
+
+#include "core/note_tables.h"
+#include "formats/asc_common.h"
 #include "formats/importers.h"
 
 namespace zk {
 
-bool ImportPSM(const ModuleImage&, TModule&, std::unique_ptr<TModule>&, LoadContext& ctx)
+using namespace importer;
+
+namespace {
+
+constexpr int LineByteBudget = 512;
+
+struct PsmChannel {
+    uint16_t pos = 0;
+    int counter = 1;
+    int lineCount = 1;
+    bool hadNote = false;
+    int running = 0;
+    int fileSample = 0;
+    int volume = 0;
+    bool envelopeMode = false;
+    int envelopeCode = 0;
+    int fixedType = 0, fixedPeriod = 0;
+    int ornamentIndex = 0;
+    int lastSample = 0;
+    bool inCall = false;
+    int callLines = 0;
+    uint16_t returnPos = 0;
+};
+
+class PsmImport {
+public:
+    PsmImport(const ModuleImage& img, TModule& m, LoadContext& ctx)
+        : img_(img)
+        , m_(m)
+        , ctx_(ctx)
+        , ornaments_(32, MaxOrnament)
+    {
+    }
+
+    bool run()
+    {
+        readText();
+        m_.NoteTable = 1;
+        const uint16_t P = img_.u16(0);
+        std::vector<std::pair<int, int>> pairs;
+        int length = 0, records = 0;
+        for (; records < MaxPositions; ++records) {
+            int p = img_.u8(static_cast<uint16_t>(P + 2 * records));
+            if (p == 255)
+                break;
+            int transposition = img_.s8(static_cast<uint16_t>(P + 2 * records + 1));
+            if (static_cast<size_t>(img_.u16(6)) + 7 * p + 7 > img_.size()) {
+                ctx_.report.note("positions naming patterns missing from the pattern table were dropped");
+                continue;
+            }
+            std::pair<int, int> key { p, transposition };
+            size_t n = 0;
+            while (n < pairs.size() && pairs[n] != key)
+                ++n;
+            if (n == pairs.size()) {
+                if (pairs.size() > static_cast<size_t>(MaxPattern)) {
+                    ctx_.report.note(
+                        "more than 85 pattern and transposition pairs: positions past them were dropped");
+                    continue;
+                }
+                pairs.push_back(key);
+                buildPattern(static_cast<int>(n), p, transposition);
+            }
+            if (length == 0) {
+                int speed = img_.u8(static_cast<uint16_t>(img_.u16(6) + 7 * p));
+                m_.Speed = static_cast<uint8_t>(speed ? speed : 1);
+                if (speed == 0)
+                    ctx_.report.note("initial speed 0 was set to 1");
+            }
+            m_.Positions.Pattern[static_cast<size_t>(length++)] = static_cast<int>(n);
+        }
+        m_.Positions.Length = length;
+        if (records < MaxPositions && length > 0) {
+            int loop = img_.u8(static_cast<uint16_t>(P + 2 * records + 1));
+            if (loop != 255)
+                m_.Positions.Loop = std::min(loop, length - 1);
+        }
+        storeSamples();
+        storeOrnaments();
+        return true;
+    }
+
+private:
+    void readText()
+    {
+        const int P = img_.u16(0);
+        if (P - 8 < 1 || P - 8 > 65528)
+            return;
+        // The text sits between the four header words and the position list.
+        std::string text = img_.text(8, static_cast<size_t>(P - 8));
+        if (text.size() >= 5 && text.compare(0, 4, "psm1") == 0 && text[4] == '\0')
+            text.erase(0, 5);
+        if (auto z = text.find('\0'); z != std::string::npos)
+            text.resize(z);
+        text = trimBoth(text);
+        if (text.size() > 32) {
+            m_.Author = trimBoth(text.substr(32, 32));
+            m_.Title = trimBoth(text.substr(0, 32));
+        } else {
+            m_.Title = text;
+        }
+    }
+
+    void buildPattern(int number, int p, int transposition)
+    {
+        TPattern& pat = m_.ensurePattern(number);
+        const uint16_t rec = static_cast<uint16_t>(img_.u16(6) + 7 * p);
+        for (int c = 0; c < 3; ++c) {
+            ch_[c] = PsmChannel {};
+            ch_[c].pos = img_.u16(static_cast<uint16_t>(rec + 1 + 2 * c));
+        }
+        int line = 0;
+        for (; line < MaxPatternLength; ++line) {
+            if (ch_[2].counter == 1 && img_.u8(ch_[2].pos) == 0xFF)
+                break;
+            TPatternLine& l = pat.Lines[static_cast<size_t>(line)];
+            for (int c = 2; c >= 0; --c) {
+                auto& ch = ch_[c];
+                if (--ch.counter != 0)
+                    continue;
+                readLine(ch, l, c, transposition);
+                ch.counter = ch.lineCount;
+            }
+        }
+        pat.Length = line ? line : 1;
+        auto& cell = pat.Lines[0].Channel[0];
+        cell.Command = 11;
+        cell.Delay = 0;
+        cell.Parameter = img_.u8(rec);
+    }
+
+    void restateEnvelope(PsmChannel& ch, TPatternLine& l, TChannelCell& cell)
+    {
+        cell.Volume = 15;
+        int c = ch.envelopeCode;
+        if (c <= 0xB0) {
+            int k = c - 0xA1;
+            cell.EnvelopeType = static_cast<uint8_t>(8 + 2 * (k % 4));
+            int u = ((k % 16) & ~3) * 3 + ch.running;
+            if (u >= 96)
+                u -= 96;
+            else if (u >= 48)
+                u -= 48;
+            l.Envelope = NotePeriod(1, 50 + clampInt(u, 0, 45));
+        } else {
+            cell.EnvelopeType = static_cast<uint8_t>(ch.fixedType);
+            l.Envelope = static_cast<uint16_t>(ch.fixedPeriod);
+        }
+    }
+
+    void readLine(PsmChannel& ch, TPatternLine& l, int c, int transposition)
+    {
+        TChannelCell& cell = l.Channel[static_cast<size_t>(c)];
+        ImageCursor in(img_, ch.pos);
+        const bool wasEnvelope = ch.envelopeMode;
+        bool note = false;
+        StepBudget budget(LineByteBudget);
+        while (budget.take()) {
+            uint16_t at = in.pos();
+            uint8_t b = in.u8();
+            if (b <= 0x5F) {
+                ch.running = ch.hadNote ? ch.running - b : transposition + 48 - b;
+                ch.hadNote = true;
+                if (ch.running < 0)
+                    ch.running += 96;
+                cell.Note = static_cast<uint8_t>(clampInt(ch.running + 2, 0, 95));
+                note = true;
+                if (ch.envelopeMode && ch.ornamentIndex >= 33)
+                    restateEnvelope(ch, l, cell);
+                break;
+            }
+            if (b == 0x60) {
+                cell.Note = NoteRelease;
+                break;
+            }
+            if (b == 0x90 || b >= 0xFC)
+                break;
+            if (b <= 0x6F) {
+                ch.fileSample = b - 0x61;
+            } else if (b <= 0x8F) {
+                ch.ornamentIndex = b - 0x70;
+                cell.Ornament = static_cast<uint8_t>(ornaments_.use(ch.ornamentIndex));
+                if (ornaments_.overflowed())
+                    ctx_.report.note("more than 15 ornaments: ornaments past the 15th play as none");
+                cell.EnvelopeType = 15;
+                ch.envelopeMode = false;
+            } else if (b <= 0x9F) {
+                ch.volume = b - 0x90;
+                cell.Volume = static_cast<uint8_t>(ch.volume);
+            } else if (b == 0xA0) {
+                cell.EnvelopeType = 15;
+                cell.Ornament = 0;
+                ch.envelopeMode = false;
+            } else if (b <= 0xB0) {
+                ch.envelopeCode = b;
+                ch.envelopeMode = true;
+                ch.ornamentIndex = 33;
+            } else if (b <= 0xB7) {
+                ch.fixedType = b - 0xB1 + 8;
+                int p = in.u8();
+                ch.fixedPeriod = p <= 240 ? p : (p % 16) * 256;
+                cell.EnvelopeType = static_cast<uint8_t>(ch.fixedType);
+                l.Envelope = static_cast<uint16_t>(ch.fixedPeriod);
+                cell.Volume = 15;
+                ch.envelopeMode = true;
+                ch.envelopeCode = b;
+            } else if (b <= 0xF8) {
+                ch.lineCount = b - 0xB7;
+            } else if (b == 0xF9) {
+                uint16_t target = img_.u16(at);
+                in.skip(1);
+                int lines = in.u8();
+                if (ch.inCall || lines == 0 || target >= img_.size()) {
+                    ctx_.report.note("calls that cannot be followed were skipped");
+                } else {
+                    ch.inCall = true;
+                    ch.callLines = lines;
+                    ch.returnPos = in.pos();
+                    in.seek(target);
+                }
+            } else {
+                ch.ornamentIndex = b - 0xFA + 32;
+            }
+        }
+        if (budget.spent())
+            ctx_.report.note("a channel line without an end was cut");
+        ch.pos = in.pos();
+        if (ch.inCall && --ch.callLines <= 0) {
+            ch.inCall = false;
+            ch.pos = ch.returnPos;
+        }
+        if (wasEnvelope && !ch.envelopeMode && ch.volume)
+            cell.Volume = static_cast<uint8_t>(ch.volume);
+        if (!note)
+            return;
+        int number = sampleNumber(ch.fileSample, ch.envelopeMode ? ch.volume : 0);
+        if (number && number != ch.lastSample) {
+            cell.Sample = static_cast<uint8_t>(number);
+            ch.lastSample = number;
+        }
+    }
+
+    int sampleNumber(int s, int loudness)
+    {
+        int best = 0, bestLoudness = -1;
+        for (size_t i = 0; i < pairs_.size(); ++i) {
+            if (pairs_[i].first != s)
+                continue;
+            if (pairs_[i].second == loudness)
+                return static_cast<int>(i) + 1;
+            if (pairs_[i].second > bestLoudness) {
+                bestLoudness = pairs_[i].second;
+                best = static_cast<int>(i) + 1;
+            }
+        }
+        if (pairs_.size() < static_cast<size_t>(MaxSample)) {
+            pairs_.emplace_back(s, loudness);
+            return static_cast<int>(pairs_.size());
+        }
+        ctx_.report.note("more than 31 sample and loudness pairs: the rest share samples");
+        return best;
+    }
+
+    void storeSamples()
+    {
+        const uint16_t table = img_.u16(2);
+        for (size_t i = 0; i < pairs_.size(); ++i) {
+            auto [s, v] = pairs_[i];
+            TSample& smp = m_.ensureSample(static_cast<int>(i) + 1);
+            smp = TSample {};
+            ImageCursor in(img_, img_.u16(static_cast<uint16_t>(table + 2 * s)));
+            uint8_t head = in.u8(), loopByte = in.u8();
+            int last = head & 31;
+            std::array<TSampleTick, 32> ticks {};
+            for (int t = 0; t <= last; ++t) {
+                uint8_t b0 = in.u8(), b1 = in.u8(), b2 = in.u8();
+                TSampleTick& k = ticks[static_cast<size_t>(t)];
+                k.ToneAccumulate = true;
+                k.Amplitude = b0 & 15;
+                k.ToneOn = !(b0 & 0x10);
+                k.NoiseOn = !(b0 & 0x80);
+                k.ToneOffset = static_cast<int16_t>(signExtend((b1 & 7) << 8 | b2, 11));
+                if (k.NoiseOn)
+                    k.ExtraOffset = static_cast<int8_t>(static_cast<int8_t>(b1) >> 3);
+            }
+            unrollSample(smp, ticks, last, loopByte, head >> 5);
+            if (v > 0)
+                for (int t = 0; t < smp.Length; ++t) {
+                    TSampleTick& k = smp.Ticks[static_cast<size_t>(t)];
+                    int a = k.Amplitude + 16 + v - 15;
+                    if (a > 15) {
+                        a = 15;
+                        k.EnvelopeOn = true;
+                    }
+                    k.Amplitude = static_cast<uint8_t>(std::max(a, 0));
+                }
+        }
+    }
+
+    // The body, then the loop section repeated as often as the loop byte
+    // says with the amplitude moved by the step each time; the last copy is
+    // the loop. A step of one also slides on the loop's first tick, so the
+    // fade goes on while the loop repeats.
+    void unrollSample(
+        TSample& smp, const std::array<TSampleTick, 32>& ticks, int last, int loopByte, int stepBits)
+    {
+        int len = last + 1;
+        for (int t = 0; t < len; ++t)
+            smp.Ticks[static_cast<size_t>(t)] = ticks[static_cast<size_t>(t)];
+        if (loopByte <= 31) {
+            smp.Ticks[static_cast<size_t>(len)] = TSampleTick {};
+            smp.Loop = static_cast<uint8_t>(len);
+            smp.Length = static_cast<uint8_t>(len + 1);
+            return;
+        }
+        int loop = std::min(loopByte & 31, last);
+        int repeats = loopByte >> 5;
+        int step = (stepBits >> 1) * (stepBits & 1 ? -1 : 1);
+        int section = len - loop;
+        if (step == 0 || repeats == 0) {
+            smp.Loop = static_cast<uint8_t>(loop);
+            smp.Length = static_cast<uint8_t>(len);
+            return;
+        }
+        int copies = repeats + (std::abs(step) == 1 ? 1 : 0);
+        if (len + copies * section > MaxSampleLength) {
+            copies = (MaxSampleLength - len) / section;
+            ctx_.report.note("sample loop repeats past 64 ticks were cut");
+        }
+        int start = loop;
+        for (int k = 1; k <= copies; ++k) {
+            start = len;
+            int shift = std::min(k, repeats) * step;
+            for (int t = loop; t <= last; ++t) {
+                TSampleTick tick = ticks[static_cast<size_t>(t)];
+                tick.Amplitude = static_cast<uint8_t>(clampInt(tick.Amplitude + shift, 0, 15));
+                smp.Ticks[static_cast<size_t>(len++)] = tick;
+            }
+        }
+        if (std::abs(step) == 1 && copies > repeats) {
+            smp.Ticks[static_cast<size_t>(start)].AmplitudeSlide = true;
+            smp.Ticks[static_cast<size_t>(start)].AmplitudeSlideUp = step > 0;
+        }
+        smp.Loop = static_cast<uint8_t>(start);
+        smp.Length = static_cast<uint8_t>(len);
+    }
+
+    void storeOrnaments()
+    {
+        const uint16_t table = img_.u16(4);
+        for (int n = 1; n <= ornaments_.count(); ++n) {
+            TOrnament& o = m_.ensureOrnament(n);
+            o = TOrnament {};
+            ImageCursor in(img_, img_.u16(static_cast<uint16_t>(table + 2 * ornaments_.fileItem(n))));
+            int last = in.u8() & 31;
+            uint8_t loopByte = in.u8();
+            for (int i = 0; i <= last; ++i)
+                o.Steps[static_cast<size_t>(i)] = in.s8();
+            o.Length = last + 1;
+            if (loopByte & 0x80) {
+                o.Loop = std::min(loopByte & 31, last);
+            } else {
+                o.Steps[static_cast<size_t>(o.Length)] = 0;
+                o.Loop = o.Length++;
+            }
+        }
+    }
+
+    const ModuleImage& img_;
+    TModule& m_;
+    LoadContext& ctx_;
+    Renumbering ornaments_;
+    PsmChannel ch_[3];
+    std::vector<std::pair<int, int>> pairs_; // sample n = pairs_[n-1]: file sample, loudness
+};
+
+} // namespace
+
+bool ImportPSM(const ModuleImage& image, TModule& module, std::unique_ptr<TModule>&, LoadContext& ctx)
 {
-    ctx.report.note("PSM modules cannot be read yet");
-    return false;
+    return PsmImport(image, module, ctx).run();
 }
 
 } // namespace zk

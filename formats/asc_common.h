@@ -1,0 +1,85 @@
+// Helpers of the importers that renumber samples and ornaments by first use
+// and unroll ornaments made of relative steps (ASC Sound Master, Fast
+// Tracker, Pro Sound Creator; SQ-Tracker and Pro Sound Maker use the
+// renumbering), with small text and bit-field helpers.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/module.h"
+#include "formats/load_context.h"
+
+namespace zk::importer {
+
+std::string trimRight(std::string s);
+std::string trimBoth(std::string s);
+
+// Sign-extends the low `bits` bits of v.
+inline int signExtend(int v, int bits)
+{
+    int m = 1 << (bits - 1);
+    v &= (1 << bits) - 1;
+    return (v ^ m) - m;
+}
+
+inline int clampInt(int v, int lo, int hi)
+{
+    return v < lo ? lo : v > hi ? hi : v;
+}
+
+// An offset for TSampleTick::ExtraOffset (-16..+15). A noise offset wraps
+// (the noise period is 5 bits, so the sound is the same); an envelope offset
+// is held to the range and reported.
+int8_t extraOffset(int v, bool noiseOn, ImportReport& report);
+
+// Numbers 1..capacity handed out to file items in the order of first use.
+class Renumbering {
+public:
+    Renumbering(int fileItems, int capacity);
+    // Number of file item `item`; 0 when the item is out of range or all
+    // numbers are taken (overflowed() then tells).
+    int use(int item);
+    int count() const { return static_cast<int>(order_.size()); }
+    int fileItem(int number) const { return order_[static_cast<size_t>(number - 1)]; } // 1..count()
+    bool overflowed() const { return overflowed_; }
+    // Removes a number; the numbers above it move down by one.
+    void drop(int number);
+
+private:
+    std::vector<int> map_;
+    std::vector<int> order_;
+    int capacity_;
+    bool overflowed_ = false;
+};
+
+// One step of an ornament as its file stores it.
+struct OrnamentStep {
+    int value = 0;
+    bool relative = true; // added to the running value; else the value itself
+    bool loopStart = false;
+};
+
+struct UnrollRules {
+    int range = 85; // values stay within -range..range
+    bool singlePass = false; // stop after the last step, loop on the last value
+};
+
+// Expands steps into absolute values: after the last step the steps from the
+// loop start are read again while the running value still moves, until 255
+// values exist or a value would leave the range. Never returns an empty
+// ornament.
+TOrnament unrollOrnament(const std::vector<OrnamentStep>& steps, const UnrollRules& rules);
+
+// The ornaments numbered 1..16 by first use, unrolled, go into the module as
+// 1..15: the first one that is a single 0 is dropped (it is the same as no
+// ornament), else number 16 is. Lines naming a dropped ornament get 0, the
+// numbers above it move down. `unrolled[n-1]` is ornament n.
+void storeOrnaments(TModule& m, Renumbering& numbers, std::vector<TOrnament> unrolled, ImportReport& report);
+
+// Ornament numbers in every pattern cell: `number` becomes 0, those above it
+// move down by one.
+void removeOrnamentNumber(TModule& m, int number);
+
+} // namespace zk::importer

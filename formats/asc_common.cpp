@@ -1,6 +1,5 @@
 #include "formats/asc_common.h"
 
-
 namespace zk::importer {
 
 std::string trimRight(std::string s)

@@ -1,0 +1,174 @@
+// Fast Tracker import: a module built from the layout, compared field by
+// field, transposed copies of a pattern, skips, and hostile images.
+#include <gtest/gtest.h>
+
+#include "formats/importers.h"
+#include "tests/formats/image_builder.h"
+#include "tests/formats/import_checks.h"
+
+namespace zk::test {
+namespace {
+
+struct Ftc {
+    ImageBuilder b;
+    size_t table = 0;
+    Ftc(const std::string& text, uint8_t speed, uint8_t loop,
+        std::initializer_list<std::pair<int, int>> positions)
+    {
+        b.at(8).text(text, 42).at(69).u8(speed).u8(loop).at(212);
+        for (auto [p, t] : positions)
+            b.u8(static_cast<uint8_t>(p)).u8(static_cast<uint8_t>(t));
+        b.u8(255).u8(0);
+        table = b.size();
+        b.patch16(75, static_cast<uint16_t>(table));
+        b.fill(6 * 2);
+    }
+    void stream(int pattern, int ch, std::initializer_list<uint8_t> bytes)
+    {
+        b.patch16(table + 6 * static_cast<size_t>(pattern) + 2 * static_cast<size_t>(ch),
+            static_cast<uint16_t>(b.size()));
+        b.bytes(bytes);
+    }
+    void sample(int r, std::initializer_list<uint8_t> bytes)
+    {
+        b.patch16(82 + 2 * static_cast<size_t>(r), static_cast<uint16_t>(b.size()));
+        b.bytes(bytes);
+    }
+    void ornament(int r, std::initializer_list<uint8_t> bytes)
+    {
+        b.patch16(146 + 2 * static_cast<size_t>(r), static_cast<uint16_t>(b.size()));
+        b.bytes(bytes);
+    }
+    std::unique_ptr<TModule> import(LoadContext& ctx) const
+    {
+        auto m = NewModule();
+        std::unique_ptr<TModule> second;
+        EXPECT_TRUE(ImportFTC(b.image(), *m, second, ctx));
+        return m;
+    }
+};
+
+TChannelCell cell(uint8_t note, uint8_t sample = 0, uint8_t ornament = 0, uint8_t volume = 0,
+    uint8_t envelope = 0, uint8_t command = 0, uint8_t delay = 0, uint8_t parameter = 0)
+{
+    return TChannelCell { note, sample, ornament, volume, envelope, command, delay, parameter };
+}
+
+TEST(FtcImport, ModuleFromLayoutComesOverFieldByField)
+{
+    Ftc f("ABCDEFGHIJKLMNOPQRSTUVWXYZ012345  AUTHOR", 5, 1, { { 0, 0 }, { 0, 12 }, { 0, 0 } });
+    // A: sample 1, volume 12, ornament 2, noise 7, portamento 5, note 36;
+    //    five empty lines; note 90; envelope 3 at 0x1234 and release;
+    //    glissando -2 ending with 0x40; end.
+    f.stream(0, 0,
+        { 0x01, 0x2C, 0xCE, 0xEF, 0x07, 0xEE, 0x05, 0x60 + 36, 0x45, 0x60 + 90, 0x33, 0x34, 0x12, 0x30, 0xED,
+            0xFE, 0xFF, 0x40, 0xFF });
+    f.stream(0, 1, { 0xF3, 0x04, 0x5F });
+    f.stream(0, 2, { 0x20, 0x5F });
+    f.sample(1, { 0, 1, 1, 0x83, 0xFF, 0x8F, 0x6A, 0x00, 0x40, 0x05, 0x40, 0xF5, 0x04 });
+    f.ornament(2, { 0, 1, 2, 0x00, 12, 0x00, 7, 0x00, 0 });
+    LoadContext ctx;
+    auto m = f.import(ctx);
+    expectModuleInRange(*m);
+    EXPECT_TRUE(ctx.report.empty());
+
+    EXPECT_EQ(m->Title, "ABCDEFGHIJKLMNOPQRSTUVWXYZ012345");
+    EXPECT_EQ(m->Author, "AUTHOR");
+    EXPECT_EQ(m->Speed, 5);
+    ASSERT_EQ(m->Positions.Length, 3);
+    EXPECT_EQ(m->Positions.Loop, 1);
+    EXPECT_EQ(m->Positions.Pattern[0], 0);
+    EXPECT_EQ(m->Positions.Pattern[1], 1);
+    EXPECT_EQ(m->Positions.Pattern[2], 0);
+
+    const TPattern& p = *m->pattern(0);
+    EXPECT_EQ(p.Length, 10);
+    EXPECT_EQ(p.Lines[0].Channel[0], cell(36, 1, 1, 12, 15, 3, 1, 5));
+    EXPECT_EQ(p.Lines[0].Channel[1], cell(NoteEmpty, 0, 0, 0, 0, 11, 0, 4));
+    EXPECT_EQ(p.Lines[0].Channel[2], cell(NoteEmpty, 0, 0, 1));
+    EXPECT_EQ(p.Lines[0].Noise, 7);
+    for (int line = 1; line <= 6; ++line)
+        EXPECT_EQ(p.Lines[static_cast<size_t>(line)].Channel[0], cell(NoteEmpty)) << line;
+    EXPECT_EQ(p.Lines[7].Channel[0], cell(90));
+    EXPECT_EQ(p.Lines[8].Channel[0], cell(NoteRelease, 0, 1, 0, 3));
+    EXPECT_EQ(p.Lines[8].Envelope, 0x1234);
+    EXPECT_EQ(p.Lines[9].Channel[0], cell(NoteEmpty, 0, 0, 0, 0, 2, 1, 2));
+
+    // The transposed copy: an octave higher, and held to 95 at the top.
+    const TPattern& q = *m->pattern(1);
+    EXPECT_EQ(q.Lines[0].Channel[0].Note, 48);
+    EXPECT_EQ(q.Lines[7].Channel[0].Note, 95);
+
+    const TSample& s = *m->sample(1);
+    ASSERT_EQ(s.Length, 2);
+    EXPECT_EQ(s.Loop, 1);
+    TSampleTick t0;
+    t0.NoiseOn = t0.ToneOn = t0.ToneAccumulate = t0.ExtraAccumulate = true;
+    t0.ExtraOffset = 3;
+    t0.ToneOffset = -1;
+    t0.Amplitude = 10;
+    t0.AmplitudeSlide = t0.AmplitudeSlideUp = true;
+    t0.EnvelopeOn = true;
+    EXPECT_EQ(s.Ticks[0], t0);
+    TSampleTick t1;
+    t1.ToneOffset = 5;
+    t1.Amplitude = 5;
+    t1.AmplitudeSlide = true;
+    t1.EnvelopeOn = t1.ExtraAccumulate = true;
+    t1.ExtraOffset = -4;
+    EXPECT_EQ(s.Ticks[1], t1);
+
+    const TOrnament& o = *m->ornament(1);
+    const int values[] = { 12, 7, 0, 7, 0 };
+    ASSERT_EQ(o.Length, 5);
+    EXPECT_EQ(o.Loop, 3);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(o.Steps[static_cast<size_t>(i)], values[i]);
+}
+
+TEST(FtcImport, EmptyLineBytesSkipForOneLineOnly)
+{
+    Ftc f("", 3, 0, { { 0, 0 } });
+    // 0x40 leaves no empty line, 0x45 five; a note after a skip reads the next line.
+    f.stream(0, 0, { 0x40, 0x60, 0x45, 0x61, 0x62, 0xFF });
+    f.stream(0, 1, { 0x5F });
+    f.stream(0, 2, { 0x5F });
+    LoadContext ctx;
+    auto m = f.import(ctx);
+    const TPattern& p = *m->pattern(0);
+    EXPECT_EQ(p.Length, 10);
+    EXPECT_EQ(p.Lines[1].Channel[0].Note, 0);
+    for (int line = 2; line <= 7; ++line)
+        EXPECT_EQ(p.Lines[static_cast<size_t>(line)].Channel[0].Note, NoteEmpty) << line;
+    EXPECT_EQ(p.Lines[8].Channel[0].Note, 1);
+    EXPECT_EQ(p.Lines[9].Channel[0].Note, 2);
+}
+
+TEST(FtcImport, LongSampleIsCutAndReported)
+{
+    Ftc f("", 3, 0, { { 0, 0 } });
+    f.stream(0, 0, { 0x00, 0x60, 0xFF });
+    f.stream(0, 1, { 0x5F });
+    f.stream(0, 2, { 0x5F });
+    f.sample(0, { 0, 70, 80 });
+    f.b.fill(5 * 81, 0x0F);
+    LoadContext ctx;
+    auto m = f.import(ctx);
+    EXPECT_EQ(m->sample(1)->Length, 64);
+    EXPECT_EQ(m->sample(1)->Loop, 63);
+    EXPECT_FALSE(ctx.report.empty());
+}
+
+TEST(FtcImport, HostileImagesStayInRange)
+{
+    for (const auto& img : hostileImages()) {
+        auto m = NewModule();
+        std::unique_ptr<TModule> second;
+        LoadContext ctx;
+        ImportFTC(img, *m, second, ctx);
+        expectModuleInRange(*m);
+    }
+}
+
+} // namespace
+} // namespace zk::test

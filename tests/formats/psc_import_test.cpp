@@ -1,0 +1,127 @@
+// Pro Sound Creator import: a module built from the layout, compared field
+// by field, with shared stream triples, the climbing noise, the channel-B
+// envelope and volume slides; and hostile images.
+#include <gtest/gtest.h>
+
+#include "formats/importers.h"
+#include "tests/formats/image_builder.h"
+#include "tests/formats/import_checks.h"
+
+namespace zk::test {
+namespace {
+
+TChannelCell cell(uint8_t note, uint8_t sample = 0, uint8_t ornament = 0, uint8_t volume = 0,
+    uint8_t envelope = 0, uint8_t command = 0, uint8_t delay = 0, uint8_t parameter = 0)
+{
+    return TChannelCell { note, sample, ornament, volume, envelope, command, delay, parameter };
+}
+
+std::unique_ptr<TModule> importPsc(const ImageBuilder& b, LoadContext& ctx)
+{
+    auto m = NewModule();
+    std::unique_ptr<TModule> second;
+    EXPECT_TRUE(ImportPSC(b.image(), *m, second, ctx));
+    return m;
+}
+
+TEST(PscImport, ModuleFromLayoutComesOverFieldByField)
+{
+    ImageBuilder b;
+    b.text("PSC V1.06 COMPILATION OF ").at(25).text("TITLE", 20).text(" BY ").text("AUTHOR", 20);
+    b.at(73).u8(5).at(140);
+    const size_t O = b.size();
+    b.patch16(74, static_cast<uint16_t>(O));
+    b.fill(64);
+    // Streams.
+    auto here = [&] { return static_cast<uint16_t>(b.size()); };
+    uint16_t a0 = here();
+    b.bytes({ 0x81, 0xA2, 0x60, 0x24, 0xC0, 0x6E, 0x05, 0x70, 0x7F, 0xC0, 0xC1 });
+    uint16_t bb = here();
+    b.bytes({ 0x82, 0x7A, 0x0E, 0x34, 0x12, 0x7B, 0x01, 0x57, 0x30, 0xC3 });
+    uint16_t cc = here();
+    b.u8(0xC3);
+    uint16_t a1 = here();
+    b.bytes({ 0x00, 0xC3 });
+    // Samples (relative to 76) and the ornament (relative to O).
+    b.patch16(76 + 2, static_cast<uint16_t>(b.size() - 76));
+    b.bytes({ 0x10, 0x00, 0x02, 0x0C, 0x72, 0, 0xFF, 0xFF, 0x00, 0x08, 0xC9, 0 });
+    b.patch16(76 + 4, static_cast<uint16_t>(b.size() - 76));
+    b.bytes({ 0, 0, 0, 0x0F, 0x18, 0 });
+    b.patch16(O + 4, static_cast<uint16_t>(b.size() - O));
+    b.bytes({ 0x60, 3, 0xC0, 4 });
+    // Positions: the same triple twice, then another; the loop names record 1.
+    const uint16_t L = here();
+    b.patch16(71, L);
+    b.u8(0);
+    for (uint16_t a : { a0, a0, a1 })
+        b.u8(4).u16(a).u16(bb).u16(cc).u8(0);
+    b.u8(255).u16(static_cast<uint16_t>(L + 1 + 8));
+
+    LoadContext ctx;
+    auto m = importPsc(b, ctx);
+    expectModuleInRange(*m);
+    EXPECT_EQ(m->Title, "TITLE");
+    EXPECT_EQ(m->Author, "AUTHOR");
+    EXPECT_EQ(m->Speed, 5);
+    ASSERT_EQ(m->Positions.Length, 3);
+    EXPECT_EQ(m->Positions.Pattern[0], 0);
+    EXPECT_EQ(m->Positions.Pattern[1], 0);
+    EXPECT_EQ(m->Positions.Pattern[2], 1);
+    EXPECT_EQ(m->Positions.Loop, 1);
+
+    const TPattern& p = *m->pattern(0);
+    EXPECT_EQ(p.Length, 4);
+    EXPECT_EQ(p.Lines[0].Channel[0], cell(36, 1, 1, 9, 15));
+    EXPECT_EQ(p.Lines[0].Channel[1], cell(48, 2, 0, 15, 14));
+    EXPECT_EQ(p.Lines[0].Envelope, 0x1234);
+    EXPECT_EQ(p.Lines[1].Channel[0], cell(NoteEmpty, 0, 0, 0, 0, 11, 0, 5));
+    // Slide down one step a tick at speed 5.
+    EXPECT_EQ(p.Lines[2].Channel[0].Volume, 4);
+    EXPECT_EQ(p.Lines[3].Channel[0].Volume, 0);
+    // The noisy sample's note resets the noise; it then climbs by the step.
+    for (int line = 0; line < 4; ++line)
+        EXPECT_EQ(p.Lines[static_cast<size_t>(line)].Noise, line + 1) << line;
+    // The next pattern writes the channel's volume again on its first note.
+    EXPECT_EQ(m->pattern(1)->Lines[0].Channel[0], cell(0, 0, 0, 9));
+
+    const TSample& s = *m->sample(1);
+    ASSERT_EQ(s.Length, 3);
+    EXPECT_EQ(s.Loop, 2);
+    TSampleTick t0;
+    t0.ToneAccumulate = t0.ExtraAccumulate = true;
+    t0.ToneOffset = 16;
+    t0.ExtraOffset = 2;
+    t0.Amplitude = 12;
+    t0.ToneOn = t0.NoiseOn = true;
+    t0.AmplitudeSlide = t0.AmplitudeSlideUp = true;
+    EXPECT_EQ(s.Ticks[0], t0);
+    TSampleTick t1;
+    t1.ToneAccumulate = t1.ExtraAccumulate = true;
+    t1.ToneOffset = -1;
+    t1.Amplitude = 8;
+    t1.EnvelopeOn = true;
+    EXPECT_EQ(s.Ticks[1], t1);
+    EXPECT_EQ(s.Ticks[2], TSampleTick {});
+    EXPECT_EQ(m->sample(2)->Length, 1);
+
+    // End type 10 holds the last value.
+    const TOrnament& o = *m->ornament(1);
+    ASSERT_EQ(o.Length, 2);
+    EXPECT_EQ(o.Steps[0], 3);
+    EXPECT_EQ(o.Steps[1], 7);
+    EXPECT_EQ(o.Loop, 1);
+}
+
+TEST(PscImport, HostileImagesStayInRange)
+{
+    for (const auto& img : hostileImages()) {
+        auto m = NewModule();
+        std::unique_ptr<TModule> second;
+        LoadContext ctx;
+        ImportPSC(img, *m, second, ctx);
+        expectModuleInRange(*m);
+    }
+}
+
+} // namespace
+} // namespace zk::test

@@ -1,0 +1,149 @@
+// Pro Sound Maker import: a module built from the layout, with downward note
+// intervals, the note-driven envelope, samples split by loudness and
+// unrolled loop repeats; and hostile images.
+#include <gtest/gtest.h>
+
+#include "core/note_tables.h"
+#include "formats/importers.h"
+#include "tests/formats/image_builder.h"
+#include "tests/formats/import_checks.h"
+
+namespace zk::test {
+namespace {
+
+TChannelCell cell(uint8_t note, uint8_t sample = 0, uint8_t ornament = 0, uint8_t volume = 0,
+    uint8_t envelope = 0, uint8_t command = 0, uint8_t delay = 0, uint8_t parameter = 0)
+{
+    return TChannelCell { note, sample, ornament, volume, envelope, command, delay, parameter };
+}
+
+TEST(PsmImport, ModuleFromLayoutComesOverFieldByField)
+{
+    ImageBuilder b;
+    b.at(8).text("psm1").u8(0).text("  A TITLE ");
+    const size_t P = b.size();
+    b.patch16(0, static_cast<uint16_t>(P));
+    b.bytes({ 0, 0, 1, 0, 0, 0, 255, 1 });
+    const size_t table = b.size();
+    b.patch16(6, static_cast<uint16_t>(table));
+    b.fill(14);
+    b.patch8(table, 5);
+    b.patch8(table + 7, 7);
+    auto stream = [&](size_t entry, std::initializer_list<uint8_t> bytes) {
+        b.patch16(entry, static_cast<uint16_t>(b.size()));
+        b.bytes(bytes);
+    };
+    // Pattern 0. A: sample 1, volume 10, note-driven envelope, note 0 (48
+    // down from 48); volume 15 and the same note. C: sample 0, twice 12 down.
+    stream(table + 1, { 0x62, 0x9A, 0xA1, 0x00, 0x9F, 0x00 });
+    stream(table + 3, { 0x90, 0x90 });
+    stream(table + 5, { 0x61, 0x0C, 0x0C, 0xFF });
+    // Pattern 1: ornament 1 in A, a release in C.
+    stream(table + 8, { 0x71, 0x90 });
+    stream(table + 10, { 0x90 });
+    stream(table + 12, { 0x60, 0xFF });
+    const size_t samples = b.size();
+    b.patch16(2, static_cast<uint16_t>(samples));
+    b.fill(30);
+    b.patch16(samples, static_cast<uint16_t>(b.size()));
+    b.bytes({ 0x01, 0x00, 0x0C, 0x18, 0x05, 0x98, 0x07, 0xFF });
+    // Last tick 0, amplitude step -1, loop at 0 repeated twice.
+    b.patch16(samples + 2, static_cast<uint16_t>(b.size()));
+    b.bytes({ 0x60, 0x40, 0x02, 0x00, 0x00 });
+    const size_t ornaments = b.size();
+    b.patch16(4, static_cast<uint16_t>(ornaments));
+    b.fill(64);
+    b.patch16(ornaments + 2, static_cast<uint16_t>(b.size()));
+    b.bytes({ 0x01, 0x00, 3, 5 });
+
+    auto m = NewModule();
+    std::unique_ptr<TModule> second;
+    LoadContext ctx;
+    ASSERT_TRUE(ImportPSM(b.image(), *m, second, ctx));
+    expectModuleInRange(*m);
+    EXPECT_EQ(m->Title, "A TITLE");
+    EXPECT_EQ(m->Author, "");
+    EXPECT_EQ(m->Speed, 5);
+    ASSERT_EQ(m->Positions.Length, 3);
+    EXPECT_EQ(m->Positions.Pattern[1], 1);
+    EXPECT_EQ(m->Positions.Pattern[2], 0);
+    EXPECT_EQ(m->Positions.Loop, 1);
+
+    const TPattern& p = *m->pattern(0);
+    EXPECT_EQ(p.Length, 2);
+    EXPECT_EQ(p.Lines[0].Channel[2], cell(38, 1));
+    EXPECT_EQ(p.Lines[1].Channel[2], cell(26));
+    EXPECT_EQ(p.Lines[0].Channel[0], cell(50, 2, 0, 15, 8, 11, 0, 5));
+    EXPECT_EQ(p.Lines[1].Channel[0], cell(50, 3, 0, 15, 8));
+    EXPECT_EQ(p.Lines[0].Envelope, NotePeriod(1, 50));
+    EXPECT_EQ(m->pattern(1)->Lines[0].Channel[0], cell(NoteEmpty, 0, 1, 0, 15, 11, 0, 7));
+    EXPECT_EQ(m->pattern(1)->Lines[0].Channel[2].Note, NoteRelease);
+
+    // File sample 0 without a loop: an empty tick is its loop.
+    const TSample& s1 = *m->sample(1);
+    ASSERT_EQ(s1.Length, 3);
+    EXPECT_EQ(s1.Loop, 2);
+    TSampleTick t0;
+    t0.ToneAccumulate = t0.ToneOn = t0.NoiseOn = true;
+    t0.Amplitude = 12;
+    t0.ExtraOffset = 3;
+    t0.ToneOffset = 5;
+    EXPECT_EQ(s1.Ticks[0], t0);
+    TSampleTick t1;
+    t1.ToneAccumulate = true;
+    t1.Amplitude = 8;
+    t1.ToneOffset = -1;
+    EXPECT_EQ(s1.Ticks[1], t1);
+
+    // File sample 1 at loudness 10 and 15: two samples. The loop section
+    // is repeated twice a step lower, then loops sliding down.
+    const TSample& s2 = *m->sample(2);
+    const TSample& s3 = *m->sample(3);
+    ASSERT_EQ(s2.Length, 4);
+    EXPECT_EQ(s2.Loop, 3);
+    const int quiet[] = { 13, 12, 11, 11 };
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(s2.Ticks[static_cast<size_t>(i)].Amplitude, quiet[i]) << i;
+        EXPECT_FALSE(s2.Ticks[static_cast<size_t>(i)].EnvelopeOn) << i;
+        EXPECT_EQ(s3.Ticks[static_cast<size_t>(i)].Amplitude, 15) << i;
+        EXPECT_TRUE(s3.Ticks[static_cast<size_t>(i)].EnvelopeOn) << i;
+    }
+    EXPECT_TRUE(s2.Ticks[3].AmplitudeSlide);
+    EXPECT_FALSE(s2.Ticks[3].AmplitudeSlideUp);
+
+    const TOrnament& o = *m->ornament(1);
+    ASSERT_EQ(o.Length, 3);
+    EXPECT_EQ(o.Loop, 2);
+    EXPECT_EQ(o.Steps[0], 3);
+    EXPECT_EQ(o.Steps[1], 5);
+    EXPECT_EQ(o.Steps[2], 0);
+}
+
+TEST(PsmImport, LongTextSplitsIntoTitleAndAuthor)
+{
+    ImageBuilder b;
+    b.at(8).text("ABCDEFGHIJKLMNOPQRSTUVWXYZ012345  WHO");
+    b.patch16(0, static_cast<uint16_t>(b.size()));
+    b.u8(255).u8(255);
+    auto m = NewModule();
+    std::unique_ptr<TModule> second;
+    LoadContext ctx;
+    ImportPSM(b.image(), *m, second, ctx);
+    EXPECT_EQ(m->Title, "ABCDEFGHIJKLMNOPQRSTUVWXYZ012345");
+    EXPECT_EQ(m->Author, "WHO");
+    EXPECT_EQ(m->Positions.Length, 0);
+}
+
+TEST(PsmImport, HostileImagesStayInRange)
+{
+    for (const auto& img : hostileImages()) {
+        auto m = NewModule();
+        std::unique_ptr<TModule> second;
+        LoadContext ctx;
+        ImportPSM(img, *m, second, ctx);
+        expectModuleInRange(*m);
+    }
+}
+
+} // namespace
+} // namespace zk::test

@@ -5,6 +5,7 @@
 
 #include "core/note_tables.h"
 #include "formats/asc_common.h"
+#include "formats/import_common.h"
 #include "formats/importers.h"
 
 namespace zk {
@@ -12,8 +13,6 @@ namespace zk {
 using namespace importer;
 
 namespace {
-
-constexpr int LineByteBudget = 512; // state bytes one channel line may carry
 
 struct AscChannel {
     // Kept for the whole import.
@@ -186,8 +185,9 @@ private:
         TChannelCell& cell = l.Channel[static_cast<size_t>(c)];
         ImageCursor in(img_, ch.pos);
         bool noVolume = false;
-        StepBudget budget(LineByteBudget);
-        while (budget.take()) {
+        StepBudget budget(MaxLineBytes);
+        bool ended = false;
+        while (!ended && budget.take()) {
             uint8_t b = in.u8();
             if (b <= 0x55) {
                 cell.Note = b;
@@ -203,12 +203,16 @@ private:
                     cell.Volume = static_cast<uint8_t>(ch.volume);
                     ch.lastSet = ch.lastWritten = ch.volume;
                 }
+                ended = true;
                 break;
             }
-            if (b <= 0x5D)
+            if (b <= 0x5D) {
+                ended = true;
                 break;
+            }
             if (b <= 0x5F) {
                 cell.Note = NoteRelease;
+                ended = true;
                 break;
             }
             if (b <= 0x9F) {
@@ -276,7 +280,7 @@ private:
                 }
             }
         }
-        if (budget.spent())
+        if (!ended)
             ctx_.report.note("a channel line without an end was cut");
         ch.pos = in.pos();
     }

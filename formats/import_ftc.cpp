@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "formats/asc_common.h"
+#include "formats/import_common.h"
 #include "formats/importers.h"
 
 namespace zk {
@@ -12,8 +13,6 @@ namespace zk {
 using namespace importer;
 
 namespace {
-
-constexpr int LineByteBudget = 512;
 
 struct FtcChannel {
     uint16_t pos = 0;
@@ -109,7 +108,7 @@ private:
         ImageCursor in(img_, ch.pos);
         bool portamento = false;
         int end = 0;
-        StepBudget budget(LineByteBudget);
+        StepBudget budget(MaxLineBytes);
         while (budget.take()) {
             uint8_t b = in.u8();
             if (b <= 0x1F) {
@@ -159,7 +158,7 @@ private:
                 cell.Parameter = in.u8();
             }
         }
-        if (budget.spent())
+        if (end == 0)
             ctx_.report.note("a channel line without an end was cut");
         if (portamento && !(end >= 0x40 && end <= 0x5F)) {
             cell.Command = 3;

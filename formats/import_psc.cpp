@@ -7,6 +7,7 @@
 #include <tuple>
 
 #include "formats/asc_common.h"
+#include "formats/import_common.h"
 #include "formats/importers.h"
 
 namespace zk {
@@ -14,8 +15,6 @@ namespace zk {
 using namespace importer;
 
 namespace {
-
-constexpr int LineByteBudget = 512;
 
 struct PscChannel {
     // Kept for the whole import.
@@ -214,7 +213,7 @@ private:
         TChannelCell& cell = l.Channel[static_cast<size_t>(c)];
         ImageCursor in(img_, ch.pos);
         bool slideSet = false, ornamentsOff = false;
-        StepBudget budget(LineByteBudget);
+        StepBudget budget(MaxLineBytes);
         int end = -1;
         while (budget.take()) {
             uint8_t b = in.u8();

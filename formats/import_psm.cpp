@@ -8,6 +8,7 @@
 
 #include "core/note_tables.h"
 #include "formats/asc_common.h"
+#include "formats/import_common.h"
 #include "formats/importers.h"
 
 namespace zk {
@@ -15,8 +16,6 @@ namespace zk {
 using namespace importer;
 
 namespace {
-
-constexpr int LineByteBudget = 512;
 
 struct PsmChannel {
     uint16_t pos = 0;
@@ -168,8 +167,9 @@ private:
         ImageCursor in(img_, ch.pos);
         const bool wasEnvelope = ch.envelopeMode;
         bool note = false;
-        StepBudget budget(LineByteBudget);
-        while (budget.take()) {
+        StepBudget budget(MaxLineBytes);
+        bool ended = false;
+        while (!ended && budget.take()) {
             uint16_t at = in.pos();
             uint8_t b = in.u8();
             if (b <= 0x5F) {
@@ -181,14 +181,18 @@ private:
                 note = true;
                 if (ch.envelopeMode && ch.ornamentIndex >= 33)
                     restateEnvelope(ch, l, cell);
+                ended = true;
                 break;
             }
             if (b == 0x60) {
                 cell.Note = NoteRelease;
+                ended = true;
                 break;
             }
-            if (b == 0x90 || b >= 0xFC)
+            if (b == 0x90 || b >= 0xFC) {
+                ended = true;
                 break;
+            }
             if (b <= 0x6F) {
                 ch.fileSample = b - 0x61;
             } else if (b <= 0x8F) {
@@ -236,7 +240,7 @@ private:
                 ch.ornamentIndex = b - 0xFA + 32;
             }
         }
-        if (budget.spent())
+        if (!ended)
             ctx_.report.note("a channel line without an end was cut");
         ch.pos = in.pos();
         if (ch.inCall && --ch.callLines <= 0) {

@@ -64,6 +64,7 @@ void AYEmulator::recomputeDerived()
 {
     const int64_t ay = settings_.AY_Freq, rate = settings_.SampleRate, tick = settings_.Interrupt_Freq;
     stepIncrement_ = static_cast<uint32_t>(roundDivide(8192 * ay, rate));
+    incrementDivider_ = FastDivider(stepIncrement_);
     chipStepsPerTick_ = static_cast<uint32_t>(std::max<int64_t>(1, roundDivide(ay * 1000, tick * 8)));
     samplesPerTick_ = static_cast<uint32_t>(std::max<int64_t>(1, roundDivide(rate * 1000, tick)));
     const int64_t spacing = std::max<int64_t>(1, roundDivide(rate * 500, tick));
@@ -212,6 +213,11 @@ void AYEmulator::refreshTables()
     std::lock_guard lock(tablesMutex_);
     tables_ = sharedTables_;
     renderTablesVersion_ = tablesVersion_.load(std::memory_order_relaxed);
+    for (int c = 0; c < 3; ++c) {
+        anyLevel_[c] = false;
+        for (int e = 0; e < 32; ++e)
+            anyLevel_[c] = anyLevel_[c] || tables_.Left[c][e] != 0 || tables_.Right[c][e] != 0;
+    }
 }
 
 LevelTables AYEmulator::CurrentLevelTables() const
@@ -228,6 +234,9 @@ void AYEmulator::ResetChip(int chip)
     stepsAccumulated_ = 0;
     sumLeft_ = sumRight_ = 0;
     tickRemaining_ = 0;
+    tickUngenerated_ = 0;
+    pending_.clear();
+    pendingHead_ = 0;
     pacing_ = stepIncrement_;
 }
 
@@ -277,6 +286,9 @@ void AYEmulator::BeginTick(std::span<const RegisterFrame> frames, std::array<uin
     positions_ = positions;
     tickRemaining_
         = settings_.Optimization == OptimizationMode::ForQuality ? chipStepsPerTick_ : samplesPerTick_;
+    tickUngenerated_ = tickRemaining_;
+    pending_.clear();
+    pendingHead_ = 0;
 }
 
 bool AYEmulator::RenderTick(OutputBuffer& out)

@@ -25,6 +25,7 @@
 #pragma once
 
 #include "core/register_frame.h"
+#include "sound/chip_batch.h"
 #include "sound/chip_state.h"
 #include "sound/fir_filter.h"
 #include "sound/level_tables.h"
@@ -206,11 +207,21 @@ private:
     void storeMark();
     bool renderQuality(OutputBuffer& out);
     bool renderPerformance(OutputBuffer& out);
+    void generateQuality();
+    void writeFrames(OutputBuffer& out, uint32_t count, int32_t left, int32_t right);
+    void writeFrame(OutputBuffer& out, int32_t left, int32_t right);
+
+    // Steps of equal output, generated ahead of the output pacing.
+    struct Run {
+        uint32_t count;
+        int32_t left, right;
+    };
 
     EmulatorSettings settings_;
     ChannelWeights weights_;
 
     uint32_t stepIncrement_ = 0;
+    FastDivider incrementDivider_;
     uint32_t chipStepsPerTick_ = 0;
     uint32_t samplesPerTick_ = 0;
     std::atomic<uint32_t> markSpacing_ { 1 };
@@ -228,8 +239,14 @@ private:
     std::array<ChipState, 2> chips_;
     int chipsInUse_ = 1;
 
-    // Steps (quality) or samples (performance) left in the current tick.
+    // Steps (quality) or samples (performance) of the current tick not yet
+    // in the output, and quality steps not yet generated into pending_.
     uint32_t tickRemaining_ = 0;
+    uint32_t tickUngenerated_ = 0;
+    std::vector<Run> pending_;
+    size_t pendingHead_ = 0;
+    // Per channel: whether any of its table entries is non-zero.
+    std::array<bool, 3> anyLevel_ {};
 
     // Quality-mode output pacing (16.16) and accumulators.
     uint32_t pacing_ = 0;

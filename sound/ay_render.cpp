@@ -1,6 +1,9 @@
-// Sample generation: the quality-mode step loop with its averaging and the
-// performance-mode sample loop.
+// Sample generation. Both modes advance the chips from one possible output
+// change to the next (chip_batch.h) instead of step by step; quality mode
+// queues the steps as runs of equal value, filters them and averages them
+// down to the output rate.
 #include "sound/ay_emulator.h"
+#include "sound/chip_batch.h"
 
 #include <algorithm>
 #include <cstring>
@@ -9,95 +12,238 @@ namespace zk {
 
 namespace {
 
-inline void mixChip(const ChipState& s, const LevelTables& t, int32_t& left, int32_t& right)
-{
-    for (int c = 0; c < 3; ++c) {
-        if (s.channelOutput(c)) {
-            const int e = s.levelEntry(c);
-            left += t.Left[c][e];
-            right += t.Right[c][e];
-        }
+// Quality steps generated per round, bounding the queue.
+constexpr uint32_t GenerateSteps = 1024;
+
+// Divisors for the averaging: steps per sample stay below 64.
+struct AverageDividers {
+    std::array<FastDivider, 64> by;
+    AverageDividers()
+    {
+        for (uint32_t d = 1; d < 64; ++d)
+            by[d] = FastDivider(d);
     }
+};
+const AverageDividers averageDividers;
+
+// Sum / steps, rounding towards zero; |sum| < 2^32.
+inline int64_t average(int64_t sum, uint32_t steps)
+{
+    if (steps >= 64)
+        return sum / steps;
+    const FastDivider& d = averageDividers.by[steps];
+    return sum >= 0 ? int64_t(d.divide(static_cast<uint32_t>(sum)))
+                    : -int64_t(d.divide(static_cast<uint32_t>(-sum)));
 }
 
-inline void writeFrame(OutputBuffer& out, int bits, int channels, int32_t left, int32_t right)
+template <class T> void fill(uint8_t* p, uint32_t count, T value)
 {
-    if (bits == 16) {
-        const int16_t v[2] = { static_cast<int16_t>(left), static_cast<int16_t>(right) };
-        std::memcpy(out.data + out.filled * channels * 2, v, channels * 2u);
-    } else {
-        uint8_t* p = out.data + out.filled * channels;
-        p[0] = static_cast<uint8_t>(left);
-        if (channels == 2)
-            p[1] = static_cast<uint8_t>(right);
-    }
-    ++out.filled;
+    for (uint32_t i = 0; i < count; ++i)
+        std::memcpy(p + i * sizeof(T), &value, sizeof(T));
 }
 
 } // namespace
 
+void AYEmulator::writeFrames(OutputBuffer& out, uint32_t count, int32_t left, int32_t right)
+{
+    const bool stereo = settings_.NumberOfChannels == 2;
+    const bool wide = settings_.SampleBit == 16;
+    const size_t frameBytes = static_cast<size_t>(FrameBytes());
+    while (count > 0) {
+        if (markCountdown_ == 0)
+            storeMark();
+        const uint32_t n = std::min(count, markCountdown_);
+        uint8_t* p = out.data + out.filled * frameBytes;
+        if (wide && stereo)
+            fill(p, n,
+                static_cast<uint32_t>(
+                    static_cast<uint16_t>(left) | uint32_t(static_cast<uint16_t>(right)) << 16));
+        else if (wide)
+            fill(p, n, static_cast<uint16_t>(left));
+        else if (stereo)
+            fill(p, n, static_cast<uint16_t>(static_cast<uint8_t>(left) | static_cast<uint8_t>(right) << 8));
+        else
+            std::memset(p, static_cast<uint8_t>(left), n);
+        out.filled += n;
+        markCountdown_ -= n;
+        count -= n;
+    }
+}
+
+inline void AYEmulator::writeFrame(OutputBuffer& out, int32_t left, int32_t right)
+{
+    if (markCountdown_ == 0)
+        storeMark();
+    --markCountdown_;
+    const size_t i = out.filled++;
+    if (settings_.SampleBit == 16) {
+        const int16_t v[2] = { static_cast<int16_t>(left), static_cast<int16_t>(right) };
+        std::memcpy(out.data + i * 2 * settings_.NumberOfChannels, v, 2 * settings_.NumberOfChannels);
+    } else if (settings_.NumberOfChannels == 2) {
+        out.data[2 * i] = static_cast<uint8_t>(left);
+        out.data[2 * i + 1] = static_cast<uint8_t>(right);
+    } else {
+        out.data[i] = static_cast<uint8_t>(left);
+    }
+}
+
+void AYEmulator::generateQuality()
+{
+    pending_.clear();
+    pendingHead_ = 0;
+    const uint32_t limit = std::min(tickUngenerated_, GenerateSteps);
+    tickUngenerated_ -= limit;
+
+    auto push = [this](uint32_t count, int32_t left, int32_t right) {
+        if (!pending_.empty() && pending_.back().left == left && pending_.back().right == right)
+            pending_.back().count += count;
+        else
+            pending_.push_back({ count, left, right });
+    };
+    const bool filtering = settings_.Filtering;
+    auto emit = [&](uint32_t count, int32_t left, int32_t right) {
+        if (count == 0)
+            return;
+        if (filtering)
+            fir_.filterRun(left, right, count, push);
+        else
+            push(count, left, right);
+    };
+
+    const int chips = chipsInUse_;
+    ChipSchedule schedule[2];
+    int32_t left = 0, right = 0;
+    for (int i = 0; i < chips; ++i) {
+        findHeard(schedule[i], chips_[i], tables_, anyLevel_);
+        qualitySchedule(schedule[i], chips_[i]);
+        mixChip(chips_[i], tables_, left, right);
+    }
+    for (uint32_t done = 0; done < limit;) {
+        uint32_t k = schedule[0].next();
+        if (chips == 2)
+            k = std::min(k, schedule[1].next());
+        const uint32_t n = std::min(k, limit - done);
+        bool changed = qualityRun(schedule[0], chips_[0], n);
+        if (chips == 2)
+            changed = qualityRun(schedule[1], chips_[1], n) || changed;
+        if (changed) {
+            emit(n - 1, left, right);
+            left = right = 0;
+            for (int i = 0; i < chips; ++i)
+                mixChip(chips_[i], tables_, left, right);
+            emit(1, left, right);
+        } else {
+            emit(n, left, right);
+        }
+        done += n;
+    }
+    for (int i = 0; i < chips; ++i)
+        qualityFlush(schedule[i], chips_[i]);
+}
+
 bool AYEmulator::renderQuality(OutputBuffer& out)
 {
-    const int bits = settings_.SampleBit, channels = settings_.NumberOfChannels;
-    const bool filtering = settings_.Filtering;
+    const bool wide = settings_.SampleBit == 16;
     for (;;) {
+        uint32_t pacing = pacing_, steps = stepsAccumulated_, remaining = tickRemaining_;
+        int64_t sl = sumLeft_, sr = sumRight_;
+        size_t head = pendingHead_;
+        const size_t end = pending_.size();
+        Run* runs = pending_.data();
+        while (head < end && out.filled < out.capacity) {
+            const uint32_t target = std::max<uint32_t>(1, pacing >> 16);
+            Run& run = runs[head];
+            if (steps < target) {
+                const uint32_t m = std::min(run.count, target - steps);
+                sl += int64_t(run.left) * m;
+                sr += int64_t(run.right) * m;
+                steps += m;
+                remaining -= m;
+                run.count -= m;
+                if (run.count == 0)
+                    ++head;
+            }
+            if (steps >= target) {
+                pacing += stepIncrement_ - (steps << 16);
+                int64_t l = average(sl, steps), r = average(sr, steps);
+                if (wide) {
+                    l = std::clamp<int64_t>(l, -32768, 32767);
+                    r = std::clamp<int64_t>(r, -32768, 32767);
+                } else {
+                    l = std::clamp<int64_t>(l, -128, 127) + 128;
+                    r = std::clamp<int64_t>(r, -128, 127) + 128;
+                }
+                sl = sr = 0;
+                steps = 0;
+                writeFrame(out, static_cast<int32_t>(l), static_cast<int32_t>(r));
+            }
+        }
+        pacing_ = pacing;
+        stepsAccumulated_ = steps;
+        tickRemaining_ = remaining;
+        sumLeft_ = sl;
+        sumRight_ = sr;
+        pendingHead_ = head;
+        if (head < end)
+            return false; // the buffer is full
         if (tickRemaining_ == 0)
             return true;
         if (out.full())
             return false;
-        int32_t left = 0, right = 0;
-        for (int i = 0; i < chipsInUse_; ++i) {
-            qualityStep(chips_[i]);
-            mixChip(chips_[i], tables_, left, right);
+        if (tickUngenerated_ == 0) { // settings changed under a running tick
+            tickRemaining_ = 0;
+            return true;
         }
-        int64_t l = left, r = right;
-        if (filtering)
-            fir_.push(left, right, l, r);
-        sumLeft_ += l;
-        sumRight_ += r;
-        ++stepsAccumulated_;
-        --tickRemaining_;
-        if (stepsAccumulated_ >= std::max<uint32_t>(1, pacing_ >> 16)) {
-            pacing_ += stepIncrement_ - (stepsAccumulated_ << 16);
-            int64_t sl = sumLeft_ / stepsAccumulated_, sr = sumRight_ / stepsAccumulated_;
-            if (bits == 16) {
-                sl = std::clamp<int64_t>(sl, -32768, 32767);
-                sr = std::clamp<int64_t>(sr, -32768, 32767);
-            } else {
-                sl = std::clamp<int64_t>(sl, -128, 127) + 128;
-                sr = std::clamp<int64_t>(sr, -128, 127) + 128;
-            }
-            sumLeft_ = sumRight_ = 0;
-            stepsAccumulated_ = 0;
-            if (markCountdown_ == 0)
-                storeMark();
-            --markCountdown_;
-            writeFrame(out, bits, channels, static_cast<int32_t>(sl), static_cast<int32_t>(sr));
-        }
+        generateQuality();
     }
 }
 
 bool AYEmulator::renderPerformance(OutputBuffer& out)
 {
-    const int bits = settings_.SampleBit, channels = settings_.NumberOfChannels;
-    const int32_t base = bits == 8 ? 128 : 0;
-    const int32_t top = bits == 8 ? 255 : 32767;
-    for (;;) {
-        if (tickRemaining_ == 0)
-            return true;
-        if (out.full())
-            return false;
-        int32_t left = base, right = base;
-        for (int i = 0; i < chipsInUse_; ++i) {
-            performanceStep(chips_[i], stepIncrement_);
-            mixChip(chips_[i], tables_, left, right);
-        }
-        --tickRemaining_;
-        if (markCountdown_ == 0)
-            storeMark();
-        --markCountdown_;
-        writeFrame(out, bits, channels, std::min(left, top), std::min(right, top));
+    const int chips = chipsInUse_;
+    const int32_t base = settings_.SampleBit == 8 ? 128 : 0;
+    const int32_t top = settings_.SampleBit == 8 ? 255 : 32767;
+    const uint32_t increment = stepIncrement_;
+    ChipSchedule schedule[2];
+    int32_t left = base, right = base;
+    for (int i = 0; i < chips; ++i) {
+        findHeard(schedule[i], chips_[i], tables_, anyLevel_);
+        performanceSchedule(schedule[i], chips_[i], increment, incrementDivider_);
+        mixChip(chips_[i], tables_, left, right);
     }
+    bool complete;
+    for (;;) {
+        if (tickRemaining_ == 0) {
+            complete = true;
+            break;
+        }
+        if (out.full()) {
+            complete = false;
+            break;
+        }
+        uint32_t k = schedule[0].next();
+        if (chips == 2)
+            k = std::min(k, schedule[1].next());
+        const uint32_t space = static_cast<uint32_t>(std::min<size_t>(out.capacity - out.filled, NoEvent));
+        const uint32_t n = std::min({ k, tickRemaining_, space });
+        bool changed = performanceRun(schedule[0], chips_[0], increment, incrementDivider_, n);
+        if (chips == 2)
+            changed = performanceRun(schedule[1], chips_[1], increment, incrementDivider_, n) || changed;
+        if (changed) {
+            if (n > 1)
+                writeFrames(out, n - 1, std::min(left, top), std::min(right, top));
+            left = right = base;
+            for (int i = 0; i < chips; ++i)
+                mixChip(chips_[i], tables_, left, right);
+            writeFrame(out, std::min(left, top), std::min(right, top));
+        } else {
+            writeFrames(out, n, std::min(left, top), std::min(right, top));
+        }
+        tickRemaining_ -= n;
+    }
+    for (int i = 0; i < chips; ++i)
+        performanceFlush(schedule[i], chips_[i], increment);
+    return complete;
 }
 
 } // namespace zk

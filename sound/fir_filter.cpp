@@ -1,4 +1,4 @@
-// FIR coefficient design and the direct-form filter.
+// FIR coefficient design and the filter's history.
 #include "sound/fir_filter.h"
 
 #include <algorithm>
@@ -35,40 +35,34 @@ std::vector<int32_t> firCoefficients(int order, int sampleRate, int ayFreq)
 
 void FirFilter::setCoefficients(const std::vector<int32_t>& k)
 {
-    k_.assign(k.begin(), k.end());
-    left_.assign(k.size(), 0);
-    right_.assign(k.size(), 0);
-    index_ = 0;
+    prefix_.resize(k.size());
+    int64_t sum = 0;
+    for (size_t i = 0; i < k.size(); ++i) {
+        sum += k[i];
+        prefix_[i] = sum;
+    }
+    order_ = k.empty() ? 0 : static_cast<uint32_t>(k.size() - 1);
+    // Room for 2q changes before compacting.
+    born_.assign(2 * size_t(order_) + 2, 0);
+    deltaLeft_.assign(born_.size(), 0);
+    deltaRight_.assign(born_.size(), 0);
+    clear();
 }
 
 void FirFilter::clear()
 {
-    std::fill(left_.begin(), left_.end(), 0);
-    std::fill(right_.begin(), right_.end(), 0);
-    index_ = 0;
+    head_ = tail_ = 0;
+    settledLeft_ = settledRight_ = 0;
+    lastLeft_ = lastRight_ = 0;
+    now_ = 0;
 }
 
 void FirFilter::push(int32_t left, int32_t right, int64_t& outLeft, int64_t& outRight)
 {
-    const size_t n = k_.size();
-    if (n == 0) {
-        outLeft = left;
-        outRight = right;
-        return;
-    }
-    left_[index_] = left;
-    right_[index_] = right;
-    int64_t sl = 0, sr = 0;
-    // Tap i meets the input of i steps ago.
-    size_t j = index_;
-    for (size_t i = 0; i < n; ++i) {
-        sl += k_[i] * left_[j];
-        sr += k_[i] * right_[j];
-        j = j == 0 ? n - 1 : j - 1;
-    }
-    index_ = index_ + 1 == n ? 0 : index_ + 1;
-    outLeft = sl / (int64_t(1) << FilterScaleBits);
-    outRight = sr / (int64_t(1) << FilterScaleBits);
+    filterRun(left, right, 1, [&](uint32_t, int32_t l, int32_t r) {
+        outLeft = l;
+        outRight = r;
+    });
 }
 
 } // namespace zk

@@ -78,7 +78,10 @@ inline void AYEmulator::writeFrame(OutputBuffer& out, int32_t left, int32_t righ
     const size_t i = out.filled++;
     if (settings_.SampleBit == 16) {
         const int16_t v[2] = { static_cast<int16_t>(left), static_cast<int16_t>(right) };
-        std::memcpy(out.data + i * 2 * settings_.NumberOfChannels, v, 2 * settings_.NumberOfChannels);
+        if (settings_.NumberOfChannels == 2)
+            std::memcpy(out.data + 4 * i, v, 4);
+        else
+            std::memcpy(out.data + 2 * i, v, 2);
     } else if (settings_.NumberOfChannels == 2) {
         out.data[2 * i] = static_cast<uint8_t>(left);
         out.data[2 * i + 1] = static_cast<uint8_t>(right);
@@ -101,13 +104,19 @@ void AYEmulator::generateQuality()
             pending_.push_back({ count, left, right });
     };
     const bool filtering = settings_.Filtering;
+    // Equal neighbours are joined before they reach the filter.
+    Run input { 0, 0, 0 };
     auto emit = [&](uint32_t count, int32_t left, int32_t right) {
         if (count == 0)
             return;
-        if (filtering)
-            fir_.filterRun(left, right, count, push);
-        else
+        if (!filtering) {
             push(count, left, right);
+        } else if (input.count > 0 && (input.left != left || input.right != right)) {
+            fir_.filterRun(input.left, input.right, input.count, push);
+            input = { count, left, right };
+        } else {
+            input = { input.count + count, left, right };
+        }
     };
 
     const int chips = chipsInUse_;
@@ -137,6 +146,8 @@ void AYEmulator::generateQuality()
         }
         done += n;
     }
+    if (input.count > 0)
+        fir_.filterRun(input.left, input.right, input.count, push);
     for (int i = 0; i < chips; ++i)
         qualityFlush(schedule[i], chips_[i]);
 }

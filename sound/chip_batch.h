@@ -63,11 +63,17 @@ inline void runEnvelope(ChipState& s, uint64_t runs)
     }
 }
 
+// `shifts` applications of nextNoise. The fed-back bits only look 14 or
+// more places back, so up to 14 of them are made at once.
 inline void shiftNoise(ChipState& s, uint64_t shifts)
 {
-    shifts %= 0x1FFFF; // the register repeats after 131071 shifts
-    for (uint64_t i = 0; i < shifts; ++i)
-        s.NoiseRegister = nextNoise(s.NoiseRegister);
+    uint32_t r = s.NoiseRegister;
+    uint32_t n = static_cast<uint32_t>(shifts % 0x1FFFF); // the register repeats after 131071 shifts
+    for (; n >= 14; n -= 14)
+        r = ((r << 14) | (~((r >> 3) ^ r) & 0x3FFF)) & 0x1FFFF;
+    if (n > 0)
+        r = ((r << n) | (~((r >> (17 - n)) ^ (r >> (14 - n))) & ((1u << n) - 1))) & 0x1FFFF;
+    s.NoiseRegister = r;
 }
 
 // Closed forms: n >= 1 steps of one generator.

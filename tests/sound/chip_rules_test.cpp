@@ -1,6 +1,7 @@
 // The generators' step rules: envelope shapes, noise, period 0.
 #include <gtest/gtest.h>
 
+#include "sound/chip_batch.h"
 #include "sound/chip_state.h"
 
 #include <vector>
@@ -192,4 +193,17 @@ TEST(Registers, FrameIsMaskedAndShapeRestartsOnlyWhenWritten)
     EXPECT_EQ(s.EnvelopeShape, 14);
     EXPECT_TRUE(s.EnvelopeActive);
     EXPECT_EQ(s.EnvelopePosition, -1);
+}
+
+TEST(Noise, BatchedShiftsMatchSingleShifts)
+{
+    for (uint64_t n : { 0ull, 1ull, 13ull, 14ull, 15ull, 28ull, 100ull, 903ull, 131071ull, 131085ull }) {
+        ChipState s;
+        s.NoiseRegister = 0x1234A;
+        uint32_t r = s.NoiseRegister;
+        for (uint64_t i = 0; i < n % 0x1FFFF; ++i)
+            r = nextNoise(r);
+        shiftNoise(s, n);
+        EXPECT_EQ(s.NoiseRegister, r) << n;
+    }
 }

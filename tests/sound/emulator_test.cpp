@@ -61,6 +61,7 @@ struct Config {
     int order;
     int bits;
     int channels;
+    int ticks; // for the reference comparison, which filters the slow way
 };
 
 const Config configs[] = {
@@ -169,9 +170,9 @@ TEST(Emulator, SettersIgnoreValuesOutOfRange)
 
 TEST(Emulator, MatchesTheReferenceInEveryMode)
 {
-    const auto a = song(120, 1);
-    const auto b = song(120, 7);
     for (const auto& c : configs) {
+        const auto a = song(c.ticks, 1);
+        const auto b = song(c.ticks, 7);
         for (int chips = 1; chips <= 2; ++chips) {
             SCOPED_TRACE(std::string(c.name) + (chips == 2 ? " two chips" : " one chip"));
             AYEmulator emu;

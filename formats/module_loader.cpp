@@ -37,35 +37,32 @@ std::span<const uint8_t> ModuleFileBytes::range(uint64_t offset, size_t count) c
 bool ReadModuleFileBytes(const std::string& path, bool whole, ModuleFileBytes& out, std::string& error)
 {
     out = ModuleFileBytes {};
+    auto fail = [&](int err) {
+        error = "Cannot read file \"" + path + "\": " + std::strerror(err ? err : EIO);
+        return false;
+    };
+    errno = 0;
     std::ifstream in(path, std::ios::binary | std::ios::ate);
-    if (!in) {
-        error = std::strerror(errno);
-        return false;
-    }
+    if (!in)
+        return fail(errno);
     std::streamoff end = in.tellg();
-    if (end < 0) {
-        error = "Cannot read the file";
-        return false;
-    }
+    if (end < 0)
+        return fail(errno);
     out.size = static_cast<uint64_t>(end);
     size_t limit = whole ? ModuleFileBytes::TextLimit : ModuleFileBytes::HeadLimit;
     if (whole && out.size > limit) {
-        error = "The file is too large for a module";
+        error = "Cannot read file \"" + path + "\": too large for a module";
         return false;
     }
     size_t n = static_cast<size_t>(std::min<uint64_t>(out.size, limit));
     out.head.resize(n);
     in.seekg(0);
-    if (n && !in.read(reinterpret_cast<char*>(out.head.data()), static_cast<std::streamsize>(n))) {
-        error = "Cannot read the file";
-        return false;
-    }
+    if (n && !in.read(reinterpret_cast<char*>(out.head.data()), static_cast<std::streamsize>(n)))
+        return fail(errno);
     if (out.size >= 16) {
         in.seekg(static_cast<std::streamoff>(out.size - 16));
-        if (!in.read(reinterpret_cast<char*>(out.tail.data()), 16)) {
-            error = "Cannot read the file";
-            return false;
-        }
+        if (!in.read(reinterpret_cast<char*>(out.tail.data()), 16))
+            return fail(errno);
     }
     return true;
 }

@@ -5,7 +5,7 @@
 #include "formats/pt3_writer.h"
 
 #include "image_builder.h"
-#include <cstdlib>
+#include <filesystem>
 
 namespace zk {
 namespace {
@@ -286,8 +286,7 @@ protected:
     void SetUp() override
     {
         dir_ = std::string(ZK_BINARY_DIR) + "/loader_test_tmp";
-        std::string cmd = "mkdir -p '" + dir_ + "'";
-        ASSERT_EQ(std::system(cmd.c_str()), 0);
+        std::filesystem::create_directories(dir_);
     }
     std::string path(const char* name) const { return dir_ + "/" + name; }
     std::string dir_;
@@ -313,7 +312,7 @@ TEST_F(TempDir, SaveAndLoadFiles)
 
     LoadResult missing = LoadModuleFile(path("absent.pt3"), ctx);
     EXPECT_FALSE(missing.ok);
-    EXPECT_FALSE(missing.error.empty());
+    EXPECT_EQ(missing.error, "Cannot read file \"" + path("absent.pt3") + "\": No such file or directory");
 }
 
 TEST_F(TempDir, TooLargeSecondModuleLeavesTheFileAlone)

@@ -8,6 +8,9 @@ std::string importTitle(const ModuleImage& image, uint16_t pos, size_t count)
     size_t zero = s.find('\0');
     if (zero != std::string::npos)
         s.resize(zero);
+    for (char& ch : s) // line breaks and other control bytes are no title text
+        if (static_cast<unsigned char>(ch) < 32)
+            ch = ' ';
     while (!s.empty() && s.back() == ' ')
         s.pop_back();
     return s;
@@ -56,20 +59,21 @@ uint8_t importSpeed(uint8_t byte, ImportReport& report)
     return byte;
 }
 
+// `unit` is the singular ("tick", "step").
 static int fitLength(const std::string& what, int length, int& loop, int zeroLength, int maxLength,
-    const char* unit, ImportReport& report)
+    const std::string& unit, ImportReport& report)
 {
+    auto count = [&](int n) { return std::to_string(n) + " " + unit + (n == 1 ? "" : "s"); };
     if (length <= 0) {
-        report.note(what + " has length 0; read as " + std::to_string(zeroLength) + " " + unit);
+        report.note(what + " has length 0; read as " + count(zeroLength));
         length = zeroLength;
     }
     if (length > maxLength) {
-        report.note(
-            what + " cut from " + std::to_string(length) + " to " + std::to_string(maxLength) + " " + unit);
+        report.note(what + " cut from " + std::to_string(length) + " to " + count(maxLength));
         length = maxLength;
     }
     if (loop >= length || loop < 0) {
-        report.note(what + " loop out of range; set to its last " + (unit[0] == 't' ? "tick" : "step"));
+        report.note(what + " loop out of range; set to its last " + unit);
         loop = length - 1;
     }
     return length;
@@ -78,13 +82,13 @@ static int fitLength(const std::string& what, int length, int& loop, int zeroLen
 int fitSampleLength(int sampleNumber, int length, int& loop, int zeroLength, ImportReport& report)
 {
     return fitLength(
-        "sample " + std::to_string(sampleNumber), length, loop, zeroLength, MaxSampleLength, "ticks", report);
+        "sample " + std::to_string(sampleNumber), length, loop, zeroLength, MaxSampleLength, "tick", report);
 }
 
 int fitOrnamentLength(int ornamentNumber, int length, int& loop, int zeroLength, ImportReport& report)
 {
     return fitLength("ornament " + std::to_string(ornamentNumber), length, loop, zeroLength,
-        MaxOrnamentLength, "steps", report);
+        MaxOrnamentLength, "step", report);
 }
 
 void PositionListBuilder::add(int pattern, const std::string& why, ImportReport& report)

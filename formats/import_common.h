@@ -17,7 +17,8 @@ namespace zk {
 // Bytes a channel line may take before it is cut; real lines use a dozen.
 constexpr int MaxLineBytes = 64;
 
-// `count` bytes at pos, cut at the first zero byte, trailing blanks removed.
+// `count` bytes at pos, cut at the first zero byte, control bytes made
+// blanks, trailing blanks removed.
 std::string importTitle(const ModuleImage& image, uint16_t pos, size_t count);
 
 // Bits 0..4 of v as a signed 5-bit value, -16..+15.

@@ -144,6 +144,16 @@ TEST(Pt2Import, ModuleFromLayoutComesOverFieldByField)
     expectModuleInRange(*m);
 }
 
+TEST(Pt2Import, TitleIsTextOnly)
+{
+    for (auto [raw, want] : { std::pair<std::string, std::string> { "LINE\nBREAK", "LINE BREAK" },
+             { std::string("CUT\0HERE", 8), "CUT" }, { "   ", "" } }) {
+        Pt2 f(3, 0, {}, raw);
+        LoadContext ctx;
+        EXPECT_EQ(importPt2(f.b.image(), ctx)->Title, want);
+    }
+}
+
 TEST(Pt2Import, DetectionSettingsOffKeepLevelAndHeader)
 {
     Pt2 f(3, 0, {});

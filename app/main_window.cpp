@@ -14,9 +14,9 @@
 #include <QMimeData>
 #include <QSlider>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTimer>
 #include <QToolBar>
-#include <QStyle>
 #include <QToolButton>
 #include <QUrl>
 
@@ -288,10 +288,14 @@ void TMainForm::createToolBar()
     };
     toolBar_->setToolButtonStyle(Qt::ToolButtonIconOnly); // actions without an icon show their caption
     const std::pair<const char*, QStyle::StandardPixmap> icons[] = {
-        { "FileNew1", QStyle::SP_FileIcon }, { "FileOpen1", QStyle::SP_DialogOpenButton },
-        { "FileSave1", QStyle::SP_DialogSaveButton }, { "Stop1", QStyle::SP_MediaStop },
-        { "PlayFromPos1", QStyle::SP_MediaPlay }, { "Play1", QStyle::SP_MediaSkipBackward },
-        { "PlayPatFromLine", QStyle::SP_MediaSeekForward }, { "PlayPat", QStyle::SP_MediaSkipForward },
+        { "FileNew1", QStyle::SP_FileIcon },
+        { "FileOpen1", QStyle::SP_DialogOpenButton },
+        { "FileSave1", QStyle::SP_DialogSaveButton },
+        { "Stop1", QStyle::SP_MediaStop },
+        { "PlayFromPos1", QStyle::SP_MediaPlay },
+        { "Play1", QStyle::SP_MediaSkipBackward },
+        { "PlayPatFromLine", QStyle::SP_MediaSeekForward },
+        { "PlayPat", QStyle::SP_MediaSkipForward },
         { "ToggleLooping", QStyle::SP_BrowserReload },
     };
     for (auto [name, icon] : icons)

@@ -3,11 +3,15 @@
 // the window list.
 #include <gtest/gtest.h>
 
+#include "formats/module_loader.h"
 #include <QAction>
+#include <QDropEvent>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMimeData>
 #include <QPushButton>
+#include <QUrl>
 
 #include "editor/child_window.h"
 #include "editor/editor_globals.h"
@@ -189,6 +193,50 @@ TEST(MainWindow, ClosingAPartnerUnpairsTheOther)
     EXPECT_TRUE(b->TSBut->property("fullText").toString() == "2nd soundchip is disabled");
     EXPECT_EQ(f.form->windowListWindow(1), b);
     EXPECT_EQ(f.form->windowListWindow(2), nullptr);
+}
+
+} // namespace
+} // namespace zk
+
+namespace zk {
+namespace {
+
+TEST(MainWindow, OpeningManyFilesOpensSeventeenLastFirst)
+{
+    test::Frame f;
+    QStringList files;
+    for (int i = 0; i < 20; ++i)
+        files << f.path(QString("missing%1.pt3").arg(i)); // missing files open empty windows
+    f.form->openFiles(files);
+    ASSERT_EQ(f.form->GetChildsCount(), 17);
+    EXPECT_EQ(f.form->windowListWindow(1)->WindowId, 1);
+    EXPECT_EQ(f.form->LastChildId, 17);
+}
+
+TEST(MainWindow, CommandLineAndDroppedFilesOpen)
+{
+    test::Frame f;
+    auto song = test::smallSong();
+    QStringList paths;
+    for (const char* n : { "a.zk2", "b.zk2", "c.zk2" }) {
+        paths << f.path(n);
+        ASSERT_TRUE(SaveModuleFile(paths.back().toStdString(), *song, nullptr, SaveFormat::Text).ok);
+    }
+    f.form->CheckCommandLine(paths);
+    ASSERT_EQ(f.form->GetChildsCount(), 3);
+    EXPECT_TRUE(f.form->windowListWindow(1)->FileName.endsWith("c.zk2")); // the last argument first
+    EXPECT_TRUE(f.form->windowListWindow(3)->FileName.endsWith("a.zk2"));
+
+    QMimeData data;
+    data.setUrls({ QUrl::fromLocalFile(paths[1]) });
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(f.form.get(), &enter); // a drop goes to the widget that took the drag
+    ASSERT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(f.form.get(), &drop);
+    ASSERT_EQ(f.form->GetChildsCount(), 4);
+    EXPECT_TRUE(f.form->windowListWindow(4)->FileName.endsWith("b.zk2"));
+    EXPECT_EQ(f.form->RecentFiles[0], paths[1]);
 }
 
 } // namespace

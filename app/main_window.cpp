@@ -82,7 +82,7 @@ TMainForm::TMainForm(const QString& configPath)
     GlobalVolume = volume_->value();
     emulator_ = std::make_unique<AYEmulator>();
     emulator_->InitEmulator(44100, 2, 16);
-    playback_ = std::make_unique<PlaybackLink>(this);
+    playback_ = std::make_unique<PlaybackLink>(this, *emulator_);
     LoadOptions(false);
     updateRecentItems();
 
@@ -468,8 +468,8 @@ void TMainForm::SetChannelsAllocationVis(int index)
 
 void TMainForm::SetIntFreqEx(int millihertz)
 {
-    if (emulator_)
-        emulator_->SetIntFreq(millihertz);
+    if (playback_)
+        playback_->control().SetIntFreq(millihertz);
     if (millihertz >= 1000 && millihertz <= 2000000)
         editorGlobals().interruptFreq = millihertz;
     for (TMDIChild* c : children()) {

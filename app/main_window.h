@@ -129,7 +129,9 @@ public:
     void umredrawtracks(uint32_t chip1, uint32_t chip2);
     void umplayingoff();
     void umfinalizewo();
-    TMDIChild* playingWindow(int i) const { return playing_[i]; }
+    TMDIChild* playingWindow(int i) const { return playing_[static_cast<size_t>(i)]; }
+    void setPlayingWindows(TMDIChild* first, TMDIChild* second);
+    PlaybackLink* playbackLink() const { return playback_.get(); }
 
 protected:
     void closeEvent(QCloseEvent* e) override;

@@ -13,6 +13,7 @@
 #include <QToolBar>
 
 #include "app/main_window.h"
+#include "app/playback_link.h"
 #include "dialogs/select_ts.h"
 #include "editor/child_window.h"
 #include "editor/editor_globals.h"
@@ -219,6 +220,8 @@ void TMainForm::RedrawChilds()
 void TMainForm::AddWindowListItem(TMDIChild* w)
 {
     windowList_.push_back(w);
+    if (playback_)
+        playback_->setWindowCount(static_cast<int>(windowList_.size()));
 }
 
 void TMainForm::DeleteWindowListItem(TMDIChild* w)
@@ -276,10 +279,13 @@ int TMainForm::selectTurboSoundEntry(TMDIChild*, int preselected)
 
 void TMainForm::childClosing(TMDIChild* w)
 {
-    if (playing_[0] == w || playing_[1] == w) {
+    if (playing_[0] == w || playing_[1] == w)
         StopPlayback();
-    }
     DeleteWindowListItem(w);
+    if (playback_) {
+        playback_->forget(w);
+        playback_->setWindowCount(static_cast<int>(windowList_.size()));
+    }
     QTimer::singleShot(0, this, [this] {
         layoutLock = opening = true;
         SetChildsPosition(GetChildsCount());

@@ -4,6 +4,7 @@
 #include <QSlider>
 
 #include "app/main_window.h"
+#include "app/playback_link.h"
 #include "editor/child_window.h"
 #include "editor/editor_globals.h"
 #include "sound/ay_emulator.h"
@@ -47,17 +48,19 @@ void TMainForm::LoadOptions(bool synchronising)
         emu.SetSampleBits(s.SampleBit);
         emu.SetChannelCount(s.NumberOfChannels);
         emu.SetBufferLength(s.BufLen_ms, s.NumberOfBuffers);
+        playbackLink()->control().SetDevice(s.WODevice);
     }
     SetEmulatingChip(s.ChipType);
-    emu.SetOptimization(s.Optimization ? OptimizationMode::ForQuality : OptimizationMode::ForPerformance);
+    Playback& play = playbackLink()->control();
+    play.SetOptimization(s.Optimization ? OptimizationMode::ForQuality : OptimizationMode::ForPerformance);
     g.featuresLevel = s.FeaturesLevel;
     g.detectFeaturesLevel = s.DetectFeaturesLevel;
     g.zelvikHeader = s.ZelvikModuleHeader;
     g.detectModuleHeader = s.DetectModuleHeader;
-    emu.SetChipFreq(s.AY_Freq);
+    play.SetChipFreq(s.AY_Freq);
     SetIntFreqEx(s.Interrupt_Freq);
-    emu.SetFilter(s.Filtering, emu.Settings().FilterQ);
-    emu.SetFilter(emu.Settings().Filtering, s.FilterQ);
+    play.SetFilter(s.Filtering, emu.Settings().FilterQ);
+    play.SetFilter(emu.Settings().Filtering, s.FilterQ);
     g.DefaultTable = s.DefaultTable;
     for (int n = 5; n >= 0; --n)
         if (!s.Recent[static_cast<size_t>(n)].empty())
@@ -107,6 +110,7 @@ void TMainForm::SaveOptions()
     s.NumberOfChannels = e.NumberOfChannels;
     s.BufLen_ms = e.BufLen_ms;
     s.NumberOfBuffers = e.NumberOfBuffers;
+    s.WODevice = playbackLink()->control().Device();
     s.ChipType = ChipType;
     s.Optimization = e.Optimization == OptimizationMode::ForQuality;
     s.FeaturesLevel = g.featuresLevel;

@@ -1,5 +1,6 @@
 // Main window: playback commands, the playing windows and their controls.
 #include <QAction>
+#include <QMessageBox>
 
 #include "app/main_window.h"
 #include "app/playback_link.h"
@@ -16,33 +17,99 @@ bool TMainForm::isPlaying() const
 
 bool TMainForm::isPlayingSongOrPattern() const
 {
-    return isPlaying() && playback_->mode() != PlaybackLink::Mode::Line;
+    return isPlaying() && playback_->mode() != PlayMode::Line;
 }
 
 bool TMainForm::isPlayingSong(TMDIChild* w) const
 {
-    if (!isPlaying() || playback_->mode() != PlaybackLink::Mode::Song)
+    if (!isPlaying() || playback_->mode() != PlayMode::Song)
         return false;
     return w == nullptr || playing_[0] == w || playing_[1] == w;
 }
 
-void TMainForm::RestartPlayingPos(TMDIChild*, int) { }
+void TMainForm::setPlayingWindows(TMDIChild* first, TMDIChild* second)
+{
+    playing_ = { first, second };
+}
 
-void TMainForm::StopAndRestart() { }
+namespace {
 
-void TMainForm::PlayFromStart() { }
+// Runs a play command; a sound device error is shown and the controls come back.
+template <class F> void runPlayCommand(TMainForm* form, F command)
+{
+    try {
+        command();
+    } catch (const EMultiMediaError& e) {
+        form->RestoreControls();
+        QMessageBox::warning(form, "Zelvik Tracker II", QString::fromLocal8Bit(e.what()));
+    }
+    form->updateActions();
+}
 
-void TMainForm::PlayFromPosition() { }
+} // namespace
 
-void TMainForm::PlayPattern() { }
+void TMainForm::PlayFromStart()
+{
+    TMDIChild* c = activeChild();
+    if (!c || !c->Module)
+        return;
+    runPlayCommand(this, [&] { playback_->control().PlayFromStart(playback_->windowOf(c)); });
+}
 
-void TMainForm::PlayPatternFromLine() { }
+void TMainForm::PlayFromPosition()
+{
+    TMDIChild* c = activeChild();
+    if (!c || !c->Module)
+        return;
+    runPlayCommand(this, [&] { playback_->control().PlayFromPos(playback_->windowOf(c)); });
+}
 
-void TMainForm::StopPlayback() { }
+void TMainForm::PlayPattern()
+{
+    TMDIChild* c = activeChild();
+    if (!c || !c->Module)
+        return;
+    c->ValidatePattern2(c->PatternNumber);
+    runPlayCommand(this, [&] { playback_->control().PlayPatternFromStart(playback_->windowOf(c)); });
+}
+
+void TMainForm::PlayPatternFromLine()
+{
+    TMDIChild* c = activeChild();
+    if (!c || !c->Module)
+        return;
+    c->ValidatePattern2(c->PatternNumber);
+    runPlayCommand(this, [&] { playback_->control().PlayPattern(playback_->windowOf(c)); });
+}
+
+void TMainForm::StopPlayback()
+{
+    if (!playback_)
+        return;
+    const bool was = isPlaying();
+    std::array<TMDIChild*, 2> windows = playing_;
+    playback_->control().Stop();
+    if (was)
+        for (TMDIChild* w : windows)
+            if (w && w->PageControl1->currentIndex() == 0)
+                w->focusTracks();
+    updateActions();
+}
+
+void TMainForm::RestartPlayingPos(TMDIChild* w, int position)
+{
+    if (playback_ && w)
+        playback_->control().RestartPlayingPos(playback_->windowOf(w), position);
+}
+
+void TMainForm::StopAndRestart()
+{
+    if (playback_)
+        playback_->control().StopAndRestart();
+}
 
 void TMainForm::DisableControls()
 {
-    playing_ = { activeChild(), nullptr };
     if (playing_[0])
         playing_[0]->disableForPlay(false);
     action("RenumberPatterns")->setEnabled(false);
@@ -73,13 +140,14 @@ void TMainForm::RestoreControls(bool centreCursor)
 
 void TMainForm::umredrawtracks(uint32_t chip1, uint32_t chip2)
 {
-    if (!isPlaying())
+    if (!isPlaying() || !playback_->wave().Playing())
         return;
     const uint32_t packed[2] = { chip1, chip2 };
     for (int i = 0; i < 2; ++i) {
-        TMDIChild* w = playing_[i];
+        TMDIChild* w = playing_[static_cast<size_t>(i)];
         if (!w)
             continue;
+        // Bits 0..8 position (511 = unchanged), 9..16 pattern, 17.. the line after the one heard.
         const int position = static_cast<int>(packed[i] & 511u);
         const int pattern = static_cast<int>((packed[i] >> 9) & 255u);
         const int line = static_cast<int>(packed[i] >> 17) - 1;
@@ -94,7 +162,9 @@ void TMainForm::umplayingoff()
 
 void TMainForm::umfinalizewo()
 {
-    RestoreControls();
+    if (!playback_)
+        return;
+    runPlayCommand(this, [&] { playback_->control().OnFinalize(); });
 }
 
 } // namespace zk

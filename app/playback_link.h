@@ -1,28 +1,60 @@
-// The main window's side of playback: which windows play, in which mode,
-// and the bridge to the audio engine.
+// The main window's side of playback: adapts editor windows to what the
+// playback control reads, answers its host questions, and carries the audio
+// engine's notices (sent on its own threads) to the window thread.
 #pragma once
 
-#include <cstdint>
+#include <atomic>
+#include <map>
+#include <memory>
+
+#include "core/player.h"
+#include "sound/playback.h"
+#include "sound/wave_out.h"
 
 namespace zk {
 
 class TMainForm;
+class TMDIChild;
 
-class PlaybackLink {
+class PlaybackLink final : public PlaybackHost, public WaveOutListener {
 public:
-    enum class Mode { Song, Pattern, Line };
-    explicit PlaybackLink(TMainForm* form)
-        : form_(form)
-    {
-    }
-    bool playing() const { return playing_; }
-    Mode mode() const { return mode_; }
+    PlaybackLink(TMainForm* form, AYEmulator& emulator);
+    ~PlaybackLink() override;
+
+    Playback& control() { return *playback_; }
+    WaveOutAPI& wave() { return wave_; }
+    bool playing() { return wave_.IsPlaying(); }
+    PlayMode mode() const { return playback_->Mode(); }
+
+    // The playback view of an editor window (created on first use).
+    PlaybackWindow& windowOf(TMDIChild* w);
+    // The editor window behind a playback view, or null.
+    TMDIChild* childOf(PlaybackWindow* p) const;
+    // The window is going away: forget its view.
+    void forget(TMDIChild* w);
+    void setWindowCount(int n) { windowCount_.store(n); }
+
+    // PlaybackHost.
+    int EditorWindowCount() const override { return windowCount_.load(); }
+    void DisableControls(bool fromEditor) override;
+    void RestoreControls() override;
+    PlaybackWindow* ActivateNextWindow(PlaybackWindow* current) override;
+
+    // WaveOutListener: forwarded to the window thread.
+    void umredrawtracks(uint32_t chip1, uint32_t chip2) override;
+    void umplayingoff() override;
+    void umfinalizewo() override;
 
 private:
-    friend class TMainForm;
+    class WindowView;
     TMainForm* form_;
-    bool playing_ = false;
-    Mode mode_ = Mode::Song;
+    PlayerEngine player_;
+    WaveOutAPI wave_;
+    std::unique_ptr<Playback> playback_;
+    std::map<TMDIChild*, std::unique_ptr<WindowView>> views_;
+    std::atomic<int> windowCount_ { 0 };
+    std::atomic<bool> redrawQueued_ { false };
+    std::atomic<uint32_t> lastChip1_ { 0 }, lastChip2_ { 0 };
 };
 
 } // namespace zk

@@ -775,6 +775,13 @@ void TMDIChild::setTSButtonEnabled(bool on)
     TSBut->setEnabled(on);
 }
 
+void TMDIChild::disableEditorSwitches()
+{
+    BeetweenPatterns->setEnabled(false);
+    DuplicateNoteParams->setEnabled(false);
+    chk1->setEnabled(false);
+}
+
 void TMDIChild::redrawAll()
 {
     EditorGlobals& g = editorGlobals();

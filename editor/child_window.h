@@ -133,6 +133,8 @@ public:
     void disableForPlay(bool partnerButton);
     void restoreAfterPlay(bool centreCursor);
     void setTSButtonEnabled(bool on);
+    // A pattern editor test play: only the three switches of the options row.
+    void disableEditorSwitches();
     void focusTracks();
     void showPatternsTab();
 

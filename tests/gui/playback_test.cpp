@@ -1,0 +1,82 @@
+// Playing from the tracker on SDL's disk driver: the controls are disabled,
+// the play cursor and the position list follow the sound in order, and the
+// end of the song restores the controls. A missing device gives its message.
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+
+#include <cstdlib>
+#include <utility>
+#include <vector>
+
+#include "app/playback_link.h"
+#include "editor/child_window.h"
+#include "editor/position_list.h"
+#include "editor/tracks_view.h"
+#include "formats/module_loader.h"
+#include "gui_support.h"
+
+namespace zk {
+namespace {
+
+TEST(Playback, CursorFollowsTheSongAndTheEndRestoresControls)
+{
+    ::setenv("SDL_AUDIODRIVER", "disk", 1);
+    ::setenv("SDL_DISKAUDIOFILE", "/dev/null", 1);
+    test::Frame f;
+    auto song = test::smallSong();
+    song->Speed = 2;
+    const QString path = f.path("play.zk2");
+    ASSERT_TRUE(SaveModuleFile(path.toStdString(), *song, nullptr, SaveFormat::Text).ok);
+    TMDIChild* w = f.form->CreateModuleWindow(path);
+    ASSERT_NE(w, nullptr);
+
+    f.form->PlayFromStart();
+    ASSERT_TRUE(f.form->isPlaying());
+    EXPECT_FALSE(w->tracks()->isEnabled());
+    EXPECT_FALSE(w->UpDown1->isEnabled());
+    EXPECT_FALSE(w->TSBut->isEnabled());
+    f.form->updateActions();
+    EXPECT_TRUE(f.form->action("Stop1")->isEnabled());
+
+    std::vector<std::pair<int, int>> seen; // (position, line) as the view shows them
+    QElapsedTimer clock;
+    clock.start();
+    while (!w->tracks()->isEnabled() && clock.elapsed() < 15000) {
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+        const std::pair<int, int> now { w->positionList()->selLeft(), w->tracks()->CentreLine };
+        if (seen.empty() || seen.back() != now)
+            seen.push_back(now);
+    }
+    ASSERT_TRUE(w->tracks()->isEnabled()) << "the song did not end";
+    EXPECT_FALSE(f.form->isPlaying());
+    EXPECT_TRUE(w->UpDown1->isEnabled());
+    EXPECT_TRUE(w->TSBut->isEnabled());
+    EXPECT_EQ(w->tracks()->CursorRow, w->tracks()->CentreRow);
+    ASSERT_GE(seen.size(), 3u);
+    for (size_t i = 1; i < seen.size(); ++i)
+        EXPECT_LT(seen[i - 1], seen[i]) << "step " << i; // never backwards
+    EXPECT_EQ(seen.back().first, 1); // reached the second position
+    EXPECT_EQ(w->PatternNumber, 1);
+}
+
+TEST(Playback, MissingDeviceShowsTheEngineMessageAndRestoresControls)
+{
+    ::setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    test::Frame f;
+    TMDIChild* w = f.form->CreateModuleWindow();
+    QString text;
+    test::answerNextBox(QMessageBox::Ok, &text);
+    f.form->PlayFromStart();
+    EXPECT_FALSE(text.isEmpty());
+    EXPECT_FALSE(f.form->isPlaying());
+    EXPECT_TRUE(w->tracks()->isEnabled());
+    EXPECT_TRUE(w->UpDown1->isEnabled());
+    ::setenv("SDL_AUDIODRIVER", "disk", 1);
+}
+
+} // namespace
+} // namespace zk

@@ -1,5 +1,5 @@
-// Fuzz target of the Flash Tracker address fix-up and importer.
-#include "fuzz/importer_fuzz.h"
+// Fuzz target of the Flash Tracker loader (address fix-up and importer).
+#include "fuzz/fuzz_common.h"
 #include "tests/formats/image_builder.h"
 
 using zk::test::ImageBuilder;
@@ -44,12 +44,12 @@ static std::vector<uint8_t> seed(uint16_t load)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    zk::fuzz::writeSeeds("fls", { seed(0x6000), seed(0) });
+    zk::fuzz::writeSeedFiles("fls", { seed(0x6000), seed(0) });
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    zk::fuzz::runImporter(data, size, zk::ImportFLS, zk::FixupFlashTrackerAddresses);
+    zk::fuzz::runLoader(data, size, "fuzz.fls");
     return 0;
 }

@@ -1,5 +1,5 @@
 // Fuzz target of the Global Tracker importer.
-#include "fuzz/importer_fuzz.h"
+#include "fuzz/fuzz_common.h"
 #include "tests/formats/image_builder.h"
 
 using zk::test::ImageBuilder;
@@ -33,12 +33,12 @@ static std::vector<uint8_t> seed(uint8_t version)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    zk::fuzz::writeSeeds("gtr", { seed(0), seed(16) });
+    zk::fuzz::writeSeedFiles("gtr", { seed(0), seed(16) });
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    zk::fuzz::runImporter(data, size, zk::ImportGTR);
+    zk::fuzz::runLoader(data, size, "fuzz.gtr");
     return 0;
 }

@@ -1,5 +1,5 @@
 // Fuzz target of the Pro Tracker 1 importer.
-#include "fuzz/importer_fuzz.h"
+#include "fuzz/fuzz_common.h"
 #include "tests/formats/image_builder.h"
 
 using zk::test::ImageBuilder;
@@ -37,12 +37,12 @@ static std::vector<std::vector<uint8_t>> seeds()
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    zk::fuzz::writeSeeds("pt1", seeds());
+    zk::fuzz::writeSeedFiles("pt1", seeds());
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    zk::fuzz::runImporter(data, size, zk::ImportPT1);
+    zk::fuzz::runLoader(data, size, "fuzz.pt1");
     return 0;
 }

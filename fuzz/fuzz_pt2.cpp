@@ -1,5 +1,5 @@
 // Fuzz target of the Pro Tracker 2 importer.
-#include "fuzz/importer_fuzz.h"
+#include "fuzz/fuzz_common.h"
 #include "tests/formats/image_builder.h"
 
 using zk::test::ImageBuilder;
@@ -34,12 +34,12 @@ static std::vector<std::vector<uint8_t>> seeds()
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    zk::fuzz::writeSeeds("pt2", seeds());
+    zk::fuzz::writeSeedFiles("pt2", seeds());
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    zk::fuzz::runImporter(data, size, zk::ImportPT2);
+    zk::fuzz::runLoader(data, size, "fuzz.pt2");
     return 0;
 }

@@ -69,7 +69,8 @@ TMDIChild::TMDIChild(EditorHost* host, int windowId, QWidget* parent)
 {
     setObjectName(QString("MDIChild%1").arg(windowId));
     setAttribute(Qt::WA_DeleteOnClose, false); // the sub-window owns and deletes it
-    Module = NewModule(ModuleDefaults { editorGlobals().featuresLevel, editorGlobals().zelvikHeader });
+    Module
+        = NewModule(ModuleDefaults { editorGlobals().moduleFeaturesLevel(), editorGlobals().zelvikHeader });
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -108,7 +109,9 @@ TMDIChild::TMDIChild(EditorHost* host, int windowId, QWidget* parent)
     }
     UpDown4->setValue(editorGlobals().DefaultTable); // stored while UndoLocked
     ChangeNoteTable(editorGlobals().DefaultTable);
-    ZkmFeaturesGrp->button(std::clamp(Module->FeaturesLevel, 0, 2))->setChecked(true);
+    ZkmFeaturesGrp
+        ->button((Module->FeaturesLevel == 0 || Module->FeaturesLevel == 2 ? Module->FeaturesLevel : 1))
+        ->setChecked(true);
     SaveHead->button(Module->ZelvikTrackerII ? 0 : 1)->setChecked(true);
     ResetChanAlloc();
     applyPatternToView(0);

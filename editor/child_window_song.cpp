@@ -332,7 +332,8 @@ void TMDIChild::showModule()
         Edit4->setText(fromCp1252(Module->Author));
     }
     UpdateSpeedBPM();
-    if (auto* b = ZkmFeaturesGrp->button(std::clamp(Module->FeaturesLevel, 0, 2)))
+    if (auto* b = ZkmFeaturesGrp->button(
+            (Module->FeaturesLevel == 0 || Module->FeaturesLevel == 2 ? Module->FeaturesLevel : 1)))
         b->setChecked(true);
     SaveHead->button(Module->ZelvikTrackerII ? 0 : 1)->setChecked(true);
     for (int c = 0; c < 3; ++c) {
@@ -413,7 +414,7 @@ bool TMDIChild::LoadTrackerModule(const QString& file, std::unique_ptr<TModule>&
     } else {
         LoadContext ctx;
         const EditorGlobals& g = editorGlobals();
-        ctx.options.defaults = ModuleDefaults { g.featuresLevel, g.zelvikHeader };
+        ctx.options.defaults = ModuleDefaults { g.moduleFeaturesLevel(), g.zelvikHeader };
         ctx.options.detectFeaturesLevel = g.detectFeaturesLevel;
         ctx.options.detectModuleHeader = g.detectModuleHeader;
         BoxQuestions questions(window());

@@ -36,6 +36,10 @@ struct EditorGlobals {
     int interruptFreq = 48828; // millihertz
     int DefaultTable = 2;
     int featuresLevel = 3; // setting FeaturesLevel, given to new modules
+    // The level a module gets from the setting: 0 and 2 as they are, anything
+    // else (the default 3 included) the program's own level 1, as the player
+    // treats unknown levels.
+    int moduleFeaturesLevel() const { return featuresLevel == 0 || featuresLevel == 2 ? featuresLevel : 1; }
     bool zelvikHeader = true; // setting ZelvikModuleHeader
     bool detectFeaturesLevel = true;
     bool detectModuleHeader = true;

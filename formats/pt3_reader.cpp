@@ -162,8 +162,10 @@ public:
                 break;
             pat.Lines[static_cast<size_t>(i)].Noise = noise_;
         }
-        if (broken)
-            --i; // the broken line is not part of the pattern
+        if (broken) {
+            --i; // the broken line is not part of the pattern, nor are its half-read cells
+            pat.Lines[static_cast<size_t>(i)] = TPatternLine {};
+        }
         // A pattern of no lines could not be played or edited: keep one empty line.
         pat.Length = std::max(i, 1);
     }

@@ -313,11 +313,15 @@ TEST(PT3Reader, StreamWithoutLineEndIsCutAndBounded)
     EXPECT_EQ(r->m->pattern(0)->Length, 4);
     EXPECT_FALSE(r->ctx.report.empty());
 
-    // A stream of nothing but skip commands in channel A wraps through the image.
-    Pt3File g = onePattern({0xD0, 0x00}, {0xD0, 0x00}, Bytes(40, 0xB1));
-    g.patterns[0] = {2, 0, 1};
+    // Channel A sets an ornament and a volume, then only skips and noise.
+    Bytes endless { 0x41, 0xC5 };
+    for (int k = 0; k < 20; ++k)
+        endless.insert(endless.end(), { 0xB1, 0x02, 0x21 });
+    Pt3File g = onePattern({ 0xD0, 0x00 }, { 0xD0, 0x00 }, endless);
+    g.patterns[0] = { 2, 0, 1 };
     auto s = read(g);
     EXPECT_EQ(s->m->pattern(0)->Length, 1);
+    EXPECT_EQ(s->m->pattern(0)->Lines[0], TPatternLine {}) << "nothing half-read is kept";
 }
 
 // A 3.6 file laid out as ProTracker's Turbo Sound convention: positions name

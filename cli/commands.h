@@ -14,5 +14,6 @@ int runInfo(int argc, char** argv);
 int runRender(int argc, char** argv);
 int runRegs(int argc, char** argv);
 int runConvert(int argc, char** argv);
+int runPlay(int argc, char** argv);
 
 } // namespace zk::cli

@@ -14,6 +14,7 @@ static const Command kCommands[] = {
     { "render", "render a module to a WAV file", runRender },
     { "regs", "print the chip registers of every tick", runRegs },
     { "convert", "convert modules to .zk2 or .pt3", runConvert },
+    { "play", "play a module through the sound card", runPlay },
 };
 
 static void usage(FILE* to)

@@ -27,12 +27,14 @@ namespace zk {
 enum class PlayMode : int { Song = 0, Pattern = 1, Line = 2 };
 
 // What playback needs of an editor window. Read on the window thread,
-// except MoveBetweenPatterns (playback thread: keep it cheap and safe).
+// except MoveBetweenPatterns (playback thread: keep it cheap and safe). A
+// playing window must outlive its playback: Stop before destroying it.
 class PlaybackWindow {
 public:
     virtual ~PlaybackWindow() = default;
     virtual TModule& Module() = 0;
-    // Selected position in the position list (0..255).
+    // Selected position in the position list (0..255; pattern play from the
+    // cursor reports it as the playing position).
     virtual int PositionNumber() const = 0;
     // Pattern shown in the pattern editor (0..84).
     virtual int PatternNumber() const = 0;

@@ -68,8 +68,8 @@ public:
 };
 
 // The three notices the engine sends. They arrive on the engine's threads
-// and must return promptly without waiting for the window thread; a GUI
-// forwards them as queued signals.
+// and must return promptly, neither waiting for the window thread nor
+// calling the engine; a GUI forwards them as queued signals.
 class WaveOutListener {
 public:
     virtual ~WaveOutListener() = default;

@@ -257,6 +257,33 @@ TEST(WaveOut, PauseDiscardsQueuedSoundAndResumeGoesOn)
     EXPECT_FALSE(wave.IsPlaying());
 }
 
+// A source slower than real time leaves the device without sound: that is
+// counted, and the song still plays out completely.
+TEST(WaveOut, CountsUnderrunsOfASlowSource)
+{
+    class SlowSource : public CountingSource {
+    public:
+        using CountingSource::CountingSource;
+        int FillBuffer(uint8_t* data, int samples) override
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(15));
+            return CountingSource::FillBuffer(data, samples);
+        }
+    };
+    test::useDummyDriver();
+    const WaveOutConfig config { 44100, 16, 2, 5, 2, -1 };
+    SlowSource source(BlockSize(config), 44100 / 10);
+    RecordingListener listener;
+    WaveOutAPI wave;
+    wave.SetSource(&source);
+    wave.SetListener(&listener);
+    wave.OpenAndPlay(config);
+    ASSERT_TRUE(listener.waitFinalized());
+    EXPECT_GT(wave.Underruns(), 0u);
+    EXPECT_EQ(wave.PlayedSamples(), 44100u / 10);
+    wave.StopPlaying();
+}
+
 // A failed open reports umplayingoff, throws SDL's reason and leaves the
 // engine closed and able to open again.
 TEST(WaveOut, OpenFailures)

@@ -121,25 +121,30 @@ void AYEmulator::generateQuality()
 
     const int chips = chipsInUse_;
     ChipSchedule schedule[2];
-    int32_t left = 0, right = 0;
+    int32_t mixLeft[2] = { 0, 0 }, mixRight[2] = { 0, 0 };
     for (int i = 0; i < chips; ++i) {
         findHeard(schedule[i], chips_[i], tables_, anyLevel_);
         qualitySchedule(schedule[i], chips_[i]);
-        mixChip(chips_[i], tables_, left, right);
+        mixChip(chips_[i], tables_, mixLeft[i], mixRight[i]);
     }
+    int32_t left = mixLeft[0] + mixLeft[1], right = mixRight[0] + mixRight[1];
     for (uint32_t done = 0; done < limit;) {
         uint32_t k = schedule[0].next();
         if (chips == 2)
             k = std::min(k, schedule[1].next());
         const uint32_t n = std::min(k, limit - done);
-        bool changed = qualityRun(schedule[0], chips_[0], n);
-        if (chips == 2)
-            changed = qualityRun(schedule[1], chips_[1], n) || changed;
+        bool changed = false;
+        for (int i = 0; i < chips; ++i) {
+            if (qualityRun(schedule[i], chips_[i], n)) {
+                mixLeft[i] = mixRight[i] = 0;
+                mixChip(chips_[i], tables_, mixLeft[i], mixRight[i]);
+                changed = true;
+            }
+        }
         if (changed) {
             emit(n - 1, left, right);
-            left = right = 0;
-            for (int i = 0; i < chips; ++i)
-                mixChip(chips_[i], tables_, left, right);
+            left = mixLeft[0] + mixLeft[1];
+            right = mixRight[0] + mixRight[1];
             emit(1, left, right);
         } else {
             emit(n, left, right);
@@ -216,42 +221,43 @@ bool AYEmulator::renderPerformance(OutputBuffer& out)
     const int32_t top = settings_.SampleBit == 8 ? 255 : 32767;
     const uint32_t increment = stepIncrement_;
     ChipSchedule schedule[2];
-    int32_t left = base, right = base;
+    int32_t mixLeft[2] = { 0, 0 }, mixRight[2] = { 0, 0 };
     for (int i = 0; i < chips; ++i) {
         findHeard(schedule[i], chips_[i], tables_, anyLevel_);
         performanceSchedule(schedule[i], chips_[i], increment, incrementDivider_);
-        mixChip(chips_[i], tables_, left, right);
+        mixChip(chips_[i], tables_, mixLeft[i], mixRight[i]);
     }
-    bool complete;
-    for (;;) {
-        if (tickRemaining_ == 0) {
-            complete = true;
-            break;
-        }
-        if (out.full()) {
-            complete = false;
-            break;
-        }
+    int32_t left = std::min(base + mixLeft[0] + mixLeft[1], top),
+            right = std::min(base + mixRight[0] + mixRight[1], top);
+    // Frames of the current value not yet written.
+    uint32_t run = 0;
+    uint32_t space = static_cast<uint32_t>(std::min<size_t>(out.capacity - out.filled, NoEvent));
+    while (tickRemaining_ > 0 && space > 0) {
         uint32_t k = schedule[0].next();
         if (chips == 2)
             k = std::min(k, schedule[1].next());
-        const uint32_t space = static_cast<uint32_t>(std::min<size_t>(out.capacity - out.filled, NoEvent));
         const uint32_t n = std::min({ k, tickRemaining_, space });
-        bool changed = performanceRun(schedule[0], chips_[0], increment, incrementDivider_, n);
-        if (chips == 2)
-            changed = performanceRun(schedule[1], chips_[1], increment, incrementDivider_, n) || changed;
+        bool changed = false;
+        for (int i = 0; i < chips; ++i) {
+            if (performanceRun(schedule[i], chips_[i], increment, incrementDivider_, n)) {
+                mixLeft[i] = mixRight[i] = 0;
+                mixChip(chips_[i], tables_, mixLeft[i], mixRight[i]);
+                changed = true;
+            }
+        }
         if (changed) {
-            if (n > 1)
-                writeFrames(out, n - 1, std::min(left, top), std::min(right, top));
-            left = right = base;
-            for (int i = 0; i < chips; ++i)
-                mixChip(chips_[i], tables_, left, right);
-            writeFrame(out, std::min(left, top), std::min(right, top));
+            writeFrames(out, run + n - 1, left, right);
+            left = std::min(base + mixLeft[0] + mixLeft[1], top);
+            right = std::min(base + mixRight[0] + mixRight[1], top);
+            run = 1;
         } else {
-            writeFrames(out, n, std::min(left, top), std::min(right, top));
+            run += n;
         }
         tickRemaining_ -= n;
+        space -= n;
     }
+    writeFrames(out, run, left, right);
+    const bool complete = tickRemaining_ == 0;
     for (int i = 0; i < chips; ++i)
         performanceFlush(schedule[i], chips_[i], increment);
     return complete;

@@ -34,19 +34,21 @@ private:
     uint32_t d_;
 };
 
-// Adds what the chip's channels contribute now to both sides.
+// Adds what the chip's channels contribute now to both sides. Branch-free:
+// the tone and noise bits change too often to predict.
 inline void mixChip(const ChipState& s, const LevelTables& t, int32_t& left, int32_t& right)
 {
     const uint32_t noise = s.noiseBit();
+    const uint32_t mixer = s.Mixer;
+    // A restart position is never mixed into any step; masking keeps the
+    // lookup in range for a run of zero steps.
+    const int envelope = s.EnvelopePosition & 31;
     for (int c = 0; c < 3; ++c) {
-        const uint32_t tone = s.toneOn(c) ? s.ToneBit[c] : 1u;
-        if ((tone & (s.noiseOn(c) ? noise : 1u)) != 0) {
-            // A restart position is never mixed into any step; masking keeps
-            // the lookup in range for a run of zero steps.
-            const int e = s.usesEnvelope(c) ? (s.EnvelopePosition & 31) : 2 * (s.Amplitude[c] & 15) + 1;
-            left += t.Left[c][e];
-            right += t.Right[c][e];
-        }
+        const uint32_t out = (s.ToneBit[c] | (mixer >> c)) & (noise | (mixer >> (c + 3))) & 1;
+        const int e = s.usesEnvelope(c) ? envelope : 2 * (s.Amplitude[c] & 15) + 1;
+        const int32_t mask = -static_cast<int32_t>(out);
+        left += t.Left[c][e] & mask;
+        right += t.Right[c][e] & mask;
     }
 }
 
@@ -236,7 +238,7 @@ inline void qualitySchedule(ChipSchedule& sc, const ChipState& s)
 }
 
 // Advances the heard generators n steps (n <= sc.next()); returns true when
-// one of them changed.
+// the chip's output may have changed.
 inline bool qualityRun(ChipSchedule& sc, ChipState& s, uint32_t n)
 {
     bool changed = false;
@@ -255,9 +257,10 @@ inline bool qualityRun(ChipSchedule& sc, ChipState& s, uint32_t n)
     if (sc.heard[GenNoise]) {
         if ((sc.due[GenNoise] -= n) == 0) {
             s.NoiseCounter = 0;
-            s.NoiseRegister = nextNoise(s.NoiseRegister);
+            const uint32_t before = s.NoiseRegister;
+            s.NoiseRegister = nextNoise(before);
             sc.due[GenNoise] = 2 * s.noisePeriod();
-            changed = true;
+            changed = changed || ((before ^ s.NoiseRegister) & 0x10000) != 0;
         } else {
             s.NoiseCounter += n;
         }
@@ -365,9 +368,10 @@ inline bool performanceRun(
             const uint32_t whole = static_cast<uint32_t>(counter >> 16);
             s.NoiseCounter
                 = (whole < 2 * p2 ? whole - p2 : whole % p2) << 16 | static_cast<uint32_t>(counter & 0xFFFF);
-            s.NoiseRegister = nextNoise(s.NoiseRegister);
+            const uint32_t before = s.NoiseRegister;
+            s.NoiseRegister = nextNoise(before);
             sc.due[GenNoise] = performanceNoiseDue(s, increment, div);
-            changed = true;
+            changed = changed || ((before ^ s.NoiseRegister) & 0x10000) != 0;
         } else {
             s.NoiseCounter += static_cast<uint32_t>(add);
         }

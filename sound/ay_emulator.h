@@ -208,7 +208,8 @@ private:
     bool renderQuality(OutputBuffer& out);
     bool renderPerformance(OutputBuffer& out);
     void generateQuality();
-    void writeFrames(OutputBuffer& out, uint32_t count, int32_t left, int32_t right);
+    uint32_t packFrame(int32_t left, int32_t right) const;
+    void writeFrames(OutputBuffer& out, uint32_t count, uint32_t frame);
     void writeFrame(OutputBuffer& out, int32_t left, int32_t right);
 
     // Steps of equal output, generated ahead of the output pacing.

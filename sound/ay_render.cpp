@@ -36,34 +36,37 @@ inline int64_t average(int64_t sum, uint32_t steps)
                     : -int64_t(d.divide(static_cast<uint32_t>(-sum)));
 }
 
-template <class T> void fill(uint8_t* p, uint32_t count, T value)
-{
-    for (uint32_t i = 0; i < count; ++i)
-        std::memcpy(p + i * sizeof(T), &value, sizeof(T));
-}
-
 } // namespace
 
-void AYEmulator::writeFrames(OutputBuffer& out, uint32_t count, int32_t left, int32_t right)
+// A frame of the output format as up to four little-endian bytes.
+uint32_t AYEmulator::packFrame(int32_t left, int32_t right) const
 {
-    const bool stereo = settings_.NumberOfChannels == 2;
-    const bool wide = settings_.SampleBit == 16;
+    if (settings_.SampleBit == 16)
+        return settings_.NumberOfChannels == 2
+            ? uint32_t(static_cast<uint16_t>(left)) | uint32_t(static_cast<uint16_t>(right)) << 16
+            : uint32_t(static_cast<uint16_t>(left));
+    return settings_.NumberOfChannels == 2 ? uint32_t(static_cast<uint8_t>(left)) | uint32_t(static_cast<uint8_t>(right)) << 8
+                                           : uint32_t(static_cast<uint8_t>(left));
+}
+
+void AYEmulator::writeFrames(OutputBuffer& out, uint32_t count, uint32_t frame)
+{
     const size_t frameBytes = static_cast<size_t>(FrameBytes());
     while (count > 0) {
         if (markCountdown_ == 0)
             storeMark();
         const uint32_t n = std::min(count, markCountdown_);
         uint8_t* p = out.data + out.filled * frameBytes;
-        if (wide && stereo)
-            fill(p, n,
-                static_cast<uint32_t>(
-                    static_cast<uint16_t>(left) | uint32_t(static_cast<uint16_t>(right)) << 16));
-        else if (wide)
-            fill(p, n, static_cast<uint16_t>(left));
-        else if (stereo)
-            fill(p, n, static_cast<uint16_t>(static_cast<uint8_t>(left) | static_cast<uint8_t>(right) << 8));
-        else
-            std::memset(p, static_cast<uint8_t>(left), n);
+        if (frameBytes == 4) {
+            for (uint32_t i = 0; i < n; ++i)
+                std::memcpy(p + 4 * i, &frame, 4);
+        } else if (frameBytes == 2) {
+            const uint16_t v = static_cast<uint16_t>(frame);
+            for (uint32_t i = 0; i < n; ++i)
+                std::memcpy(p + 2 * i, &v, 2);
+        } else {
+            std::memset(p, static_cast<uint8_t>(frame), n);
+        }
         out.filled += n;
         markCountdown_ -= n;
         count -= n;
@@ -246,7 +249,7 @@ bool AYEmulator::renderPerformance(OutputBuffer& out)
             }
         }
         if (changed) {
-            writeFrames(out, run + n - 1, left, right);
+            writeFrames(out, run + n - 1, packFrame(left, right));
             left = std::min(base + mixLeft[0] + mixLeft[1], top);
             right = std::min(base + mixRight[0] + mixRight[1], top);
             run = 1;
@@ -256,7 +259,7 @@ bool AYEmulator::renderPerformance(OutputBuffer& out)
         tickRemaining_ -= n;
         space -= n;
     }
-    writeFrames(out, run, left, right);
+    writeFrames(out, run, packFrame(left, right));
     const bool complete = tickRemaining_ == 0;
     for (int i = 0; i < chips; ++i)
         performanceFlush(schedule[i], chips_[i], increment);

@@ -45,12 +45,21 @@ uint32_t AYEmulator::packFrame(int32_t left, int32_t right) const
         return settings_.NumberOfChannels == 2
             ? uint32_t(static_cast<uint16_t>(left)) | uint32_t(static_cast<uint16_t>(right)) << 16
             : uint32_t(static_cast<uint16_t>(left));
-    return settings_.NumberOfChannels == 2 ? uint32_t(static_cast<uint8_t>(left)) | uint32_t(static_cast<uint8_t>(right)) << 8
-                                           : uint32_t(static_cast<uint8_t>(left));
+    return settings_.NumberOfChannels == 2
+        ? uint32_t(static_cast<uint8_t>(left)) | uint32_t(static_cast<uint8_t>(right)) << 8
+        : uint32_t(static_cast<uint8_t>(left));
 }
 
 void AYEmulator::writeFrames(OutputBuffer& out, uint32_t count, uint32_t frame)
 {
+    if (count < markCountdown_ && FrameBytes() == 4) { // no mark on the way
+        uint8_t* p = out.data + out.filled * 4;
+        for (uint32_t i = 0; i < count; ++i)
+            std::memcpy(p + 4 * i, &frame, 4);
+        out.filled += count;
+        markCountdown_ -= count;
+        return;
+    }
     const size_t frameBytes = static_cast<size_t>(FrameBytes());
     while (count > 0) {
         if (markCountdown_ == 0)
@@ -131,33 +140,37 @@ void AYEmulator::generateQuality()
         mixChip(chips_[i], tables_, mixLeft[i], mixRight[i]);
     }
     int32_t left = mixLeft[0] + mixLeft[1], right = mixRight[0] + mixRight[1];
-    for (uint32_t done = 0; done < limit;) {
-        uint32_t k = schedule[0].next();
-        if (chips == 2)
-            k = std::min(k, schedule[1].next());
-        const uint32_t n = std::min(k, limit - done);
+    // Steps up to `now` are emitted.
+    uint32_t now = 0;
+    uint32_t nextAt[2] = { schedule[0].next(), chips == 2 ? schedule[1].next() : NoEvent };
+    for (;;) {
+        const uint32_t at = std::min(nextAt[0], nextAt[1]);
+        if (at > limit)
+            break;
         bool changed = false;
         for (int i = 0; i < chips; ++i) {
-            if (qualityRun(schedule[i], chips_[i], n)) {
+            if (nextAt[i] != at)
+                continue;
+            if (qualityFire(schedule[i], chips_[i], at)) {
                 mixLeft[i] = mixRight[i] = 0;
                 mixChip(chips_[i], tables_, mixLeft[i], mixRight[i]);
                 changed = true;
             }
+            nextAt[i] = schedule[i].next();
         }
         if (changed) {
-            emit(n - 1, left, right);
+            emit(at - now - 1, left, right);
             left = mixLeft[0] + mixLeft[1];
             right = mixRight[0] + mixRight[1];
             emit(1, left, right);
-        } else {
-            emit(n, left, right);
+            now = at;
         }
-        done += n;
     }
+    emit(limit - now, left, right);
     if (input.count > 0)
         fir_.filterRun(input.left, input.right, input.count, push);
     for (int i = 0; i < chips; ++i)
-        qualityFlush(schedule[i], chips_[i]);
+        qualityFlush(schedule[i], chips_[i], limit);
 }
 
 bool AYEmulator::renderQuality(OutputBuffer& out)
@@ -230,40 +243,42 @@ bool AYEmulator::renderPerformance(OutputBuffer& out)
         performanceSchedule(schedule[i], chips_[i], increment, incrementDivider_);
         mixChip(chips_[i], tables_, mixLeft[i], mixRight[i]);
     }
-    int32_t left = std::min(base + mixLeft[0] + mixLeft[1], top),
-            right = std::min(base + mixRight[0] + mixRight[1], top);
-    // Frames of the current value not yet written.
-    uint32_t run = 0;
-    uint32_t space = static_cast<uint32_t>(std::min<size_t>(out.capacity - out.filled, NoEvent));
-    while (tickRemaining_ > 0 && space > 0) {
-        uint32_t k = schedule[0].next();
-        if (chips == 2)
-            k = std::min(k, schedule[1].next());
-        const uint32_t n = std::min({ k, tickRemaining_, space });
+    auto pack = [&] {
+        return packFrame(
+            std::min(base + mixLeft[0] + mixLeft[1], top), std::min(base + mixRight[0] + mixRight[1], top));
+    };
+    uint32_t frame = pack();
+    const uint32_t limit = static_cast<uint32_t>(std::min<size_t>(tickRemaining_, out.capacity - out.filled));
+    // Samples before `written` are in the buffer; the rest up to the next
+    // change have the value `frame`.
+    uint32_t written = 0;
+    uint32_t nextAt[2] = { schedule[0].next(), chips == 2 ? schedule[1].next() : NoEvent };
+    for (;;) {
+        const uint32_t at = std::min(nextAt[0], nextAt[1]);
+        if (at > limit)
+            break;
         bool changed = false;
         for (int i = 0; i < chips; ++i) {
-            if (performanceRun(schedule[i], chips_[i], increment, incrementDivider_, n)) {
+            if (nextAt[i] != at)
+                continue;
+            if (performanceFire(schedule[i], chips_[i], increment, incrementDivider_, at)) {
                 mixLeft[i] = mixRight[i] = 0;
                 mixChip(chips_[i], tables_, mixLeft[i], mixRight[i]);
                 changed = true;
             }
+            nextAt[i] = schedule[i].next();
         }
         if (changed) {
-            writeFrames(out, run + n - 1, packFrame(left, right));
-            left = std::min(base + mixLeft[0] + mixLeft[1], top);
-            right = std::min(base + mixRight[0] + mixRight[1], top);
-            run = 1;
-        } else {
-            run += n;
+            writeFrames(out, at - 1 - written, frame);
+            written = at - 1;
+            frame = pack();
         }
-        tickRemaining_ -= n;
-        space -= n;
     }
-    writeFrames(out, run, packFrame(left, right));
-    const bool complete = tickRemaining_ == 0;
+    writeFrames(out, limit - written, frame);
+    tickRemaining_ -= limit;
     for (int i = 0; i < chips; ++i)
-        performanceFlush(schedule[i], chips_[i], increment);
-    return complete;
+        performanceFlush(schedule[i], chips_[i], increment, limit);
+    return tickRemaining_ == 0;
 }
 
 } // namespace zk

@@ -65,17 +65,22 @@ inline void runEnvelope(ChipState& s, uint64_t runs)
     }
 }
 
-// `shifts` applications of nextNoise. The fed-back bits only look 14 or
+// n < 131071 applications of nextNoise. The fed-back bits only look 14 or
 // more places back, so up to 14 of them are made at once.
-inline void shiftNoise(ChipState& s, uint64_t shifts)
+inline void shiftNoiseBy(ChipState& s, uint32_t n)
 {
     uint32_t r = s.NoiseRegister;
-    uint32_t n = static_cast<uint32_t>(shifts % 0x1FFFF); // the register repeats after 131071 shifts
     for (; n >= 14; n -= 14)
         r = ((r << 14) | (~((r >> 3) ^ r) & 0x3FFF)) & 0x1FFFF;
     if (n > 0)
         r = ((r << n) | (~((r >> (17 - n)) ^ (r >> (14 - n))) & ((1u << n) - 1))) & 0x1FFFF;
     s.NoiseRegister = r;
+}
+
+// Any number of shifts: the register repeats after 131071 of them.
+inline void shiftNoise(ChipState& s, uint64_t shifts)
+{
+    shiftNoiseBy(s, static_cast<uint32_t>(shifts % 0x1FFFF));
 }
 
 // Closed forms: n >= 1 steps of one generator.
@@ -173,18 +178,27 @@ inline void performanceEnvelopeAdvance(ChipState& s, uint32_t increment, uint32_
     runEnvelope(s, runs);
 }
 
+// Shifts until the noise output (bit 16) changes: bit 16 after k <= 16
+// shifts is today's bit 16 - k. 16 when the next 16 give no change.
+inline uint32_t noiseShiftsToChange(uint32_t r)
+{
+    const uint32_t differ = (r ^ ((r >> 16 & 1) ? 0xFFFFu : 0u)) & 0xFFFFu;
+    return differ == 0 ? 16u : 16u - (31u - static_cast<uint32_t>(__builtin_clz(differ)));
+}
+
 // Generator indices in a schedule.
 enum : int { GenToneA = 0, GenToneB = 1, GenToneC = 2, GenNoise = 3, GenEnvelope = 4, GenCount = 5 };
 
+// Event times of one chip, counted in steps (quality) or samples
+// (performance) from the start of the schedule. A heard generator is brought
+// up to date only at its own events; the others only at the flush.
 struct ChipSchedule {
-    // Steps or samples until and including the generator's next change;
-    // NoEvent for a generator that cannot be heard.
-    std::array<uint32_t, GenCount> due {};
+    std::array<uint32_t, GenCount> dueAt {}; // step of the next change; NoEvent if not heard
+    std::array<uint32_t, GenCount> syncedAt {};
     std::array<bool, GenCount> heard {};
-    // Steps or samples the unheard generators still have to catch up.
-    uint32_t lazy = 0;
+    uint32_t noiseShifts = 0; // shifts up to the next noise change
 
-    uint32_t next() const { return std::min({ due[0], due[1], due[2], due[3], due[4] }); }
+    uint32_t next() const { return std::min({ dueAt[0], dueAt[1], dueAt[2], dueAt[3], dueAt[4] }); }
 };
 
 // Which generators can change a chip's output under the given tables: a
@@ -206,10 +220,10 @@ inline void findHeard(
         sc.heard[GenNoise] = sc.heard[GenNoise] || (channel && s.noiseOn(c));
     }
     sc.heard[GenEnvelope] = sc.heard[GenEnvelope] && !(envelopeHolds(s) && !s.EnvelopeRestart);
-    sc.lazy = 0;
+    sc.syncedAt = {};
 }
 
-// Quality mode schedule.
+// Quality mode: distances to the next change.
 
 inline uint32_t qualityToneDue(const ChipState& s, int c)
 {
@@ -217,10 +231,15 @@ inline uint32_t qualityToneDue(const ChipState& s, int c)
     return n < p ? p - n : 1u;
 }
 
-inline uint32_t qualityNoiseDue(const ChipState& s)
+inline uint32_t qualityNoiseDue(ChipSchedule& sc, const ChipState& s)
 {
     const uint32_t p2 = 2 * s.noisePeriod(), n = s.NoiseCounter;
-    return n < p2 ? p2 - n : ((n + 1) % 2 == 0 ? 1u : 2u);
+    if (n >= p2) { // only after a period change: the next shift
+        sc.noiseShifts = 0;
+        return (n + 1) % 2 == 0 ? 1u : 2u;
+    }
+    sc.noiseShifts = noiseShiftsToChange(s.NoiseRegister);
+    return sc.noiseShifts * p2 - n;
 }
 
 inline uint32_t qualityEnvelopeDue(const ChipState& s)
@@ -232,82 +251,98 @@ inline uint32_t qualityEnvelopeDue(const ChipState& s)
 inline void qualitySchedule(ChipSchedule& sc, const ChipState& s)
 {
     for (int c = 0; c < 3; ++c)
-        sc.due[c] = sc.heard[c] ? qualityToneDue(s, c) : NoEvent;
-    sc.due[GenNoise] = sc.heard[GenNoise] ? qualityNoiseDue(s) : NoEvent;
-    sc.due[GenEnvelope] = sc.heard[GenEnvelope] ? qualityEnvelopeDue(s) : NoEvent;
+        sc.dueAt[c] = sc.heard[c] ? qualityToneDue(s, c) : NoEvent;
+    sc.dueAt[GenNoise] = sc.heard[GenNoise] ? qualityNoiseDue(sc, s) : NoEvent;
+    sc.dueAt[GenEnvelope] = sc.heard[GenEnvelope] ? qualityEnvelopeDue(s) : NoEvent;
 }
 
-// Advances the heard generators n steps (n <= sc.next()); returns true when
-// the chip's output may have changed.
-inline bool qualityRun(ChipSchedule& sc, ChipState& s, uint32_t n)
+// Runs the chip's events due at step `at` (= sc.next()); returns true when
+// its output may have changed.
+inline bool qualityFire(ChipSchedule& sc, ChipState& s, uint32_t at)
 {
     bool changed = false;
     for (int c = 0; c < 3; ++c) {
-        if (!sc.heard[c])
+        if (sc.dueAt[c] != at)
             continue;
-        if ((sc.due[c] -= n) == 0) {
-            s.ToneCounter[c] = 0;
-            s.ToneBit[c] ^= 1;
-            sc.due[c] = s.tonePeriod(c);
-            changed = true;
-        } else {
-            s.ToneCounter[c] += n;
-        }
+        s.ToneCounter[c] = 0;
+        s.ToneBit[c] ^= 1;
+        sc.syncedAt[c] = at;
+        sc.dueAt[c] = at + s.tonePeriod(c);
+        changed = true;
     }
-    if (sc.heard[GenNoise]) {
-        if ((sc.due[GenNoise] -= n) == 0) {
+    if (sc.dueAt[GenNoise] == at) {
+        const uint32_t before = s.NoiseRegister;
+        if (sc.noiseShifts > 0) { // the counter has run up to the k-th period exactly
             s.NoiseCounter = 0;
-            const uint32_t before = s.NoiseRegister;
-            s.NoiseRegister = nextNoise(before);
-            sc.due[GenNoise] = 2 * s.noisePeriod();
-            changed = changed || ((before ^ s.NoiseRegister) & 0x10000) != 0;
+            shiftNoiseBy(s, sc.noiseShifts);
         } else {
-            s.NoiseCounter += n;
+            qualityNoiseAdvance(s, at - sc.syncedAt[GenNoise]);
         }
+        sc.syncedAt[GenNoise] = at;
+        sc.dueAt[GenNoise] = at + qualityNoiseDue(sc, s);
+        changed = changed || ((before ^ s.NoiseRegister) & 0x10000) != 0;
     }
-    if (sc.heard[GenEnvelope]) {
+    if (sc.dueAt[GenEnvelope] == at) {
+        // The steps before brought the counter to 0; this one runs the rule.
         const uint64_t p = s.envelopePeriod();
-        if ((sc.due[GenEnvelope] -= n) == 0) {
-            envelopeRule(s);
-            s.EnvelopeCounter = p == 1 ? 0 : 1;
-            sc.due[GenEnvelope] = static_cast<uint32_t>(p);
-            changed = true;
-        } else {
-            s.EnvelopeCounter += n;
-            if (s.EnvelopeCounter >= p)
-                s.EnvelopeCounter = 0;
-        }
+        envelopeRule(s);
+        s.EnvelopeCounter = p == 1 ? 0 : 1;
+        sc.syncedAt[GenEnvelope] = at;
+        sc.dueAt[GenEnvelope] = at + static_cast<uint32_t>(p);
+        changed = true;
     }
-    sc.lazy += n;
     return changed;
 }
 
-// Brings the unheard generators up to date.
-inline void qualityFlush(ChipSchedule& sc, ChipState& s)
+// Brings every generator to step `now`.
+inline void qualityFlush(ChipSchedule& sc, ChipState& s, uint32_t now)
 {
-    if (sc.lazy == 0)
-        return;
     for (int c = 0; c < 3; ++c) {
-        if (!sc.heard[c])
-            qualityToneAdvance(s, c, sc.lazy);
+        if (const uint32_t n = now - sc.syncedAt[c]; n > 0) {
+            if (sc.heard[c])
+                s.ToneCounter[c] += n; // no flip before its event
+            else
+                qualityToneAdvance(s, c, n);
+        }
     }
-    if (!sc.heard[GenNoise])
-        qualityNoiseAdvance(s, sc.lazy);
-    if (!sc.heard[GenEnvelope])
-        qualityEnvelopeAdvance(s, sc.lazy);
-    sc.lazy = 0;
+    if (const uint32_t n = now - sc.syncedAt[GenNoise]; n > 0)
+        qualityNoiseAdvance(s, n);
+    if (const uint32_t n = now - sc.syncedAt[GenEnvelope]; n > 0)
+        qualityEnvelopeAdvance(s, n);
 }
 
-// Performance mode schedule; `div` divides by the step increment.
+// Performance mode; `div` divides by the step increment.
 
 inline uint32_t samplesUntil(uint64_t counter, uint64_t limit, uint32_t increment, const FastDivider& div)
 {
     if (counter >= limit)
         return 1;
     const uint64_t distance = limit - counter;
-    if (distance > 0xFFFFFFFFu - increment) // beyond any tick: samples per tick fit in far less
-        return static_cast<uint32_t>(std::min<uint64_t>((distance + increment - 1) / increment, NoEvent));
+    if (distance > 0xFFFFFFFFu - increment) // beyond any tick
+        return static_cast<uint32_t>(std::min<uint64_t>((distance + increment - 1) / increment, NoEvent - 1));
     return div.divide(static_cast<uint32_t>(distance + increment - 1));
+}
+
+inline uint32_t performanceToneDue(const ChipState& s, int c, uint32_t increment, const FastDivider& div)
+{
+    return samplesUntil(s.ToneCounter[c], uint64_t(s.tonePeriod(c)) << 16, increment, div);
+}
+
+inline uint32_t performanceNoiseDue(
+    ChipSchedule& sc, const ChipState& s, uint32_t increment, const FastDivider& div)
+{
+    const uint64_t m2 = uint64_t(2 * s.noisePeriod()) << 16;
+    const uint32_t k = noiseShiftsToChange(s.NoiseRegister);
+    if (increment >= m2) { // a shift every sample
+        sc.noiseShifts = k;
+        return k;
+    }
+    if (s.NoiseCounter >= m2) {
+        sc.noiseShifts = 0;
+        return 1;
+    }
+    sc.noiseShifts = k; // at most one shift per sample
+    return samplesUntil(s.NoiseCounter, k * m2, increment, div);
 }
 
 inline uint32_t performanceEnvelopeDue(const ChipState& s, uint32_t increment, const FastDivider& div)
@@ -322,98 +357,80 @@ inline uint32_t performanceEnvelopeDue(const ChipState& s, uint32_t increment, c
     return samplesUntil(0, d, increment, div);
 }
 
-inline uint32_t performanceNoiseDue(const ChipState& s, uint32_t increment, const FastDivider& div)
-{
-    const uint64_t m2 = uint64_t(2 * s.noisePeriod()) << 16;
-    return increment >= m2 ? 1u : samplesUntil(s.NoiseCounter, m2, increment, div);
-}
-
 inline void performanceSchedule(
     ChipSchedule& sc, const ChipState& s, uint32_t increment, const FastDivider& div)
 {
     for (int c = 0; c < 3; ++c)
-        sc.due[c] = sc.heard[c]
-            ? samplesUntil(s.ToneCounter[c], uint64_t(s.tonePeriod(c)) << 16, increment, div)
-            : NoEvent;
-    sc.due[GenNoise] = sc.heard[GenNoise] ? performanceNoiseDue(s, increment, div) : NoEvent;
-    sc.due[GenEnvelope] = sc.heard[GenEnvelope] ? performanceEnvelopeDue(s, increment, div) : NoEvent;
+        sc.dueAt[c] = sc.heard[c] ? performanceToneDue(s, c, increment, div) : NoEvent;
+    sc.dueAt[GenNoise] = sc.heard[GenNoise] ? performanceNoiseDue(sc, s, increment, div) : NoEvent;
+    sc.dueAt[GenEnvelope] = sc.heard[GenEnvelope] ? performanceEnvelopeDue(s, increment, div) : NoEvent;
 }
 
-inline bool performanceRun(
-    ChipSchedule& sc, ChipState& s, uint32_t increment, const FastDivider& div, uint32_t n)
+inline bool performanceFire(
+    ChipSchedule& sc, ChipState& s, uint32_t increment, const FastDivider& div, uint32_t at)
 {
     bool changed = false;
-    const uint64_t add = uint64_t(increment) * n; // a heard counter crosses its limit at most at n
     for (int c = 0; c < 3; ++c) {
-        if (!sc.heard[c])
+        if (sc.dueAt[c] != at)
             continue;
-        if ((sc.due[c] -= n) == 0) {
-            const uint32_t p = s.tonePeriod(c);
-            const uint64_t counter = s.ToneCounter[c] + add;
-            const uint32_t whole = static_cast<uint32_t>(counter >> 16);
-            const uint32_t frac = static_cast<uint32_t>(counter & 0xFFFF);
-            const uint32_t q = whole < 2 * p ? 1 : whole / p;
-            s.ToneBit[c] ^= q & 1;
-            s.ToneCounter[c] = (whole - q * p) << 16 | frac;
-            sc.due[c] = samplesUntil(s.ToneCounter[c], uint64_t(p) << 16, increment, div);
-            changed = true;
-        } else {
-            s.ToneCounter[c] += static_cast<uint32_t>(add);
-        }
+        const uint32_t p = s.tonePeriod(c);
+        const uint64_t m = uint64_t(p) << 16;
+        const uint64_t total = s.ToneCounter[c] + uint64_t(increment) * (at - sc.syncedAt[c]);
+        const uint64_t q = total < 2 * m ? 1 : total / m;
+        s.ToneBit[c] ^= static_cast<uint8_t>(q & 1);
+        s.ToneCounter[c] = static_cast<uint32_t>(total - q * m);
+        sc.syncedAt[c] = at;
+        sc.dueAt[c] = at + performanceToneDue(s, c, increment, div);
+        changed = true;
     }
-    if (sc.heard[GenNoise]) {
-        if ((sc.due[GenNoise] -= n) == 0) {
-            const uint32_t p2 = 2 * s.noisePeriod();
-            const uint64_t counter = s.NoiseCounter + add;
-            const uint32_t whole = static_cast<uint32_t>(counter >> 16);
-            s.NoiseCounter
-                = (whole < 2 * p2 ? whole - p2 : whole % p2) << 16 | static_cast<uint32_t>(counter & 0xFFFF);
-            const uint32_t before = s.NoiseRegister;
-            s.NoiseRegister = nextNoise(before);
-            sc.due[GenNoise] = performanceNoiseDue(s, increment, div);
-            changed = changed || ((before ^ s.NoiseRegister) & 0x10000) != 0;
+    if (sc.dueAt[GenNoise] == at) {
+        const uint32_t before = s.NoiseRegister;
+        const uint32_t elapsed = at - sc.syncedAt[GenNoise];
+        const uint32_t m2 = (2 * s.noisePeriod()) << 16;
+        if (sc.noiseShifts > 0) {
+            // k shifts: one per sample, or one per period crossed.
+            const uint32_t total = s.NoiseCounter + increment * elapsed;
+            s.NoiseCounter = increment >= m2 ? total % m2 : total - sc.noiseShifts * m2;
+            shiftNoiseBy(s, sc.noiseShifts);
         } else {
-            s.NoiseCounter += static_cast<uint32_t>(add);
+            performanceNoiseAdvance(s, increment, elapsed);
         }
+        sc.syncedAt[GenNoise] = at;
+        sc.dueAt[GenNoise] = at + performanceNoiseDue(sc, s, increment, div);
+        changed = changed || ((before ^ s.NoiseRegister) & 0x10000) != 0;
     }
-    if (sc.heard[GenEnvelope]) {
-        const uint64_t counter = s.EnvelopeCounter + (add << 16);
-        if ((sc.due[GenEnvelope] -= n) == 0) {
-            if (s.EnvelopeRestart)
+    if (sc.dueAt[GenEnvelope] == at) {
+        if (s.EnvelopeRestart)
+            envelopeRule(s);
+        const uint64_t p = s.envelopePeriod();
+        const uint64_t counter
+            = s.EnvelopeCounter + ((uint64_t(increment) * (at - sc.syncedAt[GenEnvelope])) << 16);
+        const uint64_t whole = counter >> 32;
+        if (whole >= p) {
+            const uint64_t runs = whole < 2 * p ? 1 : whole / p;
+            for (uint64_t i = 0; i < runs; ++i)
                 envelopeRule(s);
-            const uint64_t p = s.envelopePeriod();
-            const uint64_t whole = counter >> 32;
-            if (whole >= p) {
-                const uint64_t runs = whole < 2 * p ? 1 : whole / p;
-                for (uint64_t i = 0; i < runs; ++i)
-                    envelopeRule(s);
-                s.EnvelopeCounter = (whole - runs * p) << 32 | (counter & 0xFFFFFFFFu);
-            } else {
-                s.EnvelopeCounter = counter;
-            }
-            sc.due[GenEnvelope] = performanceEnvelopeDue(s, increment, div);
-            changed = true;
+            s.EnvelopeCounter = (whole - runs * p) << 32 | (counter & 0xFFFFFFFFu);
         } else {
             s.EnvelopeCounter = counter;
         }
+        sc.syncedAt[GenEnvelope] = at;
+        sc.dueAt[GenEnvelope] = at + performanceEnvelopeDue(s, increment, div);
+        changed = true;
     }
-    sc.lazy += n;
     return changed;
 }
 
-inline void performanceFlush(ChipSchedule& sc, ChipState& s, uint32_t increment)
+inline void performanceFlush(ChipSchedule& sc, ChipState& s, uint32_t increment, uint32_t now)
 {
-    if (sc.lazy == 0)
-        return;
     for (int c = 0; c < 3; ++c) {
-        if (!sc.heard[c])
-            performanceToneAdvance(s, c, increment, sc.lazy);
+        if (const uint32_t n = now - sc.syncedAt[c]; n > 0)
+            performanceToneAdvance(s, c, increment, n);
     }
-    if (!sc.heard[GenNoise])
-        performanceNoiseAdvance(s, increment, sc.lazy);
-    if (!sc.heard[GenEnvelope])
-        performanceEnvelopeAdvance(s, increment, sc.lazy);
-    sc.lazy = 0;
+    if (const uint32_t n = now - sc.syncedAt[GenNoise]; n > 0)
+        performanceNoiseAdvance(s, increment, n);
+    if (const uint32_t n = now - sc.syncedAt[GenEnvelope]; n > 0)
+        performanceEnvelopeAdvance(s, increment, n);
 }
 
 } // namespace zk

@@ -186,6 +186,48 @@ TEST(Emulator, MatchesTheReferenceInEveryMode)
     }
 }
 
+TEST(Emulator, RandomRegistersMatchTheReference)
+{
+    // Any register values, short periods and shape writes on most ticks:
+    // every corner of the batched counters against single steps.
+    uint32_t seed = 12345;
+    auto random = [&] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 8;
+    };
+    auto frames = [&](int ticks) {
+        std::vector<RegisterFrame> v(ticks);
+        for (auto& f : v) {
+            const bool small = random() % 2;
+            f.ToneA = static_cast<uint16_t>(small ? random() % 8 : random());
+            f.ToneB = static_cast<uint16_t>(random() % 300);
+            f.ToneC = static_cast<uint16_t>(small ? random() % 3 : random() % 5000);
+            f.Noise = static_cast<uint8_t>(random());
+            f.Mixer = static_cast<uint8_t>(random());
+            f.AmplitudeA = static_cast<uint8_t>(random());
+            f.AmplitudeB = static_cast<uint8_t>(random() | 0x10);
+            f.AmplitudeC = static_cast<uint8_t>(random());
+            f.EnvelopePeriod = static_cast<uint16_t>(small ? random() % 4 : random() % 400);
+            f.EnvelopeShape = static_cast<uint8_t>(random());
+            f.EnvelopeShapeWritten = random() % 3 != 0;
+        }
+        return v;
+    };
+    for (const auto& c : { configs[0], configs[1], configs[4] }) {
+        SCOPED_TRACE(c.name);
+        const auto a = frames(40);
+        const auto b = frames(40);
+        for (int rate : { 44100, 11025 }) {
+            AYEmulator emu;
+            apply(emu, c);
+            emu.SetSampleRate(rate);
+            emu.SetChannelAllocation(3);
+            ReferenceRenderer ref(emu);
+            EXPECT_TRUE(render(emu, a, b, 333) == ref.render(a, b)) << rate;
+        }
+    }
+}
+
 TEST(Emulator, TickSplitAcrossBuffersGivesTheSameSamples)
 {
     const auto a = song(40, 3);

@@ -123,7 +123,8 @@ QAction* TMainForm::addAction(const QString& name, const QString& caption, const
     a->setObjectName(name);
     if (!shortcut.isEmpty()) {
         a->setShortcut(shortcut);
-        a->setShortcutContext(Qt::ApplicationShortcut);
+        // Active in the main window and its editor windows, not in dialogs.
+        a->setShortcutContext(Qt::WindowShortcut);
     }
     actions_[name] = a;
     QMainWindow::addAction(a);
@@ -326,7 +327,11 @@ void TMainForm::createToolBar()
             emulator_->RebuildLevelTables(v);
     });
 
-    toolBar_->setContextMenuPolicy(Qt::ActionsContextMenu);
+    toolBar_->setContextMenuPolicy(Qt::CustomContextMenu);
+    auto* barMenu = new QMenu(toolBar_);
+    barMenu->setObjectName("ToolBarMenu");
+    connect(toolBar_, &QWidget::customContextMenuRequested, this,
+        [this, barMenu](const QPoint& at) { barMenu->exec(toolBar_->mapToGlobal(at)); });
     const char* names[3] = { "File", "Play", "Track tools" };
     for (int g = 0; g < 3; ++g) {
         auto* item = new QAction(names[g], toolBar_);
@@ -335,7 +340,7 @@ void TMainForm::createToolBar()
         item->setChecked(true);
         connect(item, &QAction::triggered, this, [this, g](bool on) { SetBar(g, on); });
         barItems_[static_cast<size_t>(g)] = item;
-        toolBar_->QWidget::addAction(item);
+        barMenu->addAction(item);
     }
 }
 
@@ -509,8 +514,17 @@ void TMainForm::setLooping(bool on)
     GlobalLooping = on;
     if (on)
         GlobalLoopingAll = false;
+    syncLooping();
+}
+
+void TMainForm::syncLooping()
+{
     action("ToggleLooping")->setChecked(GlobalLooping);
     action("ToggleLoopingAll")->setChecked(GlobalLoopingAll);
+    if (playback_) {
+        playback_->control().SetLooping(GlobalLooping);
+        playback_->control().SetLoopingAll(GlobalLoopingAll);
+    }
 }
 
 void TMainForm::setLoopingAll(bool on)
@@ -518,8 +532,7 @@ void TMainForm::setLoopingAll(bool on)
     GlobalLoopingAll = on;
     if (on)
         GlobalLooping = false;
-    action("ToggleLooping")->setChecked(GlobalLooping);
-    action("ToggleLoopingAll")->setChecked(GlobalLoopingAll);
+    syncLooping();
 }
 
 void TMainForm::FormClose()

@@ -110,6 +110,7 @@ public:
     void ChangeBetweenPatterns() override;
     void setLooping(bool on);
     void setLoopingAll(bool on);
+    void syncLooping();
 
     // ---- Playback ----
     bool isPlayingSong(TMDIChild* w) const override;

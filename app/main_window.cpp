@@ -83,7 +83,10 @@ TMainForm::TMainForm(const QString& configPath)
     emulator_ = std::make_unique<AYEmulator>();
     emulator_->InitEmulator(44100, 2, 16);
     playback_ = std::make_unique<PlaybackLink>(this, *emulator_);
+    OpenMidiInput();
     LoadOptions(false);
+    BuildColorThemes();
+    ChangeBackupTimer();
     updateRecentItems();
 
     connect(mdi_, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* s) {
@@ -101,10 +104,21 @@ TMainForm::TMainForm(const QString& configPath)
 TMainForm::~TMainForm()
 {
     playback_.reset();
-    // Children go before the emulator and the playback link they may call.
+    mdi_->disconnect(this);
+    // Editor windows still alive (also those closed and waiting for deletion)
+    // stop calling back before the frame goes.
+    for (TMDIChild* c : findChildren<TMDIChild*>())
+        c->detachHost();
     for (QMdiSubWindow* s : mdi_->subWindowList())
         delete s;
 }
+
+// Start-up steps whose windows and devices are not part of the tracker yet:
+// each runs at its place in the start-up order and does nothing for now.
+void TMainForm::OpenMidiInput() { }
+void TMainForm::BuildColorThemes() { }
+void TMainForm::ChangeBackupTimer() { }
+void TMainForm::ApplyHotKeys(const std::string&) { }
 
 AYEmulator& TMainForm::emulator()
 {

@@ -140,6 +140,11 @@ protected:
     void dropEvent(QDropEvent* e) override;
 
 private:
+    void OpenMidiInput();
+    void BuildColorThemes();
+    void ChangeBackupTimer();
+    // Applies the stored hot-key table (empty: the default keys).
+    void ApplyHotKeys(const std::string& keys);
     void createActions();
     void createMenus();
     void createToolBar();

@@ -227,6 +227,7 @@ void TMainForm::AddWindowListItem(TMDIChild* w)
 void TMainForm::DeleteWindowListItem(TMDIChild* w)
 {
     windowList_.erase(std::remove(windowList_.begin(), windowList_.end(), w), windowList_.end());
+    w->TSPartner = nullptr;
     for (TMDIChild* c : windowList_) {
         if (c->TSPartner == w) {
             c->TSPartner = nullptr;

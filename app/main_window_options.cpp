@@ -24,7 +24,7 @@ void TMainForm::LoadOptions(bool synchronising)
 
     AutoBackups = s.AutoBackups;
     AutoBackupsMins = s.AutoBackupsMins;
-    // The hot-key table (s.HotKeys) is kept for the hot-key editor; defaults apply.
+    ApplyHotKeys(s.HotKeys);
     Priority = s.Priority; // process priority classes have no counterpart here; the value is kept
     if (!synchronising) {
         SetChannelsAllocationVis(s.ChanAllocIndex);

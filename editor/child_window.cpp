@@ -123,6 +123,9 @@ TMDIChild::TMDIChild(EditorHost* host, int windowId, QWidget* parent)
 
 TMDIChild::~TMDIChild()
 {
+    // A pair points both ways; the partner must not keep a dangling link.
+    if (TSPartner && TSPartner != this && TSPartner->TSPartner == this)
+        TSPartner->TSPartner = nullptr;
     if (!closed_ && host_)
         host_->childClosing(this);
     if (host_)

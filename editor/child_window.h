@@ -67,6 +67,8 @@ public:
     // Routes the sub-window's close requests through the unsaved-changes prompt.
     void attachToSubWindow(QMdiSubWindow* s);
     EditorHost* host() const { return host_; }
+    // The frame is going away: no more calls to it.
+    void detachHost() { host_ = nullptr; }
 
     // Header and pattern operations.
     void ChangePattern(int n);

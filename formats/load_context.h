@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,14 +24,17 @@ private:
     std::vector<std::string> lines_;
 };
 
-// The six values the FXM importer proposes and the user may change.
+// The six values the FXM importer proposes and the user may change, in the
+// order of the parameter dialog's boxes. An empty value is a box left empty
+// or one that does not parse; the importer then uses its own proposal.
 struct FxmParameters {
-    int length = 0;       // ticks to convert
-    int loop = 0;         // loop position
-    int tempo = 1;        // ticks per line
-    int patternSize = 64; // lines per pattern
-    int transpose = 0;    // semitones
-    int noiseMask = 31;   // "amad_andsix"
+    static constexpr int MaxLength = 2167500;
+    std::optional<int> length;      // ticks to convert, 1..MaxLength
+    std::optional<int> loop;        // "Loop interrupt": tick the song loops to, 0..length-1
+    std::optional<int> tempo;       // "Initial tempo": ticks per line, 1..255
+    std::optional<int> patternSize; // lines per pattern, 1..256
+    std::optional<int> transpose;   // "Global transpose": semitones, -95..95
+    std::optional<int> noiseMask;   // "amad_andsix": 0, 1, 3, 7, 15 or 31
 };
 
 // Questions the core cannot answer itself. The tracker shows a message box or

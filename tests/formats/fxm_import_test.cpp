@@ -1,0 +1,318 @@
+// FXM import: a small program with notes, a loop, a call, a transposition,
+// legato and noise steps, imported with the proposed and with overridden
+// parameters; the same music in an ".ay" AMAD container; bad answers, a
+// song that ends, and hostile images.
+#include <gtest/gtest.h>
+
+#include "formats/importers.h"
+#include "formats/module_loader.h"
+#include "tests/formats/image_builder.h"
+#include "tests/formats/import_checks.h"
+
+namespace zk::test {
+namespace {
+
+constexpr uint16_t Base = 0x8000;
+
+TChannelCell cell(uint8_t note, uint8_t sample = 0, uint8_t ornament = 0, uint8_t volume = 0,
+    uint8_t envelope = 0, uint8_t command = 0, uint8_t delay = 0, uint8_t parameter = 0)
+{
+    return TChannelCell { note, sample, ornament, volume, envelope, command, delay, parameter };
+}
+
+// Channel A, one 24-tick period: noise 0; two notes 0x25 of 4 ticks in a
+// loop; a call that sets noise 5, steps it by 3 and plays 0x30; legato with
+// the same note twice (2 ticks each); 0x25 transposed by +12 for 2 ticks
+// between a push and a pop; a release of 6; jump back. Channel B: its own
+// programs and mixer, then 0x18 every 4 ticks. Channel C: a release of 24.
+std::vector<uint8_t> program()
+{
+    ImageBuilder b;
+    b.fill(6);
+    auto label = [&] { return static_cast<uint16_t>(Base + b.size()); };
+    std::vector<std::pair<size_t, std::string>> fixups;
+    std::map<std::string, uint16_t> labels;
+    auto ref = [&](const std::string& name) {
+        fixups.emplace_back(b.size(), name);
+        b.u16(0);
+    };
+    labels["A"] = label();
+    b.bytes({ 0x84, 0x00, 0x87 });
+    ref("AMP1");
+    b.u8(0x86);
+    ref("TONE1");
+    b.bytes({ 0x85, 0x08, 0x82, 0x02, 0x25, 0x04, 0x83, 0x81 });
+    ref("SUB");
+    b.bytes({ 0x8A, 0x25, 0x02, 0x25, 0x02, 0x8B, 0x8F, 0x8E, 0x0C, 0x25, 0x02, 0x90, 0x00, 0x06, 0x80 });
+    ref("A");
+    labels["SUB"] = label();
+    b.bytes({ 0x84, 0x05, 0x8D, 0x03, 0x30, 0x04, 0x89 });
+    labels["B"] = label();
+    b.u8(0x87);
+    ref("AMP2");
+    b.u8(0x86);
+    ref("TONE2");
+    b.bytes({ 0x85, 0x01 });
+    labels["BL"] = label();
+    b.bytes({ 0x18, 0x04, 0x80 });
+    ref("BL");
+    labels["C"] = label();
+    b.bytes({ 0x00, 0x18, 0x80 });
+    ref("C");
+    // Amplitudes 15 for two ticks, then 10 looping.
+    labels["AMP1"] = label();
+    b.bytes({ 0x0F, 0x02, 0x3C, 0x80 });
+    b.u16(static_cast<uint16_t>(labels["AMP1"] + 2));
+    labels["AMP2"] = label();
+    b.bytes({ 0x3F, 0x80 });
+    ref("AMP2");
+    // Relative steps 0, +12, -12 looping from the second byte.
+    labels["TONE1"] = label();
+    b.bytes({ 0x82, 0x00, 0x0C, 0xF4, 0x80 });
+    b.u16(static_cast<uint16_t>(labels["TONE1"] + 1));
+    // Tone offsets +1, -1.
+    labels["TONE2"] = label();
+    b.bytes({ 0x01, 0xFF, 0x80 });
+    ref("TONE2");
+    for (auto& [at, name] : fixups)
+        b.patch16(at, labels.at(name));
+    b.patch16(0, labels["A"]);
+    b.patch16(2, labels["B"]);
+    b.patch16(4, labels["C"]);
+    return b.data();
+}
+
+ModuleImage programImage()
+{
+    auto bytes = program();
+    ModuleImage img;
+    img.load(bytes.data(), bytes.size(), Base);
+    return img;
+}
+
+// Records the proposal and answers with the values set beforehand.
+struct Answers : LoadQuestions {
+    FxmParameters proposed;
+    std::optional<FxmParameters> answer;
+    bool ok = true;
+    bool askTurboSoundImport() override { return false; }
+    bool askFxmParameters(FxmParameters& p) override
+    {
+        proposed = p;
+        if (answer)
+            p = *answer;
+        return ok;
+    }
+};
+
+std::unique_ptr<TModule> importFxm(
+    const ModuleImage& img, Answers& answers, LoadContext& ctx, bool expectOk = true)
+{
+    ctx.questions = &answers;
+    ctx.detect.loadAddress = Base;
+    ctx.detect.count = 0;
+    ctx.detect.parameter = 31;
+    auto m = NewModule();
+    std::unique_ptr<TModule> second;
+    EXPECT_EQ(ImportFXM(img, *m, second, ctx), expectOk);
+    return m;
+}
+
+TEST(FxmImport, ProposedParametersConvertTheProgram)
+{
+    Answers answers;
+    LoadContext ctx;
+    auto m = importFxm(programImage(), answers, ctx);
+    expectModuleInRange(*m);
+
+    EXPECT_EQ(answers.proposed.length, 24);
+    EXPECT_EQ(answers.proposed.loop, 0);
+    EXPECT_EQ(answers.proposed.tempo, 4);
+    EXPECT_EQ(answers.proposed.patternSize, 64);
+    EXPECT_EQ(answers.proposed.transpose, -1);
+    EXPECT_EQ(answers.proposed.noiseMask, 31);
+
+    EXPECT_EQ(m->Speed, 4);
+    EXPECT_EQ(m->NoteTable, 1);
+    ASSERT_EQ(m->Positions.Length, 1);
+    EXPECT_EQ(m->Positions.Loop, 0);
+    const TPattern& p = *m->pattern(0);
+    ASSERT_EQ(p.Length, 7);
+    EXPECT_EQ(p.Lines[0].Channel[0], cell(35, 1, 1, 0, 0, 11, 0, 4));
+    EXPECT_EQ(p.Lines[0].Channel[1], cell(22, 2, 0, 0, 15));
+    EXPECT_EQ(p.Lines[0].Channel[2], cell(NoteRelease));
+    EXPECT_EQ(p.Lines[1].Channel[0], cell(35));
+    EXPECT_EQ(p.Lines[2].Channel[0], cell(46));
+    // Legato: the repeated note at tick 14 makes no line; tick 12 lasts 4.
+    EXPECT_EQ(p.Lines[3].Channel[0], cell(35));
+    EXPECT_EQ(p.Lines[4].Channel[0], cell(47, 0, 0, 0, 0, 11, 0, 2));
+    EXPECT_EQ(p.Lines[5].Channel[0], cell(NoteRelease));
+    EXPECT_EQ(p.Lines[5].Channel[1], cell(NoteEmpty));
+    EXPECT_EQ(p.Lines[6].Channel[0], cell(NoteEmpty, 0, 0, 0, 0, 11, 0, 4));
+    EXPECT_EQ(p.Lines[6].Channel[1], cell(22));
+    const int noise[] = { 0, 0, 8, 8, 8, 8, 8 };
+    for (int i = 0; i < 7; ++i)
+        EXPECT_EQ(p.Lines[static_cast<size_t>(i)].Noise, noise[i]) << i;
+
+    const TSample& s1 = *m->sample(1);
+    ASSERT_EQ(s1.Length, 3);
+    EXPECT_EQ(s1.Loop, 2);
+    const int amp[] = { 15, 15, 10 };
+    for (int i = 0; i < 3; ++i) {
+        const TSampleTick& t = s1.Ticks[static_cast<size_t>(i)];
+        EXPECT_EQ(t.Amplitude, amp[i]);
+        EXPECT_TRUE(t.ToneOn && t.ToneAccumulate && !t.NoiseOn);
+        EXPECT_EQ(t.ToneOffset, 0);
+    }
+    const TSample& s2 = *m->sample(2);
+    ASSERT_EQ(s2.Length, 1);
+    EXPECT_EQ(s2.Ticks[0].Amplitude, 13);
+    EXPECT_EQ(s2.Ticks[0].ToneOffset, 1);
+    EXPECT_FALSE(s2.Ticks[0].ToneOn);
+    EXPECT_TRUE(s2.Ticks[0].NoiseOn);
+    EXPECT_EQ(m->sample(3), nullptr);
+
+    const TOrnament& o = *m->ornament(1);
+    ASSERT_EQ(o.Length, 3);
+    EXPECT_EQ(o.Loop, 0);
+    EXPECT_EQ(o.Steps[1], 12);
+    EXPECT_EQ(o.Steps[2], 0);
+    EXPECT_EQ(m->ornament(2), nullptr);
+}
+
+TEST(FxmImport, OverriddenParametersShapeThePatterns)
+{
+    Answers answers;
+    FxmParameters p;
+    p.length = 48;
+    p.loop = 24;
+    p.tempo = 2;
+    p.patternSize = 4;
+    p.transpose = 0;
+    p.noiseMask = 7;
+    answers.answer = p;
+    LoadContext ctx;
+    auto m = importFxm(programImage(), answers, ctx);
+    expectModuleInRange(*m);
+    EXPECT_EQ(m->Speed, 2);
+    // 12 lines of 2 ticks a period, 4 lines a pattern; the loop starts pattern 3.
+    ASSERT_EQ(m->Positions.Length, 6);
+    EXPECT_EQ(m->Positions.Loop, 3);
+    for (int n = 0; n < 6; ++n) {
+        const TPattern& q = *m->pattern(n);
+        EXPECT_EQ(q.Length, 4);
+        EXPECT_EQ(q.Lines[0].Channel[0].Command, 11) << n;
+        EXPECT_EQ(q.Lines[0].Channel[0].Parameter, 2) << n;
+        EXPECT_EQ(q.Lines[1].Channel[0].Command, 0) << n;
+        for (const auto& line : q.Lines)
+            EXPECT_EQ(line.Noise, 0); // 5 + 3 masked by 7
+    }
+    EXPECT_EQ(m->pattern(0)->Lines[0].Channel[0].Note, 36);
+    EXPECT_EQ(m->pattern(0)->Lines[1].Channel[0].Note, NoteEmpty);
+    EXPECT_EQ(m->pattern(0)->Lines[2].Channel[0].Note, 36);
+    // The loop point states its samples and ornaments again.
+    EXPECT_EQ(m->pattern(3)->Lines[0].Channel[0], cell(36, 1, 1, 0, 0, 11, 0, 2));
+    EXPECT_EQ(m->pattern(3)->Lines[0].Channel[1], cell(23, 2, 0, 0, 15));
+}
+
+TEST(FxmImport, AnswersOutOfRangeFallBackAndAreReported)
+{
+    Answers answers;
+    FxmParameters p;
+    p.length = 24;
+    p.loop = 24;
+    p.tempo = 0;
+    p.patternSize = 300;
+    p.noiseMask = 2;
+    answers.answer = p; // transpose left empty
+    LoadContext ctx;
+    auto m = importFxm(programImage(), answers, ctx);
+    expectModuleInRange(*m);
+    EXPECT_EQ(m->Speed, 4);
+    EXPECT_EQ(m->Positions.Loop, 0);
+    EXPECT_EQ(m->pattern(0)->Length, 7);
+    EXPECT_EQ(m->pattern(0)->Lines[0].Channel[0].Note, 35);
+    EXPECT_GE(ctx.report.lines().size(), 4u);
+
+    Answers cancel;
+    cancel.ok = false;
+    LoadContext ctx2;
+    importFxm(programImage(), cancel, ctx2, false);
+}
+
+TEST(FxmImport, AyContainerGivesTheSameModuleWithTitleAndAuthor)
+{
+    auto music = program();
+    ImageBuilder ay;
+    ay.text("ZXAY").text("AMAD").at(12).u16be(30 - 12).at(18).u16be(20 - 18);
+    ay.u16be(24 - 20).u16be(37 - 22);
+    ay.text("TITLE").u8(0).text("AUTHOR").u8(0);
+    ay.u16be(Base).u8(31).u8(0).u16be(0).at(37 + 14);
+    for (uint8_t v : music)
+        ay.u8(v);
+    LoadContext ctx;
+    LoadResult r = LoadModuleBytes(ay.data(), "song.ay", ctx);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.format, FormatFXM);
+    EXPECT_EQ(r.module->Title, "TITLE");
+    EXPECT_EQ(r.module->Author, "AUTHOR");
+
+    Answers answers;
+    LoadContext direct;
+    auto m = importFxm(programImage(), answers, direct);
+    NormaliseModule(*m);
+    m->Title = "TITLE";
+    m->Author = "AUTHOR";
+    EXPECT_TRUE(ModulesEqual(*m, *r.module));
+
+    ImageBuilder fxm;
+    fxm.text("FXSM").u16(Base);
+    for (uint8_t v : music)
+        fxm.u8(v);
+    LoadContext ctx3;
+    LoadResult f = LoadModuleBytes(fxm.data(), "song.fxm", ctx3);
+    ASSERT_TRUE(f.ok);
+    m->Title.clear();
+    m->Author.clear();
+    EXPECT_TRUE(ModulesEqual(*m, *f.module));
+}
+
+TEST(FxmImport, SongThatEndsStopsThereAndProgramsThatNeverPlayAreBounded)
+{
+    // A: two notes of 3 ticks, then a jump to itself; B and C jump forever.
+    ImageBuilder b;
+    b.u16(Base + 6).u16(Base + 13).u16(Base + 13);
+    b.bytes({ 0x30, 0x03, 0x31, 0x03, 0x80 }).u16(Base + 10);
+    b.u8(0x80).u16(Base + 13);
+    ModuleImage img;
+    img.load(b.data().data(), b.size(), Base);
+    Answers answers;
+    LoadContext ctx;
+    auto m = importFxm(img, answers, ctx);
+    expectModuleInRange(*m);
+    EXPECT_EQ(answers.proposed.length, 6);
+    EXPECT_EQ(answers.proposed.loop, 0);
+    EXPECT_EQ(m->Speed, 3);
+    EXPECT_EQ(m->pattern(0)->Length, 2);
+    EXPECT_FALSE(ctx.report.empty());
+}
+
+TEST(FxmImport, HostileImagesStayInRange)
+{
+    uint16_t address = 0;
+    for (const auto& img : hostileImages()) {
+        for (int count : { 0, -500, 3000 }) {
+            auto m = NewModule();
+            std::unique_ptr<TModule> second;
+            LoadContext ctx;
+            ctx.detect.loadAddress = address;
+            ctx.detect.count = count;
+            ImportFXM(img, *m, second, ctx);
+            expectModuleInRange(*m);
+            address = static_cast<uint16_t>(address * 31 + 0x1234);
+        }
+    }
+}
+
+} // namespace
+} // namespace zk::test

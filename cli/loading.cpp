@@ -66,9 +66,9 @@ bool FlagAnswers::askFxmParameters(FxmParameters& p)
         p.transpose = *fxmTranspose;
     if (fxmNoiseMask)
         p.noiseMask = *fxmNoiseMask;
-    if (p.loop >= p.length)
-        throw UsageError("--fxm-loop must be below the length (" + std::to_string(p.length) + "), got "
-            + std::to_string(p.loop));
+    if (p.loop && p.length && *p.loop >= *p.length)
+        throw UsageError("--fxm-loop must be below the length (" + std::to_string(*p.length) + "), got "
+            + std::to_string(*p.loop));
     return true;
 }
 

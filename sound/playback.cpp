@@ -483,7 +483,8 @@ bool Playback::OnFinalize()
         return false;
     wave_.CloseDevice();
     host_.RestoreControls();
-    if (loopingAll_.load() && host_.EditorWindowCount() > 1) {
+    // A device that failed is not tried again for the next window.
+    if (loopingAll_.load() && host_.EditorWindowCount() > 1 && wave_.LastError().empty()) {
         if (PlaybackWindow* next = host_.ActivateNextWindow(windows_[0]))
             PlayFromStart(*next);
     }

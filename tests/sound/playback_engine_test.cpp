@@ -209,6 +209,27 @@ TEST_F(PlaybackOnDevice, LoopingAllPlaysTheNextWindow)
     EXPECT_FALSE(wave.DeviceOpen());
 }
 
+// A device that fails mid-play ends the playback with its reason; the next
+// window is not started on it.
+TEST_F(PlaybackOnDevice, DeviceFailureEndsPlayback)
+{
+    TestWindow first(test::makeSong());
+    TestWindow second(test::makePartner());
+    host.windows = { &first, &second };
+    playback.SetLoopingAll(true);
+    ::setenv("SDL_AUDIODRIVER", "disk", 1);
+    ::setenv("SDL_DISKAUDIOFILE", "/dev/full", 1);
+    ::setenv("SDL_DISKAUDIODELAY", "1", 1);
+    playback.PlayFromStart(first);
+    ASSERT_TRUE(listener.waitFinalized());
+    EXPECT_EQ(listener.failures.size(), 1u);
+    EXPECT_TRUE(playback.OnFinalize());
+    EXPECT_EQ(host.activated, nullptr);
+    EXPECT_FALSE(playback.IsPlaying());
+    EXPECT_FALSE(wave.DeviceOpen());
+    EXPECT_EQ(host.restored, 1);
+}
+
 // With one window, LoopingAll loops the song like Looping: it never ends.
 TEST_F(PlaybackOnDevice, LoopingKeepsTheSongGoing)
 {

@@ -209,14 +209,22 @@ void TMainForm::createActions()
     });
     addAction("InsertPosition", "Insert position");
     addAction("DeletePosition", "Delete position");
-    addAction("TransposeUp1", "Transpose +1")
-        ->setStatusTip("Transpose selected notes and envelope periods 1 semitone up");
-    addAction("TransposeDown1", "Transpose -1")
-        ->setStatusTip("Transpose selected notes and envelope periods 1 semitone down");
-    addAction("TransposeUp12", "Transpose +12")
-        ->setStatusTip("Transpose selected notes and envelope periods 12 semitones up");
-    addAction("TransposeDown12", "Transpose -12")
-        ->setStatusTip("Transpose selected notes and envelope periods 12 semitones down");
+    // Short hint (tool tip) and long hint (status bar) of the transpositions.
+    const char* const transpositions[4][4] = {
+        { "TransposeUp1", "Transpose +1", "+1 semitone",
+            "Transpose selected notes and envelope periods 1 semitone up" },
+        { "TransposeDown1", "Transpose -1", "-1 semitone",
+            "Transpose selected notes and envelope periods 1 semitone down" },
+        { "TransposeUp12", "Transpose +12", "+12 semitones",
+            "Transpose selected notes and envelope periods 12 semitones up" },
+        { "TransposeDown12", "Transpose -12", "-12 semitones",
+            "Transpose selected notes and envelope periods 12 semitones down" },
+    };
+    for (const auto& t : transpositions) {
+        QAction* a = addAction(t[0], t[1]);
+        a->setToolTip(t[2]);
+        a->setStatusTip(t[3]);
+    }
     addAction("ExpandTwice1", "Expand pattern");
     addAction("Compresspattern1", "Compress pattern");
     addAction("RenumberPatterns", "Renumber patterns");

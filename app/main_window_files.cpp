@@ -40,6 +40,14 @@ TMDIChild* TMainForm::CreateModuleWindow(const QString& file)
         sub->setWindowTitle(child->windowTitle());
         connect(child, &QWidget::windowTitleChanged, sub, &QWidget::setWindowTitle);
         connect(child, &TMDIChild::modifiedChanged, this, &TMainForm::updateActions);
+        connect(child->tracks(), &TTracks::helpChanged, this,
+            [this](const QString& help) { statusBar()->showMessage(QString(help).replace('\r', ' ')); });
+        // The pattern editor's context menu: the main window's editing commands.
+        child->tracks()->setContextMenuPolicy(Qt::ActionsContextMenu);
+        for (const char* n :
+            { "Undo", "Redo", "EditCopy1", "EditCut1", "EditPaste1", "Merge1", "TransposeUp1",
+                "TransposeDown1", "TransposeUp12", "TransposeDown12", "ExpandTwice1", "Compresspattern1" })
+            child->tracks()->addAction(action(n));
         SetNewChildPosition(sub);
         AddWindowListItem(child);
         sub->show();

@@ -119,6 +119,10 @@ TMDIChild::TMDIChild(EditorHost* host, int windowId, QWidget* parent)
     Modified = false;
     UpdateSpeedBPM();
     setWindowTitle(QString("%1: new module").arg(WindowId));
+    // The frame's status bar shows the hint of the control under the mouse.
+    for (QWidget* w : findChildren<QWidget*>())
+        if (w->statusTip().isEmpty() && !w->toolTip().isEmpty())
+            w->setStatusTip(w->toolTip());
 }
 
 TMDIChild::~TMDIChild()
@@ -297,6 +301,7 @@ void TMDIChild::buildPatternsTab(QWidget* tab)
     TSBut = new QPushButton(tab);
     TSBut->setObjectName("TSBut");
     TSBut->setToolTip("Select 2nd module for Turbo Sound mode");
+    TSBut->installEventFilter(this); // the shortened text follows the button's width
     auto* timeBox = new QGroupBox(tab);
     timeBox->setObjectName("GroupBox8");
     {
@@ -698,6 +703,10 @@ void TMDIChild::attachToSubWindow(QMdiSubWindow* s)
 bool TMDIChild::eventFilter(QObject* o, QEvent* e)
 {
     // The sub-window's close request is the window's own close request.
+    if (e->type() == QEvent::Resize && o == TSBut) {
+        TSBut->setText(PrepareTSString(TSBut, TSBut->property("fullText").toString()));
+        return false;
+    }
     if (e->type() == QEvent::Close && o == subWindow()) {
         closeEvent(static_cast<QCloseEvent*>(e));
         return !e->isAccepted();

@@ -16,6 +16,7 @@
 #include <QToolButton>
 
 #include "core/note_tables.h"
+#include "dialogs/select_ts.h"
 #include "editor/child_window.h"
 #include "editor/editor_globals.h"
 #include "editor/position_list.h"
@@ -23,6 +24,7 @@
 #include "formats/module_loader.h"
 #include "formats/text_notation.h"
 #include "gui_support.h"
+#include <QListWidget>
 
 namespace zk {
 namespace {
@@ -344,6 +346,79 @@ TEST(Screens, OneScreenshotPerMainTab)
         const QString out = QString(ZK_BINARY_DIR) + "/screenshot-" + names[i] + ".png";
         EXPECT_TRUE(f.form->grab().save(out)) << out.toStdString();
     }
+}
+
+} // namespace
+} // namespace zk
+
+namespace zk {
+namespace {
+
+// Picks `row` in the next Turbo Sound selection dialog (or cancels with -1).
+void chooseInNextDialog(int row)
+{
+    auto* timer = new QTimer;
+    timer->setInterval(20);
+    QObject::connect(timer, &QTimer::timeout, [timer, row] {
+        if (auto* d = qobject_cast<TSSelectDialog*>(QApplication::activeModalWidget())) {
+            if (row < 0) {
+                d->reject();
+            } else {
+                d->findChild<QListWidget*>("ListBox1")->setCurrentRow(row);
+                d->accept();
+            }
+            timer->stop();
+            timer->deleteLater();
+        }
+    });
+    timer->start();
+}
+
+TEST(TurboSound, PairingMovesFromOneWindowToAnother)
+{
+    test::Frame f;
+    TMDIChild* a = f.form->CreateModuleWindow();
+    TMDIChild* b = f.form->CreateModuleWindow();
+    TMDIChild* c = f.form->CreateModuleWindow();
+    chooseInNextDialog(2); // entry 2 = window b
+    a->TSButClick();
+    EXPECT_EQ(a->TSPartner, b);
+    EXPECT_EQ(b->TSPartner, a);
+    EXPECT_EQ(b->TSBut->property("fullText").toString(), a->caption());
+    EXPECT_EQ(a->TSBut->property("fullText").toString(), b->caption());
+
+    chooseInNextDialog(1); // c picks a: a's old partner b is unpaired
+    c->TSButClick();
+    EXPECT_EQ(c->TSPartner, a);
+    EXPECT_EQ(a->TSPartner, c);
+    EXPECT_EQ(b->TSPartner, nullptr);
+    EXPECT_EQ(b->TSBut->property("fullText").toString(), "2nd soundchip is disabled");
+
+    chooseInNextDialog(3); // a window choosing itself changes nothing
+    c->TSButClick();
+    EXPECT_EQ(c->TSPartner, a);
+    chooseInNextDialog(-1);
+    c->TSButClick();
+    EXPECT_EQ(c->TSPartner, a);
+    chooseInNextDialog(0); // entry 0 unpairs both
+    c->TSButClick();
+    EXPECT_EQ(c->TSPartner, nullptr);
+    EXPECT_EQ(a->TSPartner, nullptr);
+    EXPECT_EQ(a->TSBut->property("fullText").toString(), "2nd soundchip is disabled");
+}
+
+TEST(TurboSound, ShortenedButtonTextEndsInDots)
+{
+    test::Frame f;
+    TMDIChild* a = f.form->CreateModuleWindow();
+    QPushButton button;
+    button.resize(120, 24);
+    const QString longText = QString("9: a rather long file name of a module.pt3 (/some/folder/)");
+    const QString shown = a->PrepareTSString(&button, longText);
+    EXPECT_LT(shown.size(), longText.size());
+    EXPECT_TRUE(shown.endsWith("...")) << shown.toStdString();
+    EXPECT_TRUE(longText.startsWith(shown.left(shown.size() - 3)));
+    EXPECT_EQ(a->PrepareTSString(&button, "1: x"), "1: x");
 }
 
 } // namespace

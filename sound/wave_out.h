@@ -30,14 +30,14 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Device format and ring size, from the settings. Values are taken as given;
-// the settings layer keeps them in range (rate > 0, bits 8/16, channels 1/2).
+// Device format and ring size, from the settings. OpenAndPlay refuses a
+// format outside the ranges below with EMultiMediaError.
 struct WaveOutConfig {
-    int SampleRate = 44100;
+    int SampleRate = 44100; // Hz, at least 1
     int SampleBit = 16; // 8 (unsigned) or 16 (signed, native order)
     int NumberOfChannels = 2; // 1 or 2
-    int BufLen_ms = 100; // length of one buffer
-    int NumberOfBuffers = 3; // ring size, at least 2
+    int BufLen_ms = 100; // length of one buffer, at least 1
+    int NumberOfBuffers = 3; // ring size, at least 1 (2 or more to play without gaps)
     int WODevice = -1; // index into WaveOutDeviceNames(), -1 = default device
 };
 

@@ -237,6 +237,7 @@ void AYEmulator::ResetChip(int chip)
     tickUngenerated_ = 0;
     pending_.clear();
     pendingHead_ = 0;
+    stepHead_ = stepEnd_ = 0;
     pacing_ = stepIncrement_;
 }
 
@@ -289,6 +290,7 @@ void AYEmulator::BeginTick(std::span<const RegisterFrame> frames, std::array<uin
     tickUngenerated_ = tickRemaining_;
     pending_.clear();
     pendingHead_ = 0;
+    stepHead_ = stepEnd_ = 0;
 }
 
 bool AYEmulator::RenderTick(OutputBuffer& out)

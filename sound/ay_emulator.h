@@ -213,10 +213,7 @@ private:
     void writeFrame(OutputBuffer& out, int32_t left, int32_t right);
 
     // Steps of equal output, generated ahead of the output pacing.
-    struct Run {
-        uint32_t count;
-        int32_t left, right;
-    };
+    using Run = StepRun;
 
     EmulatorSettings settings_;
     ChannelWeights weights_;
@@ -246,6 +243,10 @@ private:
     uint32_t tickUngenerated_ = 0;
     std::vector<Run> pending_;
     size_t pendingHead_ = 0;
+    // With the filter on, generated steps are single values instead.
+    std::vector<StepRun> filterInput_;
+    std::vector<int32_t> stepLeft_, stepRight_;
+    uint32_t stepHead_ = 0, stepEnd_ = 0;
     // Per channel: whether any of its table entries is non-zero.
     std::array<bool, 3> anyLevel_ {};
 

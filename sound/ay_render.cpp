@@ -13,7 +13,7 @@ namespace zk {
 namespace {
 
 // Quality steps generated per round, bounding the queue.
-constexpr uint32_t GenerateSteps = 1024;
+constexpr uint32_t GenerateSteps = FilterChunk;
 
 // Divisors for the averaging: steps per sample stay below 64.
 struct AverageDividers {
@@ -116,19 +116,23 @@ void AYEmulator::generateQuality()
             pending_.push_back({ count, left, right });
     };
     const bool filtering = settings_.Filtering;
+    if (filtering) {
+        stepLeft_.resize(GenerateSteps);
+        stepRight_.resize(GenerateSteps);
+        stepHead_ = stepEnd_ = 0;
+    }
     // Equal neighbours are joined before they reach the filter.
-    Run input { 0, 0, 0 };
+    filterInput_.clear();
     auto emit = [&](uint32_t count, int32_t left, int32_t right) {
         if (count == 0)
             return;
-        if (!filtering) {
+        if (!filtering)
             push(count, left, right);
-        } else if (input.count > 0 && (input.left != left || input.right != right)) {
-            fir_.filterRun(input.left, input.right, input.count, push);
-            input = { count, left, right };
-        } else {
-            input = { input.count + count, left, right };
-        }
+        else if (!filterInput_.empty() && filterInput_.back().left == left
+            && filterInput_.back().right == right)
+            filterInput_.back().count += count;
+        else
+            filterInput_.push_back({ count, left, right });
     };
 
     const int chips = chipsInUse_;
@@ -167,8 +171,10 @@ void AYEmulator::generateQuality()
         }
     }
     emit(limit - now, left, right);
-    if (input.count > 0)
-        fir_.filterRun(input.left, input.right, input.count, push);
+    if (filtering) {
+        fir_.filter(filterInput_.data(), filterInput_.size(), stepLeft_.data(), stepRight_.data());
+        stepEnd_ = limit;
+    }
     for (int i = 0; i < chips; ++i)
         qualityFlush(schedule[i], chips_[i], limit);
 }
@@ -176,15 +182,27 @@ void AYEmulator::generateQuality()
 bool AYEmulator::renderQuality(OutputBuffer& out)
 {
     const bool wide = settings_.SampleBit == 16;
+    uint32_t pacing = pacing_, steps = stepsAccumulated_, remaining = tickRemaining_;
+    int64_t sl = sumLeft_, sr = sumRight_;
+    auto sample = [&] {
+        pacing += stepIncrement_ - (steps << 16);
+        int64_t l = average(sl, steps), r = average(sr, steps);
+        if (wide) {
+            l = std::clamp<int64_t>(l, -32768, 32767);
+            r = std::clamp<int64_t>(r, -32768, 32767);
+        } else {
+            l = std::clamp<int64_t>(l, -128, 127) + 128;
+            r = std::clamp<int64_t>(r, -128, 127) + 128;
+        }
+        sl = sr = 0;
+        steps = 0;
+        writeFrame(out, static_cast<int32_t>(l), static_cast<int32_t>(r));
+    };
     for (;;) {
-        uint32_t pacing = pacing_, steps = stepsAccumulated_, remaining = tickRemaining_;
-        int64_t sl = sumLeft_, sr = sumRight_;
-        size_t head = pendingHead_;
-        const size_t end = pending_.size();
-        Run* runs = pending_.data();
-        while (head < end && out.filled < out.capacity) {
+        // Runs of equal steps.
+        while (pendingHead_ < pending_.size() && out.filled < out.capacity) {
             const uint32_t target = std::max<uint32_t>(1, pacing >> 16);
-            Run& run = runs[head];
+            Run& run = pending_[pendingHead_];
             if (steps < target) {
                 const uint32_t m = std::min(run.count, target - steps);
                 sl += int64_t(run.left) * m;
@@ -193,41 +211,44 @@ bool AYEmulator::renderQuality(OutputBuffer& out)
                 remaining -= m;
                 run.count -= m;
                 if (run.count == 0)
-                    ++head;
+                    ++pendingHead_;
             }
-            if (steps >= target) {
-                pacing += stepIncrement_ - (steps << 16);
-                int64_t l = average(sl, steps), r = average(sr, steps);
-                if (wide) {
-                    l = std::clamp<int64_t>(l, -32768, 32767);
-                    r = std::clamp<int64_t>(r, -32768, 32767);
-                } else {
-                    l = std::clamp<int64_t>(l, -128, 127) + 128;
-                    r = std::clamp<int64_t>(r, -128, 127) + 128;
+            if (steps >= target)
+                sample();
+        }
+        // Single filtered steps.
+        while (stepHead_ < stepEnd_ && out.filled < out.capacity) {
+            const uint32_t target = std::max<uint32_t>(1, pacing >> 16);
+            if (steps < target) {
+                const uint32_t m = std::min(stepEnd_ - stepHead_, target - steps);
+                int32_t l = 0, r = 0; // |l|, |r| < 2^31: at most 64 steps below 2^18
+                for (uint32_t i = stepHead_; i < stepHead_ + m; ++i) {
+                    l += stepLeft_[i];
+                    r += stepRight_[i];
                 }
-                sl = sr = 0;
-                steps = 0;
-                writeFrame(out, static_cast<int32_t>(l), static_cast<int32_t>(r));
+                sl += l;
+                sr += r;
+                steps += m;
+                remaining -= m;
+                stepHead_ += m;
             }
+            if (steps >= target)
+                sample();
         }
+        if (pendingHead_ < pending_.size() || stepHead_ < stepEnd_ || remaining == 0 || out.full()
+            || tickUngenerated_ == 0)
+            break;
         pacing_ = pacing;
-        stepsAccumulated_ = steps;
-        tickRemaining_ = remaining;
-        sumLeft_ = sl;
-        sumRight_ = sr;
-        pendingHead_ = head;
-        if (head < end)
-            return false; // the buffer is full
-        if (tickRemaining_ == 0)
-            return true;
-        if (out.full())
-            return false;
-        if (tickUngenerated_ == 0) { // settings changed under a running tick
-            tickRemaining_ = 0;
-            return true;
-        }
         generateQuality();
     }
+    pacing_ = pacing;
+    stepsAccumulated_ = steps;
+    sumLeft_ = sl;
+    sumRight_ = sr;
+    if (tickUngenerated_ == 0 && pendingHead_ >= pending_.size() && stepHead_ >= stepEnd_)
+        remaining = 0; // settings changed under a running tick: nothing is left of it
+    tickRemaining_ = remaining;
+    return remaining == 0;
 }
 
 bool AYEmulator::renderPerformance(OutputBuffer& out)

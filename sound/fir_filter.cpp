@@ -1,4 +1,4 @@
-// FIR coefficient design and the filter's history.
+// FIR coefficient design and the filter's history of input changes.
 #include "sound/fir_filter.h"
 
 #include <algorithm>
@@ -6,6 +6,29 @@
 #include <numbers>
 
 namespace zk {
+
+namespace {
+
+constexpr double Scale = 1.0 / (1 << FilterScaleBits);
+
+// x / 2^24 towards zero for an integer-valued double below 2^53: the scaling
+// is exact and the conversion truncates.
+inline int32_t scaleDown(double x)
+{
+    return static_cast<int32_t>(x * Scale);
+}
+
+// left[t] += dl * k[t], right[t] += dr * k[t] for t < n.
+inline void addScaled(double* __restrict left, double* __restrict right, const double* __restrict k,
+    double dl, double dr, uint32_t n)
+{
+    for (uint32_t t = 0; t < n; ++t) {
+        left[t] += dl * k[t];
+        right[t] += dr * k[t];
+    }
+}
+
+} // namespace
 
 std::vector<int32_t> firCoefficients(int order, int sampleRate, int ayFreq)
 {
@@ -36,14 +59,16 @@ std::vector<int32_t> firCoefficients(int order, int sampleRate, int ayFreq)
 void FirFilter::setCoefficients(const std::vector<int32_t>& k)
 {
     prefix_.resize(k.size());
+    prefixDouble_.resize(k.size());
     int64_t sum = 0;
     for (size_t i = 0; i < k.size(); ++i) {
         sum += k[i];
         prefix_[i] = sum;
+        prefixDouble_[i] = static_cast<double>(sum);
     }
     order_ = k.empty() ? 0 : static_cast<uint32_t>(k.size() - 1);
-    // Room for 2q changes before compacting.
-    born_.assign(2 * size_t(order_) + 2, 0);
+    // Alive: at most q older changes and one per step of a chunk.
+    born_.assign(2 * (size_t(order_) + FilterChunk) + 2, 0);
     deltaLeft_.assign(born_.size(), 0);
     deltaRight_.assign(born_.size(), 0);
     clear();
@@ -57,12 +82,91 @@ void FirFilter::clear()
     now_ = 0;
 }
 
+void FirFilter::filter(const StepRun* runs, size_t runCount, int32_t* outLeft, int32_t* outRight)
+{
+    uint32_t length = 0;
+    if (prefix_.empty()) {
+        for (size_t i = 0; i < runCount; ++i) {
+            std::fill(outLeft + length, outLeft + length + runs[i].count, runs[i].left);
+            std::fill(outRight + length, outRight + length + runs[i].count, runs[i].right);
+            length += runs[i].count;
+        }
+        return;
+    }
+    const int64_t full = prefix_[order_];
+    while (head_ < tail_ && now_ - born_[head_] >= order_) {
+        settledLeft_ += deltaLeft_[head_] * full;
+        settledRight_ += deltaRight_[head_] * full;
+        ++head_;
+    }
+    if (born_.size() - tail_ < FilterChunk) { // compact: the alive ones move to the front
+        const size_t alive = tail_ - head_;
+        std::copy(born_.begin() + head_, born_.begin() + tail_, born_.begin());
+        std::copy(deltaLeft_.begin() + head_, deltaLeft_.begin() + tail_, deltaLeft_.begin());
+        std::copy(deltaRight_.begin() + head_, deltaRight_.begin() + tail_, deltaRight_.begin());
+        head_ = 0;
+        tail_ = alive;
+    }
+    for (size_t i = 0; i < runCount; ++i) {
+        const StepRun& run = runs[i];
+        if (run.count == 0)
+            continue;
+        if (run.left != lastLeft_ || run.right != lastRight_) {
+            born_[tail_] = now_ + length;
+            deltaLeft_[tail_] = run.left - lastLeft_;
+            deltaRight_[tail_] = run.right - lastRight_;
+            ++tail_;
+            lastLeft_ = run.left;
+            lastRight_ = run.right;
+        }
+        length += run.count;
+    }
+    accLeft_.resize(FilterChunk);
+    accRight_.resize(FilterChunk);
+    settleLeft_.resize(FilterChunk + 1);
+    settleRight_.resize(FilterChunk + 1);
+    double* accLeft = accLeft_.data();
+    double* accRight = accRight_.data();
+    double* settleLeft = settleLeft_.data();
+    double* settleRight = settleRight_.data();
+    std::fill(accLeft, accLeft + length, static_cast<double>(settledLeft_));
+    std::fill(accRight, accRight + length, static_cast<double>(settledRight_));
+    std::fill(settleLeft, settleLeft + length, 0.0);
+    std::fill(settleRight, settleRight + length, 0.0);
+    const double* c = prefixDouble_.data();
+    const double fullDouble = prefixDouble_[order_];
+    // Each change adds d * C[age] while it is younger than q steps, then
+    // d * C[q] for good, which `settle` collects from its step on.
+    for (size_t j = head_; j < tail_; ++j) {
+        const uint64_t born = born_[j];
+        const uint32_t start = born > now_ ? static_cast<uint32_t>(born - now_) : 0;
+        const uint32_t age = static_cast<uint32_t>(now_ + start - born);
+        const uint32_t end
+            = static_cast<uint32_t>(std::min<uint64_t>(length, uint64_t(start) + (order_ - age)));
+        const double dl = deltaLeft_[j], dr = deltaRight_[j];
+        addScaled(accLeft + start, accRight + start, c + age, dl, dr, end - start);
+        if (end < length) {
+            settleLeft[end] += dl * fullDouble;
+            settleRight[end] += dr * fullDouble;
+        }
+    }
+    double runLeft = 0, runRight = 0;
+    for (uint32_t t = 0; t < length; ++t) {
+        runLeft += settleLeft[t];
+        runRight += settleRight[t];
+        outLeft[t] = scaleDown(accLeft[t] + runLeft);
+        outRight[t] = scaleDown(accRight[t] + runRight);
+    }
+    now_ += length;
+}
+
 void FirFilter::push(int32_t left, int32_t right, int64_t& outLeft, int64_t& outRight)
 {
-    filterRun(left, right, 1, [&](uint32_t, int32_t l, int32_t r) {
-        outLeft = l;
-        outRight = r;
-    });
+    int32_t l, r;
+    const StepRun run { 1, left, right };
+    filter(&run, 1, &l, &r);
+    outLeft = l;
+    outRight = r;
 }
 
 } // namespace zk

@@ -10,6 +10,12 @@ namespace zk {
 
 constexpr int FilterScaleBits = 24;
 
+// `count` steps of equal input.
+struct StepRun {
+    uint32_t count;
+    int32_t left, right;
+};
+
 // order + 1 coefficients scaled by 2^24, normalised to their sum and
 // symmetric; order is even (16..512 in use).
 std::vector<int32_t> firCoefficients(int order, int sampleRate, int ayFreq);
@@ -19,25 +25,28 @@ std::vector<int32_t> firCoefficients(int order, int sampleRate, int ayFreq);
 // with x = 0 before the last clear().
 //
 // The input is piecewise constant, so the filter keeps the changes of x
-// instead of its samples: with C[k] = K[0] + ... + K[k], the sum equals
-// sum over changes d at age a (steps since) of d * C[min(a, q)] exactly, and
-// only changes younger than q steps need work per step.
+// instead of its samples: with C[k] = K[0] + ... + K[k], the sum equals the
+// sum over changes d at age a (steps since) of d * C[min(a, q)], and only
+// changes younger than q steps need work per step. The sums are exact
+// integers below 2^53 (|x| < 2^17, |C| < 2^25, at most q changes), which
+// lets the kernel add them as doubles without changing a bit of the result.
+constexpr uint32_t FilterChunk = 1024;
+
 class FirFilter {
 public:
     void setCoefficients(const std::vector<int32_t>& k);
     void clear();
 
-    // Filters `count` steps of constant input; sink(steps, left, right) gets
-    // the output as runs of equal values.
-    template <class Sink> void filterRun(int32_t left, int32_t right, uint32_t count, Sink&& sink);
+    // Filters the steps of `runs` (at most FilterChunk of them in all) into
+    // outLeft and outRight, one value per step.
+    void filter(const StepRun* runs, size_t runCount, int32_t* outLeft, int32_t* outRight);
 
     // One step.
     void push(int32_t left, int32_t right, int64_t& outLeft, int64_t& outRight);
 
 private:
-    static int32_t scaleDown(int64_t v) { return static_cast<int32_t>(v / (int64_t(1) << FilterScaleBits)); }
-
     std::vector<int64_t> prefix_; // C[0..q]
+    std::vector<double> prefixDouble_; // the same, for the kernel
     uint32_t order_ = 0; // q
     // Changes younger than q steps, oldest first, in [head_, tail_).
     std::vector<uint64_t> born_;
@@ -46,60 +55,7 @@ private:
     int64_t settledLeft_ = 0, settledRight_ = 0; // sum of d * C[q] of older changes
     int32_t lastLeft_ = 0, lastRight_ = 0;
     uint64_t now_ = 0; // steps filtered since clear()
+    std::vector<double> accLeft_, accRight_, settleLeft_, settleRight_; // FilterChunk each
 };
-
-template <class Sink> void FirFilter::filterRun(int32_t left, int32_t right, uint32_t count, Sink&& sink)
-{
-    if (prefix_.empty()) {
-        sink(count, left, right);
-        return;
-    }
-    if (left != lastLeft_ || right != lastRight_) {
-        if (tail_ == born_.size()) { // compact: at most q changes are alive
-            const size_t alive = tail_ - head_;
-            for (size_t i = 0; i < alive; ++i) {
-                born_[i] = born_[head_ + i];
-                deltaLeft_[i] = deltaLeft_[head_ + i];
-                deltaRight_[i] = deltaRight_[head_ + i];
-            }
-            head_ = 0;
-            tail_ = alive;
-        }
-        born_[tail_] = now_;
-        deltaLeft_[tail_] = left - lastLeft_;
-        deltaRight_[tail_] = right - lastRight_;
-        ++tail_;
-        lastLeft_ = left;
-        lastRight_ = right;
-    }
-    const int64_t full = prefix_[order_];
-    const int64_t* c = prefix_.data();
-    while (count > 0) {
-        while (head_ < tail_ && now_ - born_[head_] >= order_) {
-            settledLeft_ += deltaLeft_[head_] * full;
-            settledRight_ += deltaRight_[head_] * full;
-            ++head_;
-        }
-        if (head_ == tail_) {
-            sink(count, scaleDown(settledLeft_), scaleDown(settledRight_));
-            now_ += count;
-            return;
-        }
-        // Steps until the oldest change settles; the sums move every step.
-        const uint32_t steps
-            = static_cast<uint32_t>(std::min<uint64_t>(count, order_ - (now_ - born_[head_])));
-        for (uint32_t i = 0; i < steps; ++i) {
-            int64_t sl = settledLeft_, sr = settledRight_;
-            for (size_t j = head_; j < tail_; ++j) {
-                const int64_t k = c[now_ - born_[j]];
-                sl += deltaLeft_[j] * k;
-                sr += deltaRight_[j] * k;
-            }
-            sink(1, scaleDown(sl), scaleDown(sr));
-            ++now_;
-        }
-        count -= steps;
-    }
-}
 
 } // namespace zk

@@ -49,3 +49,64 @@ TEST(FirFilter, ConstantInputSettlesAndHistoryClears)
     EXPECT_EQ(l, 0);
     EXPECT_EQ(r, 0);
 }
+
+TEST(FirFilter, MatchesDirectConvolutionAcrossChunks)
+{
+    // Piecewise-constant input with short and long runs, fed in chunks of
+    // varying size, against the plain sum of products.
+    for (int order : { 16, 512 }) {
+        SCOPED_TRACE(order);
+        const auto k = firCoefficients(order, 44100, 1750000);
+        uint32_t seed = 99;
+        auto random = [&] {
+            seed = seed * 1664525u + 1013904223u;
+            return seed >> 12;
+        };
+        std::vector<StepRun> runs;
+        size_t steps = 0;
+        while (steps < 6000) {
+            const uint32_t count = random() % 5 == 0 ? 1 + random() % 700 : 1 + random() % 6;
+            runs.push_back({ count, static_cast<int32_t>(random() % 65535),
+                static_cast<int32_t>(random() % 1000) - 500 });
+            steps += count;
+        }
+        std::vector<int32_t> x, y;
+        for (const auto& r : runs) {
+            x.insert(x.end(), r.count, r.left);
+            y.insert(y.end(), r.count, r.right);
+        }
+
+        FirFilter f;
+        f.setCoefficients(k);
+        std::vector<int32_t> gotLeft, gotRight;
+        size_t i = 0;
+        while (i < runs.size()) {
+            // Split runs so that a chunk holds at most FilterChunk steps.
+            std::vector<StepRun> chunk;
+            uint32_t length = 0;
+            const uint32_t limit = 1 + random() % FilterChunk;
+            while (i < runs.size() && length < limit) {
+                const uint32_t take = std::min(runs[i].count, limit - length);
+                chunk.push_back({ take, runs[i].left, runs[i].right });
+                length += take;
+                runs[i].count -= take;
+                if (runs[i].count == 0)
+                    ++i;
+            }
+            std::vector<int32_t> l(length), r(length);
+            f.filter(chunk.data(), chunk.size(), l.data(), r.data());
+            gotLeft.insert(gotLeft.end(), l.begin(), l.end());
+            gotRight.insert(gotRight.end(), r.begin(), r.end());
+        }
+        ASSERT_EQ(gotLeft.size(), x.size());
+        for (size_t n = 0; n < x.size(); ++n) {
+            int64_t sl = 0, sr = 0;
+            for (int t = 0; t <= order && t <= int(n); ++t) {
+                sl += int64_t(k[t]) * x[n - t];
+                sr += int64_t(k[t]) * y[n - t];
+            }
+            ASSERT_EQ(gotLeft[n], sl / (1 << 24)) << n;
+            ASSERT_EQ(gotRight[n], sr / (1 << 24)) << n;
+        }
+    }
+}

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/note_tables.h"
+#include "core/player.h"
 #include "formats/importers.h"
 #include "formats/pt3_writer.h"
 
@@ -60,6 +61,22 @@ void setPositions(TModule& m, std::initializer_list<int> ps)
     m.Positions.Length = 0;
     for (int p : ps)
         m.Positions.Pattern[static_cast<size_t>(m.Positions.Length++)] = p;
+}
+
+// Registers of the first `ticks` ticks of the song, as the player computes them.
+std::vector<std::array<uint8_t, 14>> songRegisters(TModule& m, int ticks)
+{
+    PlayerEngine p;
+    p.SelectPlayer(&m, 1);
+    p.SetDelay(m.Speed);
+    p.SetCurrentPosition(0);
+    p.ResetPlayer(true);
+    std::vector<std::array<uint8_t, 14>> regs;
+    for (int t = 0; t < ticks; ++t) {
+        p.StepModule();
+        regs.push_back(p.frame().registers());
+    }
+    return regs;
 }
 
 TEST(PT3Writer, UsedPatternsArePackedInOrder)
@@ -128,6 +145,29 @@ TEST(PT3Writer, OnlyUsedSamplesAndOrnamentsAreWritten)
     EXPECT_EQ((Bytes { img[o0], img[o0 + 1u], img[o0 + 2u] }), (Bytes { 0, 1, 0 }));
     EXPECT_NE(word(img, 169 + 6), 0);
     EXPECT_EQ(word(img, 169 + 8), 0);
+}
+
+TEST(PT3Writer, NotesWithoutSampleKeepTheStartingSample)
+{
+    // Every channel starts on sample 1, so a note naming no sample plays it.
+    auto m = NewModule();
+    setPositions(*m, { 0, 1 });
+    auto& s1 = m->ensureSample(1);
+    s1.Ticks[0] = { .Amplitude = 9, .ToneOn = true };
+    m->ensureSample(2).Ticks[0] = { .Amplitude = 4, .NoiseOn = true };
+    cellOf(*m, 0, 0, 2) = { .Note = 40 };
+    cellOf(*m, 1, 0, 0) = { .Note = 41, .Sample = 2 };
+    Bytes img = compile(*m);
+    EXPECT_NE(word(img, 105 + 2), 0);
+    auto back = reread(img);
+    EXPECT_EQ(songRegisters(*back, 20), songRegisters(*m, 20));
+
+    // Without such a note, or without a sample 1, nothing more is written.
+    cellOf(*m, 0, 0, 2).Sample = 2;
+    EXPECT_EQ(word(compile(*m), 105 + 2), 0);
+    cellOf(*m, 0, 0, 2).Sample = 0;
+    m->Samples[1].reset();
+    EXPECT_EQ(word(compile(*m), 105 + 2), 0);
 }
 
 TEST(PT3Writer, HeaderText)

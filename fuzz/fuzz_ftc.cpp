@@ -1,5 +1,5 @@
 // Fuzz target of the Fast Tracker importer.
-#include "fuzz/importer_fuzz.h"
+#include "fuzz/fuzz_common.h"
 #include "tests/formats/image_builder.h"
 
 using zk::test::ImageBuilder;
@@ -31,12 +31,12 @@ static std::vector<std::vector<uint8_t>> seeds()
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    zk::fuzz::writeSeeds("ftc", seeds());
+    zk::fuzz::writeSeedFiles("ftc", seeds());
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    zk::fuzz::runImporter(data, size, zk::ImportFTC);
+    zk::fuzz::runLoader(data, size, "fuzz.ftc");
     return 0;
 }

@@ -1,6 +1,6 @@
-// Fuzz target of the FXM importer: the input is the music loaded at 0, its
-// three channel addresses first (as a ".fxm" file's body at load address 0).
-#include "fuzz/importer_fuzz.h"
+// Fuzz target of the FXM importer: the input is a ".fxm" file (four bytes,
+// the load address, then the music with its three channel addresses first).
+#include "fuzz/fuzz_common.h"
 #include "tests/formats/image_builder.h"
 
 using zk::test::ImageBuilder;
@@ -21,17 +21,19 @@ static std::vector<std::vector<uint8_t>> seeds()
     b.at(C).bytes({ 0x00, 0x18, 0x80, C, 0 });
     b.at(AMP).bytes({ 0x0F, 0x02, 0x3C, 0x80, AMP + 2, 0 });
     b.at(TONE).bytes({ 0x82, 0x00, 0x0C, 0xF4, 0x84, 0x83, 0x01, 0x80, TONE + 1, 0 });
-    return { b.data() };
+    std::vector<uint8_t> file = { 'F', 'X', 'S', 'M', 0, 0 }; // loaded at 0
+    file.insert(file.end(), b.data().begin(), b.data().end());
+    return { file };
 }
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    zk::fuzz::writeSeeds("fxm", seeds());
+    zk::fuzz::writeSeedFiles("fxm", seeds());
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    zk::fuzz::runImporter(data, size, zk::ImportFXM);
+    zk::fuzz::runLoader(data, size, "fuzz.fxm");
     return 0;
 }

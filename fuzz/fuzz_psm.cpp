@@ -1,5 +1,5 @@
 // Fuzz target of the Pro Sound Maker importer.
-#include "fuzz/importer_fuzz.h"
+#include "fuzz/fuzz_common.h"
 #include "tests/formats/image_builder.h"
 
 using zk::test::ImageBuilder;
@@ -42,12 +42,12 @@ static std::vector<std::vector<uint8_t>> seeds()
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    zk::fuzz::writeSeeds("psm", seeds());
+    zk::fuzz::writeSeedFiles("psm", seeds());
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    zk::fuzz::runImporter(data, size, zk::ImportPSM);
+    zk::fuzz::runLoader(data, size, "fuzz.psm");
     return 0;
 }

@@ -1,5 +1,5 @@
 // Fuzz target of the SQ-Tracker address fix-up and importer.
-#include "fuzz/importer_fuzz.h"
+#include "fuzz/fuzz_common.h"
 #include "tests/formats/image_builder.h"
 
 using zk::test::ImageBuilder;
@@ -33,12 +33,12 @@ static std::vector<std::vector<uint8_t>> seeds()
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    zk::fuzz::writeSeeds("sqt", seeds());
+    zk::fuzz::writeSeedFiles("sqt", seeds());
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    zk::fuzz::runImporter(data, size, zk::ImportSQT, zk::FixupSQTrackerAddresses);
+    zk::fuzz::runLoader(data, size, "fuzz.sqt");
     return 0;
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "core/note_tables.h"
+#include "core/player.h"
 #include "formats/importers.h"
 #include "tests/formats/image_builder.h"
 #include "tests/formats/import_checks.h"
@@ -223,6 +224,28 @@ TEST(AscImport, SampleEndsAndLoops)
         EXPECT_EQ(s.Length, c.length);
         EXPECT_EQ(s.Loop, c.loop);
         EXPECT_EQ(s.Ticks[static_cast<size_t>(s.Length - 1)].Amplitude, c.length == 2 ? 0 : 15);
+    }
+}
+
+TEST(AscImport, SampleEndingWithBitFiveAloneFallsSilent)
+{
+    Asc f(3, 0, { 0 }, 1);
+    f.stream(0, 0, { 0xA0, 0x24, 0x56, 0x56, 0xFF });
+    f.stream(0, 1, { 0x9F, 0x56 });
+    f.stream(0, 2, { 0x9F, 0x56 });
+    f.sample(0, { 0x00, 0, 0xF0, 0x20, 0, 0xC0 });
+    LoadContext ctx;
+    auto m = f.import(ctx);
+    NormaliseModule(*m);
+    PlayerEngine player;
+    player.SelectPlayer(m.get(), 1);
+    player.SetDelay(m->Speed);
+    player.SetCurrentPosition(0);
+    player.ResetPlayer(true);
+    const int amplitude[] = { 15, 12, 0, 0, 0, 0, 0, 0, 0 };
+    for (int t = 0; t < 9; ++t) {
+        player.StepModule();
+        EXPECT_EQ(player.frame().AmplitudeA, amplitude[t]) << "tick " << t;
     }
 }
 

@@ -4,6 +4,8 @@
 // song that ends, and hostile images.
 #include <gtest/gtest.h>
 
+#include "core/note_tables.h"
+#include "core/player.h"
 #include "formats/importers.h"
 #include "formats/module_loader.h"
 #include "tests/formats/image_builder.h"
@@ -178,6 +180,35 @@ TEST(FxmImport, ProposedParametersConvertTheProgram)
     EXPECT_EQ(o.Steps[1], 12);
     EXPECT_EQ(o.Steps[2], 0);
     EXPECT_EQ(m->ornament(2), nullptr);
+}
+
+TEST(FxmImport, EventsSoundOnTheTickWhereTheyHappen)
+{
+    Answers answers;
+    LoadContext ctx;
+    auto m = importFxm(programImage(), answers, ctx);
+    NormaliseModule(*m);
+    PlayerEngine player;
+    player.SelectPlayer(m.get(), 1);
+    player.SetDelay(m->Speed);
+    player.SetCurrentPosition(0);
+    player.ResetPlayer(true);
+    // Channel A: amplitudes 15, 15, 10 (looping) from each note, notes at
+    // ticks 0, 4, 8, 12 and 16; the ornament moves the second tick up an octave.
+    const int amplitude[] = { 15, 15, 10, 10, 15, 15, 10, 10, 15, 15, 10, 10, 15, 15, 10, 10, 15, 15 };
+    for (int t = 0; t < 18; ++t) {
+        player.StepModule();
+        const RegisterFrame& f = player.frame();
+        EXPECT_EQ(f.AmplitudeA, amplitude[t]) << "tick " << t;
+        if (t == 0 || t == 2)
+            EXPECT_EQ(f.ToneA, NotePeriod(1, 35)) << "tick " << t;
+        if (t == 1)
+            EXPECT_EQ(f.ToneA, NotePeriod(1, 47));
+        if (t == 9)
+            EXPECT_EQ(f.ToneA, NotePeriod(1, 58));
+        if (t == 8)
+            EXPECT_EQ(f.Noise, 8);
+    }
 }
 
 TEST(FxmImport, OverriddenParametersShapeThePatterns)

@@ -222,7 +222,7 @@ private:
             uint8_t flags = in.u8();
             OrnamentStep s;
             s.relative = flags & 0x40;
-            s.value = s.relative ? in.s8() : in.u8();
+            s.value = in.s8(); // absolute values are signed too: 0xFE is two semitones down
             s.loopStart = i == loop;
             steps.push_back(s);
         }

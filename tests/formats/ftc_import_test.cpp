@@ -66,7 +66,7 @@ TEST(FtcImport, ModuleFromLayoutComesOverFieldByField)
     f.stream(0, 1, { 0xF3, 0x04, 0x5F });
     f.stream(0, 2, { 0x20, 0x5F });
     f.sample(1, { 0, 1, 1, 0x83, 0xFF, 0x8F, 0x6A, 0x00, 0x40, 0x05, 0x40, 0xF5, 0x04 });
-    f.ornament(2, { 0, 1, 2, 0x00, 12, 0x00, 7, 0x00, 0 });
+    f.ornament(2, { 0, 1, 2, 0x00, 12, 0x00, 7, 0x00, 0xF4 }); // absolute 12, 7, -12
     LoadContext ctx;
     auto m = f.import(ctx);
     expectModuleInRange(*m);
@@ -119,7 +119,7 @@ TEST(FtcImport, ModuleFromLayoutComesOverFieldByField)
     EXPECT_EQ(s.Ticks[1], t1);
 
     const TOrnament& o = *m->ornament(1);
-    const int values[] = { 12, 7, 0, 7, 0 };
+    const int values[] = { 12, 7, -12, 7, -12 };
     ASSERT_EQ(o.Length, 5);
     EXPECT_EQ(o.Loop, 3);
     for (int i = 0; i < 5; ++i)

@@ -128,6 +128,7 @@ private:
         int v = ch.volumePeriod;
         if (v == 0)
             return;
+        ctx_.report.note("volume slides were rendered as volume changes once per line");
         int total = ch.volumeAcc + speed_;
         int q = total / std::abs(v);
         ch.volumeAcc = total % std::abs(v);
@@ -154,6 +155,7 @@ private:
     void portamento(AscChannel& ch, TChannelCell& cell, ImageCursor& in)
     {
         cell.Command = 3;
+        ctx_.report.note("portamentos given by duration became tone slides of the nearest speed");
         int d = in.u8();
         int target = in.peek(); // the note byte that ends the line
         if (d == 0)

@@ -186,6 +186,7 @@ private:
         int v = ch.volumePeriod;
         if (v == 0)
             return;
+        ctx_.report.note("volume slides were rendered as volume changes once per line");
         int base = ch.lastWritten ? ch.lastWritten : ch.savedVolume;
         int total = ch.volumeAcc + slideSpeed_;
         int q = total / std::abs(v);

@@ -138,10 +138,12 @@ void AYEmulator::generateQuality()
     const int chips = chipsInUse_;
     ChipSchedule schedule[2];
     int32_t mixLeft[2] = { 0, 0 }, mixRight[2] = { 0, 0 };
+    ChannelLevels levels[2];
     for (int i = 0; i < chips; ++i) {
         findHeard(schedule[i], chips_[i], tables_, anyLevel_);
         qualitySchedule(schedule[i], chips_[i]);
-        mixChip(chips_[i], tables_, mixLeft[i], mixRight[i]);
+        channelLevels(chips_[i], tables_, levels[i]);
+        mixChip(chips_[i], levels[i], mixLeft[i], mixRight[i]);
     }
     int32_t left = mixLeft[0] + mixLeft[1], right = mixRight[0] + mixRight[1];
     // Steps up to `now` are emitted.
@@ -155,9 +157,11 @@ void AYEmulator::generateQuality()
         for (int i = 0; i < chips; ++i) {
             if (nextAt[i] != at)
                 continue;
+            const int position = chips_[i].EnvelopePosition;
             if (qualityFire(schedule[i], chips_[i], at)) {
-                mixLeft[i] = mixRight[i] = 0;
-                mixChip(chips_[i], tables_, mixLeft[i], mixRight[i]);
+                if (chips_[i].EnvelopePosition != position)
+                    channelLevels(chips_[i], tables_, levels[i]);
+                mixChip(chips_[i], levels[i], mixLeft[i], mixRight[i]);
                 changed = true;
             }
             nextAt[i] = schedule[i].next();
@@ -259,10 +263,12 @@ bool AYEmulator::renderPerformance(OutputBuffer& out)
     const uint32_t increment = stepIncrement_;
     ChipSchedule schedule[2];
     int32_t mixLeft[2] = { 0, 0 }, mixRight[2] = { 0, 0 };
+    ChannelLevels levels[2];
     for (int i = 0; i < chips; ++i) {
         findHeard(schedule[i], chips_[i], tables_, anyLevel_);
         performanceSchedule(schedule[i], chips_[i], increment, incrementDivider_);
-        mixChip(chips_[i], tables_, mixLeft[i], mixRight[i]);
+        channelLevels(chips_[i], tables_, levels[i]);
+        mixChip(chips_[i], levels[i], mixLeft[i], mixRight[i]);
     }
     auto pack = [&] {
         return packFrame(
@@ -282,9 +288,11 @@ bool AYEmulator::renderPerformance(OutputBuffer& out)
         for (int i = 0; i < chips; ++i) {
             if (nextAt[i] != at)
                 continue;
+            const int position = chips_[i].EnvelopePosition;
             if (performanceFire(schedule[i], chips_[i], increment, incrementDivider_, at)) {
-                mixLeft[i] = mixRight[i] = 0;
-                mixChip(chips_[i], tables_, mixLeft[i], mixRight[i]);
+                if (chips_[i].EnvelopePosition != position)
+                    channelLevels(chips_[i], tables_, levels[i]);
+                mixChip(chips_[i], levels[i], mixLeft[i], mixRight[i]);
                 changed = true;
             }
             nextAt[i] = schedule[i].next();

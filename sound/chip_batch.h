@@ -34,21 +34,36 @@ private:
     uint32_t d_;
 };
 
-// Adds what the chip's channels contribute now to both sides. Branch-free:
-// the tone and noise bits change too often to predict.
-inline void mixChip(const ChipState& s, const LevelTables& t, int32_t& left, int32_t& right)
+// What each channel adds to the sides when its output is 1; changes only
+// with the registers and the envelope position.
+struct ChannelLevels {
+    std::array<int32_t, 3> left {}, right {};
+};
+
+inline void channelLevels(const ChipState& s, const LevelTables& t, ChannelLevels& levels)
 {
-    const uint32_t noise = s.noiseBit();
-    const uint32_t mixer = s.Mixer;
     // A restart position is never mixed into any step; masking keeps the
     // lookup in range for a run of zero steps.
     const int envelope = s.EnvelopePosition & 31;
     for (int c = 0; c < 3; ++c) {
-        const uint32_t out = (s.ToneBit[c] | (mixer >> c)) & (noise | (mixer >> (c + 3))) & 1;
         const int e = s.usesEnvelope(c) ? envelope : 2 * (s.Amplitude[c] & 15) + 1;
+        levels.left[c] = t.Left[c][e];
+        levels.right[c] = t.Right[c][e];
+    }
+}
+
+// The chip's contribution to both sides now. Branch-free: the tone and
+// noise bits change too often to predict.
+inline void mixChip(const ChipState& s, const ChannelLevels& levels, int32_t& left, int32_t& right)
+{
+    const uint32_t noise = s.noiseBit();
+    const uint32_t mixer = s.Mixer;
+    left = right = 0;
+    for (int c = 0; c < 3; ++c) {
+        const uint32_t out = (s.ToneBit[c] | (mixer >> c)) & (noise | (mixer >> (c + 3))) & 1;
         const int32_t mask = -static_cast<int32_t>(out);
-        left += t.Left[c][e] & mask;
-        right += t.Right[c][e] & mask;
+        left += levels.left[c] & mask;
+        right += levels.right[c] & mask;
     }
 }
 

@@ -12,22 +12,26 @@
 // and register values are masked to their widths.
 //
 // Known inaccuracies:
-// - The output is the digital level of each channel; the analogue mixing
-//   of a real chip (channel interaction, DC coupling, output filtering) is
-//   not modelled.
-// - Performance mode advances noise at most once per output sample and the
-//   tone and envelope counters in whole samples, so pitches above half the
-//   output rate alias instead of averaging out.
-// - Register writes take effect only at tick boundaries, not at the moment
-//   within the tick the player would write them.
-// - The AY's 16 levels are shared by pairs of envelope positions; the
-//   envelope of an AY thus has 16 distinct steps, as on the chip.
+// - Channels add up their table levels; the analogue side of a real chip
+//   (channels loading each other, DC coupling, output filtering) is not
+//   modelled.
+// - All register writes of a tick take effect together at its start, not at
+//   the moments within the tick the player would write them.
+// - Without the filter the downsampler is a plain average of the steps of a
+//   sample, so tones above half the output rate alias.
+// - Performance mode advances noise at most once per output sample and
+//   sees tone and envelope counters only at whole samples: high tones and
+//   fast noise alias and lose detail.
+// - The noise register starts at 0xFFFF after a reset whatever the chip's
+//   own power-on state would be.
+// - 8-bit full scale falls a little short of 127 (the scale factor
+//   32385 / m is an integer division).
 #pragma once
 
 #include "core/register_frame.h"
-#include "sound/chip_batch.h"
 #include "sound/chip_state.h"
 #include "sound/fir_filter.h"
+#include "sound/fixed_point.h"
 #include "sound/level_tables.h"
 
 #include <array>
@@ -66,6 +70,10 @@ struct EmulatorSettings {
 };
 
 constexpr int VolumeMaximum = 64;
+
+// Capacity of the position-mark ring; the largest ring the setter ranges
+// allow (about 100000 entries) stays below it.
+constexpr uint32_t MaxMarkRingSize = 1u << 17;
 
 // Packed playing position: bits 0..8 position & 511, bits 9..16 pattern,
 // bits 17 and up the line. Arithmetic wraps in 32 bits (the test pattern -1
@@ -147,19 +155,20 @@ public:
     // custom weights.
     static int TestChannel(int allocation);
 
-    // Derived values.
-    uint32_t StepIncrement() const { return stepIncrement_; } // 16.16, chip steps per output sample
+    // Derived values, all rounded to nearest with ties to even.
+    // Chip steps per output sample, 16.16: round(8192 * AY_Freq / SampleRate).
+    uint32_t StepIncrement() const { return stepIncrement_; }
+    // round(AY_Freq / (Interrupt_Freq / 1000 * 8)): the length of a quality tick.
     uint32_t ChipStepsPerTick() const { return chipStepsPerTick_; }
+    // round(SampleRate * 1000 / Interrupt_Freq): the length of a performance tick.
     uint32_t SamplesPerTick() const { return samplesPerTick_; }
-    uint32_t MarkSpacing() const
-    {
-        return markSpacing_.load(std::memory_order_relaxed);
-    } // samples between marks
-    uint32_t MarkRingSize() const
-    {
-        return markRingSize_.load(std::memory_order_relaxed);
-    } // entries of the ring
-    uint32_t SamplesPerBuffer() const { return samplesPerBuffer_; } // frames in one audio buffer
+    // Output samples between position marks: round(SampleRate * 500 / Interrupt_Freq), half a tick.
+    uint32_t MarkSpacing() const { return markSpacing_.load(std::memory_order_relaxed); }
+    // Entries of the mark ring: round(SamplesPerBuffer * NumberOfBuffers / MarkSpacing) + 1.
+    uint32_t MarkRingSize() const { return markRingSize_.load(std::memory_order_relaxed); }
+    // Frames in one audio buffer: round(BufLen_ms * SampleRate / 1000).
+    uint32_t SamplesPerBuffer() const { return samplesPerBuffer_; }
+    // Bytes per sample frame: channels * bits / 8.
     int FrameBytes() const { return settings_.NumberOfChannels * settings_.SampleBit / 8; }
     // Filter coefficients, scaled by 2^24 (order + 1 taps).
     const std::vector<int32_t>& FilterCoefficients() const { return filterK_; }
@@ -178,6 +187,7 @@ public:
     void ClearFilter();
     // Restarts mark numbering at sample 0 (the device position restarts).
     void ResetMarks();
+    // A chip's state (chip & 1), for inspection.
     const ChipState& Chip(int chip) const { return chips_[chip & 1]; }
 
     // Starts a tick: frames[0] for chip 1 and, when two chips play, frames[1]
@@ -187,8 +197,9 @@ public:
     // positions stored in the marks rendered during this tick.
     void BeginTick(std::span<const RegisterFrame> frames, std::array<uint32_t, 2> positions = { 0, 0 });
     // Renders the rest of the current tick into `out`. Returns true when the
-    // tick is complete (also when it ends exactly as `out` fills), false when
-    // `out` filled first: the next call continues the same tick.
+    // tick is complete (also when it ends exactly as `out` fills, and at once
+    // when no tick is in progress), false when `out` filled first: the next
+    // call continues the same tick. Picks up rebuilt level tables.
     bool RenderTick(OutputBuffer& out);
     bool TickUnfinished() const { return tickRemaining_ > 0; }
     // Chips the current tick steps (1 or 2).
@@ -263,10 +274,6 @@ private:
     uint32_t markIndex_ = 0;
     std::unique_ptr<std::atomic<uint32_t>[]> marks_; // 2 words per entry
 };
-
-// Capacity of the position-mark ring; the largest ring the setter ranges
-// allow stays below it.
-constexpr uint32_t MaxMarkRingSize = 1u << 17;
 
 // Supplies one tick: fills frames (and the packed positions for the marks)
 // and returns the number of chips in use (1 or 2), or 0 to stop.

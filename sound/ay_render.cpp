@@ -38,16 +38,21 @@ inline int64_t average(int64_t sum, uint32_t steps)
 
 } // namespace
 
-// A frame of the output format as up to four little-endian bytes.
+// A frame of the output format as the first FrameBytes() bytes of a word
+// (copied back byte for byte, so the order is the machine's own).
 uint32_t AYEmulator::packFrame(int32_t left, int32_t right) const
 {
-    if (settings_.SampleBit == 16)
-        return settings_.NumberOfChannels == 2
-            ? uint32_t(static_cast<uint16_t>(left)) | uint32_t(static_cast<uint16_t>(right)) << 16
-            : uint32_t(static_cast<uint16_t>(left));
-    return settings_.NumberOfChannels == 2
-        ? uint32_t(static_cast<uint8_t>(left)) | uint32_t(static_cast<uint8_t>(right)) << 8
-        : uint32_t(static_cast<uint8_t>(left));
+    uint8_t bytes[4] = { 0, 0, 0, 0 };
+    if (settings_.SampleBit == 16) {
+        const int16_t v[2] = { static_cast<int16_t>(left), static_cast<int16_t>(right) };
+        std::memcpy(bytes, v, 4);
+    } else {
+        bytes[0] = static_cast<uint8_t>(left);
+        bytes[1] = static_cast<uint8_t>(right);
+    }
+    uint32_t frame;
+    std::memcpy(&frame, bytes, 4);
+    return frame;
 }
 
 void AYEmulator::writeFrames(OutputBuffer& out, uint32_t count, uint32_t frame)
@@ -70,11 +75,12 @@ void AYEmulator::writeFrames(OutputBuffer& out, uint32_t count, uint32_t frame)
             for (uint32_t i = 0; i < n; ++i)
                 std::memcpy(p + 4 * i, &frame, 4);
         } else if (frameBytes == 2) {
-            const uint16_t v = static_cast<uint16_t>(frame);
             for (uint32_t i = 0; i < n; ++i)
-                std::memcpy(p + 2 * i, &v, 2);
+                std::memcpy(p + 2 * i, &frame, 2);
         } else {
-            std::memset(p, static_cast<uint8_t>(frame), n);
+            uint8_t byte;
+            std::memcpy(&byte, &frame, 1);
+            std::memset(p, byte, n);
         }
         out.filled += n;
         markCountdown_ -= n;

@@ -207,3 +207,15 @@ TEST(Noise, BatchedShiftsMatchSingleShifts)
         EXPECT_EQ(s.NoiseRegister, r) << n;
     }
 }
+
+TEST(FastDivider, ExactForEveryKindOfDividend)
+{
+    const uint32_t divisors[] = { 1, 2, 3, 5, 7, 63, 64, 65536, 325079, 3629120, 0x7FFFFFFF, 0xFFFFFFFF };
+    for (uint32_t d : divisors) {
+        const FastDivider div(d);
+        const uint32_t xs[] = { 0, 1, d - 1, d, d + 1, 2 * d - 1, 0x7FFFFFFF, 0xFFFFFFFE, 0xFFFFFFFF,
+            0xFFFFFFFF / d * d, 0xFFFFFFFF / d * d - 1, 123456789 };
+        for (uint32_t x : xs)
+            ASSERT_EQ(div.divide(x), x / d) << x << " / " << d;
+    }
+}

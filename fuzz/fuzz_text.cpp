@@ -1,4 +1,8 @@
-// Fuzz target of the text module reader through the loader.
+// Fuzz target of the text module reader: through the loader (compile, play),
+// and on its own, where a file that reads must write a text that reads again
+// and, after one round, stays stable: a second write gives the same bytes.
+#include <cstdlib>
+
 #include "formats/text_module.h"
 #include "fuzz/fuzz_common.h"
 
@@ -22,7 +26,36 @@ static std::vector<std::vector<uint8_t>> seeds()
     p.Lines[2].Channel[2] = { .Note = NoteRelease, .Command = 11, .Parameter = 2 };
     std::string single = TextModuleFileText(*m, nullptr, {});
     std::string pair = TextModuleFileText(*m, m.get(), {});
-    return { { single.begin(), single.end() }, { pair.begin(), pair.end() } };
+    const std::string handWritten
+        = "[Module]\r\nNoteTable=1\r\nNoise=DEC\r\nPlayOrder=0,L1\r\nColors=1,2\r\n"
+          "[Ornament1]\r\n0,L12,-12\r\n[Sample1]\r\nTNE +1FF^ -12^ 3- L\r\n.N. -001_\r\n"
+          "[Pattern0]\r\nC-4|31|A-4 1F3D 3110|R-- G... ....|--- .... B.05\r\n"
+          "....|..|--- .... ....|--- .... ....|--- .... ....\r\n"
+          "[Module]\r\nTitle=Second\r\n[Pattern1]\r\n.1A0|1F|--- .... ....|--- .... ....|--- .... ....\r\n";
+    return { { single.begin(), single.end() }, { pair.begin(), pair.end() },
+        { handWritten.begin(), handWritten.end() } };
+}
+
+// Write, read, write again: the text must survive and then stay the same.
+static void checkStableText(const uint8_t* data, size_t size)
+{
+    using namespace zk;
+    TextModuleResult r = ReadTextModule(std::string_view(reinterpret_cast<const char*>(data), size));
+    if (!r.ok())
+        return;
+    for (bool decimal : { false, true }) {
+        TextWriteSettings s;
+        s.notation.DecBaseNoise = decimal;
+        s.notation.EnvelopeAsNote = !decimal;
+        const std::string once = TextModuleFileText(*r.Module, r.Second.get(), s);
+        TextModuleResult back = ReadTextModule(once);
+        if (!back.ok() || (r.Second != nullptr) != (back.Second != nullptr))
+            std::abort();
+        const std::string twice = TextModuleFileText(*back.Module, back.Second.get(), s);
+        TextModuleResult again = ReadTextModule(twice);
+        if (!again.ok() || TextModuleFileText(*again.Module, again.Second.get(), s) != twice)
+            std::abort();
+    }
 }
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -34,5 +67,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     zk::fuzz::runLoader(data, size, "fuzz.zk2");
+    checkStableText(data, size);
     return 0;
 }

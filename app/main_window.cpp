@@ -71,6 +71,7 @@ TMainForm::TMainForm(const QString& configPath)
 
     // Start-up state, in order.
     LastChildId = 0;
+    lastOpenFolder_ = QCoreApplication::applicationDirPath();
     for (auto& r : RecentFiles)
         r.clear();
     fillNoteKeys(NoteKeys);
@@ -566,14 +567,17 @@ void TMainForm::FormClose()
 
 void TMainForm::closeEvent(QCloseEvent* e)
 {
-    // Editor windows ask about their unsaved modules first; a Cancel keeps everything open.
-    for (QMdiSubWindow* s : mdi_->subWindowList()) {
-        if (!s->close()) {
+    // Every editor window asks about its unsaved module before anything closes;
+    // a Cancel keeps everything open.
+    for (TMDIChild* c : children()) {
+        if (!c->FormCloseQuery()) {
             e->ignore();
             return;
         }
     }
     FormClose();
+    for (QMdiSubWindow* s : mdi_->subWindowList())
+        s->close();
     e->accept();
 }
 

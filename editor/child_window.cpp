@@ -330,7 +330,7 @@ void TMDIChild::buildPatternsTab(QWidget* tab)
     v->addLayout(row);
 
     tracks_ = new TTracks(this, tab);
-    v->addWidget(tracks_, 0, Qt::AlignLeft);
+    v->addWidget(tracks_);
     setFocusProxy(tracks_);
     connect(tracks_, &TTracks::cursorMoved, this, [this] { ShowStat(); });
 
@@ -828,6 +828,8 @@ void TMDIChild::changeEvent(QEvent* e)
 
 bool TMDIChild::FormCloseQuery()
 {
+    if (answered_)
+        return true;
     if (PluginRunning)
         return false;
     const bool partnerModified = TSPartner && TSPartner != this && TSPartner->Modified;
@@ -842,11 +844,16 @@ bool TMDIChild::FormCloseQuery()
         // A pair is saved in one file; the partner's changes go with it.
         if (!Modified)
             Modified = true;
+        saveFailed_ = false;
         SaveModule();
+        // A save that failed (not a cancelled dialog) keeps the window and its changes.
+        if (saveFailed_)
+            return false;
     }
     if (TSPartner && TSPartner != this && TSPartner->FileName == FileName)
         TSPartner->Modified = false;
     Modified = false;
+    answered_ = true;
     return true;
 }
 
@@ -856,7 +863,7 @@ void TMDIChild::closeEvent(QCloseEvent* e)
         e->accept();
         return;
     }
-    if (!FormCloseQuery()) {
+    if (!answered_ && !FormCloseQuery()) {
         e->ignore();
         return;
     }

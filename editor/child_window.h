@@ -69,6 +69,9 @@ public:
     EditorHost* host() const { return host_; }
     // The frame is going away: no more calls to it.
     void detachHost() { host_ = nullptr; }
+    // Asks about unsaved changes (Yes saves); false when the window must stay.
+    // After a true answer the window closes without asking again.
+    bool FormCloseQuery();
 
     // Header and pattern operations.
     void ChangePattern(int n);
@@ -163,10 +166,11 @@ private:
     void channelButtonClicked(int channel);
     void toggleClicked(int channel, int which, bool on);
     void duplicateBlock(int S, int R, int T, int L);
-    bool FormCloseQuery();
 
     EditorHost* host_;
     bool closed_ = false;
+    bool answered_ = false; // the close question was asked and answered
+    bool saveFailed_ = false; // the last save reached the file and failed
     TTracks* tracks_ = nullptr;
     TPositionGrid* grid_ = nullptr;
 

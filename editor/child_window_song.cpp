@@ -469,7 +469,9 @@ bool TMDIChild::SaveModule()
         name = fi.path() + "/" + fi.completeBaseName() + "." + want;
         SetFileName(name);
     }
-    return host_ && host_->SavePT3(this, name, SaveAsText);
+    const bool ok = host_ && host_->SavePT3(this, name, SaveAsText);
+    saveFailed_ = !ok;
+    return ok;
 }
 
 bool TMDIChild::SaveModuleAs()
@@ -499,7 +501,9 @@ bool TMDIChild::SaveModuleAs()
         proposal = name;
     }
     SetFileName(name);
-    return host_ && host_->SavePT3(this, name, filter == zk2);
+    const bool ok = host_ && host_->SavePT3(this, name, filter == zk2);
+    saveFailed_ = !ok;
+    return ok;
 }
 
 bool TMDIChild::SaveModuleBackup()

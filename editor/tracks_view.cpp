@@ -91,7 +91,11 @@ void TTracks::measure()
     CharWidth = std::max(1, fm.horizontalAdvance('0'));
     CharHeight = std::max(1, fm.height());
     const int chars = editorGlobals().lineNumberWidth() + PatternLineBodyWidth;
-    setFixedSize(chars * CharWidth, VisibleLines * CharHeight);
+    // At least one row of text wide; wider when the window's header needs the
+    // room (the rest of each row is background).
+    setMinimumWidth(chars * CharWidth);
+    setFixedHeight(VisibleLines * CharHeight);
+    setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
 }
 
 void TTracks::resetLines(int lines)

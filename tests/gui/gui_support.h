@@ -6,12 +6,14 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest/QTest>
 
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 #include "app/main_window.h"
 #include "core/module.h"
@@ -47,6 +49,30 @@ inline void answerNextBox(
                 b->click();
             else
                 box->done(button);
+            timer->stop();
+            timer->deleteLater();
+        }
+    });
+    timer->start();
+}
+
+// Answers the next message boxes in turn with `buttons`.
+inline void answerBoxes(std::vector<QMessageBox::StandardButton> buttons)
+{
+    auto* timer = new QTimer;
+    timer->setInterval(20);
+    auto left = std::make_shared<std::vector<QMessageBox::StandardButton>>(std::move(buttons));
+    auto last = std::make_shared<QPointer<QMessageBox>>(); // null again once that box is gone
+    QObject::connect(timer, &QTimer::timeout, [timer, left, last] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || box == *last)
+            return;
+        *last = box;
+        const auto button = left->front();
+        left->erase(left->begin());
+        if (QAbstractButton* b = box->button(button))
+            b->click();
+        if (left->empty()) {
             timer->stop();
             timer->deleteLater();
         }

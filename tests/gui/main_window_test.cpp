@@ -241,3 +241,24 @@ TEST(MainWindow, CommandLineAndDroppedFilesOpen)
 
 } // namespace
 } // namespace zk
+
+namespace zk {
+namespace {
+
+TEST(MainWindow, ClosingTheFrameAsksEveryWindowBeforeAnythingCloses)
+{
+    test::Frame f;
+    TMDIChild* a = f.form->CreateModuleWindow();
+    TMDIChild* b = f.form->CreateModuleWindow();
+    a->Modified = b->Modified = true;
+    test::answerBoxes({ QMessageBox::No, QMessageBox::Cancel });
+    EXPECT_FALSE(f.form->close());
+    QApplication::processEvents();
+    EXPECT_EQ(f.form->GetChildsCount(), 2); // nothing closed
+    // The window answered No closes without asking again; b still asks.
+    test::answerBoxes({ QMessageBox::No });
+    EXPECT_TRUE(f.form->close());
+}
+
+} // namespace
+} // namespace zk

@@ -206,8 +206,9 @@ private:
                 usedSample_[c.Sample & 31] = true;
                 lastSample = c.Sample;
             }
-            if (note && c.Sample == 0)
-                noteWithoutSample_ = true;
+            // A vibrato can switch a channel on without a note.
+            if ((note || c.Command == 6) && !((note || release) && c.Sample != 0))
+                mayPlayFirstSample_ = true;
             if (samplePending && ornPending && env != 0) {
                 if (env <= 14) {
                     s.insert(s.end(),
@@ -374,9 +375,10 @@ private:
     bool writeSamples()
     {
         std::vector<uint8_t>& o = *img_;
-        // Every channel starts on sample 1: a note that names no sample may
-        // play it, so it goes in whenever it exists and such a note occurs.
-        if (noteWithoutSample_ && m_.sample(1))
+        // Every channel starts on sample 1: a line that sounds without naming
+        // a sample may play it, so it goes in whenever it exists and such a
+        // line occurs.
+        if (mayPlayFirstSample_ && m_.sample(1))
             usedSample_[1] = true;
         for (int n = 1; n <= MaxSample; ++n) {
             if (!usedSample_[static_cast<size_t>(n)])
@@ -443,7 +445,7 @@ private:
     std::vector<size_t> streamAt_;
     std::array<SlideState, 3> slide_ {};
     int lastNoise_ = 0;
-    bool noteWithoutSample_ = false;
+    bool mayPlayFirstSample_ = false;
     std::array<bool, MaxSample + 1> usedSample_ {};
     std::array<bool, MaxOrnament + 1> usedOrnament_ {};
 };

@@ -147,27 +147,35 @@ TEST(PT3Writer, OnlyUsedSamplesAndOrnamentsAreWritten)
     EXPECT_EQ(word(img, 169 + 8), 0);
 }
 
-TEST(PT3Writer, NotesWithoutSampleKeepTheStartingSample)
+TEST(PT3Writer, LinesSoundingWithoutSampleKeepTheStartingSample)
 {
-    // Every channel starts on sample 1, so a note naming no sample plays it.
-    auto m = NewModule();
-    setPositions(*m, { 0, 1 });
-    auto& s1 = m->ensureSample(1);
-    s1.Ticks[0] = { .Amplitude = 9, .ToneOn = true };
-    m->ensureSample(2).Ticks[0] = { .Amplitude = 4, .NoiseOn = true };
-    cellOf(*m, 0, 0, 2) = { .Note = 40 };
-    cellOf(*m, 1, 0, 0) = { .Note = 41, .Sample = 2 };
-    Bytes img = compile(*m);
-    EXPECT_NE(word(img, 105 + 2), 0);
-    auto back = reread(img);
-    EXPECT_EQ(songRegisters(*back, 20), songRegisters(*m, 20));
-
-    // Without such a note, or without a sample 1, nothing more is written.
-    cellOf(*m, 0, 0, 2).Sample = 2;
-    EXPECT_EQ(word(compile(*m), 105 + 2), 0);
-    cellOf(*m, 0, 0, 2).Sample = 0;
-    m->Samples[1].reset();
-    EXPECT_EQ(word(compile(*m), 105 + 2), 0);
+    // Every channel starts on sample 1: a line that sounds without naming a
+    // sample plays it, so it must be in the image whenever it exists.
+    struct Case {
+        const char* what;
+        TChannelCell cell; // pattern 0, line 0, channel C
+        bool sampleOneExists;
+        bool written;
+    } cases[] = {
+        { "a note without a sample", { .Note = 40 }, true, true },
+        { "a vibrato switching a silent channel on", { .Command = 6, .Parameter = 0x21 }, true, true },
+        { "a note naming its sample", { .Note = 40, .Sample = 2 }, true, false },
+        { "a release", { .Note = NoteRelease }, true, false },
+        { "no sample 1 to play", { .Note = 40 }, false, false },
+    };
+    for (const auto& c : cases) {
+        auto m = NewModule();
+        setPositions(*m, { 0, 1 });
+        if (c.sampleOneExists)
+            m->ensureSample(1).Ticks[0] = { .Amplitude = 9, .ToneOn = true };
+        m->ensureSample(2).Ticks[0] = { .Amplitude = 4, .NoiseOn = true };
+        cellOf(*m, 0, 0, 2) = c.cell;
+        cellOf(*m, 1, 0, 0) = { .Note = 41, .Sample = 2 };
+        Bytes img = compile(*m);
+        EXPECT_EQ(word(img, 105 + 2) != 0, c.written) << c.what;
+        auto back = reread(img);
+        EXPECT_EQ(songRegisters(*back, 20), songRegisters(*m, 20)) << c.what;
+    }
 }
 
 TEST(PT3Writer, HeaderText)

@@ -389,6 +389,8 @@ private:
                 return false;
             put16(pt3::SamplePointers + 2 * static_cast<size_t>(n), offset_);
             if (!smp) {
+                // Silent like a missing sample, though a channel on it shows
+                // tone and noise off in the mixer.
                 const uint8_t silent[] = { 0, 1, 0x01, 0x90, 0x00, 0x00 };
                 std::copy(
                     std::begin(silent), std::end(silent), o.begin() + static_cast<std::ptrdiff_t>(offset_));

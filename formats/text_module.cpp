@@ -476,6 +476,8 @@ void WriteTextModule(std::string& out, const TModule& m, const TextWriteSettings
                 line(out, text);
             }
         } else {
+            // Reads back as a silent one-tick sample: it sounds as the missing
+            // one does, though a channel on it shows tone and noise off.
             line(out, "... +000_ +00_ 0_ L");
         }
         line(out, "");

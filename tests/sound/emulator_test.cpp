@@ -371,3 +371,65 @@ TEST(Emulator, PositionMarksFollowTheRenderedSamples)
     EXPECT_EQ(packPosition(3, 17, 5), 3u + (17u << 9) + 5u * 131072u);
     EXPECT_EQ(packPosition(65535, 2, 0), 511u + (2u << 9));
 }
+
+TEST(Emulator, ResetChipAndEnvelopeWrites)
+{
+    AYEmulator emu;
+    const auto a = song(5, 8);
+    render(emu, a, a, 0);
+    ASSERT_NE(emu.Chip(0).NoiseRegister, NoiseResetValue);
+    // Half a tick, then a reset drops the rest of it.
+    std::vector<uint8_t> bytes(400 * 4);
+    OutputBuffer out { bytes.data(), 400, 0 };
+    emu.BeginTick({ a.data(), 2 });
+    EXPECT_FALSE(emu.RenderTick(out));
+    emu.ResetChip(0);
+    emu.ResetChip(1);
+    emu.ResetChip(2); // no such chip
+    EXPECT_FALSE(emu.TickUnfinished());
+    for (int chip = 0; chip < 2; ++chip) {
+        const ChipState& s = emu.Chip(chip);
+        EXPECT_EQ(s.Tone, (std::array<uint16_t, 3> { 0, 0, 0 }));
+        EXPECT_EQ(s.Mixer, 0);
+        EXPECT_EQ(s.NoiseRegister, NoiseResetValue);
+        EXPECT_EQ(s.EnvelopeShape, 0);
+        EXPECT_EQ(s.EnvelopePosition, 0);
+        EXPECT_FALSE(s.EnvelopeActive);
+        EXPECT_EQ(s.ToneCounter, (std::array<uint32_t, 3> { 0, 0, 0 }));
+        EXPECT_EQ(s.EnvelopeCounter, 0u);
+    }
+    emu.WriteEnvelopeShape(1, 0x1A);
+    emu.WriteEnvelopeShape(-1, 4); // ignored
+    EXPECT_EQ(emu.Chip(1).EnvelopeShape, 10);
+    EXPECT_EQ(emu.Chip(1).EnvelopePosition, 32);
+    EXPECT_TRUE(emu.Chip(1).EnvelopeActive);
+    EXPECT_FALSE(emu.Chip(0).EnvelopeActive);
+}
+
+TEST(Emulator, MarksRestartAndTablesChangeBetweenTicks)
+{
+    AYEmulator emu;
+    emu.SetOptimization(OptimizationMode::ForPerformance);
+    RegisterFrame loud;
+    loud.Mixer = 0x3F;
+    loud.AmplitudeA = 15;
+    std::vector<uint8_t> bytes(903 * 4);
+    auto tick = [&](uint32_t position) {
+        OutputBuffer out { bytes.data(), 903, 0 };
+        emu.BeginTick({ &loud, 1 }, { position, position + 1 });
+        EXPECT_TRUE(emu.RenderTick(out));
+        return samples16(bytes);
+    };
+    for (uint32_t t = 0; t < 10; ++t)
+        tick(t);
+    EXPECT_EQ(emu.MarkAt(452 * 5).Chip[0], 2u); // sample 2260 was in tick 2
+    emu.ResetMarks();
+    tick(77);
+    EXPECT_EQ(emu.MarkAt(0).Chip[0], 77u);
+    EXPECT_EQ(emu.MarkAt(452).Chip[1], 78u);
+    EXPECT_EQ(emu.MarkAt(452 * 5).Chip[0], 2u); // not rendered since the restart
+
+    EXPECT_GT(tick(0).back(), 0);
+    emu.RebuildLevelTables(0);
+    EXPECT_EQ(tick(0).back(), 0);
+}

@@ -433,3 +433,45 @@ TEST(Emulator, MarksRestartAndTablesChangeBetweenTicks)
     emu.RebuildLevelTables(0);
     EXPECT_EQ(tick(0).back(), 0);
 }
+
+TEST(Emulator, PitchFollowsTheChipClock)
+{
+    // A tone of period P completes a cycle every 2P steps of clock / 8; a
+    // saw (shape 8) of period E every 32E steps.
+    for (auto mode : { OptimizationMode::ForQuality, OptimizationMode::ForPerformance }) {
+        SCOPED_TRACE(static_cast<int>(mode));
+        AYEmulator emu;
+        emu.SetOptimization(mode);
+        emu.SetFilter(false, 64);
+        emu.SetChannelCount(1);
+        emu.SetChipFreq(2000000);
+        const int ticks = 49; // about one second
+        const double seconds = mode == OptimizationMode::ForQuality
+            ? ticks * emu.ChipStepsPerTick() / 250000.0
+            : ticks * emu.SamplesPerTick() / 44100.0;
+
+        RegisterFrame tone;
+        tone.ToneA = 250; // 2000000 / 16 / 250 = 500 Hz
+        tone.Mixer = 0x3E;
+        tone.AmplitudeA = 15;
+        const auto t = samples16(render(emu, std::vector<RegisterFrame>(ticks, tone), {}, 0));
+        int rises = 0;
+        for (size_t i = 1; i < t.size(); ++i)
+            rises += t[i - 1] < 4000 && t[i] >= 4000;
+        EXPECT_NEAR(rises / seconds, 500.0, 2.0);
+
+        std::vector<RegisterFrame> saw(ticks);
+        for (auto& f : saw) {
+            f.Mixer = 0x3F;
+            f.AmplitudeA = 0x10;
+            f.EnvelopePeriod = 25; // 2000000 / 256 / 25 = 312.5 Hz
+        }
+        saw[0].EnvelopeShape = 8;
+        saw[0].EnvelopeShapeWritten = true;
+        const auto s = samples16(render(emu, saw, {}, 0));
+        int jumps = 0; // averaging may spread a jump over two samples
+        for (size_t i = 2; i < s.size(); ++i)
+            jumps += s[i] - s[i - 1] > 1000 && s[i - 1] - s[i - 2] <= 1000;
+        EXPECT_NEAR(jumps / seconds, 312.5, 2.0);
+    }
+}

@@ -65,6 +65,7 @@ TTracks::TTracks(TMDIChild* owner, QWidget* parent)
 {
     setObjectName("Tracks");
     setFocusPolicy(Qt::StrongFocus);
+    setToolTipDuration(9000); // the column help is long
     setAttribute(Qt::WA_OpaquePaintEvent);
     VisibleLines = std::max(1, editorGlobals().TrackNumberOfLines);
     CentreRow = VisibleLines / 2;

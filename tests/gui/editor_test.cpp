@@ -423,3 +423,34 @@ TEST(TurboSound, ShortenedButtonTextEndsInDots)
 
 } // namespace
 } // namespace zk
+
+namespace zk {
+namespace {
+
+TEST(TimeDisplay, FollowsPositionCursorAndEndOfSong)
+{
+    test::Frame f;
+    const auto song = test::smallSong(); // speed 4: 16 + 12 lines
+    const QString path = f.path("times.zk2");
+    ASSERT_TRUE(SaveModuleFile(path.toStdString(), *song, nullptr, SaveFormat::Text).ok);
+    TMDIChild* w = f.form->CreateModuleWindow(path);
+    ASSERT_NE(w, nullptr);
+    auto label = [&](const char* n) { return w->findChild<QLabel*>(n)->text(); };
+    EXPECT_EQ(label("CurrentTick"), "(0");
+    EXPECT_EQ(label("TotalTicks"), "112)");
+    EXPECT_EQ(label("TotalTime"), "0:02"); // 112 ticks at 48.828 Hz
+    w->tracks()->setFocus();
+    for (int i = 0; i < 5; ++i)
+        QTest::keyClick(w->tracks(), Qt::Key_Down);
+    EXPECT_EQ(label("CurrentTick"), "(20");
+    w->SelectPosition(1);
+    EXPECT_EQ(label("CurrentTick"), "(64");
+    w->SelectPosition(7); // past the end: the song's total
+    EXPECT_EQ(label("CurrentTick"), "(112");
+    EXPECT_EQ(label("CurrentTime"), label("TotalTime"));
+    w->GoToTime(10000); // beyond the song: the view stays
+    EXPECT_EQ(w->PatternNumber, 1);
+}
+
+} // namespace
+} // namespace zk

@@ -172,7 +172,7 @@ public:
     int FrameBytes() const { return settings_.NumberOfChannels * settings_.SampleBit / 8; }
     // Filter coefficients, scaled by 2^24 (order + 1 taps).
     const std::vector<int32_t>& FilterCoefficients() const { return filterK_; }
-    // The tables rendering uses at present.
+    // The tables last built; rendering takes them up at its next RenderTick.
     LevelTables CurrentLevelTables() const;
 
     // Chip control. `chip` is 0 (chip 1) or 1 (chip 2); other values are

@@ -65,12 +65,12 @@ struct Config {
 };
 
 const Config configs[] = {
-    { "quality", OptimizationMode::ForQuality, false, 32, 16, 2 },
-    { "fir16", OptimizationMode::ForQuality, true, 16, 16, 2 },
-    { "fir64 8-bit mono", OptimizationMode::ForQuality, true, 64, 8, 1 },
-    { "fir512", OptimizationMode::ForQuality, true, 512, 16, 2 },
-    { "performance", OptimizationMode::ForPerformance, false, 32, 16, 2 },
-    { "performance 8-bit mono", OptimizationMode::ForPerformance, false, 32, 8, 1 },
+    { "quality", OptimizationMode::ForQuality, false, 32, 16, 2, 150 },
+    { "fir16", OptimizationMode::ForQuality, true, 16, 16, 2, 60 },
+    { "fir64 8-bit mono", OptimizationMode::ForQuality, true, 64, 8, 1, 60 },
+    { "fir512", OptimizationMode::ForQuality, true, 512, 16, 2, 12 },
+    { "performance", OptimizationMode::ForPerformance, false, 32, 16, 2, 150 },
+    { "performance 8-bit mono", OptimizationMode::ForPerformance, false, 32, 8, 1, 150 },
 };
 
 void apply(AYEmulator& emu, const Config& c)
@@ -181,6 +181,7 @@ TEST(Emulator, MatchesTheReferenceInEveryMode)
             const auto expected = chips == 2 ? ref.render(a, b) : ref.render(a);
             const auto got = render(emu, a, chips == 2 ? b : std::vector<RegisterFrame> {}, 0);
             ASSERT_EQ(got.size(), expected.size());
+            ASSERT_GT(got.size(), size_t(c.ticks) * 800 * (c.bits / 8) * c.channels);
             EXPECT_TRUE(got == expected);
         }
     }
@@ -473,5 +474,36 @@ TEST(Emulator, PitchFollowsTheChipClock)
         for (size_t i = 2; i < s.size(); ++i)
             jumps += s[i] - s[i - 1] > 1000 && s[i - 1] - s[i - 2] <= 1000;
         EXPECT_NEAR(jumps / seconds, 312.5, 2.0);
+    }
+}
+
+TEST(Emulator, ExtremeRatesMatchTheReference)
+{
+    const struct {
+        int rate, clock, tick, ticks;
+    } cases[] = {
+        { 96000, 1000000, 50000, 10 }, // barely more than one step per sample
+        { 8000, 3546800, 48828, 10 }, // 55 steps per sample
+        { 44100, 1750000, 2000000, 200 }, // 110 steps per tick
+        { 22050, 1000000, 1000, 1 }, // a tick of a second
+    };
+    const auto a = song(200, 21);
+    const auto b = song(200, 22);
+    for (const auto& c : configs) {
+        if (c.order == 512)
+            continue;
+        for (const auto& x : cases) {
+            SCOPED_TRACE(
+                std::string(c.name) + " rate " + std::to_string(x.rate) + " tick " + std::to_string(x.tick));
+            AYEmulator emu;
+            apply(emu, c);
+            emu.SetSampleRate(x.rate);
+            emu.SetChipFreq(x.clock);
+            emu.SetIntFreq(x.tick);
+            const std::vector<RegisterFrame> fa(a.begin(), a.begin() + x.ticks),
+                fb(b.begin(), b.begin() + x.ticks);
+            ReferenceRenderer ref(emu);
+            EXPECT_TRUE(render(emu, fa, fb, 1000) == ref.render(fa, fb));
+        }
     }
 }

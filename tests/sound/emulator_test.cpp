@@ -65,12 +65,12 @@ struct Config {
 };
 
 const Config configs[] = {
-    { "quality", OptimizationMode::ForQuality, false, 32, 16, 2, 150 },
+    { "quality", OptimizationMode::ForQuality, false, 32, 16, 2, 100 },
     { "fir16", OptimizationMode::ForQuality, true, 16, 16, 2, 60 },
     { "fir64 8-bit mono", OptimizationMode::ForQuality, true, 64, 8, 1, 60 },
-    { "fir512", OptimizationMode::ForQuality, true, 512, 16, 2, 12 },
-    { "performance", OptimizationMode::ForPerformance, false, 32, 16, 2, 150 },
-    { "performance 8-bit mono", OptimizationMode::ForPerformance, false, 32, 8, 1, 150 },
+    { "fir512", OptimizationMode::ForQuality, true, 512, 16, 2, 6 },
+    { "performance", OptimizationMode::ForPerformance, false, 32, 16, 2, 100 },
+    { "performance 8-bit mono", OptimizationMode::ForPerformance, false, 32, 8, 1, 100 },
 };
 
 void apply(AYEmulator& emu, const Config& c)

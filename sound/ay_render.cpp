@@ -304,9 +304,12 @@ bool AYEmulator::renderPerformance(OutputBuffer& out)
             nextAt[i] = schedule[i].next();
         }
         if (changed) {
-            writeFrames(out, at - 1 - written, frame);
-            written = at - 1;
-            frame = pack();
+            const uint32_t next = pack();
+            if (next != frame) {
+                writeFrames(out, at - 1 - written, frame);
+                written = at - 1;
+                frame = next;
+            }
         }
     }
     writeFrames(out, limit - written, frame);

@@ -1,8 +1,10 @@
 // The step rules of chip_state.h applied many steps (or samples) at once.
-// A schedule keeps, for every generator that can be heard, the distance to
-// its next change; the renderer jumps from change to change. Generators that
-// cannot be heard are brought up to date in closed form only when the
-// schedule is flushed. Results equal single steps exactly.
+// A schedule keeps, for every generator that can be heard, the step of its
+// next change; the renderer jumps from change to change and brings each
+// generator up to date only at its own changes. Generators that cannot be
+// heard are advanced in closed form when the schedule is flushed. Results
+// equal single steps exactly (the tests hold them to a step-by-step
+// renderer).
 #pragma once
 
 #include "sound/chip_state.h"

@@ -33,10 +33,7 @@ int TestChannelOfAllocation(int allocation)
 
 uint32_t PackPosition(const ChipPlayerState& s)
 {
-    const uint32_t pattern = static_cast<uint32_t>(s.CurrentPattern) & 0xFF;
-    const uint32_t position = static_cast<uint32_t>(s.CurrentPosition) & 511;
-    const uint32_t line = static_cast<uint32_t>(std::clamp(s.CurrentLine, 0, 511));
-    return ((pattern << 9) | position) + line * 131072;
+    return PackPosition(s.CurrentPosition, s.CurrentPattern, s.CurrentLine);
 }
 
 UnpackedPosition UnpackPosition(uint32_t packed)

@@ -76,6 +76,12 @@ int TestChannelOfAllocation(int allocation);
 
 // Position mark of a chip: (pattern << 9 | position & 511) + line * 131072.
 // The pattern takes 8 bits (the test pattern -1 packs as 255), the line 9.
+constexpr uint32_t PackPosition(int position, int pattern, int line)
+{
+    const uint32_t l = static_cast<uint32_t>(line < 0 ? 0 : line > 511 ? 511 : line);
+    return ((static_cast<uint32_t>(pattern) & 0xFF) << 9 | (static_cast<uint32_t>(position) & 511))
+        + l * 131072;
+}
 uint32_t PackPosition(const ChipPlayerState& s);
 struct UnpackedPosition {
     int position; // 0..511; 511 when a pattern plays without a position

@@ -13,7 +13,6 @@ namespace {
 
 constexpr std::string_view allocationNames[StandardAllocations]
     = { "Mono", "ABC", "ACB", "BAC", "BCA", "CAB", "CBA" };
-constexpr int testChannels[StandardAllocations] = { 0, 1, 2, 0, 2, 0, 1 };
 
 bool validFilterOrder(int order)
 {
@@ -34,11 +33,6 @@ AYEmulator::AYEmulator()
 std::string_view AYEmulator::AllocationCaption(int index)
 {
     return index >= 0 && index < StandardAllocations ? allocationNames[index] : std::string_view {};
-}
-
-int AYEmulator::TestChannel(int allocation)
-{
-    return allocation >= 0 && allocation < StandardAllocations ? testChannels[allocation] : 0;
 }
 
 void AYEmulator::InitEmulator(int sampleRate, int channels, int bits)

@@ -75,17 +75,8 @@ constexpr int VolumeMaximum = 64;
 // allow (about 100000 entries) stays below it.
 constexpr uint32_t MaxMarkRingSize = 1u << 17;
 
-// Packed playing position: bits 0..8 position & 511, bits 9..16 pattern,
-// bits 17 and up the line. Arithmetic wraps in 32 bits (the test pattern -1
-// gives a value nobody reads: marks are shown only in song and pattern play).
-constexpr uint32_t packPosition(int position, int pattern, int line)
-{
-    return ((static_cast<uint32_t>(pattern) << 9) | (static_cast<uint32_t>(position) & 511u))
-        + static_cast<uint32_t>(line) * 131072u;
-}
-
-// One entry of the position-mark ring: the packed positions of both chips
-// when the marked sample was rendered.
+// One entry of the position-mark ring: the packed positions (PackPosition,
+// core/player.h) of both chips when the marked sample was rendered.
 struct PositionMark {
     uint32_t Chip[2] = { 0, 0 };
 };
@@ -151,9 +142,6 @@ public:
     const ChannelWeights& Weights() const { return weights_; }
 
     static std::string_view AllocationCaption(int index); // "" outside 0..6
-    // The channel that plays test lines under an allocation (0 = A); A for
-    // custom weights.
-    static int TestChannel(int allocation);
 
     // Derived values, all rounded to nearest with ties to even.
     // Chip steps per output sample, 16.16: round(8192 * AY_Freq / SampleRate).

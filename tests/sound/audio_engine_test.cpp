@@ -3,6 +3,7 @@
 // reported, the end-of-playback notice and shutdown in every state.
 #include "audio_test_support.h"
 
+#include "core/player.h"
 #include "sound/ay_emulator.h"
 #include "sound/wave_out.h"
 
@@ -56,7 +57,7 @@ public:
     bool ReportsPositions() const override { return true; }
     void PositionsAt(uint64_t played, uint32_t& chip1, uint32_t& chip2) const override
     {
-        chip1 = packPosition(static_cast<int>(played / spacing_ % 256), 0, 0);
+        chip1 = PackPosition(static_cast<int>(played / spacing_ % 256), 0, 0);
         chip2 = 7;
         lastPlayed.store(played);
     }

@@ -5,6 +5,7 @@
 
 #include "reference_renderer.h"
 #include "song_frames.h"
+#include "core/player.h"
 #include "sound/ay_emulator.h"
 
 #include <cstring>
@@ -369,8 +370,8 @@ TEST(Emulator, PositionMarksFollowTheRenderedSamples)
         ASSERT_EQ(m.Chip[0], sample / 903) << mark;
         ASSERT_EQ(m.Chip[1], sample / 903 + 1000) << mark;
     }
-    EXPECT_EQ(packPosition(3, 17, 5), 3u + (17u << 9) + 5u * 131072u);
-    EXPECT_EQ(packPosition(65535, 2, 0), 511u + (2u << 9));
+    EXPECT_EQ(PackPosition(3, 17, 5), 3u + (17u << 9) + 5u * 131072u);
+    EXPECT_EQ(PackPosition(65535, 2, 0), 511u + (2u << 9));
 }
 
 TEST(Emulator, ResetChipAndEnvelopeWrites)

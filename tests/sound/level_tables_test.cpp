@@ -127,10 +127,6 @@ TEST(LevelTables, EmulatorAllocationSettersAndCustomWeights)
     emu.SetChannelAllocation(4);
     EXPECT_EQ(emu.ToggleChannelAllocation(), "Mono");
 
-    const int testChannel[] = { 0, 1, 2, 0, 2, 0, 1 };
-    for (int a = 0; a < 7; ++a)
-        EXPECT_EQ(AYEmulator::TestChannel(a), testChannel[a]);
-
     emu.RebuildLevelTables(65); // out of range: volume stays
     EXPECT_EQ(emu.Settings().Volume, 56);
     emu.RebuildLevelTables(0);

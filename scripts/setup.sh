@@ -22,12 +22,10 @@ zk_install_missing() {
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
-# zk_configure DIR [cmake options...]
+# zk_configure DIR [cmake options...]: the options apply also to an existing folder.
 zk_configure() {
     local dir=$1; shift
-    if [ ! -f "$dir/build.ninja" ]; then
-        cmake -S "$ZK_ROOT" -B "$dir" -G Ninja "$@"
-    fi
+    cmake -S "$ZK_ROOT" -B "$dir" -G Ninja "$@" >/dev/null
 }
 
 zk_jobs() { nproc 2>/dev/null || echo 2; }

@@ -63,7 +63,7 @@ bool EmulatorOptions::take(const std::string& option, Args& args)
     } else if (option == "--int-freq") {
         intFreq = static_cast<uint32_t>(args.number(option, 1000, 2000000));
     } else if (option == "--rate") {
-        rate = static_cast<uint32_t>(args.number(option, 8000, 192000));
+        rate = static_cast<uint32_t>(args.number(option, 8000, 96000));
     } else if (option == "--bits") {
         std::string v = args.next(option);
         if (v != "8" && v != "16")
@@ -106,7 +106,7 @@ const char* EmulatorOptions::help()
     return "  --chip ay|ym          chip type (default ym)\n"
            "  --clock HZ            chip clock, 1000000..3546800 (default 1750000)\n"
            "  --int-freq MHZ        player tick rate in thousandths of Hz, 1000..2000000 (default 48828)\n"
-           "  --rate HZ             output sample rate (default 44100)\n"
+           "  --rate HZ             output sample rate, 8000..96000 (default 44100)\n"
            "  --bits 8|16           sample width (default 16)\n"
            "  --channels 1|2        mono or stereo (default 2)\n"
            "  --alloc mono|abc|acb|bac|bca|cab|cba   channel allocation (default abc)\n"

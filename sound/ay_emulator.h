@@ -207,9 +207,10 @@ private:
     bool renderQuality(OutputBuffer& out);
     bool renderPerformance(OutputBuffer& out);
     void generateQuality();
-    uint32_t packFrame(int32_t left, int32_t right) const;
-    void writeFrames(OutputBuffer& out, uint32_t count, uint32_t frame);
     void writeFrame(OutputBuffer& out, int32_t left, int32_t right);
+    // `count` samples of a running level (left | right << 32) moved on by
+    // `changes`, with the position marks on the way.
+    void writeLevels(OutputBuffer& out, const uint64_t* changes, uint32_t count, uint64_t& level);
 
     // Steps of equal output, generated ahead of the output pacing.
     using Run = StepRun;

@@ -1,7 +1,8 @@
 // Sample generation. Both modes advance the chips from one possible output
 // change to the next (chip_batch.h) instead of step by step; quality mode
 // queues the steps as runs of equal value, filters them and averages them
-// down to the output rate.
+// down to the output rate; performance mode notes the level changes of each
+// chip and turns their running sum into PCM in one pass.
 #include "sound/ay_emulator.h"
 #include "sound/chip_batch.h"
 
@@ -37,56 +38,6 @@ inline int64_t average(int64_t sum, uint32_t steps)
 }
 
 } // namespace
-
-// A frame of the output format as the first FrameBytes() bytes of a word
-// (copied back byte for byte, so the order is the machine's own).
-uint32_t AYEmulator::packFrame(int32_t left, int32_t right) const
-{
-    uint8_t bytes[4] = { 0, 0, 0, 0 };
-    if (settings_.SampleBit == 16) {
-        const int16_t v[2] = { static_cast<int16_t>(left), static_cast<int16_t>(right) };
-        std::memcpy(bytes, v, 4);
-    } else {
-        bytes[0] = static_cast<uint8_t>(left);
-        bytes[1] = static_cast<uint8_t>(right);
-    }
-    uint32_t frame;
-    std::memcpy(&frame, bytes, 4);
-    return frame;
-}
-
-void AYEmulator::writeFrames(OutputBuffer& out, uint32_t count, uint32_t frame)
-{
-    if (count < markCountdown_ && FrameBytes() == 4) { // no mark on the way
-        uint8_t* p = out.data + out.filled * 4;
-        for (uint32_t i = 0; i < count; ++i)
-            std::memcpy(p + 4 * i, &frame, 4);
-        out.filled += count;
-        markCountdown_ -= count;
-        return;
-    }
-    const size_t frameBytes = static_cast<size_t>(FrameBytes());
-    while (count > 0) {
-        if (markCountdown_ == 0)
-            storeMark();
-        const uint32_t n = std::min(count, markCountdown_);
-        uint8_t* p = out.data + out.filled * frameBytes;
-        if (frameBytes == 4) {
-            for (uint32_t i = 0; i < n; ++i)
-                std::memcpy(p + 4 * i, &frame, 4);
-        } else if (frameBytes == 2) {
-            for (uint32_t i = 0; i < n; ++i)
-                std::memcpy(p + 2 * i, &frame, 2);
-        } else {
-            uint8_t byte;
-            std::memcpy(&byte, &frame, 1);
-            std::memset(p, byte, n);
-        }
-        out.filled += n;
-        markCountdown_ -= n;
-        count -= n;
-    }
-}
 
 inline void AYEmulator::writeFrame(OutputBuffer& out, int32_t left, int32_t right)
 {
@@ -261,58 +212,119 @@ bool AYEmulator::renderQuality(OutputBuffer& out)
     return remaining == 0;
 }
 
+namespace {
+
+// Performance output is built per chunk of samples: each chip adds the
+// changes of its level at the samples where they happen, and one pass turns
+// the running sum into PCM. Left and right share a word (right in the upper
+// half), so one addition carries both sides.
+constexpr uint32_t LevelChunk = 1024;
+
+inline uint64_t packLevels(int32_t left, int32_t right)
+{
+    return static_cast<uint32_t>(left) | uint64_t(static_cast<uint32_t>(right)) << 32;
+}
+
+// `count` samples of the running level into `p`, in the output format
+// (Bits, Channels); level tables are never negative.
+template <int Bits, int Channels>
+void levelsToPcm(uint8_t* p, const uint64_t* changes, uint32_t count, uint64_t& level)
+{
+    constexpr uint32_t base = Bits == 8 ? 128 : 0;
+    constexpr uint32_t top = Bits == 8 ? 255 : 32767;
+    uint64_t v = level;
+    for (uint32_t j = 0; j < count; ++j) {
+        v += changes[j];
+        const uint32_t l = std::min(base + static_cast<uint32_t>(v), top);
+        if constexpr (Bits == 16) {
+            const uint16_t l16 = static_cast<uint16_t>(l);
+            if constexpr (Channels == 2) {
+                const uint32_t r = std::min(static_cast<uint32_t>(v >> 32), top);
+                const uint32_t frame = l16 | r << 16; // little-endian order of two int16
+                std::memcpy(p + 4 * j, &frame, 4);
+            } else {
+                std::memcpy(p + 2 * j, &l16, 2);
+            }
+        } else if constexpr (Channels == 2) {
+            p[2 * j] = static_cast<uint8_t>(l);
+            p[2 * j + 1] = static_cast<uint8_t>(std::min(base + static_cast<uint32_t>(v >> 32), top));
+        } else {
+            p[j] = static_cast<uint8_t>(l);
+        }
+    }
+    level = v;
+}
+
+} // namespace
+
+void AYEmulator::writeLevels(OutputBuffer& out, const uint64_t* changes, uint32_t count, uint64_t& level)
+{
+    const size_t frameBytes = static_cast<size_t>(FrameBytes());
+    while (count > 0) {
+        if (markCountdown_ == 0)
+            storeMark();
+        const uint32_t n = std::min(count, markCountdown_);
+        uint8_t* p = out.data + out.filled * frameBytes;
+        if (settings_.SampleBit == 16) {
+            if (settings_.NumberOfChannels == 2)
+                levelsToPcm<16, 2>(p, changes, n, level);
+            else
+                levelsToPcm<16, 1>(p, changes, n, level);
+        } else if (settings_.NumberOfChannels == 2) {
+            levelsToPcm<8, 2>(p, changes, n, level);
+        } else {
+            levelsToPcm<8, 1>(p, changes, n, level);
+        }
+        out.filled += n;
+        markCountdown_ -= n;
+        changes += n;
+        count -= n;
+    }
+}
+
 bool AYEmulator::renderPerformance(OutputBuffer& out)
 {
     const int chips = chipsInUse_;
-    const int32_t base = settings_.SampleBit == 8 ? 128 : 0;
-    const int32_t top = settings_.SampleBit == 8 ? 255 : 32767;
     const uint32_t increment = stepIncrement_;
     ChipSchedule schedule[2];
-    int32_t mixLeft[2] = { 0, 0 }, mixRight[2] = { 0, 0 };
     ChannelLevels levels[2];
+    uint64_t chipLevel[2] = { 0, 0 };
     for (int i = 0; i < chips; ++i) {
         findHeard(schedule[i], chips_[i], tables_, anyLevel_);
         performanceSchedule(schedule[i], chips_[i], increment, incrementDivider_);
         channelLevels(chips_[i], tables_, levels[i]);
-        mixChip(chips_[i], levels[i], mixLeft[i], mixRight[i]);
+        int32_t left, right;
+        mixChip(chips_[i], levels[i], left, right);
+        chipLevel[i] = packLevels(left, right);
     }
-    auto pack = [&] {
-        return packFrame(
-            std::min(base + mixLeft[0] + mixLeft[1], top), std::min(base + mixRight[0] + mixRight[1], top));
-    };
-    uint32_t frame = pack();
+    uint64_t level = chipLevel[0] + chipLevel[1];
     const uint32_t limit = static_cast<uint32_t>(std::min<size_t>(tickRemaining_, out.capacity - out.filled));
-    // Samples before `written` are in the buffer; the rest up to the next
-    // change have the value `frame`.
-    uint32_t written = 0;
-    uint32_t nextAt[2] = { schedule[0].next(), chips == 2 ? schedule[1].next() : NoEvent };
-    for (;;) {
-        const uint32_t at = std::min(nextAt[0], nextAt[1]);
-        if (at > limit)
-            break;
-        bool changed = false;
+    uint64_t changes[LevelChunk];
+    for (uint32_t start = 0; start < limit; start += LevelChunk) {
+        const uint32_t end = std::min(limit, start + LevelChunk);
+        std::fill(changes, changes + (end - start), uint64_t(0));
+        // A change at `at` shows from sample at - 1 on.
+        uint64_t* const slot = changes - start - 1;
         for (int i = 0; i < chips; ++i) {
-            if (nextAt[i] != at)
-                continue;
-            const int position = chips_[i].EnvelopePosition;
-            if (performanceFire(schedule[i], chips_[i], increment, incrementDivider_, at)) {
-                if (chips_[i].EnvelopePosition != position)
-                    channelLevels(chips_[i], tables_, levels[i]);
-                mixChip(chips_[i], levels[i], mixLeft[i], mixRight[i]);
-                changed = true;
+            ChipSchedule& sc = schedule[i];
+            ChipState& chip = chips_[i];
+            uint64_t current = chipLevel[i];
+            for (uint32_t at = sc.next(); at <= end; at = sc.next()) {
+                const int position = chip.EnvelopePosition;
+                if (!performanceFire(sc, chip, increment, incrementDivider_, at))
+                    continue;
+                if (chip.EnvelopePosition != position)
+                    channelLevels(chip, tables_, levels[i]);
+                int32_t left, right;
+                mixChip(chip, levels[i], left, right);
+                const uint64_t next = packLevels(left, right);
+                slot[at] += next - current;
+                current = next;
             }
-            nextAt[i] = schedule[i].next();
+            chipLevel[i] = current;
         }
-        if (changed) {
-            const uint32_t next = pack();
-            if (next != frame) {
-                writeFrames(out, at - 1 - written, frame);
-                written = at - 1;
-                frame = next;
-            }
-        }
+        writeLevels(out, changes, end - start, level);
     }
-    writeFrames(out, limit - written, frame);
     tickRemaining_ -= limit;
     for (int i = 0; i < chips; ++i)
         performanceFlush(schedule[i], chips_[i], increment, limit);

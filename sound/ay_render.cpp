@@ -9,6 +9,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__) && defined(__x86_64__)
+#include <emmintrin.h>
+#endif
+
 namespace zk {
 
 namespace {
@@ -228,7 +232,7 @@ inline uint64_t packLevels(int32_t left, int32_t right)
 // `count` samples of the running level into `p`, in the output format
 // (Bits, Channels); level tables are never negative.
 template <int Bits, int Channels>
-void levelsToPcm(uint8_t* p, const uint64_t* changes, uint32_t count, uint64_t& level)
+void levelsToPcmScalar(uint8_t* p, const uint64_t* changes, uint32_t count, uint64_t& level)
 {
     constexpr uint32_t base = Bits == 8 ? 128 : 0;
     constexpr uint32_t top = Bits == 8 ? 255 : 32767;
@@ -240,8 +244,8 @@ void levelsToPcm(uint8_t* p, const uint64_t* changes, uint32_t count, uint64_t& 
             const uint16_t l16 = static_cast<uint16_t>(l);
             if constexpr (Channels == 2) {
                 const uint32_t r = std::min(static_cast<uint32_t>(v >> 32), top);
-                const uint32_t frame = l16 | r << 16; // little-endian order of two int16
-                std::memcpy(p + 4 * j, &frame, 4);
+                const uint16_t frame[2] = { l16, static_cast<uint16_t>(r) };
+                std::memcpy(p + 4 * j, frame, 4);
             } else {
                 std::memcpy(p + 2 * j, &l16, 2);
             }
@@ -254,6 +258,57 @@ void levelsToPcm(uint8_t* p, const uint64_t* changes, uint32_t count, uint64_t& 
     }
     level = v;
 }
+
+#if defined(__SSE2__) && defined(__x86_64__)
+// Four samples at a time. A side of two chips stays below 2^17, so signed
+// saturation to 16 bits is the clip at 32767; 8-bit adds the 128 before the
+// unsigned saturation to 255.
+template <int Bits, int Channels>
+void levelsToPcm(uint8_t* p, const uint64_t* changes, uint32_t count, uint64_t& level)
+{
+    constexpr int frameBytes = Bits / 8 * Channels;
+    __m128i run = _mm_set1_epi64x(static_cast<long long>(level));
+    uint32_t j = 0;
+    for (; j + 4 <= count; j += 4) {
+        __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(changes + j));
+        __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(changes + j + 2));
+        a = _mm_add_epi64(a, _mm_slli_si128(a, 8));
+        b = _mm_add_epi64(b, _mm_slli_si128(b, 8));
+        b = _mm_add_epi64(b, _mm_unpackhi_epi64(a, a));
+        a = _mm_add_epi64(a, run);
+        b = _mm_add_epi64(b, run);
+        run = _mm_unpackhi_epi64(b, b);
+        __m128i out;
+        if constexpr (Channels == 2) {
+            out = _mm_packs_epi32(a, b); // l0 r0 l1 r1 l2 r2 l3 r3
+        } else {
+            const __m128i lefts = _mm_unpacklo_epi64(
+                _mm_shuffle_epi32(a, _MM_SHUFFLE(2, 0, 2, 0)), _mm_shuffle_epi32(b, _MM_SHUFFLE(2, 0, 2, 0)));
+            out = _mm_packs_epi32(lefts, lefts);
+        }
+        if constexpr (Bits == 8)
+            out = _mm_packus_epi16(_mm_add_epi16(out, _mm_set1_epi16(128)), out);
+        uint8_t* q = p + frameBytes * j;
+        if constexpr (frameBytes == 4)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(q), out);
+        else if constexpr (frameBytes == 2)
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(q), out);
+        else {
+            const int32_t bytes = _mm_cvtsi128_si32(out);
+            std::memcpy(q, &bytes, 4);
+        }
+    }
+    uint64_t v = static_cast<uint64_t>(_mm_cvtsi128_si64(run));
+    levelsToPcmScalar<Bits, Channels>(p + frameBytes * j, changes + j, count - j, v);
+    level = v;
+}
+#else
+template <int Bits, int Channels>
+void levelsToPcm(uint8_t* p, const uint64_t* changes, uint32_t count, uint64_t& level)
+{
+    levelsToPcmScalar<Bits, Channels>(p, changes, count, level);
+}
+#endif
 
 } // namespace
 

@@ -3,9 +3,9 @@
 // sample-exact agreement with the step-by-step reference renderer.
 #include <gtest/gtest.h>
 
+#include "core/player.h"
 #include "reference_renderer.h"
 #include "song_frames.h"
-#include "core/player.h"
 #include "sound/ay_emulator.h"
 
 #include <cstring>
@@ -226,6 +226,48 @@ TEST(Emulator, RandomRegistersMatchTheReference)
             emu.SetChannelAllocation(3);
             ReferenceRenderer ref(emu);
             EXPECT_TRUE(render(emu, a, b, 333) == ref.render(a, b)) << rate;
+        }
+    }
+}
+
+TEST(Emulator, PerformanceFormatsAndLongTicksMatchTheReference)
+{
+    // Every output format with two chips of their own periods, loud enough
+    // to clip; ticks of 4410 samples span many internal chunks and, with
+    // 2500-frame buffers, start and restart envelopes mid-buffer.
+    auto shapes = [](std::vector<RegisterFrame> v, bool loud) {
+        for (size_t t = 0; t < v.size(); ++t) {
+            if (t % 3 == 1) {
+                v[t].EnvelopeShape = static_cast<uint8_t>(t % 16);
+                v[t].EnvelopeShapeWritten = true;
+            }
+            if (loud)
+                v[t].AmplitudeA = v[t].AmplitudeC = 15;
+        }
+        return v;
+    };
+    const auto a = shapes(song(24, 11), false);
+    const auto b = shapes(song(24, 12), true);
+    for (int bits : { 8, 16 }) {
+        for (int channels : { 1, 2 }) {
+            SCOPED_TRACE(std::to_string(bits) + "-bit, " + std::to_string(channels) + " channel(s)");
+            AYEmulator emu;
+            emu.SetOptimization(OptimizationMode::ForPerformance);
+            emu.SetSampleBits(bits);
+            emu.SetChannelCount(channels);
+            emu.SetIntFreq(10000);
+            ReferenceRenderer ref(emu);
+            const auto expected = ref.render(a, b);
+            for (size_t chunk : { size_t(0), size_t(2500) })
+                EXPECT_TRUE(render(emu, a, b, chunk) == expected) << chunk;
+            ReferenceRenderer single(emu);
+            EXPECT_TRUE(render(emu, b, {}, 2500) == single.render(b));
+            if (bits == 8) {
+                EXPECT_NE(std::find(expected.begin(), expected.end(), 255), expected.end());
+            } else {
+                const auto v = samples16(expected);
+                EXPECT_NE(std::find(v.begin(), v.end(), 32767), v.end());
+            }
         }
     }
 }

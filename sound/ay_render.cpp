@@ -358,8 +358,6 @@ bool AYEmulator::renderPerformance(OutputBuffer& out)
     for (uint32_t start = 0; start < limit; start += LevelChunk) {
         const uint32_t end = std::min(limit, start + LevelChunk);
         std::fill(changes, changes + (end - start), uint64_t(0));
-        // A change at `at` shows from sample at - 1 on.
-        uint64_t* const slot = changes - start - 1;
         for (int i = 0; i < chips; ++i) {
             ChipSchedule& sc = schedule[i];
             ChipState& chip = chips_[i];
@@ -373,7 +371,7 @@ bool AYEmulator::renderPerformance(OutputBuffer& out)
                 int32_t left, right;
                 mixChip(chip, levels[i], left, right);
                 const uint64_t next = packLevels(left, right);
-                slot[at] += next - current;
+                changes[at - 1 - start] += next - current; // shows from sample at - 1 on
                 current = next;
             }
             chipLevel[i] = current;

@@ -365,78 +365,56 @@ inline void performanceSchedule(
     sc.dueAt[GenEnvelope] = sc.heard[GenEnvelope] ? performanceEnvelopeDue(s, increment, div) : NoEvent;
 }
 
-// Single events of one generator at sample `at` (its sc.dueAt).
-
-inline void performanceFireTone(
-    ChipSchedule& sc, ChipState& s, int c, uint32_t increment, const FastDivider& div, uint32_t at)
-{
-    const uint32_t p = s.tonePeriod(c);
-    const uint64_t m = uint64_t(p) << 16;
-    const uint64_t total = s.ToneCounter[c] + uint64_t(increment) * (at - sc.syncedAt[c]);
-    const uint64_t q = total < 2 * m ? 1 : total / m;
-    s.ToneBit[c] ^= static_cast<uint8_t>(q & 1);
-    s.ToneCounter[c] = static_cast<uint32_t>(total - q * m);
-    sc.syncedAt[c] = at;
-    sc.dueAt[c] = at + performanceToneDue(s, c, increment, div);
-}
-
-// Returns true when the noise output changed.
-inline bool performanceFireNoise(
-    ChipSchedule& sc, ChipState& s, uint32_t increment, const FastDivider& div, uint32_t at)
-{
-    const uint32_t before = s.NoiseRegister;
-    const uint32_t elapsed = at - sc.syncedAt[GenNoise];
-    const uint32_t m2 = (2 * s.noisePeriod()) << 16;
-    if (sc.noiseShifts > 0) {
-        // k shifts: one per sample, or one per period crossed.
-        const uint32_t total = s.NoiseCounter + increment * elapsed;
-        s.NoiseCounter = increment >= m2 ? total % m2 : total - sc.noiseShifts * m2;
-        shiftNoiseBy(s, sc.noiseShifts);
-    } else {
-        performanceNoiseAdvance(s, increment, elapsed);
-    }
-    sc.syncedAt[GenNoise] = at;
-    sc.dueAt[GenNoise] = at + performanceNoiseDue(sc, s, increment, div);
-    return ((before ^ s.NoiseRegister) & 0x10000) != 0;
-}
-
-inline void performanceFireEnvelope(
-    ChipSchedule& sc, ChipState& s, uint32_t increment, const FastDivider& div, uint32_t at)
-{
-    if (s.EnvelopeRestart)
-        envelopeRule(s);
-    const uint64_t p = s.envelopePeriod();
-    const uint64_t counter
-        = s.EnvelopeCounter + ((uint64_t(increment) * (at - sc.syncedAt[GenEnvelope])) << 16);
-    const uint64_t whole = counter >> 32;
-    if (whole >= p) {
-        const uint64_t runs = whole < 2 * p ? 1 : whole / p;
-        for (uint64_t i = 0; i < runs; ++i)
-            envelopeRule(s);
-        s.EnvelopeCounter = (whole - runs * p) << 32 | (counter & 0xFFFFFFFFu);
-    } else {
-        s.EnvelopeCounter = counter;
-    }
-    sc.syncedAt[GenEnvelope] = at;
-    sc.dueAt[GenEnvelope] = at + performanceEnvelopeDue(s, increment, div);
-}
-
-// Runs the chip's events due at sample `at` (= sc.next()); returns true when
-// its output may have changed.
 inline bool performanceFire(
     ChipSchedule& sc, ChipState& s, uint32_t increment, const FastDivider& div, uint32_t at)
 {
     bool changed = false;
     for (int c = 0; c < 3; ++c) {
-        if (sc.dueAt[c] == at) {
-            performanceFireTone(sc, s, c, increment, div, at);
-            changed = true;
-        }
+        if (sc.dueAt[c] != at)
+            continue;
+        const uint32_t p = s.tonePeriod(c);
+        const uint64_t m = uint64_t(p) << 16;
+        const uint64_t total = s.ToneCounter[c] + uint64_t(increment) * (at - sc.syncedAt[c]);
+        const uint64_t q = total < 2 * m ? 1 : total / m;
+        s.ToneBit[c] ^= static_cast<uint8_t>(q & 1);
+        s.ToneCounter[c] = static_cast<uint32_t>(total - q * m);
+        sc.syncedAt[c] = at;
+        sc.dueAt[c] = at + performanceToneDue(s, c, increment, div);
+        changed = true;
     }
-    if (sc.dueAt[GenNoise] == at)
-        changed = performanceFireNoise(sc, s, increment, div, at) || changed;
+    if (sc.dueAt[GenNoise] == at) {
+        const uint32_t before = s.NoiseRegister;
+        const uint32_t elapsed = at - sc.syncedAt[GenNoise];
+        const uint32_t m2 = (2 * s.noisePeriod()) << 16;
+        if (sc.noiseShifts > 0) {
+            // k shifts: one per sample, or one per period crossed.
+            const uint32_t total = s.NoiseCounter + increment * elapsed;
+            s.NoiseCounter = increment >= m2 ? total % m2 : total - sc.noiseShifts * m2;
+            shiftNoiseBy(s, sc.noiseShifts);
+        } else {
+            performanceNoiseAdvance(s, increment, elapsed);
+        }
+        sc.syncedAt[GenNoise] = at;
+        sc.dueAt[GenNoise] = at + performanceNoiseDue(sc, s, increment, div);
+        changed = changed || ((before ^ s.NoiseRegister) & 0x10000) != 0;
+    }
     if (sc.dueAt[GenEnvelope] == at) {
-        performanceFireEnvelope(sc, s, increment, div, at);
+        if (s.EnvelopeRestart)
+            envelopeRule(s);
+        const uint64_t p = s.envelopePeriod();
+        const uint64_t counter
+            = s.EnvelopeCounter + ((uint64_t(increment) * (at - sc.syncedAt[GenEnvelope])) << 16);
+        const uint64_t whole = counter >> 32;
+        if (whole >= p) {
+            const uint64_t runs = whole < 2 * p ? 1 : whole / p;
+            for (uint64_t i = 0; i < runs; ++i)
+                envelopeRule(s);
+            s.EnvelopeCounter = (whole - runs * p) << 32 | (counter & 0xFFFFFFFFu);
+        } else {
+            s.EnvelopeCounter = counter;
+        }
+        sc.syncedAt[GenEnvelope] = at;
+        sc.dueAt[GenEnvelope] = at + performanceEnvelopeDue(s, increment, div);
         changed = true;
     }
     return changed;

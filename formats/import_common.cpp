@@ -91,6 +91,19 @@ int fitOrnamentLength(int ornamentNumber, int length, int& loop, int zeroLength,
         MaxOrnamentLength, "step", report);
 }
 
+void readLoopFirstOrnament(const ModuleImage& image, uint16_t at, int n, TModule& m, ImportReport& report)
+{
+    checkPointer(image, at, "ornament " + std::to_string(n), report);
+    ImageCursor c(image, at);
+    int loop = c.u8();
+    int length = fitOrnamentLength(n, c.u8(), loop, 1, report);
+    auto& o = m.ensureOrnament(n);
+    o.Length = length;
+    o.Loop = loop;
+    for (int i = 0; i < length; ++i)
+        o.Steps[static_cast<size_t>(i)] = c.s8();
+}
+
 void PositionListBuilder::add(int pattern, const std::string& why, ImportReport& report)
 {
     if (source_ >= MaxPositions)
@@ -123,6 +136,23 @@ void PositionListBuilder::finish(TModule& m, int sourceLoop, ImportReport& repor
     m.Positions.Loop = loop < 0 ? 0 : loop;
 }
 
+std::array<ImageCursor, 3> channelStreams(
+    const ModuleImage& image, uint16_t table, int patternNumber, ImportReport& report)
+{
+    std::array<ImageCursor, 3> streams { ImageCursor(image, image.u16(table)),
+        ImageCursor(image, image.u16(static_cast<uint16_t>(table + 2))),
+        ImageCursor(image, image.u16(static_cast<uint16_t>(table + 4))) };
+    for (int ch = 0; ch < 3; ++ch)
+        checkPointer(image, streams[static_cast<size_t>(ch)].pos(),
+            "pattern " + std::to_string(patternNumber) + " channel " + "ABC"[ch], report);
+    return streams;
+}
+
+void noteUnendedLine(int patternNumber, ImportReport& report)
+{
+    report.note("pattern " + std::to_string(patternNumber) + ": a line without an end was cut");
+}
+
 void setPatternLength(TPattern& p, int patternNumber, int lines, ImportReport& report)
 {
     if (lines <= 0) {
@@ -146,6 +176,36 @@ Unrolled unrollRepeat(int loop, int length)
         u.loop = 32;
     }
     return u;
+}
+
+Unrolled playOnce(int length, int loop)
+{
+    Unrolled u {};
+    for (int i = 0; i < MaxSampleLength; ++i)
+        u.source[static_cast<size_t>(i)] = i < 32 ? i : -1;
+    u.length = length;
+    u.loop = loop;
+    return u;
+}
+
+void storeUnrolledSample(const ModuleImage& image, uint16_t ticks, const Unrolled& u, TSample& s)
+{
+    s.Length = static_cast<uint8_t>(u.length);
+    s.Loop = static_cast<uint8_t>(u.loop);
+    for (int i = 0; i < u.length; ++i) {
+        int from = u.source[static_cast<size_t>(i)];
+        s.Ticks[static_cast<size_t>(i)]
+            = from < 0 ? TSampleTick {} : soundTrackerTick(image, static_cast<uint16_t>(ticks + 3 * from));
+    }
+}
+
+void storeUnrolledOrnament(const ModuleImage& image, uint16_t steps, const Unrolled& u, TOrnament& o)
+{
+    o.Length = u.length;
+    o.Loop = u.loop;
+    for (int i = 0; i < u.length; ++i)
+        o.Steps[static_cast<size_t>(i)]
+            = image.s8(static_cast<uint16_t>(steps + u.source[static_cast<size_t>(i)]));
 }
 
 } // namespace zk

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/module.h"
 #include "formats/binary_reader.h"
@@ -53,6 +54,11 @@ int fitSampleLength(int sampleNumber, int length, int& loop, int zeroLength, Imp
 // The same for an ornament: 1..255 steps.
 int fitOrnamentLength(int ornamentNumber, int length, int& loop, int zeroLength, ImportReport& report);
 
+// Reads ornament n from `at` as a loop byte, a length byte and one signed
+// byte per step (Sound Tracker Pro, Global Tracker); the pointer is checked
+// and the length fitted (0 steps read as 1).
+void readLoopFirstOrnament(const ModuleImage& image, uint16_t at, int n, TModule& m, ImportReport& report);
+
 // Builds the position list. Positions naming a pattern the module cannot hold
 // are left out (and reported); the loop position follows the positions kept.
 class PositionListBuilder {
@@ -71,6 +77,77 @@ private:
     std::array<int, MaxPositions + 1> keptBefore_ {}; // kept positions before source index i
     int length_ = 0;
     int source_ = 0;
+};
+
+// Sets a built pattern's length from the lines read; an empty pattern keeps
+// one empty line (the module's patterns have at least one).
+void setPatternLength(TPattern& p, int patternNumber, int lines, ImportReport& report);
+
+// Adds a position naming file pattern `p` (positions naming patterns above 84
+// are left out and reported). The first position naming a pattern builds it:
+// `read(pattern)` fills the empty pattern and returns its number of lines.
+template <class Read>
+void addPatternPosition(TModule& m, PositionListBuilder& positions, int p, ImportReport& report, Read read)
+{
+    positions.add(p, "positions naming patterns above 84 left out", report);
+    if (p > MaxPattern || m.pattern(p))
+        return;
+    auto& pattern = m.ensurePattern(p);
+    setPatternLength(pattern, p, read(pattern), report);
+}
+
+// Numbers the distinct keys (a pattern with its transposition, or a whole
+// position record) that become the module's patterns 0..84, in order of
+// first appearance.
+template <class Key> class PatternKeys {
+public:
+    // The pattern number of `key`; `added` tells whether it was numbered just
+    // now. -1 when the key is new and all 85 numbers are taken.
+    int number(const Key& key, bool& added)
+    {
+        added = false;
+        for (size_t k = 0; k < keys_.size(); ++k)
+            if (keys_[k] == key)
+                return static_cast<int>(k);
+        if (keys_.size() > static_cast<size_t>(MaxPattern))
+            return -1;
+        keys_.push_back(key);
+        added = true;
+        return static_cast<int>(keys_.size() - 1);
+    }
+
+private:
+    std::vector<Key> keys_;
+};
+
+// The three channel streams of pattern `patternNumber` from the three 16-bit
+// pointers at `table`; a pointer outside the file is reported.
+std::array<ImageCursor, 3> channelStreams(
+    const ModuleImage& image, uint16_t table, int patternNumber, ImportReport& report);
+
+// Reports a channel line that ran MaxLineBytes bytes without its end.
+void noteUnendedLine(int patternNumber, ImportReport& report);
+
+// What the channel streams tell about samples and ornaments in the formats
+// whose ornaments take the repeat of a sample: which are used, and for each
+// ornament the first sample it is played with (its companion). The channels'
+// current sample and ornament carry over from one pattern to the next.
+struct CompanionUsage {
+    std::array<bool, MaxSample + 1> sampleUsed {};
+    std::array<bool, MaxOrnament + 1> ornamentUsed {};
+    std::array<int, MaxOrnament + 1> companion {}; // sample number, 0 = none yet
+    std::array<uint8_t, 3> sample {};
+    std::array<uint8_t, 3> ornament {};
+
+    // After a line of channel ch (0..2): an ornament without a companion
+    // takes the channel's current sample.
+    void noteCompanion(int ch)
+    {
+        uint8_t o = ornament[static_cast<size_t>(ch)];
+        uint8_t s = sample[static_cast<size_t>(ch)];
+        if (o != 0 && companion[o] == 0 && s != 0)
+            companion[o] = s;
+    }
 };
 
 // Reads one pattern line by line. For every line i (at most 256) and every
@@ -95,10 +172,6 @@ template <class Reader> int walkPatternLines(Reader& r)
     return MaxPatternLength;
 }
 
-// Sets a built pattern's length from the lines read; an empty pattern keeps
-// one empty line (the module's patterns have at least one).
-void setPatternLength(TPattern& p, int patternNumber, int lines, ImportReport& report);
-
 struct Unrolled {
     int length;
     int loop;
@@ -109,5 +182,16 @@ struct Unrolled {
 // the tracker always plays first, so the repeat section is appended after step
 // 31: the length grows by 32 - loop and the loop moves to 32.
 Unrolled unrollRepeat(int loop, int length);
+// The same without a repeat: steps 0..31 play once, steps from 32 on are
+// silent (source -1).
+Unrolled playOnce(int length, int loop);
+
+// Fills a sample from the 3-byte Sound Tracker ticks at `ticks` (see
+// soundTrackerTick): step i copies file tick u.source[i], or is silent where
+// that is -1.
+void storeUnrolledSample(const ModuleImage& image, uint16_t ticks, const Unrolled& u, TSample& s);
+// Fills an ornament from the signed steps at `steps`: step i copies file step
+// u.source[i].
+void storeUnrolledOrnament(const ModuleImage& image, uint16_t steps, const Unrolled& u, TOrnament& o);
 
 } // namespace zk

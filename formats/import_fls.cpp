@@ -43,29 +43,16 @@ int endOfFirstChannel(const ModuleImage& image, int at, int len, StepBudget& bud
     return -1;
 }
 
-struct Usage {
-    std::array<bool, kSamples + 1> sampleUsed {};
-    std::array<bool, MaxOrnament + 1> ornamentUsed {};
-    std::array<int, MaxOrnament + 1> companion {};
-    std::array<uint8_t, 3> sample {};
-    std::array<uint8_t, 3> ornament {};
-};
-
 class PatternReader {
 public:
-    PatternReader(const ModuleImage& image, int number, TPattern& p, Usage& usage, ImportReport& report)
+    PatternReader(
+        const ModuleImage& image, int number, TPattern& p, CompanionUsage& usage, ImportReport& report)
         : p_(p)
         , usage_(usage)
         , report_(report)
         , number_(number)
-        , streams_ { ImageCursor(image, image.u16(static_cast<uint16_t>(6 * number))),
-            ImageCursor(image, image.u16(static_cast<uint16_t>(6 * number + 2))),
-            ImageCursor(image, image.u16(static_cast<uint16_t>(6 * number + 4))) }
+        , streams_(channelStreams(image, static_cast<uint16_t>(6 * number), number, report))
     {
-        static const char* names[] = { "A", "B", "C" };
-        for (int ch = 0; ch < 3; ++ch)
-            checkPointer(image, streams_[static_cast<size_t>(ch)].pos(),
-                "pattern " + std::to_string(number) + " channel " + names[ch], report);
     }
 
     bool patternEnds() const { return streams_[0].peek() == 0xFF; }
@@ -73,10 +60,7 @@ public:
     int readLine(int ch, int line)
     {
         read(ch, line);
-        uint8_t o = usage_.ornament[static_cast<size_t>(ch)];
-        uint8_t s = usage_.sample[static_cast<size_t>(ch)];
-        if (o != 0 && usage_.companion[o] == 0 && s != 0)
-            usage_.companion[o] = s;
+        usage_.noteCompanion(ch);
         return skip_[static_cast<size_t>(ch)];
     }
 
@@ -116,11 +100,11 @@ private:
                 skip_[static_cast<size_t>(ch)] = static_cast<uint8_t>(b - 0xA1);
             }
         }
-        report_.note("pattern " + std::to_string(number_) + ": a line without an end was cut");
+        noteUnendedLine(number_, report_);
     }
 
     TPattern& p_;
-    Usage& usage_;
+    CompanionUsage& usage_;
     ImportReport& report_;
     int number_;
     std::array<ImageCursor, 3> streams_;
@@ -193,18 +177,16 @@ bool ImportFLS(const ModuleImage& image, TModule& m, std::unique_ptr<TModule>&, 
     uint16_t list = image.u16(0);
     checkPointer(image, list, "position list", report);
     m.Speed = importSpeed(image.u8(list), report);
-    Usage usage;
+    CompanionUsage usage;
     PositionListBuilder positions;
     for (int i = 0; i < MaxPositions; ++i) {
         uint8_t p = image.u8(static_cast<uint16_t>(list + 1 + i));
         if (p == 0)
             break;
-        positions.add(p, "positions naming patterns above 84 left out", report);
-        if (p > MaxPattern || m.pattern(p))
-            continue;
-        auto& pattern = m.ensurePattern(p);
-        PatternReader reader(image, p, pattern, usage, report);
-        setPatternLength(pattern, p, walkPatternLines(reader), report);
+        addPatternPosition(m, positions, p, report, [&](TPattern& pattern) {
+            PatternReader reader(image, p, pattern, usage, report);
+            return walkPatternLines(reader);
+        });
     }
     positions.finish(m, 0, report);
 
@@ -222,12 +204,7 @@ bool ImportFLS(const ModuleImage& image, TModule& m, std::unique_ptr<TModule>&, 
         if (companion != 0 && image.u8(record(companion)) != 0)
             shape = repeatOf(
                 image.u8(record(companion)), image.u8(static_cast<uint16_t>(record(companion) + 1)));
-        auto& o = m.ensureOrnament(n);
-        o.Length = shape.length;
-        o.Loop = shape.loop;
-        for (int i = 0; i < shape.length; ++i)
-            o.Steps[static_cast<size_t>(i)]
-                = image.s8(static_cast<uint16_t>(at + shape.source[static_cast<size_t>(i)]));
+        storeUnrolledOrnament(image, at, shape, m.ensureOrnament(n));
     }
 
     for (int n = 1; n <= kSamples; ++n) {
@@ -236,24 +213,11 @@ bool ImportFLS(const ModuleImage& image, TModule& m, std::unique_ptr<TModule>&, 
         uint16_t r = record(n);
         uint16_t ticks = image.u16(static_cast<uint16_t>(r + 2));
         checkPointer(image, ticks, "sample " + std::to_string(n), report);
-        auto& s = m.ensureSample(n);
         int repeat = image.u8(r);
-        if (repeat == 0) {
-            // No repeat: the sample falls silent after its 32 ticks.
-            for (int i = 0; i < kSteps; ++i)
-                s.Ticks[static_cast<size_t>(i)]
-                    = soundTrackerTick(image, static_cast<uint16_t>(ticks + 3 * i));
-            s.Ticks[kSteps] = TSampleTick {};
-            s.Length = kSteps + 1;
-            s.Loop = kSteps;
-            continue;
-        }
-        Unrolled shape = repeatOf(repeat, image.u8(static_cast<uint16_t>(r + 1)));
-        s.Length = static_cast<uint8_t>(shape.length);
-        s.Loop = static_cast<uint8_t>(shape.loop);
-        for (int i = 0; i < shape.length; ++i)
-            s.Ticks[static_cast<size_t>(i)] = soundTrackerTick(
-                image, static_cast<uint16_t>(ticks + 3 * shape.source[static_cast<size_t>(i)]));
+        // No repeat: the sample falls silent after its 32 ticks.
+        Unrolled shape = repeat == 0 ? playOnce(kSteps + 1, kSteps)
+                                     : repeatOf(repeat, image.u8(static_cast<uint16_t>(r + 1)));
+        storeUnrolledSample(image, ticks, shape, m.ensureSample(n));
     }
     return true;
 }

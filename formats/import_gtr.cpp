@@ -35,14 +35,8 @@ public:
         , report_(report)
         , number_(number)
         , version16_(version16)
-        , streams_ { ImageCursor(image, image.u16(table)),
-            ImageCursor(image, image.u16(static_cast<uint16_t>(table + 2))),
-            ImageCursor(image, image.u16(static_cast<uint16_t>(table + 4))) }
+        , streams_(channelStreams(image, table, number, report))
     {
-        static const char* names[] = { "A", "B", "C" };
-        for (int ch = 0; ch < 3; ++ch)
-            checkPointer(image, streams_[static_cast<size_t>(ch)].pos(),
-                "pattern " + std::to_string(number) + " channel " + names[ch], report);
     }
 
     bool patternEnds() const { return streams_[0].peek() == 0xFF; }
@@ -96,7 +90,7 @@ public:
                 cell.Volume = b - 0xE0;
             }
         }
-        report_.note("pattern " + std::to_string(number_) + ": a line without an end was cut");
+        noteUnendedLine(number_, report_);
         return counter;
     }
 
@@ -134,29 +128,19 @@ bool ImportGTR(const ModuleImage& image, TModule& m, std::unique_ptr<TModule>&, 
         int p = image.u8(static_cast<uint16_t>(kPositions + i)) / 6;
         if (p >= kTablePatterns)
             report.note("pattern " + std::to_string(p) + " lies beyond the pattern table");
-        positions.add(p, "", report);
-        if (m.pattern(p))
-            continue;
-        auto& pattern = m.ensurePattern(p);
-        PatternReader reader(
-            image, static_cast<uint16_t>(kPatterns + 6 * p), p, version16, pattern, usage, report);
-        setPatternLength(pattern, p, walkPatternLines(reader), report);
+        addPatternPosition(m, positions, p, report, [&](TPattern& pattern) {
+            PatternReader reader(
+                image, static_cast<uint16_t>(kPatterns + 6 * p), p, version16, pattern, usage, report);
+            return walkPatternLines(reader);
+        });
     }
     positions.finish(m, image.u8(kLoop), report);
 
     for (int n = 1; n <= MaxOrnament; ++n) {
         if (!usage.ornamentUsed[static_cast<size_t>(n)])
             continue;
-        uint16_t at = image.u16(static_cast<uint16_t>(kOrnamentPointers + 2 * n));
-        checkPointer(image, at, "ornament " + std::to_string(n), report);
-        ImageCursor c(image, at);
-        int loop = c.u8();
-        int length = fitOrnamentLength(n, c.u8(), loop, 1, report);
-        auto& o = m.ensureOrnament(n);
-        o.Length = length;
-        o.Loop = loop;
-        for (int i = 0; i < length; ++i)
-            o.Steps[static_cast<size_t>(i)] = c.s8();
+        readLoopFirstOrnament(
+            image, image.u16(static_cast<uint16_t>(kOrnamentPointers + 2 * n)), n, m, report);
     }
 
     for (int n = 1; n <= kSamples; ++n) {

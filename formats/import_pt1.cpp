@@ -17,32 +17,16 @@ constexpr uint16_t kPatternTablePointer = 67;
 constexpr uint16_t kTitle = 69;
 constexpr uint16_t kPositions = 99;
 
-// What the pattern streams tell about samples and ornaments, shared by all
-// patterns of the module (the current sample and ornament carry over).
-struct Usage {
-    std::array<bool, kSamples + 1> sampleUsed {};
-    std::array<bool, MaxOrnament + 1> ornamentUsed {};
-    std::array<int, MaxOrnament + 1> companion {}; // 0 = none yet
-    std::array<uint8_t, 3> sample {};
-    std::array<uint8_t, 3> ornament {};
-};
-
 class PatternReader {
 public:
-    PatternReader(
-        const ModuleImage& image, uint16_t table, int number, TPattern& p, Usage& usage, ImportReport& report)
+    PatternReader(const ModuleImage& image, uint16_t table, int number, TPattern& p, CompanionUsage& usage,
+        ImportReport& report)
         : p_(p)
         , usage_(usage)
         , report_(report)
         , number_(number)
-        , streams_ { ImageCursor(image, image.u16(table)),
-            ImageCursor(image, image.u16(static_cast<uint16_t>(table + 2))),
-            ImageCursor(image, image.u16(static_cast<uint16_t>(table + 4))) }
+        , streams_(channelStreams(image, table, number, report))
     {
-        static const char* names[] = { "A", "B", "C" };
-        for (int ch = 0; ch < 3; ++ch)
-            checkPointer(image, streams_[static_cast<size_t>(ch)].pos(),
-                "pattern " + std::to_string(number) + " channel " + names[ch], report);
     }
 
     bool patternEnds() const { return streams_[0].peek() == 0xFF; }
@@ -50,10 +34,7 @@ public:
     int readLine(int ch, int line)
     {
         read(ch, line);
-        uint8_t o = usage_.ornament[static_cast<size_t>(ch)];
-        uint8_t s = usage_.sample[static_cast<size_t>(ch)];
-        if (o != 0 && usage_.companion[o] == 0 && s != 0)
-            usage_.companion[o] = s;
+        usage_.noteCompanion(ch);
         return skip_[static_cast<size_t>(ch)];
     }
 
@@ -103,11 +84,11 @@ private:
                 skip_[static_cast<size_t>(ch)] = b - 0xB1;
             }
         }
-        report_.note("pattern " + std::to_string(number_) + ": a line without an end was cut");
+        noteUnendedLine(number_, report_);
     }
 
     TPattern& p_;
-    Usage& usage_;
+    CompanionUsage& usage_;
     ImportReport& report_;
     int number_;
     std::array<ImageCursor, 3> streams_;
@@ -140,18 +121,16 @@ bool ImportPT1(const ModuleImage& image, TModule& m, std::unique_ptr<TModule>&, 
     m.NoteTable = 1;
     m.Speed = importSpeed(image.u8(0), report);
 
-    Usage usage;
+    CompanionUsage usage;
     uint16_t table = image.u16(kPatternTablePointer);
     int count = image.u8(1);
     PositionListBuilder positions;
     for (int i = 0; i < count; ++i) {
         uint8_t p = image.u8(static_cast<uint16_t>(kPositions + i));
-        positions.add(p, "positions naming patterns above 84 left out", report);
-        if (p > MaxPattern || m.pattern(p))
-            continue;
-        auto& pattern = m.ensurePattern(p);
-        PatternReader reader(image, static_cast<uint16_t>(table + 6 * p), p, pattern, usage, report);
-        setPatternLength(pattern, p, walkPatternLines(reader), report);
+        addPatternPosition(m, positions, p, report, [&](TPattern& pattern) {
+            PatternReader reader(image, static_cast<uint16_t>(table + 6 * p), p, pattern, usage, report);
+            return walkPatternLines(reader);
+        });
     }
     positions.finish(m, image.u8(2), report);
 

@@ -65,14 +65,8 @@ public:
         : p_(p)
         , report_(report)
         , number_(number)
-        , streams_ { ImageCursor(image, image.u16(table)),
-            ImageCursor(image, image.u16(static_cast<uint16_t>(table + 2))),
-            ImageCursor(image, image.u16(static_cast<uint16_t>(table + 4))) }
+        , streams_(channelStreams(image, table, number, report))
     {
-        static const char* names[] = { "A", "B", "C" };
-        for (int ch = 0; ch < 3; ++ch)
-            checkPointer(image, streams_[static_cast<size_t>(ch)].pos(),
-                "pattern " + std::to_string(number) + " channel " + names[ch], report);
     }
 
     bool patternEnds() const { return streams_[0].peek() == 0x00; }
@@ -137,7 +131,7 @@ public:
                 cell.Sample = b - 0xE0;
             }
         }
-        report_.note("pattern " + std::to_string(number_) + ": a line without an end was cut");
+        noteUnendedLine(number_, report_);
         return skip;
     }
 
@@ -186,12 +180,10 @@ bool ImportPT2(const ModuleImage& image, TModule& m, std::unique_ptr<TModule>&, 
         uint8_t p = image.u8(static_cast<uint16_t>(kPositions + i));
         if (p >= 128)
             break;
-        positions.add(p, "positions naming patterns above 84 left out", report);
-        if (p > MaxPattern || m.pattern(p))
-            continue;
-        auto& pattern = m.ensurePattern(p);
-        PatternReader reader(image, static_cast<uint16_t>(table + 6 * p), p, pattern, report);
-        setPatternLength(pattern, p, walkPatternLines(reader), report);
+        addPatternPosition(m, positions, p, report, [&](TPattern& pattern) {
+            PatternReader reader(image, static_cast<uint16_t>(table + 6 * p), p, pattern, report);
+            return walkPatternLines(reader);
+        });
     }
     positions.finish(m, image.u8(2), report);
     return true;

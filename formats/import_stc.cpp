@@ -69,32 +69,17 @@ int findRecord(const ModuleImage& image, uint16_t at, int size, int count, int n
     return -1;
 }
 
-// What the pattern streams tell about samples and ornaments. The channels'
-// current sample and ornament carry over from one pattern to the next.
-struct Usage {
-    std::array<bool, kRecords + 1> sampleUsed {}; // module numbers 1..16
-    std::array<bool, MaxOrnament + 1> ornamentUsed {};
-    std::array<int, MaxOrnament + 1> companion {}; // module sample number, 0 = none yet
-    std::array<uint8_t, 3> sample {};
-    std::array<uint8_t, 3> ornament {};
-};
-
 class PatternReader {
 public:
     PatternReader(const ModuleImage& image, int record, uint8_t transposition, int number, TPattern& p,
-        Usage& usage, ImportReport& report)
+        CompanionUsage& usage, ImportReport& report)
         : p_(p)
         , usage_(usage)
         , report_(report)
         , number_(number)
         , transposition_(transposition)
-        , streams_ { ImageCursor(image, 0), ImageCursor(image, 0), ImageCursor(image, 0) }
+        , streams_(channelStreams(image, static_cast<uint16_t>(record + 1), number, report))
     {
-        for (int ch = 0; ch < 3; ++ch) {
-            uint16_t ptr = image.u16(static_cast<uint16_t>(record + 1 + 2 * ch));
-            streams_[static_cast<size_t>(ch)].seek(ptr);
-            checkPointer(image, ptr, "pattern " + std::to_string(number) + " channel " + "ABC"[ch], report);
-        }
     }
 
     bool patternEnds() const { return broken_ || streams_[0].peek() == 0xFF; }
@@ -102,10 +87,7 @@ public:
     int readLine(int ch, int line)
     {
         read(ch, line);
-        uint8_t o = usage_.ornament[static_cast<size_t>(ch)];
-        uint8_t s = usage_.sample[static_cast<size_t>(ch)];
-        if (o != 0 && usage_.companion[o] == 0 && s != 0)
-            usage_.companion[o] = s;
+        usage_.noteCompanion(ch);
         return skip_[static_cast<size_t>(ch)];
     }
 
@@ -159,7 +141,7 @@ private:
     }
 
     TPattern& p_;
-    Usage& usage_;
+    CompanionUsage& usage_;
     ImportReport& report_;
     int number_;
     uint8_t transposition_;
@@ -172,14 +154,8 @@ private:
 // record gives them; `noRepeat` is used when the repeat position is 0.
 Unrolled repeatShape(int repeat, int repeatLength, std::pair<int, int> noRepeat)
 {
-    if (repeat == 0) {
-        Unrolled u {};
-        for (int i = 0; i < MaxSampleLength; ++i)
-            u.source[static_cast<size_t>(i)] = i < 32 ? i : -1;
-        u.length = noRepeat.first;
-        u.loop = noRepeat.second;
-        return u;
-    }
+    if (repeat == 0)
+        return playOnce(noRepeat.first, noRepeat.second);
     int loop = std::min(repeat - 1, 31);
     int length = repeat + repeatLength;
     length = length > 32 ? 32 : length < 1 ? 1 : length;
@@ -199,14 +175,8 @@ void readSample(const ModuleImage& image, TModule& m, int number, ImportReport& 
     int repeat = image.u8(static_cast<uint16_t>(at + 97));
     int repeatLength = image.u8(static_cast<uint16_t>(at + 98));
     // Without a repeat the sample falls silent after its 32 ticks.
-    Unrolled u = repeatShape(repeat, repeatLength, { 33, 32 });
-    s.Length = static_cast<uint8_t>(u.length);
-    s.Loop = static_cast<uint8_t>(u.loop);
-    for (int i = 0; i < u.length; ++i) {
-        int from = u.source[static_cast<size_t>(i)];
-        s.Ticks[static_cast<size_t>(i)]
-            = from < 0 ? TSampleTick {} : soundTrackerTick(image, static_cast<uint16_t>(at + 1 + 3 * from));
-    }
+    storeUnrolledSample(
+        image, static_cast<uint16_t>(at + 1), repeatShape(repeat, repeatLength, { 33, 32 }), s);
 }
 
 void readOrnament(const ModuleImage& image, TModule& m, int number, int companion, ImportReport& report)
@@ -225,11 +195,7 @@ void readOrnament(const ModuleImage& image, TModule& m, int number, int companio
             u = repeatShape(image.u8(static_cast<uint16_t>(srec + 97)),
                 image.u8(static_cast<uint16_t>(srec + 98)), { 32, 0 });
     }
-    o.Length = u.length;
-    o.Loop = u.loop;
-    for (int i = 0; i < u.length; ++i)
-        o.Steps[static_cast<size_t>(i)]
-            = image.s8(static_cast<uint16_t>(rec + 1 + u.source[static_cast<size_t>(i)]));
+    storeUnrolledOrnament(image, static_cast<uint16_t>(rec + 1), u, o);
 }
 
 // The pattern table has no end mark: the search stops at the image's end.
@@ -253,22 +219,17 @@ bool ImportSTC(const ModuleImage& image, TModule& m, std::unique_ptr<TModule>&, 
     m.NoteTable = 1;
     m.Speed = importSpeed(image.u8(0), report);
 
-    Usage usage;
-    std::array<std::pair<int, int>, MaxPattern + 1> pairs {}; // (pattern, transposition) per module pattern
-    int pairCount = 0;
+    CompanionUsage usage;
+    PatternKeys<std::pair<int, int>> pairs; // (pattern, transposition) per module pattern
     PositionListBuilder positions;
     uint16_t list = image.u16(kPositionsPointer);
     int count = image.u8(list) + 1;
     for (int i = 0; i < count; ++i) {
         uint16_t at = static_cast<uint16_t>(list + 1 + 2 * i);
         std::pair<int, int> pair { image.u8(at), image.u8(static_cast<uint16_t>(at + 1)) };
-        int number = -1;
-        for (int k = 0; k < pairCount; ++k)
-            if (pairs[static_cast<size_t>(k)] == pair)
-                number = k;
-        if (number < 0 && pairCount <= MaxPattern) {
-            number = pairCount;
-            pairs[static_cast<size_t>(pairCount++)] = pair;
+        bool added = false;
+        int number = pairs.number(pair, added);
+        if (added) {
             auto& pattern = m.ensurePattern(number);
             int record = findPattern(image, pair.first);
             if (record < 0) {

@@ -32,14 +32,8 @@ public:
         , report_(report)
         , number_(number)
         , transposition_(transposition)
-        , streams_ { ImageCursor(image, image.u16(table)),
-            ImageCursor(image, image.u16(static_cast<uint16_t>(table + 2))),
-            ImageCursor(image, image.u16(static_cast<uint16_t>(table + 4))) }
+        , streams_(channelStreams(image, table, number, report))
     {
-        static const char* names[] = { "A", "B", "C" };
-        for (int ch = 0; ch < 3; ++ch)
-            checkPointer(image, streams_[static_cast<size_t>(ch)].pos(),
-                "pattern " + std::to_string(number) + " channel " + names[ch], report);
     }
 
     bool patternEnds() const { return streams_[0].peek() == 0x00; }
@@ -131,7 +125,7 @@ private:
                 cell.Volume = static_cast<uint8_t>(256 - b);
             }
         }
-        report_.note("pattern " + std::to_string(number_) + ": a line without an end was cut");
+        noteUnendedLine(number_, report_);
         return false;
     }
 
@@ -183,19 +177,6 @@ void readSample(const ModuleImage& image, uint16_t at, int n, TModule& m, Import
     }
 }
 
-void readOrnament(const ModuleImage& image, uint16_t at, int n, TModule& m, ImportReport& report)
-{
-    checkPointer(image, at, "ornament " + std::to_string(n), report);
-    ImageCursor c(image, at);
-    int loop = c.u8();
-    int length = fitOrnamentLength(n, c.u8(), loop, 1, report);
-    auto& o = m.ensureOrnament(n);
-    o.Length = length;
-    o.Loop = loop;
-    for (int i = 0; i < length; ++i)
-        o.Steps[static_cast<size_t>(i)] = c.s8();
-}
-
 } // namespace
 
 bool ImportSTP(const ModuleImage& image, TModule& m, std::unique_ptr<TModule>&, LoadContext& ctx)
@@ -212,32 +193,24 @@ bool ImportSTP(const ModuleImage& image, TModule& m, std::unique_ptr<TModule>&, 
     uint16_t table = image.u16(3);
     checkPointer(image, list, "position list", report);
     int count = image.u8(list);
-    struct Pair {
-        int pattern;
-        uint8_t transposition;
-    };
-    std::vector<Pair> pairs;
+    PatternKeys<std::pair<int, uint8_t>> pairs; // (pattern, transposition) per module pattern
     Usage usage;
     PositionListBuilder positions;
     for (int i = 0; i < count; ++i) {
         uint16_t at = static_cast<uint16_t>(list + 2 + 2 * i);
         int filePattern = image.u8(at) / 6;
         uint8_t transposition = image.u8(static_cast<uint16_t>(at + 1));
-        int number = -1;
-        for (size_t k = 0; k < pairs.size(); ++k)
-            if (pairs[k].pattern == filePattern && pairs[k].transposition == transposition)
-                number = static_cast<int>(k);
-        if (number >= 0) {
+        bool added = false;
+        int number = pairs.number({ filePattern, transposition }, added);
+        if (number < 0) {
+            positions.add(-1, "positions beyond 85 distinct patterns and transpositions left out", report);
+            continue;
+        }
+        if (!added) {
             usage.glissando = {};
             positions.add(number, "", report);
             continue;
         }
-        if (pairs.size() > MaxPattern) {
-            positions.add(-1, "positions beyond 85 distinct patterns and transpositions left out", report);
-            continue;
-        }
-        number = static_cast<int>(pairs.size());
-        pairs.push_back({ filePattern, transposition });
         positions.add(number, "", report);
         auto& pattern = m.ensurePattern(number);
         PatternReader reader(image, static_cast<uint16_t>(table + 6 * filePattern), number, transposition,
@@ -252,7 +225,7 @@ bool ImportSTP(const ModuleImage& image, TModule& m, std::unique_ptr<TModule>&, 
     uint16_t ornaments = image.u16(5);
     for (int n = 1; n <= MaxOrnament; ++n)
         if (usage.ornamentUsed[static_cast<size_t>(n)])
-            readOrnament(image, image.u16(static_cast<uint16_t>(ornaments + 2 * n)), n, m, report);
+            readLoopFirstOrnament(image, image.u16(static_cast<uint16_t>(ornaments + 2 * n)), n, m, report);
     uint16_t samples = image.u16(7);
     for (int n = 1; n <= kSamples; ++n)
         if (usage.sampleUsed[static_cast<size_t>(n)])

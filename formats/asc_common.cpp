@@ -123,8 +123,12 @@ void removeOrnamentNumber(TModule& m, int number)
     }
 }
 
-void storeOrnaments(TModule& m, Renumbering& numbers, std::vector<TOrnament> unrolled, ImportReport& report)
+void storeOrnaments(
+    TModule& m, Renumbering& numbers, const std::function<TOrnament(int)>& read, ImportReport& report)
 {
+    std::vector<TOrnament> unrolled;
+    for (int n = 1; n <= numbers.count(); ++n)
+        unrolled.push_back(read(numbers.fileItem(n)));
     int dropped = 0;
     for (int n = 1; n <= numbers.count(); ++n) {
         const auto& o = unrolled[static_cast<size_t>(n - 1)];
@@ -146,6 +150,15 @@ void storeOrnaments(TModule& m, Renumbering& numbers, std::vector<TOrnament> unr
     }
     for (int n = 1; n <= numbers.count() && n <= MaxOrnament; ++n)
         m.ensureOrnament(n) = unrolled[static_cast<size_t>(n - 1)];
+}
+
+uint8_t initialSpeed(int speed, ImportReport& report)
+{
+    if (speed == 0) {
+        report.note("initial speed 0 was set to 1");
+        return 1;
+    }
+    return static_cast<uint8_t>(speed);
 }
 
 } // namespace zk::importer

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -72,11 +73,28 @@ struct UnrollRules {
 // ornament.
 TOrnament unrollOrnament(const std::vector<OrnamentStep>& steps, const UnrollRules& rules);
 
-// The ornaments numbered 1..16 by first use, unrolled, go into the module as
-// 1..15: the first one that is a single 0 is dropped (it is the same as no
-// ornament), else number 16 is. Lines naming a dropped ornament get 0, the
-// numbers above it move down. `unrolled[n-1]` is ornament n.
-void storeOrnaments(TModule& m, Renumbering& numbers, std::vector<TOrnament> unrolled, ImportReport& report);
+// The ornaments numbered 1..16 by first use go into the module as 1..15, each
+// unrolled by `read(fileItem)` (all are read before any is stored): the first
+// one that is a single 0 is dropped (it is the same as no ornament), else
+// number 16 is. Lines naming a dropped ornament get 0, the numbers above it
+// move down.
+void storeOrnaments(
+    TModule& m, Renumbering& numbers, const std::function<TOrnament(int)>& read, ImportReport& report);
+
+// The module's first speed from a file speed byte (0..255); 0 cannot be
+// played and becomes 1, with a report line.
+uint8_t initialSpeed(int speed, ImportReport& report);
+
+// Fills the pattern's lines from line 0 on with `fill(line)` until `ends()`,
+// asked before each line, tells that the pattern has ended, or 256 lines are
+// filled. The pattern's length is the number of lines filled, at least 1.
+template <class Ends, class Fill> void fillPatternLines(TPattern& pat, Ends ends, Fill fill)
+{
+    int line = 0;
+    for (; line < MaxPatternLength && !ends(); ++line)
+        fill(pat.Lines[static_cast<size_t>(line)]);
+    pat.Length = line ? line : 1;
+}
 
 // Ornament numbers in every pattern cell: `number` becomes 0, those above it
 // move down by one.

@@ -53,12 +53,9 @@ public:
             m_.Author = trimRight(img_.text(static_cast<uint16_t>(P - 20), 20));
         }
         m_.NoteTable = 1;
-        m_.Speed = img_.u8(0);
-        speed_ = m_.Speed ? m_.Speed : 256;
-        if (m_.Speed == 0) {
-            m_.Speed = 1;
-            ctx_.report.note("initial speed 0 was set to 1");
-        }
+        int speed = img_.u8(0);
+        speed_ = speed ? speed : 256;
+        m_.Speed = initialSpeed(speed, ctx_.report);
 
         bool built[256] = {};
         int length = 0;
@@ -78,10 +75,8 @@ public:
         m_.Positions.Loop = length ? clampInt(img_.u8(1), 0, length - 1) : 0;
 
         storeSamples();
-        std::vector<TOrnament> unrolled;
-        for (int n = 1; n <= ornaments_.count(); ++n)
-            unrolled.push_back(readOrnament(ornaments_.fileItem(n)));
-        storeOrnaments(m_, ornaments_, std::move(unrolled), ctx_.report);
+        storeOrnaments(
+            m_, ornaments_, [this](int item) { return readOrnament(item); }, ctx_.report);
         return true;
     }
 
@@ -99,11 +94,8 @@ private:
             ch.lastWritten = 0;
         }
         noise_ = 0;
-        int line = 0;
-        for (; line < MaxPatternLength; ++line) {
-            if (ch_[0].counter <= 0 && img_.u8(ch_[0].pos) == 0xFF)
-                break;
-            TPatternLine& l = pat.Lines[static_cast<size_t>(line)];
+        auto ends = [this] { return ch_[0].counter <= 0 && img_.u8(ch_[0].pos) == 0xFF; };
+        fillPatternLines(pat, ends, [this](TPatternLine& l) {
             for (int c = 0; c < 3; ++c)
                 volumeSlide(ch_[c], l.Channel[static_cast<size_t>(c)]);
             for (int c = 0; c < 3; ++c) {
@@ -119,8 +111,7 @@ private:
                 }
             }
             l.Noise = static_cast<uint8_t>(noise_ & 31);
-        }
-        pat.Length = line ? line : 1;
+        });
     }
 
     void volumeSlide(AscChannel& ch, TChannelCell& cell)

@@ -42,11 +42,9 @@ public:
             m_.Title = text;
         }
         m_.NoteTable = 1;
-        m_.Speed = img_.u8(69) ? img_.u8(69) : 1;
-        if (img_.u8(69) == 0)
-            ctx_.report.note("initial speed 0 was set to 1");
+        m_.Speed = initialSpeed(img_.u8(69), ctx_.report);
 
-        std::vector<std::pair<int, int>> pairs;
+        PatternKeys<std::pair<int, int>> pairs;
         int length = 0, loopByte = img_.u8(70), loop = 0;
         for (int g = 0; g < MaxPositions; ++g) {
             int p = img_.u8(static_cast<uint16_t>(212 + 2 * g));
@@ -54,30 +52,25 @@ public:
                 break;
             int transposition = img_.s8(static_cast<uint16_t>(213 + 2 * g));
             std::pair<int, int> key { p, transposition };
-            size_t n = 0;
-            while (n < pairs.size() && pairs[n] != key)
-                ++n;
-            if (n == pairs.size()) {
-                if (pairs.size() > static_cast<size_t>(MaxPattern)) {
-                    ctx_.report.note(
-                        "more than 85 pattern and transposition pairs: positions past them were dropped");
-                    continue;
-                }
-                pairs.push_back(key);
-                buildPattern(static_cast<int>(n), p, transposition);
+            bool added = false;
+            int n = pairs.number(key, added);
+            if (n < 0) {
+                ctx_.report.note(
+                    "more than 85 pattern and transposition pairs: positions past them were dropped");
+                continue;
             }
+            if (added)
+                buildPattern(n, p, transposition);
             if (g <= loopByte)
                 loop = length;
-            m_.Positions.Pattern[static_cast<size_t>(length++)] = static_cast<int>(n);
+            m_.Positions.Pattern[static_cast<size_t>(length++)] = n;
         }
         m_.Positions.Length = length;
         m_.Positions.Loop = length ? clampInt(loop, 0, length - 1) : 0;
 
         storeSamples();
-        std::vector<TOrnament> unrolled;
-        for (int n = 1; n <= ornaments_.count(); ++n)
-            unrolled.push_back(readOrnament(ornaments_.fileItem(n)));
-        storeOrnaments(m_, ornaments_, std::move(unrolled), ctx_.report);
+        storeOrnaments(
+            m_, ornaments_, [this](int item) { return readOrnament(item); }, ctx_.report);
         return true;
     }
 
@@ -89,17 +82,13 @@ private:
         for (int c = 0; c < 3; ++c)
             ch_[c] = FtcChannel { img_.u16(static_cast<uint16_t>(table + 6 * p + 2 * c)), 0, 0, 0 };
         noise_ = 0;
-        int line = 0;
-        for (; line < MaxPatternLength; ++line) {
-            if (ch_[0].counter <= 0 && img_.u8(ch_[0].pos) == 0xFF)
-                break;
-            TPatternLine& l = pat.Lines[static_cast<size_t>(line)];
+        auto ends = [this] { return ch_[0].counter <= 0 && img_.u8(ch_[0].pos) == 0xFF; };
+        fillPatternLines(pat, ends, [&](TPatternLine& l) {
             for (int c = 0; c < 3; ++c)
                 if (--ch_[c].counter < 0)
                     readLine(ch_[c], l, c, transposition);
             l.Noise = static_cast<uint8_t>(noise_ & 31);
-        }
-        pat.Length = line ? line : 1;
+        });
     }
 
     void readLine(FtcChannel& ch, TPatternLine& l, int c, int transposition)

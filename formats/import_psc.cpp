@@ -54,14 +54,12 @@ public:
         m_.Author = trimRight(img_.text(49, 20));
         m_.NoteTable = 1;
         int speed = img_.u8(73);
-        m_.Speed = static_cast<uint8_t>(speed ? speed : 1);
-        if (speed == 0)
-            ctx_.report.note("initial speed 0 was set to 1");
+        m_.Speed = initialSpeed(speed, ctx_.report);
         slideSpeed_ = speed ? speed : 256;
 
         const uint16_t L = img_.u16(71);
         using Key = std::tuple<uint16_t, uint16_t, uint16_t, int>;
-        std::vector<Key> seen;
+        PatternKeys<Key> seen;
         std::vector<int> kept; // record index of each kept position
         int records = 0;
         uint16_t at = static_cast<uint16_t>(L + 1);
@@ -71,18 +69,15 @@ public:
                 break;
             Key key { img_.u16(static_cast<uint16_t>(at + 1)), img_.u16(static_cast<uint16_t>(at + 3)),
                 img_.u16(static_cast<uint16_t>(at + 5)), lines };
-            size_t n = 0;
-            while (n < seen.size() && seen[n] != key)
-                ++n;
-            if (n == seen.size()) {
-                if (seen.size() > static_cast<size_t>(MaxPattern)) {
-                    ctx_.report.note("more than 85 distinct positions: positions past them were dropped");
-                    continue;
-                }
-                seen.push_back(key);
-                buildPattern(static_cast<int>(n), key);
+            bool added = false;
+            int n = seen.number(key, added);
+            if (n < 0) {
+                ctx_.report.note("more than 85 distinct positions: positions past them were dropped");
+                continue;
             }
-            m_.Positions.Pattern[kept.size()] = static_cast<int>(n);
+            if (added)
+                buildPattern(n, key);
+            m_.Positions.Pattern[kept.size()] = n;
             kept.push_back(records);
         }
         m_.Positions.Length = static_cast<int>(kept.size());
@@ -95,10 +90,8 @@ public:
         }
 
         storeSamples();
-        std::vector<TOrnament> unrolled;
-        for (int n = 1; n <= ornaments_.count(); ++n)
-            unrolled.push_back(readOrnament(ornaments_.fileItem(n)));
-        storeOrnaments(m_, ornaments_, std::move(unrolled), ctx_.report);
+        storeOrnaments(
+            m_, ornaments_, [this](int item) { return readOrnament(item); }, ctx_.report);
         return true;
     }
 

@@ -50,7 +50,7 @@ public:
         readText();
         m_.NoteTable = 1;
         const uint16_t P = img_.u16(0);
-        std::vector<std::pair<int, int>> pairs;
+        PatternKeys<std::pair<int, int>> pairs;
         int length = 0, records = 0;
         for (; records < MaxPositions; ++records) {
             int p = img_.u8(static_cast<uint16_t>(P + 2 * records));
@@ -62,25 +62,20 @@ public:
                 continue;
             }
             std::pair<int, int> key { p, transposition };
-            size_t n = 0;
-            while (n < pairs.size() && pairs[n] != key)
-                ++n;
-            if (n == pairs.size()) {
-                if (pairs.size() > static_cast<size_t>(MaxPattern)) {
-                    ctx_.report.note(
-                        "more than 85 pattern and transposition pairs: positions past them were dropped");
-                    continue;
-                }
-                pairs.push_back(key);
-                buildPattern(static_cast<int>(n), p, transposition);
+            bool added = false;
+            int n = pairs.number(key, added);
+            if (n < 0) {
+                ctx_.report.note(
+                    "more than 85 pattern and transposition pairs: positions past them were dropped");
+                continue;
             }
+            if (added)
+                buildPattern(n, p, transposition);
             if (length == 0) {
                 int speed = img_.u8(static_cast<uint16_t>(img_.u16(6) + 7 * p));
-                m_.Speed = static_cast<uint8_t>(speed ? speed : 1);
-                if (speed == 0)
-                    ctx_.report.note("initial speed 0 was set to 1");
+                m_.Speed = initialSpeed(speed, ctx_.report);
             }
-            m_.Positions.Pattern[static_cast<size_t>(length++)] = static_cast<int>(n);
+            m_.Positions.Pattern[static_cast<size_t>(length++)] = n;
         }
         m_.Positions.Length = length;
         if (records < MaxPositions && length > 0) {
@@ -122,11 +117,9 @@ private:
             ch_[c] = PsmChannel {};
             ch_[c].pos = img_.u16(static_cast<uint16_t>(rec + 1 + 2 * c));
         }
-        int line = 0;
-        for (; line < MaxPatternLength; ++line) {
-            if (ch_[2].counter == 1 && img_.u8(ch_[2].pos) == 0xFF)
-                break;
-            TPatternLine& l = pat.Lines[static_cast<size_t>(line)];
+        // Channel C leads: its stream holds the pattern's end.
+        auto ends = [this] { return ch_[2].counter == 1 && img_.u8(ch_[2].pos) == 0xFF; };
+        fillPatternLines(pat, ends, [&](TPatternLine& l) {
             for (int c = 2; c >= 0; --c) {
                 auto& ch = ch_[c];
                 if (--ch.counter != 0)
@@ -134,8 +127,7 @@ private:
                 readLine(ch, l, c, transposition);
                 ch.counter = ch.lineCount;
             }
-        }
-        pat.Length = line ? line : 1;
+        });
         auto& cell = pat.Lines[0].Channel[0];
         cell.Command = 11;
         cell.Delay = 0;

@@ -86,9 +86,7 @@ public:
             }
             pos.speed = img_.u8(static_cast<uint16_t>(at + 6));
             if (records == 0) {
-                m_.Speed = static_cast<uint8_t>(pos.speed ? pos.speed : 1);
-                if (pos.speed == 0)
-                    ctx_.report.note("initial speed 0 was set to 1");
+                m_.Speed = initialSpeed(pos.speed, ctx_.report);
             }
             size_t n = 0;
             while (n < seen.size() && !(seen[n] == pos))

@@ -15,10 +15,7 @@ static std::vector<std::vector<uint8_t>> seeds()
     b.fill(14);
     b.patch8(table, 5);
     b.patch8(table + 7, 7);
-    auto stream = [&](size_t entry, std::initializer_list<uint8_t> bytes) {
-        b.patch16(entry, static_cast<uint16_t>(b.size()));
-        b.bytes(bytes);
-    };
+    auto stream = [&](size_t entry, std::initializer_list<uint8_t> bytes) { b.pointed(entry, bytes); };
     stream(table + 1, { 0x62, 0x9A, 0xA1, 0x00, 0x9F, 0xFB, 0x00, 0xB3, 0xF5, 0x10, 0xA0, 0x05 });
     stream(table + 3, { 0x90, 0xB9, 0x71, 0x0C, 0x60 });
     stream(table + 5, { 0x61, 0x0C, 0x0C, 0xFF });

@@ -251,13 +251,7 @@ TEST(AscImport, SampleEndingWithBitFiveAloneFallsSilent)
 
 TEST(AscImport, HostileImagesStayInRange)
 {
-    for (const auto& img : hostileImages()) {
-        auto m = NewModule();
-        std::unique_ptr<TModule> second;
-        LoadContext ctx;
-        ImportASC(img, *m, second, ctx);
-        expectModuleInRange(*m);
-    }
+    expectHostileImportsInRange(ImportASC);
 }
 
 } // namespace

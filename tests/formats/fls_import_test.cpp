@@ -255,13 +255,7 @@ TEST(FlsImport, RepeatedSamplePlaysItsStepsThenLoopsOnItsRepeat)
 
 TEST(FlsImport, HostileImagesLoadInRange)
 {
-    for (const auto& image : hostileImages()) {
-        LoadContext ctx;
-        auto m = NewModule();
-        std::unique_ptr<TModule> second;
-        ImportFLS(image, *m, second, ctx); // the importer alone, without a fix-up
-        expectModuleInRange(*m);
-    }
+    expectHostileImportsInRange(ImportFLS); // the importer alone, without a fix-up
 }
 
 } // namespace

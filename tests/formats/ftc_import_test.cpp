@@ -25,27 +25,17 @@ struct Ftc {
     }
     void stream(int pattern, int ch, std::initializer_list<uint8_t> bytes)
     {
-        b.patch16(table + 6 * static_cast<size_t>(pattern) + 2 * static_cast<size_t>(ch),
-            static_cast<uint16_t>(b.size()));
-        b.bytes(bytes);
+        b.channelStream(table, pattern, ch, bytes);
     }
     void sample(int r, std::initializer_list<uint8_t> bytes)
     {
-        b.patch16(82 + 2 * static_cast<size_t>(r), static_cast<uint16_t>(b.size()));
-        b.bytes(bytes);
+        b.pointed(82 + 2 * static_cast<size_t>(r), bytes);
     }
     void ornament(int r, std::initializer_list<uint8_t> bytes)
     {
-        b.patch16(146 + 2 * static_cast<size_t>(r), static_cast<uint16_t>(b.size()));
-        b.bytes(bytes);
+        b.pointed(146 + 2 * static_cast<size_t>(r), bytes);
     }
-    std::unique_ptr<TModule> import(LoadContext& ctx) const
-    {
-        auto m = NewModule();
-        std::unique_ptr<TModule> second;
-        EXPECT_TRUE(ImportFTC(b.image(), *m, second, ctx));
-        return m;
-    }
+    std::unique_ptr<TModule> import(LoadContext& ctx) const { return importWith(ImportFTC, b.image(), ctx); }
 };
 
 TChannelCell cell(uint8_t note, uint8_t sample = 0, uint8_t ornament = 0, uint8_t volume = 0,
@@ -161,13 +151,7 @@ TEST(FtcImport, LongSampleIsCutAndReported)
 
 TEST(FtcImport, HostileImagesStayInRange)
 {
-    for (const auto& img : hostileImages()) {
-        auto m = NewModule();
-        std::unique_ptr<TModule> second;
-        LoadContext ctx;
-        ImportFTC(img, *m, second, ctx);
-        expectModuleInRange(*m);
-    }
+    expectHostileImportsInRange(ImportFTC);
 }
 
 } // namespace

@@ -24,28 +24,21 @@ struct Gtr {
     }
     void sample(int n, std::initializer_list<uint8_t> bytes)
     {
-        b.patch16(37 + 2 * static_cast<size_t>(n), static_cast<uint16_t>(b.size()));
-        b.bytes(bytes);
+        b.pointed(37 + 2 * static_cast<size_t>(n), bytes);
     }
     void ornament(int n, std::initializer_list<uint8_t> bytes)
     {
-        b.patch16(69 + 2 * static_cast<size_t>(n), static_cast<uint16_t>(b.size()));
-        b.bytes(bytes);
+        b.pointed(69 + 2 * static_cast<size_t>(n), bytes);
     }
     void stream(int pattern, int ch, std::initializer_list<uint8_t> bytes)
     {
-        b.patch16(101 + 6 * static_cast<size_t>(pattern) + 2 * static_cast<size_t>(ch),
-            static_cast<uint16_t>(b.size()));
-        b.bytes(bytes);
+        b.channelStream(101, pattern, ch, bytes);
     }
 };
 
 std::unique_ptr<TModule> importGtr(const ModuleImage& image, LoadContext& ctx)
 {
-    auto m = NewModule({ 2, true });
-    std::unique_ptr<TModule> second;
-    EXPECT_TRUE(ImportGTR(image, *m, second, ctx));
-    return m;
+    return importWith(ImportGTR, image, ctx, { 2, true });
 }
 
 TEST(GtrImport, ModuleFromLayoutComesOverFieldByField)

@@ -52,6 +52,18 @@ public:
         bytes_[offset] = static_cast<uint8_t>(v);
         bytes_[offset + 1] = static_cast<uint8_t>(v >> 8);
     }
+    // Appends `vs` and points the 16-bit pointer at `entry` to them.
+    ImageBuilder& pointed(size_t entry, std::initializer_list<uint8_t> vs)
+    {
+        patch16(entry, static_cast<uint16_t>(size()));
+        return bytes(vs);
+    }
+    // The same for channel `ch` (0..2) of pattern `pattern` in a table of
+    // three stream pointers per pattern at `table`.
+    ImageBuilder& channelStream(size_t table, int pattern, int ch, std::initializer_list<uint8_t> vs)
+    {
+        return pointed(table + 6 * static_cast<size_t>(pattern) + 2 * static_cast<size_t>(ch), vs);
+    }
     void patch8(size_t offset, uint8_t v)
     {
         at(offset + 1);

@@ -5,12 +5,28 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "core/module.h"
 #include "formats/binary_reader.h"
+#include "formats/load_context.h"
 
 namespace zk::test {
+
+using ImportFn = bool (*)(const ModuleImage&, TModule&, std::unique_ptr<TModule>&, LoadContext&);
+
+// Runs `import` on a fresh module made with `defaults`, expecting it to
+// succeed with one module (only Turbo Sound files give a second).
+inline std::unique_ptr<TModule> importWith(
+    ImportFn import, const ModuleImage& image, LoadContext& ctx, const ModuleDefaults& defaults = {})
+{
+    auto m = NewModule(defaults);
+    std::unique_ptr<TModule> second;
+    EXPECT_TRUE(import(image, *m, second, ctx));
+    EXPECT_EQ(second, nullptr);
+    return m;
+}
 
 inline void expectModuleInRange(const TModule& m)
 {
@@ -98,6 +114,19 @@ inline std::vector<ModuleImage> hostileImages()
         }
     }
     return images;
+}
+
+// Feeds every hostile image to `import` (whatever it answers) and checks the
+// module it leaves.
+inline void expectHostileImportsInRange(ImportFn import)
+{
+    for (const auto& image : hostileImages()) {
+        auto m = NewModule();
+        std::unique_ptr<TModule> second;
+        LoadContext ctx;
+        import(image, *m, second, ctx);
+        expectModuleInRange(*m);
+    }
 }
 
 } // namespace zk::test

@@ -18,10 +18,7 @@ TChannelCell cell(uint8_t note, uint8_t sample = 0, uint8_t ornament = 0, uint8_
 
 std::unique_ptr<TModule> importPsc(const ImageBuilder& b, LoadContext& ctx)
 {
-    auto m = NewModule();
-    std::unique_ptr<TModule> second;
-    EXPECT_TRUE(ImportPSC(b.image(), *m, second, ctx));
-    return m;
+    return importWith(ImportPSC, b.image(), ctx);
 }
 
 TEST(PscImport, ModuleFromLayoutComesOverFieldByField)
@@ -114,13 +111,7 @@ TEST(PscImport, ModuleFromLayoutComesOverFieldByField)
 
 TEST(PscImport, HostileImagesStayInRange)
 {
-    for (const auto& img : hostileImages()) {
-        auto m = NewModule();
-        std::unique_ptr<TModule> second;
-        LoadContext ctx;
-        ImportPSC(img, *m, second, ctx);
-        expectModuleInRange(*m);
-    }
+    expectHostileImportsInRange(ImportPSC);
 }
 
 } // namespace

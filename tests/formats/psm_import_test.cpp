@@ -29,10 +29,7 @@ TEST(PsmImport, ModuleFromLayoutComesOverFieldByField)
     b.fill(14);
     b.patch8(table, 5);
     b.patch8(table + 7, 7);
-    auto stream = [&](size_t entry, std::initializer_list<uint8_t> bytes) {
-        b.patch16(entry, static_cast<uint16_t>(b.size()));
-        b.bytes(bytes);
-    };
+    auto stream = [&](size_t entry, std::initializer_list<uint8_t> bytes) { b.pointed(entry, bytes); };
     // Pattern 0. A: sample 1, volume 10, note-driven envelope, note 0 (48
     // down from 48); volume 15 and the same note. C: sample 0, twice 12 down.
     stream(table + 1, { 0x62, 0x9A, 0xA1, 0x00, 0x9F, 0x00 });
@@ -136,13 +133,7 @@ TEST(PsmImport, LongTextSplitsIntoTitleAndAuthor)
 
 TEST(PsmImport, HostileImagesStayInRange)
 {
-    for (const auto& img : hostileImages()) {
-        auto m = NewModule();
-        std::unique_ptr<TModule> second;
-        LoadContext ctx;
-        ImportPSM(img, *m, second, ctx);
-        expectModuleInRange(*m);
-    }
+    expectHostileImportsInRange(ImportPSM);
 }
 
 } // namespace

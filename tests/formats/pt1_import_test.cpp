@@ -24,28 +24,21 @@ struct Pt1 {
     }
     void sample(int fileNumber, std::initializer_list<uint8_t> bytes)
     {
-        b.patch16(3 + 2 * static_cast<size_t>(fileNumber), static_cast<uint16_t>(b.size()));
-        b.bytes(bytes);
+        b.pointed(3 + 2 * static_cast<size_t>(fileNumber), bytes);
     }
     void ornament(int n, std::initializer_list<uint8_t> bytes)
     {
-        b.patch16(35 + 2 * static_cast<size_t>(n), static_cast<uint16_t>(b.size()));
-        b.bytes(bytes);
+        b.pointed(35 + 2 * static_cast<size_t>(n), bytes);
     }
     void stream(int pattern, int ch, std::initializer_list<uint8_t> bytes)
     {
-        b.patch16(table + 6 * static_cast<size_t>(pattern) + 2 * static_cast<size_t>(ch),
-            static_cast<uint16_t>(b.size()));
-        b.bytes(bytes);
+        b.channelStream(table, pattern, ch, bytes);
     }
 };
 
 std::unique_ptr<TModule> importPt1(const ModuleImage& image, LoadContext& ctx)
 {
-    auto m = NewModule({ 2, true });
-    std::unique_ptr<TModule> second;
-    EXPECT_TRUE(ImportPT1(image, *m, second, ctx));
-    return m;
+    return importWith(ImportPT1, image, ctx, { 2, true });
 }
 
 TEST(Pt1Import, ModuleFromLayoutComesOverFieldByField)

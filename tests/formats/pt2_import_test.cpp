@@ -19,16 +19,8 @@ struct Pt2 {
         b.u8(speed).u8(static_cast<uint8_t>(positions.size())).u8(loop).at(101).text(title, 30).at(131);
         b.bytes(positions).u8(0xFF);
     }
-    void sample(int n, std::initializer_list<uint8_t> bytes)
-    {
-        b.patch16(3 + 2 * n, static_cast<uint16_t>(b.size()));
-        b.bytes(bytes);
-    }
-    void ornament(int n, std::initializer_list<uint8_t> bytes)
-    {
-        b.patch16(67 + 2 * n, static_cast<uint16_t>(b.size()));
-        b.bytes(bytes);
-    }
+    void sample(int n, std::initializer_list<uint8_t> bytes) { b.pointed(3 + 2 * n, bytes); }
+    void ornament(int n, std::initializer_list<uint8_t> bytes) { b.pointed(67 + 2 * n, bytes); }
     // Pattern table with room for `count` patterns; streams are set later.
     size_t table = 0;
     void patternTable(int count)
@@ -39,19 +31,13 @@ struct Pt2 {
     }
     void stream(int pattern, int ch, std::initializer_list<uint8_t> bytes)
     {
-        b.patch16(table + 6 * static_cast<size_t>(pattern) + 2 * static_cast<size_t>(ch),
-            static_cast<uint16_t>(b.size()));
-        b.bytes(bytes);
+        b.channelStream(table, pattern, ch, bytes);
     }
 };
 
 std::unique_ptr<TModule> importPt2(const ModuleImage& image, LoadContext& ctx)
 {
-    auto m = NewModule();
-    std::unique_ptr<TModule> second;
-    EXPECT_TRUE(ImportPT2(image, *m, second, ctx));
-    EXPECT_EQ(second, nullptr);
-    return m;
+    return importWith(ImportPT2, image, ctx);
 }
 
 TChannelCell cell(uint8_t note, uint8_t sample = 0, uint8_t ornament = 0, uint8_t volume = 0,

@@ -32,10 +32,7 @@ std::unique_ptr<TModule> importSqt(const ImageBuilder& b, LoadContext& ctx)
 {
     ModuleImage img = b.image();
     EXPECT_TRUE(FixupSQTrackerAddresses(img));
-    auto m = NewModule();
-    std::unique_ptr<TModule> second;
-    EXPECT_TRUE(ImportSQT(img, *m, second, ctx));
-    return m;
+    return importWith(ImportSQT, img, ctx);
 }
 
 TEST(SqtImport, AbsoluteAddressesAreFixedAndTheModuleComesOver)

@@ -38,28 +38,21 @@ struct Stp {
     }
     void sample(int fileNumber, std::initializer_list<uint8_t> bytes)
     {
-        b.patch16(samples + 2 * static_cast<size_t>(fileNumber), static_cast<uint16_t>(b.size()));
-        b.bytes(bytes);
+        b.pointed(samples + 2 * static_cast<size_t>(fileNumber), bytes);
     }
     void ornament(int n, std::initializer_list<uint8_t> bytes)
     {
-        b.patch16(ornaments + 2 * static_cast<size_t>(n), static_cast<uint16_t>(b.size()));
-        b.bytes(bytes);
+        b.pointed(ornaments + 2 * static_cast<size_t>(n), bytes);
     }
     void stream(int pattern, int ch, std::initializer_list<uint8_t> bytes)
     {
-        b.patch16(table + 6 * static_cast<size_t>(pattern) + 2 * static_cast<size_t>(ch),
-            static_cast<uint16_t>(b.size()));
-        b.bytes(bytes);
+        b.channelStream(table, pattern, ch, bytes);
     }
 };
 
 std::unique_ptr<TModule> importStp(const ModuleImage& image, LoadContext& ctx)
 {
-    auto m = NewModule({ 2, true });
-    std::unique_ptr<TModule> second;
-    EXPECT_TRUE(ImportSTP(image, *m, second, ctx));
-    return m;
+    return importWith(ImportSTP, image, ctx, { 2, true });
 }
 
 TEST(StpImport, ModuleFromLayoutComesOverFieldByField)

@@ -353,31 +353,43 @@ void closeLoop(int n, int k, int& length, int& loop)
     loop = std::clamp(k, 0, length - 1);
 }
 
+// Runs an instrument program from `start` until it has made 64 ticks or
+// StepBytes bytes. 0x80 jumps to the 16-bit address that follows; a jump to
+// a byte already run closes the loop (see closeLoop) and ends the run. Every
+// other byte goes to `step(b, in)`, which reads its operands from `in` and
+// counts the ticks it makes in n. Returns whether a loop was closed.
+template <class Step>
+bool runProgram(const ModuleImage& img, uint16_t start, int& n, int& length, int& loop, Step step)
+{
+    std::map<uint16_t, int> reached;
+    ImageCursor in(img, start);
+    StepBudget budget(StepBytes);
+    while (n < 64 && budget.take()) {
+        uint16_t at = in.pos();
+        uint8_t b = in.u8();
+        if (b == 0x80) {
+            uint16_t target = in.u16();
+            if (auto it = reached.find(target); it != reached.end()) {
+                closeLoop(n, it->second, length, loop);
+                return true;
+            }
+            in.seek(target);
+            continue;
+        }
+        reached.emplace(at, n);
+        step(b, in);
+    }
+    return false;
+}
+
 Instrument buildInstrument(const ModuleImage& img, const Combo& combo, ImportReport& report)
 {
     Instrument ins;
     std::array<int, 64> amp {};
     int ampLength = 64, ampLoop = 63;
     {
-        std::map<uint16_t, int> reached;
-        ImageCursor in(img, combo.amp);
-        StepBudget budget(StepBytes);
         int n = 0;
-        bool closed = false;
-        while (n < 64 && budget.take()) {
-            uint16_t at = in.pos();
-            uint8_t b = in.u8();
-            if (b == 0x80) {
-                uint16_t target = in.u16();
-                if (auto it = reached.find(target); it != reached.end()) {
-                    closeLoop(n, it->second, ampLength, ampLoop);
-                    closed = true;
-                    break;
-                }
-                in.seek(target);
-                continue;
-            }
-            reached.emplace(at, n);
+        bool closed = runProgram(img, combo.amp, n, ampLength, ampLoop, [&](uint8_t b, ImageCursor& in) {
             if (b < 30) {
                 int hold = in.u8();
                 if (b > 15)
@@ -389,7 +401,7 @@ Instrument buildInstrument(const ModuleImage& img, const Combo& combo, ImportRep
                     report.note("amplitudes outside 0..15 were held to that range");
                 amp[static_cast<size_t>(n++)] = std::clamp(b - 50, 0, 15);
             }
-        }
+        });
         if (!closed)
             amp[63] = 0;
     }
@@ -398,26 +410,10 @@ Instrument buildInstrument(const ModuleImage& img, const Combo& combo, ImportRep
     std::array<uint8_t, 64> mixer {};
     int ornLength = 64, ornLoop = 63;
     {
-        std::map<uint16_t, int> reached;
-        ImageCursor in(img, combo.tone);
-        StepBudget budget(StepBytes);
         int n = 0, v = 0;
         uint8_t mix = combo.mixer;
-        bool relative = false, closed = false;
-        while (n < 64 && budget.take()) {
-            uint16_t at = in.pos();
-            uint8_t b = in.u8();
-            if (b == 0x80) {
-                uint16_t target = in.u16();
-                if (auto it = reached.find(target); it != reached.end()) {
-                    closeLoop(n, it->second, ornLength, ornLoop);
-                    closed = true;
-                    break;
-                }
-                in.seek(target);
-                continue;
-            }
-            reached.emplace(at, n);
+        bool relative = false;
+        bool closed = runProgram(img, combo.tone, n, ornLength, ornLoop, [&](uint8_t b, ImageCursor&) {
             if (b == 0x82 || b == 0x83) {
                 relative = b == 0x82;
             } else if (b == 0x84) {
@@ -431,7 +427,7 @@ Instrument buildInstrument(const ModuleImage& img, const Combo& combo, ImportRep
                 mixer[static_cast<size_t>(n)] = mix;
                 ++n;
             }
-        }
+        });
         // A program that ran out of bytes holds its last state.
         for (int i = std::max(n, 1); i < 64 && !closed; ++i) {
             value[static_cast<size_t>(i)] = value[static_cast<size_t>(i - 1)];

@@ -150,6 +150,43 @@ struct CompanionUsage {
     }
 };
 
+// The part of a pattern reader (see walkPatternLines) that the formats with
+// companion ornaments share: three streams from the pointer table at `table`,
+// channel A's 0xFF ending the pattern, and a skip per channel that holds
+// until changed. `Reader::read(ch, line)` reads one channel line, setting
+// skip_ and the usage; the companions are noted after it.
+template <class Reader> class CompanionPatternReader {
+public:
+    bool patternEnds() const { return streams_[0].peek() == 0xFF; }
+
+    int readLine(int ch, int line)
+    {
+        static_cast<Reader*>(this)->read(ch, line);
+        usage_.noteCompanion(ch);
+        return skip_[static_cast<size_t>(ch)];
+    }
+
+    void endLine(int) { }
+
+protected:
+    CompanionPatternReader(const ModuleImage& image, uint16_t table, int number, TPattern& p,
+        CompanionUsage& usage, ImportReport& report)
+        : p_(p)
+        , usage_(usage)
+        , report_(report)
+        , number_(number)
+        , streams_(channelStreams(image, table, number, report))
+    {
+    }
+
+    TPattern& p_;
+    CompanionUsage& usage_;
+    ImportReport& report_;
+    int number_;
+    std::array<ImageCursor, 3> streams_;
+    std::array<int, 3> skip_ {};
+};
+
 // Reads one pattern line by line. For every line i (at most 256) and every
 // channel, the channel's counter goes down by one; below zero, for channel A
 // first `patternEnds()` is asked, then `readLine(ch, line)` reads the

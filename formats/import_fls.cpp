@@ -43,30 +43,17 @@ int endOfFirstChannel(const ModuleImage& image, int at, int len, StepBudget& bud
     return -1;
 }
 
-class PatternReader {
+class PatternReader : public CompanionPatternReader<PatternReader> {
 public:
     PatternReader(
         const ModuleImage& image, int number, TPattern& p, CompanionUsage& usage, ImportReport& report)
-        : p_(p)
-        , usage_(usage)
-        , report_(report)
-        , number_(number)
-        , streams_(channelStreams(image, static_cast<uint16_t>(6 * number), number, report))
+        : CompanionPatternReader(image, static_cast<uint16_t>(6 * number), number, p, usage, report)
     {
     }
-
-    bool patternEnds() const { return streams_[0].peek() == 0xFF; }
-
-    int readLine(int ch, int line)
-    {
-        read(ch, line);
-        usage_.noteCompanion(ch);
-        return skip_[static_cast<size_t>(ch)];
-    }
-
-    void endLine(int) { }
 
 private:
+    friend class CompanionPatternReader<PatternReader>;
+
     void read(int ch, int line)
     {
         auto& c = streams_[static_cast<size_t>(ch)];
@@ -102,13 +89,6 @@ private:
         }
         noteUnendedLine(number_, report_);
     }
-
-    TPattern& p_;
-    CompanionUsage& usage_;
-    ImportReport& report_;
-    int number_;
-    std::array<ImageCursor, 3> streams_;
-    std::array<int, 3> skip_ {};
 };
 
 // Loop and length of a 32-step sample or ornament from a sample record's

@@ -17,30 +17,17 @@ constexpr uint16_t kPatternTablePointer = 67;
 constexpr uint16_t kTitle = 69;
 constexpr uint16_t kPositions = 99;
 
-class PatternReader {
+class PatternReader : public CompanionPatternReader<PatternReader> {
 public:
     PatternReader(const ModuleImage& image, uint16_t table, int number, TPattern& p, CompanionUsage& usage,
         ImportReport& report)
-        : p_(p)
-        , usage_(usage)
-        , report_(report)
-        , number_(number)
-        , streams_(channelStreams(image, table, number, report))
+        : CompanionPatternReader(image, table, number, p, usage, report)
     {
     }
-
-    bool patternEnds() const { return streams_[0].peek() == 0xFF; }
-
-    int readLine(int ch, int line)
-    {
-        read(ch, line);
-        usage_.noteCompanion(ch);
-        return skip_[static_cast<size_t>(ch)];
-    }
-
-    void endLine(int) { }
 
 private:
+    friend class CompanionPatternReader<PatternReader>;
+
     void read(int ch, int line)
     {
         auto& c = streams_[static_cast<size_t>(ch)];
@@ -86,13 +73,6 @@ private:
         }
         noteUnendedLine(number_, report_);
     }
-
-    TPattern& p_;
-    CompanionUsage& usage_;
-    ImportReport& report_;
-    int number_;
-    std::array<ImageCursor, 3> streams_;
-    std::array<int, 3> skip_ {};
 };
 
 // Length and loop of file sample n (1..16) as the module holds them; a

@@ -69,31 +69,21 @@ int findRecord(const ModuleImage& image, uint16_t at, int size, int count, int n
     return -1;
 }
 
-class PatternReader {
+class PatternReader : public CompanionPatternReader<PatternReader> {
 public:
     PatternReader(const ModuleImage& image, int record, uint8_t transposition, int number, TPattern& p,
         CompanionUsage& usage, ImportReport& report)
-        : p_(p)
-        , usage_(usage)
-        , report_(report)
-        , number_(number)
+        : CompanionPatternReader(image, static_cast<uint16_t>(record + 1), number, p, usage, report)
         , transposition_(transposition)
-        , streams_(channelStreams(image, static_cast<uint16_t>(record + 1), number, report))
     {
     }
 
-    bool patternEnds() const { return broken_ || streams_[0].peek() == 0xFF; }
-
-    int readLine(int ch, int line)
-    {
-        read(ch, line);
-        usage_.noteCompanion(ch);
-        return skip_[static_cast<size_t>(ch)];
-    }
-
-    void endLine(int) { }
+    // A line without an end cuts the pattern there.
+    bool patternEnds() const { return broken_ || CompanionPatternReader::patternEnds(); }
 
 private:
+    friend class CompanionPatternReader<PatternReader>;
+
     void read(int ch, int line)
     {
         auto& c = streams_[static_cast<size_t>(ch)];
@@ -140,13 +130,7 @@ private:
             "pattern " + std::to_string(number_) + ": a line without an end; the pattern is cut there");
     }
 
-    TPattern& p_;
-    CompanionUsage& usage_;
-    ImportReport& report_;
-    int number_;
     uint8_t transposition_;
-    std::array<ImageCursor, 3> streams_;
-    std::array<int, 3> skip_ {};
     bool broken_ = false;
 };
 

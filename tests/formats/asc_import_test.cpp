@@ -59,12 +59,6 @@ struct Asc {
     }
 };
 
-TChannelCell cell(uint8_t note, uint8_t sample = 0, uint8_t ornament = 0, uint8_t volume = 0,
-    uint8_t envelope = 0, uint8_t command = 0, uint8_t delay = 0, uint8_t parameter = 0)
-{
-    return TChannelCell { note, sample, ornament, volume, envelope, command, delay, parameter };
-}
-
 TEST(AscImport, ModuleFromLayoutComesOverFieldByField)
 {
     Asc f(6, 1, { 0, 1, 0 }, 2, "SONG", "SOMEONE");
@@ -238,10 +232,7 @@ TEST(AscImport, SampleEndingWithBitFiveAloneFallsSilent)
     auto m = f.import(ctx);
     NormaliseModule(*m);
     PlayerEngine player;
-    player.SelectPlayer(m.get(), 1);
-    player.SetDelay(m->Speed);
-    player.SetCurrentPosition(0);
-    player.ResetPlayer(true);
+    startSong(player, *m);
     const int amplitude[] = { 15, 12, 0, 0, 0, 0, 0, 0, 0 };
     for (int t = 0; t < 9; ++t) {
         player.StepModule();

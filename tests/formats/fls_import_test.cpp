@@ -242,10 +242,7 @@ TEST(FlsImport, RepeatedSamplePlaysItsStepsThenLoopsOnItsRepeat)
     ASSERT_TRUE(fixed);
     NormaliseModule(*m);
     PlayerEngine p;
-    p.SelectPlayer(m.get(), 1);
-    p.SetDelay(m->Speed);
-    p.SetCurrentPosition(0);
-    p.ResetPlayer(true);
+    startSong(p, *m);
     for (int k = 0; k < 48; ++k) {
         p.StepModule();
         int tick = k < 32 ? k : 8 + (k - 32) % 4;

@@ -38,12 +38,6 @@ struct Ftc {
     std::unique_ptr<TModule> import(LoadContext& ctx) const { return importWith(ImportFTC, b.image(), ctx); }
 };
 
-TChannelCell cell(uint8_t note, uint8_t sample = 0, uint8_t ornament = 0, uint8_t volume = 0,
-    uint8_t envelope = 0, uint8_t command = 0, uint8_t delay = 0, uint8_t parameter = 0)
-{
-    return TChannelCell { note, sample, ornament, volume, envelope, command, delay, parameter };
-}
-
 TEST(FtcImport, ModuleFromLayoutComesOverFieldByField)
 {
     Ftc f("ABCDEFGHIJKLMNOPQRSTUVWXYZ012345  AUTHOR", 5, 1, { { 0, 0 }, { 0, 12 }, { 0, 0 } });

@@ -16,12 +16,6 @@ namespace {
 
 constexpr uint16_t Base = 0x8000;
 
-TChannelCell cell(uint8_t note, uint8_t sample = 0, uint8_t ornament = 0, uint8_t volume = 0,
-    uint8_t envelope = 0, uint8_t command = 0, uint8_t delay = 0, uint8_t parameter = 0)
-{
-    return TChannelCell { note, sample, ornament, volume, envelope, command, delay, parameter };
-}
-
 // Channel A, one 24-tick period: noise 0; two notes 0x25 of 4 ticks in a
 // loop; a call that sets noise 5, steps it by 3 and plays 0x30; legato with
 // the same note twice (2 ticks each); 0x25 transposed by +12 for 2 ticks
@@ -189,10 +183,7 @@ TEST(FxmImport, EventsSoundOnTheTickWhereTheyHappen)
     auto m = importFxm(programImage(), answers, ctx);
     NormaliseModule(*m);
     PlayerEngine player;
-    player.SelectPlayer(m.get(), 1);
-    player.SetDelay(m->Speed);
-    player.SetCurrentPosition(0);
-    player.ResetPlayer(true);
+    startSong(player, *m);
     // Channel A: amplitudes 15, 15, 10 (looping) from each note, notes at
     // ticks 0, 4, 8, 12 and 16; the ornament moves the second tick up an octave.
     const int amplitude[] = { 15, 15, 10, 10, 15, 15, 10, 10, 15, 15, 10, 10, 15, 15, 10, 10, 15, 15 };

@@ -152,10 +152,7 @@ TEST(GtrImport, Version16EnvelopeSoundsOnAfterAnOrnamentChange)
         auto m = importGtr(f.b.image(), ctx);
         NormaliseModule(*m);
         PlayerEngine p;
-        p.SelectPlayer(m.get(), 1);
-        p.SetDelay(m->Speed);
-        p.SetCurrentPosition(0);
-        p.ResetPlayer(true);
+        startSong(p, *m);
         std::vector<uint8_t> amplitude;
         for (int i = 0; i < 4; ++i) {
             p.StepModule();

@@ -9,10 +9,28 @@
 #include <vector>
 
 #include "core/module.h"
+#include "core/player.h"
 #include "formats/binary_reader.h"
 #include "formats/load_context.h"
 
 namespace zk::test {
+
+// A pattern cell with the fields in their order; those left out are 0.
+inline TChannelCell cell(uint8_t note, uint8_t sample = 0, uint8_t ornament = 0, uint8_t volume = 0,
+    uint8_t envelope = 0, uint8_t command = 0, uint8_t delay = 0, uint8_t parameter = 0)
+{
+    return TChannelCell { note, sample, ornament, volume, envelope, command, delay, parameter };
+}
+
+// Starts `p` on `m` (normalised) as chip 1 from position 0 at the module's
+// own speed.
+inline void startSong(PlayerEngine& p, TModule& m)
+{
+    p.SelectPlayer(&m, 1);
+    p.SetDelay(m.Speed);
+    p.SetCurrentPosition(0);
+    p.ResetPlayer(true);
+}
 
 using ImportFn = bool (*)(const ModuleImage&, TModule&, std::unique_ptr<TModule>&, LoadContext&);
 

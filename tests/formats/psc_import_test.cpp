@@ -10,12 +10,6 @@
 namespace zk::test {
 namespace {
 
-TChannelCell cell(uint8_t note, uint8_t sample = 0, uint8_t ornament = 0, uint8_t volume = 0,
-    uint8_t envelope = 0, uint8_t command = 0, uint8_t delay = 0, uint8_t parameter = 0)
-{
-    return TChannelCell { note, sample, ornament, volume, envelope, command, delay, parameter };
-}
-
 std::unique_ptr<TModule> importPsc(const ImageBuilder& b, LoadContext& ctx)
 {
     return importWith(ImportPSC, b.image(), ctx);

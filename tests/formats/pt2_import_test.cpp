@@ -40,12 +40,6 @@ std::unique_ptr<TModule> importPt2(const ModuleImage& image, LoadContext& ctx)
     return importWith(ImportPT2, image, ctx);
 }
 
-TChannelCell cell(uint8_t note, uint8_t sample = 0, uint8_t ornament = 0, uint8_t volume = 0,
-    uint8_t envelope = 0, uint8_t command = 0, uint8_t delay = 0, uint8_t parameter = 0)
-{
-    return TChannelCell { note, sample, ornament, volume, envelope, command, delay, parameter };
-}
-
 TEST(Pt2Import, ModuleFromLayoutComesOverFieldByField)
 {
     Pt2 f(4, 1, { 0, 1, 0 }, "SONG TITLE");

@@ -10,12 +10,6 @@
 namespace zk::test {
 namespace {
 
-TChannelCell cell(uint8_t note, uint8_t sample = 0, uint8_t ornament = 0, uint8_t volume = 0,
-    uint8_t envelope = 0, uint8_t command = 0, uint8_t delay = 0, uint8_t parameter = 0)
-{
-    return TChannelCell { note, sample, ornament, volume, envelope, command, delay, parameter };
-}
-
 // The file as the tracker leaves it in memory at `base`: every table entry
 // is an absolute address. The sample table sits at offset 10 (its entry 0 is
 // the loop pointer), then the ornament table and the channel-pattern table.

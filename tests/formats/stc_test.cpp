@@ -13,6 +13,7 @@ namespace zk {
 namespace {
 
 using test::ImageBuilder;
+using test::startSong;
 using Bytes = std::vector<uint8_t>;
 
 struct StcSample {
@@ -245,10 +246,7 @@ TEST(STCImport, PlaysThroughThePlayer)
     auto m = import(basicFile());
     NormaliseModule(*m);
     PlayerEngine p;
-    p.SelectPlayer(m.get(), 1);
-    p.SetDelay(m->Speed);
-    p.SetCurrentPosition(0);
-    p.ResetPlayer(true);
+    startSong(p, *m);
     bool sounded = false;
     bool looped = false;
     for (int tick = 0; tick < 500; ++tick) {

@@ -201,10 +201,7 @@ std::vector<std::pair<uint16_t, uint8_t>> playChannelA(TModule& m, int ticks)
 {
     NormaliseModule(m);
     PlayerEngine p;
-    p.SelectPlayer(&m, 1);
-    p.SetDelay(m.Speed);
-    p.SetCurrentPosition(0);
-    p.ResetPlayer(true);
+    startSong(p, m);
     std::vector<std::pair<uint16_t, uint8_t>> out;
     for (int i = 0; i < ticks; ++i) {
         p.StepModule();

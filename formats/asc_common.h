@@ -1,7 +1,8 @@
 // Helpers of the importers that renumber samples and ornaments by first use
 // and unroll ornaments made of relative steps (ASC Sound Master, Fast
 // Tracker, Pro Sound Creator; SQ-Tracker and Pro Sound Maker use the
-// renumbering), with small text and bit-field helpers.
+// renumbering), with the initial speed, the line-by-line pattern fill and
+// small text and bit-field helpers.
 #pragma once
 
 #include <cstdint>

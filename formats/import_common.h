@@ -1,7 +1,8 @@
 // Pieces shared by the importers of the foreign tracker formats: titles,
-// sample tick layouts, the line-by-line walk over three channel streams,
-// position lists that drop what the module cannot hold, and the checks that
-// record approximations in the import report.
+// sample tick layouts and repeat unrolling, the line-by-line walk over three
+// channel streams, ornaments that follow a companion sample, position lists
+// that drop what the module cannot hold, patterns numbered by a key, and the
+// checks that record approximations in the import report.
 #pragma once
 
 #include <array>

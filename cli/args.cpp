@@ -19,6 +19,26 @@ std::string Args::next(const std::string& option)
     return items_[pos_++];
 }
 
+static void refuseOption(const std::string& word)
+{
+    if (word.size() > 1 && word[0] == '-')
+        throw UsageError("unknown option " + word);
+}
+
+void fileArgument(const std::string& word, std::string& file)
+{
+    refuseOption(word);
+    if (!file.empty())
+        throw UsageError("one file at a time");
+    file = word;
+}
+
+void fileArguments(const std::string& word, std::vector<std::string>& files)
+{
+    refuseOption(word);
+    files.push_back(word);
+}
+
 long long parseNumber(const std::string& text, const std::string& option, long long lo, long long hi)
 {
     errno = 0;

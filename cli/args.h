@@ -34,6 +34,11 @@ private:
     size_t pos_ = 0;
 };
 
+// A word that is no known option names a file: unknown options are refused,
+// and `fileArgument` also refuses a second file.
+void fileArgument(const std::string& word, std::string& file);
+void fileArguments(const std::string& word, std::vector<std::string>& files);
+
 long long parseNumber(const std::string& text, const std::string& option, long long lo, long long hi);
 
 // Emulator settings a command line may give; unset fields keep the defaults.

@@ -82,11 +82,8 @@ int runConvert(int argc, char** argv)
             to = args.next(a);
             if (to != "pt3" && to != "zk2")
                 throw UsageError("--to takes pt3 or zk2 (got \"" + to + "\")");
-        } else if (!answers.take(a, args)) {
-            if (a.size() > 1 && a[0] == '-')
-                throw UsageError("unknown option " + a);
-            files.push_back(a);
-        }
+        } else if (!answers.take(a, args))
+            fileArguments(a, files);
     }
     if (outDir.empty()) {
         if (files.size() != 2)

@@ -49,11 +49,8 @@ int runInfo(int argc, char** argv)
         }
         if (a == "--int-freq")
             intFreq = static_cast<int>(args.number(a, 1000, 2000000));
-        else if (!answers.take(a, args)) {
-            if (a.size() > 1 && a[0] == '-')
-                throw UsageError("unknown option " + a);
-            files.push_back(a);
-        }
+        else if (!answers.take(a, args))
+            fileArguments(a, files);
     }
     if (files.empty())
         throw UsageError("no file given (see --help)");

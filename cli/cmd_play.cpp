@@ -161,13 +161,8 @@ int runPlay(int argc, char** argv)
             bufferMs = static_cast<int>(args.number(a, 5, 2000));
         } else if (a == "--buffers") {
             buffers = static_cast<int>(args.number(a, 2, 10));
-        } else if (!emu.take(a, args) && !answers.take(a, args)) {
-            if (a.size() > 1 && a[0] == '-')
-                throw UsageError("unknown option " + a);
-            if (!file.empty())
-                throw UsageError("one file at a time");
-            file = a;
-        }
+        } else if (!emu.take(a, args) && !answers.take(a, args))
+            fileArgument(a, file);
     }
     if (listDevices) {
         const auto names = WaveOutDeviceNames();
@@ -182,10 +177,7 @@ int runPlay(int argc, char** argv)
     if (fromGiven && patternGiven)
         throw UsageError("--from and --pattern exclude each other");
 
-    LoadContext ctx;
-    ctx.questions = &answers;
-    LoadResult r = loadOrThrow(file, ctx);
-    printImportReport(file, ctx.report);
+    LoadResult r = loadOrThrow(file, answers);
     TModule& module = *r.module;
 
     if (patternGiven) {

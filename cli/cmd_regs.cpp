@@ -30,20 +30,12 @@ int runRegs(int argc, char** argv)
             loops = static_cast<int>(args.number(a, 1, 1000));
         else if (a == "--ticks")
             maxTicks = args.number(a, 0, 100000000);
-        else if (!answers.take(a, args)) {
-            if (a.size() > 1 && a[0] == '-')
-                throw UsageError("unknown option " + a);
-            if (!file.empty())
-                throw UsageError("one file at a time");
-            file = a;
-        }
+        else if (!answers.take(a, args))
+            fileArgument(a, file);
     }
     if (file.empty())
         throw UsageError("no file given (see --help)");
-    LoadContext ctx;
-    ctx.questions = &answers;
-    LoadResult r = loadOrThrow(file, ctx);
-    printImportReport(file, ctx.report);
+    LoadResult r = loadOrThrow(file, answers);
     SongFrames song(*r.module, r.second.get(), loops);
     for (long long tick = 0; maxTicks < 0 || tick < maxTicks; ++tick) {
         if (!song.step())

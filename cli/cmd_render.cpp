@@ -25,12 +25,13 @@ int runRender(int argc, char** argv)
     while (!args.done()) {
         std::string a = args.next();
         if (a == "--help" || a == "-h") {
-            std::printf("usage: zelvik-cli render [OPTIONS] FILE -o OUT.wav\n"
-                        "Renders the song once through (both chips for a Turbo Sound pair) into a WAV file.\n\n"
-                        "  -o, --output OUT.wav  the file to write\n"
-                        "  --loops N             passes through the song (default 1)\n"
-                        "  --seconds S           render S seconds, looping the song as needed\n%s%s",
-                        EmulatorOptions::help(), FlagAnswers::help());
+            std::printf(
+                "usage: zelvik-cli render [OPTIONS] FILE -o OUT.wav\n"
+                "Renders the song once through (both chips for a Turbo Sound pair) into a WAV file.\n\n"
+                "  -o, --output OUT.wav  the file to write\n"
+                "  --loops N             passes through the song (default 1)\n"
+                "  --seconds S           render S seconds, looping the song as needed\n%s%s",
+                EmulatorOptions::help(), FlagAnswers::help());
             return 0;
         }
         if (a == "-o" || a == "--output")
@@ -39,23 +40,15 @@ int runRender(int argc, char** argv)
             loops = static_cast<int>(args.number(a, 1, 1000));
         else if (a == "--seconds")
             seconds = args.decimal(a, 0, 36000);
-        else if (!emu.take(a, args) && !answers.take(a, args)) {
-            if (a.size() > 1 && a[0] == '-')
-                throw UsageError("unknown option " + a);
-            if (!file.empty())
-                throw UsageError("one file at a time");
-            file = a;
-        }
+        else if (!emu.take(a, args) && !answers.take(a, args))
+            fileArgument(a, file);
     }
     if (file.empty())
         throw UsageError("no file given (see --help)");
     if (out.empty())
         throw UsageError("no output file given: -o OUT.wav");
 
-    LoadContext ctx;
-    ctx.questions = &answers;
-    LoadResult r = loadOrThrow(file, ctx);
-    printImportReport(file, ctx.report);
+    LoadResult r = loadOrThrow(file, answers);
 
     AYEmulator emulator;
     applyEmulatorOptions(emulator, emu, r.chipFrequency);
@@ -98,7 +91,8 @@ int runRender(int argc, char** argv)
     progress.finish();
 
     auto wav = encodeWav(pcm, static_cast<uint32_t>(s.SampleRate), s.NumberOfChannels, s.SampleBit);
-    std::string error = WriteFileAtomically(out, std::string_view(reinterpret_cast<const char*>(wav.data()), wav.size()));
+    std::string error
+        = WriteFileAtomically(out, std::string_view(reinterpret_cast<const char*>(wav.data()), wav.size()));
     if (!error.empty())
         throw std::runtime_error(error);
     double secs = static_cast<double>(pcm.size()) / emulator.FrameBytes() / s.SampleRate;

@@ -15,7 +15,8 @@ void applyEmulatorOptions(AYEmulator& e, const EmulatorOptions& o, std::optional
         e.SetChipFreq(*moduleChipFreq); // out of range: ignored, the default stays
     if (o.intFreq)
         e.SetIntFreq(static_cast<int>(*o.intFreq));
-    e.SetOptimization(o.quality.value_or(true) ? OptimizationMode::ForQuality : OptimizationMode::ForPerformance);
+    e.SetOptimization(
+        o.quality.value_or(true) ? OptimizationMode::ForQuality : OptimizationMode::ForPerformance);
     int order = o.filterOrder.value_or(kDefaultFilterOrder);
     e.SetFilter(order != 0, order != 0 ? order : kDefaultFilterOrder);
     e.SetChannelAllocation(o.allocation.value_or(1));

@@ -72,11 +72,14 @@ bool FlagAnswers::askFxmParameters(FxmParameters& p)
     return true;
 }
 
-LoadResult loadOrThrow(const std::string& path, LoadContext& ctx)
+LoadResult loadOrThrow(const std::string& path, FlagAnswers& answers)
 {
+    LoadContext ctx;
+    ctx.questions = &answers;
     LoadResult r = LoadModuleFile(path, ctx);
     if (!r.ok)
         throw std::runtime_error(path + ": " + r.message());
+    printImportReport(path, ctx.report);
     return r;
 }
 

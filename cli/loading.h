@@ -25,8 +25,9 @@ public:
     bool askFxmParameters(FxmParameters& params) override;
 };
 
-// Loads `path`; on failure throws a message naming the file and the reason.
-LoadResult loadOrThrow(const std::string& path, LoadContext& ctx);
+// Loads `path` with the flags' answers and prints its import notes; on
+// failure throws a message naming the file and the reason.
+LoadResult loadOrThrow(const std::string& path, FlagAnswers& answers);
 
 // Prints the import notes of a load, one per line, behind the file name.
 void printImportReport(const std::string& path, const ImportReport& report);

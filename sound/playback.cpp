@@ -292,7 +292,7 @@ void Playback::open()
     }
 }
 
-bool Playback::PlayFromStart(PlaybackWindow& window)
+bool Playback::prepareSong(PlaybackWindow& window)
 {
     if (window.Module().Positions.Length == 0)
         return false;
@@ -307,25 +307,21 @@ bool Playback::PlayFromStart(PlaybackWindow& window)
         player_.SetCurrentPosition(0);
     }
     ResetAll(true);
+    return true;
+}
+
+bool Playback::PlayFromStart(PlaybackWindow& window)
+{
+    if (!prepareSong(window))
+        return false;
     open();
     return true;
 }
 
 bool Playback::PlayFromPos(PlaybackWindow& window)
 {
-    if (window.Module().Positions.Length == 0)
+    if (!prepareSong(window))
         return false;
-    wave_.StopPlaying();
-    mode_.store(static_cast<int>(PlayMode::Song));
-    chooseWindows(window, true);
-    host_.DisableControls(false);
-    for (int chip = 1; chip <= chipsInUse_; ++chip) {
-        TModule& m = windows_[chipIndex(chip)]->Module();
-        player_.SelectPlayer(&m, chip);
-        player_.SetDelay(m.Speed);
-        player_.SetCurrentPosition(0);
-    }
-    ResetAll(true);
     RerollToLine(window, 1);
     open();
     return true;

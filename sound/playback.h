@@ -159,6 +159,9 @@ public:
 
 private:
     void chooseWindows(PlaybackWindow& window, bool withPartner);
+    // Song play from position 0 on the chosen windows: stops, disables the
+    // controls, prepares and resets every chip. False for an empty song.
+    bool prepareSong(PlaybackWindow& window);
     void open();
     bool songEnds() const;
     int chipIndex(int chip) const { return chip == 2 ? 1 : 0; }

@@ -1,41 +1,25 @@
 // End-to-end checks of zelvik-cli: the binary is run as a user would.
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <sys/wait.h>
 
 #include "core/module.h"
 #include "core/song_time.h"
 #include "formats/text_module.h"
+#include "run_cli.h"
 
 namespace fs = std::filesystem;
 using namespace zk;
 
 namespace {
 
-struct CliRun {
-    int status;
-    std::string out; // stdout and stderr together
-};
+using test::CliRun;
 
 CliRun cli(const std::string& args)
 {
-    std::string cmd = std::string(ZK_BINARY_DIR) + "/zelvik-cli " + args + " 2>&1";
-    CliRun r{-1, {}};
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p)
-        return r;
-    std::array<char, 4096> buf;
-    size_t n;
-    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0)
-        r.out.append(buf.data(), n);
-    int st = pclose(p);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    return r;
+    return test::runCli(args);
 }
 
 std::string slurp(const fs::path& p)
@@ -83,8 +67,9 @@ class Cli : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        dir = fs::temp_directory_path() / ("zk_cli_" + std::to_string(::getpid()) + "_"
-                                           + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir = fs::temp_directory_path()
+            / ("zk_cli_" + std::to_string(::getpid()) + "_"
+                + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::create_directories(dir);
         song = dir / "song.zk2";
         spit(song, TextModuleFileText(*smallSong(), nullptr, {}));
@@ -137,7 +122,8 @@ TEST_F(Cli, RegsPrintsOneLinePerTickWithShapeOnlyWhenWritten)
 TEST_F(Cli, RenderWritesWavOfTheSongLength)
 {
     fs::path wav = dir / "out.wav";
-    CliRun r = cli("render " + song.string() + " -o " + wav.string() + " --bits 8 --channels 1 --rate 22050 --mode performance");
+    CliRun r = cli("render " + song.string() + " -o " + wav.string()
+        + " --bits 8 --channels 1 --rate 22050 --mode performance");
     ASSERT_EQ(r.status, 0) << r.out;
     std::string w = slurp(wav);
     ASSERT_GT(w.size(), 44u);
@@ -145,9 +131,9 @@ TEST_F(Cli, RenderWritesWavOfTheSongLength)
     EXPECT_EQ(w.substr(8, 8), "WAVEfmt ");
     auto u16 = [&](size_t o) { return static_cast<uint8_t>(w[o]) | static_cast<uint8_t>(w[o + 1]) << 8; };
     auto u32 = [&](size_t o) { return static_cast<uint32_t>(u16(o) | u16(o + 2) << 16); };
-    EXPECT_EQ(u16(22), 1);        // channels
-    EXPECT_EQ(u32(24), 22050u);   // rate
-    EXPECT_EQ(u16(34), 8);        // bits
+    EXPECT_EQ(u16(22), 1); // channels
+    EXPECT_EQ(u32(24), 22050u); // rate
+    EXPECT_EQ(u16(34), 8); // bits
     uint32_t samplesPerTick = 452; // round(22050 / 48.828)
     EXPECT_EQ(u32(40), 192 * samplesPerTick);
     EXPECT_EQ(w.size(), 44 + u32(40));
@@ -166,7 +152,7 @@ TEST_F(Cli, BadInputNamesTheFileAndWritesNothing)
     fs::path junk = dir / "junk.zk2", out = dir / "out.pt3";
     spit(junk, "this is no module\r\n");
     spit(out, "keep me");
-    for (const std::string cmd : {"info", "regs"}) {
+    for (const std::string cmd : { "info", "regs" }) {
         CliRun r = cli(cmd + " " + junk.string());
         EXPECT_NE(r.status, 0);
         EXPECT_NE(r.out.find(junk.string() + ": Module not found"), std::string::npos) << r.out;
@@ -203,16 +189,16 @@ TEST(CliOptions, RangesAndHelp)
         std::string says;
     };
     const Case cases[] = {
-        {"render x.zk2 -o y.wav --volume 65", 2, "--volume takes a whole number from 0 to 64"},
-        {"render x.zk2 -o y.wav --filter 100", 2, "power of two"},
-        {"render x.zk2 -o y.wav --alloc xyz", 2, "--alloc takes mono"},
-        {"convert a.stc b.txt", 2, ".zk2 or .pt3"},
-        {"convert x.fxm y.pt3 --fxm-noise-mask 2", 2, "one of 0, 1, 3, 7, 15, 31"},
-        {"frobnicate", 2, "unknown command"},
-        {"render --help", 0, "--seconds"},
-        {"info --help", 0, "usage: zelvik-cli info"},
-        {"regs --help", 0, "FF"},
-        {"convert --help", 0, "--split"},
+        { "render x.zk2 -o y.wav --volume 65", 2, "--volume takes a whole number from 0 to 64" },
+        { "render x.zk2 -o y.wav --filter 100", 2, "power of two" },
+        { "render x.zk2 -o y.wav --alloc xyz", 2, "--alloc takes mono" },
+        { "convert a.stc b.txt", 2, ".zk2 or .pt3" },
+        { "convert x.fxm y.pt3 --fxm-noise-mask 2", 2, "one of 0, 1, 3, 7, 15, 31" },
+        { "frobnicate", 2, "unknown command" },
+        { "render --help", 0, "--seconds" },
+        { "info --help", 0, "usage: zelvik-cli info" },
+        { "regs --help", 0, "FF" },
+        { "convert --help", 0, "--split" },
     };
     for (const auto& c : cases) {
         CliRun r = cli(c.args);

@@ -2,40 +2,24 @@
 // in a file) or with no usable sound device.
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
 #include <filesystem>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "core/module.h"
 #include "core/song_time.h"
 #include "formats/module_loader.h"
+#include "run_cli.h"
 
 namespace fs = std::filesystem;
 
 namespace zk {
 namespace {
 
-struct PlayRun {
-    int status = -1;
-    std::string out; // stdout and stderr together
-};
+using PlayRun = test::CliRun;
 
 PlayRun play(const std::string& env, const std::string& args)
 {
-    const std::string cmd = env + " " + std::string(ZK_BINARY_DIR) + "/zelvik-cli play " + args + " 2>&1";
-    PlayRun r;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p)
-        return r;
-    std::array<char, 4096> buf;
-    size_t n;
-    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0)
-        r.out.append(buf.data(), n);
-    const int st = pclose(p);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    return r;
+    return test::runCli("play " + args, env);
 }
 
 // Two positions of a 16-line pattern with one note, speed 3: 96 ticks.

@@ -225,8 +225,9 @@ TEST(FlsImport, RepeatsUnrollAsTheSampleRecordsSay)
         EXPECT_EQ(s->Loop, c.loop);
         EXPECT_EQ(m->ornament(2)->Length, c.length);
         EXPECT_EQ(m->ornament(2)->Loop, c.loop);
-        if (c.tick32 >= 0)
+        if (c.tick32 >= 0) {
             EXPECT_EQ(s->Ticks[32].ToneOffset, c.tick32);
+        }
     }
 }
 

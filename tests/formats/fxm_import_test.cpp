@@ -191,14 +191,18 @@ TEST(FxmImport, EventsSoundOnTheTickWhereTheyHappen)
         player.StepModule();
         const RegisterFrame& f = player.frame();
         EXPECT_EQ(f.AmplitudeA, amplitude[t]) << "tick " << t;
-        if (t == 0 || t == 2)
+        if (t == 0 || t == 2) {
             EXPECT_EQ(f.ToneA, NotePeriod(1, 35)) << "tick " << t;
-        if (t == 1)
+        }
+        if (t == 1) {
             EXPECT_EQ(f.ToneA, NotePeriod(1, 47));
-        if (t == 9)
+        }
+        if (t == 9) {
             EXPECT_EQ(f.ToneA, NotePeriod(1, 58));
-        if (t == 8)
+        }
+        if (t == 8) {
             EXPECT_EQ(f.Noise, 8);
+        }
     }
 }
 

@@ -161,8 +161,9 @@ TEST(GtrImport, Version16EnvelopeSoundsOnAfterAnOrnamentChange)
         bool kept = version == 16;
         EXPECT_EQ((amplitude[0] & 0x10) != 0, kept); // ornament 2 after the envelope
         EXPECT_EQ((amplitude[2] & 0x10) != 0, kept); // ornament 3 on the next line
-        if (kept)
-            EXPECT_EQ(p.frame(1).EnvelopePeriod, 0x20); // not restarted at period 0
+        if (kept) {
+            EXPECT_EQ(p.frame(1).EnvelopePeriod, 0x20);
+        } // not restarted at period 0
     }
 }
 

@@ -87,6 +87,7 @@ TEST(LevelTables, VolumeCurveAndSilence)
     const auto half = buildLevelTables(2, allocationWeights(1, 2), 16, 2, 32);
     const auto none = buildLevelTables(2, allocationWeights(1, 2), 16, 2, 0);
     EXPECT_EQ(none, LevelTables {});
+    EXPECT_EQ(full.Left[0][31], 19076); // the factor is 1 at the maximum
     EXPECT_EQ(half.Left[0][31], static_cast<int>(std::nearbyint(19076 * (std::sqrt(2.0) - 1))));
 }
 

@@ -1,0 +1,33 @@
+// Runs zelvik-cli as a user would and collects what it prints.
+#pragma once
+
+#include <array>
+#include <cstdio>
+#include <string>
+#include <sys/wait.h>
+
+namespace zk::test {
+
+struct CliRun {
+    int status = -1;
+    std::string out; // stdout and stderr together
+};
+
+// `env` is prefixed to the command line (e.g. "SDL_AUDIODRIVER=dummy").
+inline CliRun runCli(const std::string& args, const std::string& env = "")
+{
+    const std::string cmd = env + " " + std::string(ZK_BINARY_DIR) + "/zelvik-cli " + args + " 2>&1";
+    CliRun r;
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p)
+        return r;
+    std::array<char, 4096> buf;
+    size_t n;
+    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0)
+        r.out.append(buf.data(), n);
+    const int st = pclose(p);
+    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    return r;
+}
+
+} // namespace zk::test

@@ -134,10 +134,10 @@ int IniFile::readInt(const std::string& section, const std::string& key, int def
 
 bool IniFile::readBool(const std::string& section, const std::string& key, bool def) const
 {
-    if (!find(section, key))
-        return def;
-    // Any stored value other than exactly 1 (including text) reads as false.
-    return readInt(section, key, 0) == 1;
+    // A stored number other than exactly 1 reads as false; a missing key or a
+    // value that is no number gives the default, as for every other key.
+    const int sentinel = def ? 1 : 0;
+    return readInt(section, key, sentinel) == 1;
 }
 
 void IniFile::write(const std::string& section, const std::string& key, const std::string& value)

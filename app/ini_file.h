@@ -22,7 +22,7 @@ public:
     std::string readString(const std::string& section, const std::string& key, const std::string& def) const;
     // The stored integer, or def when missing or not a whole decimal number in range.
     int readInt(const std::string& section, const std::string& key, int def) const;
-    // True only when the stored integer is exactly 1 (missing key: def).
+    // True only when the stored integer is exactly 1 (missing key or no number: def).
     bool readBool(const std::string& section, const std::string& key, bool def) const;
 
     // Replaces a key in place or appends it to its section (creating the section).

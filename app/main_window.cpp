@@ -1,6 +1,7 @@
 // Main window: start-up, actions, menus, tool bar, commands and shutdown.
 #include "app/main_window.h"
 
+#include <QAbstractSpinBox>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -23,6 +24,7 @@
 #include "app/playback_link.h"
 #include "editor/child_window.h"
 #include "editor/editor_globals.h"
+#include "editor/position_list.h"
 #include "editor/tracks_view.h"
 #include "sound/ay_emulator.h"
 
@@ -48,6 +50,17 @@ void fillNoteKeys(std::array<uint8_t, 256>& k)
 
 const char* const AllocationNames[7] = { "Mono", "ABC", "ACB", "BAC", "BCA", "CAB", "CBA" };
 
+// The text box behind a focused control: a line edit itself, or the edit part
+// of a spin box (the spin box holds the focus for it).
+QLineEdit* textBox(QWidget* w)
+{
+    if (auto* e = qobject_cast<QLineEdit*>(w))
+        return e;
+    if (auto* spin = qobject_cast<QAbstractSpinBox*>(w))
+        return spin->findChild<QLineEdit*>();
+    return nullptr;
+}
+
 } // namespace
 
 TMainForm::TMainForm(const QString& configPath)
@@ -70,6 +83,7 @@ TMainForm::TMainForm(const QString& configPath)
     createToolBar();
 
     // Start-up state, in order.
+    OpenMidiInput();
     LastChildId = 0;
     lastOpenFolder_ = QCoreApplication::applicationDirPath();
     for (auto& r : RecentFiles)
@@ -84,7 +98,6 @@ TMainForm::TMainForm(const QString& configPath)
     emulator_ = std::make_unique<AYEmulator>();
     emulator_->InitEmulator(44100, 2, 16);
     playback_ = std::make_unique<PlaybackLink>(this, *emulator_);
-    OpenMidiInput();
     LoadOptions(false);
     BuildColorThemes();
     ChangeBackupTimer();
@@ -99,6 +112,8 @@ TMainForm::TMainForm(const QString& configPath)
     auto* timer = new QTimer(this);
     connect(timer, &QTimer::timeout, this, &TMainForm::updateActions);
     timer->start(200);
+    // Commands that follow the focus (edit dispatch, position list) change at once.
+    connect(qApp, &QApplication::focusChanged, this, [this] { updateActions(); });
     updateActions();
 }
 
@@ -203,13 +218,19 @@ void TMainForm::createActions()
     addAction("Merge1", "Merge", QKeySequence("Ctrl+Alt+V"));
     addAction("Tracksmanager1", "Tracks manager", QKeySequence("Ctrl+T"));
     addAction("Globaltransposition1", "Global transposition", QKeySequence("Ctrl+Alt+T"));
-    // Ctrl+L, Ins and Del reach these through the position list while it has the focus.
-    connect(addAction("SetLoopPos", "Set loop position"), &QAction::triggered, this, [this] {
-        if (TMDIChild* c = activeChild())
-            c->SetLoopPos(c->PositionNumber);
-    });
-    addAction("InsertPosition", "Insert position");
-    addAction("DeletePosition", "Delete position");
+    // Enabled only while the position list has the focus, where the list takes
+    // Ctrl+L, Ins and Del itself; elsewhere Ctrl+L stays the looping toggle.
+    connect(addAction("SetLoopPos", "Set loop position", QKeySequence("Ctrl+L")), &QAction::triggered, this,
+        [this] {
+            TMDIChild* c = activeChild();
+            if (!c || !c->Module)
+                return;
+            const int p = c->positionList()->selLeft();
+            if (p != c->Module->Positions.Loop)
+                c->SetLoopPos(p);
+        });
+    addAction("InsertPosition", "Insert position", QKeySequence(Qt::Key_Insert));
+    addAction("DeletePosition", "Delete position", QKeySequence(Qt::Key_Delete));
     // Short hint (tool tip) and long hint (status bar) of the transpositions.
     const char* const transpositions[4][4] = {
         { "TransposeUp1", "Transpose +1", "+1 semitone",
@@ -405,7 +426,8 @@ void TMainForm::updateActions()
     action("FileClose1")->setEnabled(any);
     action("FileSave1")->setEnabled(any && (c->Modified || (c->TSPartner && c->TSPartner->Modified)));
     action("FileSaveAs1")->setEnabled(any);
-    for (const char* n : { "PlayFromPos1", "Play1", "PlayPatFromLine", "PlayPat" })
+    for (const char* n :
+        { "PlayFromPos1", "Play1", "PlayPatFromLine", "PlayPat", "ToggleLooping", "ToggleLoopingAll" })
         action(n)->setEnabled(any);
     action("Stop1")->setEnabled(any && playing);
     // Undo history, the clipboard of the pattern editor, the tools and the dialogs
@@ -415,11 +437,13 @@ void TMainForm::updateActions()
              "DeletePosition", "TransposeUp1", "TransposeDown1", "TransposeUp12", "TransposeDown12",
              "ExpandTwice1", "Compresspattern1", "RenumberPatterns", "AutoNumeratePatterns" })
         action(n)->setEnabled(false);
-    action("SetLoopPos")->setEnabled(any && c->Module && c->PositionNumber < c->Module->Positions.Length);
-    // Edit dispatch: a text box with a selection (cut, copy) or any text box (paste).
     QWidget* f = QApplication::focusWidget();
-    auto* edit = qobject_cast<QLineEdit*>(f);
     const bool inChild = any && f && c->isAncestorOf(f);
+    action("SetLoopPos")
+        ->setEnabled(inChild && f == static_cast<QWidget*>(c->positionList()) && c->Module
+            && c->positionList()->selLeft() < c->Module->Positions.Length);
+    // Edit dispatch: a text box with a selection (cut, copy) or any text box (paste).
+    QLineEdit* edit = textBox(f);
     const bool editable = inChild && edit && !edit->isReadOnly();
     action("EditCut1")->setEnabled(editable && edit->hasSelectedText());
     action("EditCopy1")->setEnabled(inChild && edit && edit->hasSelectedText());
@@ -428,7 +452,7 @@ void TMainForm::updateActions()
 
 void TMainForm::editDispatch(int which)
 {
-    auto* edit = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    QLineEdit* edit = textBox(QApplication::focusWidget());
     if (!edit)
         return; // the pattern editor's clipboard belongs to its fragment operations
     if (which == 0)

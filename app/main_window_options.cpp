@@ -69,16 +69,21 @@ void TMainForm::LoadOptions(bool synchronising)
         g.TrackNumberOfLines = std::clamp(s.TrackNumberOfLines, 3, 256);
         g.linesChanged = true;
     }
-    g.patternFont
-        = patternEditorFont(QString::fromStdString(s.TrackFontName), s.TrackFontSize, s.TrackFontBold);
+    // A damaged size would make the pattern view unusable: the default stands in.
+    const int fontSize
+        = s.TrackFontSize >= 1 && s.TrackFontSize <= 200 ? s.TrackFontSize : Settings {}.TrackFontSize;
+    g.patternFont = patternEditorFont(QString::fromStdString(s.TrackFontName), fontSize, s.TrackFontBold);
     g.fontsChanged = true;
     if (!synchronising) {
         if (s.WindowMaximized) {
             setWindowState(windowState() | Qt::WindowMaximized);
         } else {
             setWindowState(windowState() & ~Qt::WindowMaximized);
-            setGeometry(
-                s.WindowX, s.WindowY, std::max(s.WindowWidth, minimumWidth()), std::max(s.WindowHeight, 200));
+            // The stored place is the frame's corner (x(), y() when saved) and the
+            // size the client's: move() and resize() take them so, and the window
+            // comes back where it was instead of one title bar lower each run.
+            move(s.WindowX, s.WindowY);
+            resize(std::max(s.WindowWidth, minimumWidth()), std::max(s.WindowHeight, 200));
         }
     }
     // Colour themes: the current theme's name and the user themes are kept; the

@@ -11,10 +11,12 @@
 #include <QMdiSubWindow>
 #include <QMimeData>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QUrl>
 
 #include "editor/child_window.h"
 #include "editor/editor_globals.h"
+#include "editor/position_list.h"
 #include "editor/tracks_view.h"
 #include "gui_support.h"
 
@@ -64,6 +66,13 @@ TEST(MainWindow, ActionsCarryTheirCaptionsAndShortcuts)
         { "SaveforZXMenu", "Save with ZX Spectrum player", {} },
         { "RenumberPatterns", "Renumber patterns", {} },
         { "AutoNumeratePatterns", "Fill empty positions", {} },
+        { "SetLoopPos", "Set loop position", QKeySequence("Ctrl+L") },
+        { "InsertPosition", "Insert position", QKeySequence(Qt::Key_Insert) },
+        { "DeletePosition", "Delete position", QKeySequence(Qt::Key_Delete) },
+        { "TransposeUp1", "Transpose +1", {} },
+        { "TransposeDown12", "Transpose -12", {} },
+        { "ExpandTwice1", "Expand pattern", {} },
+        { "Compresspattern1", "Compress pattern", {} },
     };
     for (const Case& c : cases) {
         QAction* a = f.form->action(c.name);
@@ -71,11 +80,46 @@ TEST(MainWindow, ActionsCarryTheirCaptionsAndShortcuts)
         EXPECT_EQ(a->text(), c.caption) << c.name;
         EXPECT_EQ(a->shortcut(), c.key) << c.name;
     }
-    // Without a window: Save, Save As, Close and the play commands are off.
+    // Without a window: Save, Save As, Close and the play and looping commands are off.
     f.form->updateActions();
-    for (const char* n : { "FileSave1", "FileSaveAs1", "FileClose1", "Play1", "Stop1" })
+    for (const char* n :
+        { "FileSave1", "FileSaveAs1", "FileClose1", "Play1", "Stop1", "ToggleLooping", "ToggleLoopingAll" })
         EXPECT_FALSE(f.form->action(n)->isEnabled()) << n;
-    EXPECT_TRUE(f.form->action("FileNew1")->isEnabled());
+    for (const char* n : { "FileNew1", "ToggleChip", "ToggleChanAlloc", "DuplicateLastNoteParams" })
+        EXPECT_TRUE(f.form->action(n)->isEnabled()) << n;
+}
+
+TEST(MainWindow, FocusDecidesLoopPositionAndEditCommands)
+{
+    Frame f;
+    TMDIChild* w = f.form->CreateModuleWindow();
+    QApplication::setActiveWindow(f.form.get());
+    struct Case {
+        QWidget* focus;
+        bool loopPos, copy, paste;
+    };
+    w->Edit3->setText("title");
+    const Case cases[] = {
+        { w->positionList(), true, false, false },
+        { w->Edit3, false, true, true },
+        { w->UpDown1, false, false, true }, // a spin box is a text box too
+        { w->tracks(), false, false, false },
+    };
+    for (const Case& c : cases) {
+        c.focus->setFocus();
+        QApplication::processEvents();
+        ASSERT_EQ(QApplication::focusWidget(), c.focus) << c.focus->objectName().toStdString();
+        if (c.focus == w->Edit3) {
+            w->Edit3->selectAll(); // a selection is cleared when the focus leaves
+            f.form->updateActions();
+        }
+        const std::string at = c.focus->metaObject()->className();
+        EXPECT_EQ(f.form->action("SetLoopPos")->isEnabled(), c.loopPos) << at;
+        EXPECT_EQ(f.form->action("EditCopy1")->isEnabled(), c.copy) << at;
+        EXPECT_EQ(f.form->action("EditPaste1")->isEnabled(), c.paste) << at;
+        // Ctrl+L is the looping toggle wherever the position list is not focused.
+        EXPECT_TRUE(f.form->action("ToggleLooping")->isEnabled()) << at;
+    }
 }
 
 TEST(MainWindow, NewWindowsAreNumberedAndCaptioned)

@@ -105,10 +105,13 @@ TEST(Settings, DamagedFileReadsWhatItCanAndDefaultsTheRest)
     ini.parse("garbage without equals\n\x02\x01\xff binary\n[ZK\n[zk]\n"
               "AutoBackups=2\nOptimization=yes\nSampleRate=44k\nBufLen_ms= 250 \nChipType=7\n"
               "GlobalVolume=99999999999999\nWODevice=-1\n=novalue\nTrackFontName=\"Courier\"\n"
-              "TrackNumberOfLines=40\nTrackNumberOfLines=12\n[Other]\nSampleBit=8\n");
+              "TrackNumberOfLines=40\nTrackNumberOfLines=12\nFiltering=\nTrackFontBold=on\n"
+              "[Other]\nSampleBit=8\n");
     const Settings s = readSettings(ini);
     EXPECT_FALSE(s.AutoBackups); // only exactly 1 reads as true
-    EXPECT_FALSE(s.Optimization); // text in a boolean key reads as false
+    EXPECT_TRUE(s.Optimization); // text in a boolean key is no number: the default
+    EXPECT_TRUE(s.Filtering); // an empty boolean: the default
+    EXPECT_FALSE(s.TrackFontBold);
     EXPECT_EQ(s.SampleRate, 44100); // an unreadable number gives the default
     EXPECT_EQ(s.BufLen_ms, 250);
     EXPECT_EQ(s.ChipType, 2); // anything but 1 or 2 reads as 2

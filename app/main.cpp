@@ -4,6 +4,8 @@
 #include <QScreen>
 #include <QTimer>
 
+#include <exception>
+
 #include "app/application.h"
 #include "app/main_window.h"
 
@@ -12,7 +14,16 @@ int main(int argc, char** argv)
     zk::TrackerApplication app(argc, argv);
     QStringList files = app.arguments();
     files.removeFirst();
-    zk::TMainForm* form = zk::createMainForm(files);
+    // Start-up runs outside the event loop: an exception there (settings that
+    // cannot be applied, say) still reaches the handler that offers the reset.
+    zk::TMainForm* form = nullptr;
+    try {
+        form = zk::createMainForm(files);
+    } catch (const std::exception& e) {
+        zk::TrackerApplication::AppException(QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        zk::TrackerApplication::AppException(QString());
+    }
     const QString shot = qEnvironmentVariable("ZK_SCREENSHOT");
     if (!shot.isEmpty()) {
         QTimer::singleShot(1500, form, [form, shot] {

@@ -86,9 +86,11 @@ TMDIChild* TMainForm::CreateModuleWindow(const QString& file)
         a->UndoLocked = false;
         a->Modified = false;
     }
-    if (first) {
-        mdi_->setActiveSubWindow(first->subWindow());
-        setMainCaption(first->caption() + " - Zelvik Tracker II");
+    // The window created last is the active one, as after any creation; for a
+    // Turbo Sound file that is the second chip's.
+    if (last) {
+        mdi_->setActiveSubWindow(last->subWindow());
+        setMainCaption(last->caption() + " - Zelvik Tracker II");
     }
     updateActions();
     return first;

@@ -147,10 +147,10 @@ void TMainForm::umredrawtracks(uint32_t chip1, uint32_t chip2)
         TMDIChild* w = playing_[static_cast<size_t>(i)];
         if (!w)
             continue;
-        // Bits 0..8 position (511 = unchanged), 9..16 pattern, 17.. the line after the one heard.
+        // Bits 0..8 position (256 and above: unchanged), 9..16 pattern, 17..25 the line plus 1.
         const int position = static_cast<int>(packed[i] & 511u);
         const int pattern = static_cast<int>((packed[i] >> 9) & 255u);
-        const int line = static_cast<int>(packed[i] >> 17) - 1;
+        const int line = static_cast<int>((packed[i] >> 17) & 511u) - 1;
         w->RedrawPlWindow(position, pattern, std::max(line, 0));
     }
 }

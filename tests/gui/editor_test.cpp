@@ -169,6 +169,8 @@ TEST(EditorWindow, TurboSoundFileOpensTwoPairedWindows)
         EXPECT_EQ(second->TSPartner, first);
         EXPECT_EQ(second->Module->Title.substr(0, 11), "Second chip");
         EXPECT_EQ(first->TSBut->property("fullText").toString(), second->caption());
+        EXPECT_EQ(f.form->activeChild(), second); // the window created last
+        EXPECT_EQ(f.form->windowTitle(), second->caption() + " - Zelvik Tracker II");
         const bool pt3 = QString(name).endsWith("pt3");
         EXPECT_EQ(first->SaveAsText, !pt3);
         EXPECT_EQ(second->SaveAsText, !pt3);

@@ -52,6 +52,9 @@ std::string readTitle(const ModuleImage& image)
     size_t zero = raw.find('\0');
     if (zero != std::string::npos)
         raw.resize(zero);
+    for (char& ch : raw) // line breaks and other control bytes are no title text
+        if (static_cast<unsigned char>(ch) < 32)
+            ch = ' ';
     while (!raw.empty() && raw.back() == ' ')
         raw.pop_back();
     return raw;

@@ -205,6 +205,7 @@ TEST(STCImport, Titles)
         { "SOUND TRACKER v1.3", false, "" },
         { std::string("S.T.FULL EDITION \x7f", 18), false, "" },
         { "My song   ", true, "My song" },
+        { "Line\r\nbreak\tin it ", true, "Line  break in it" },
     };
     for (const auto& c : cases) {
         StcFile f = basicFile();

@@ -510,7 +510,7 @@ void TMainForm::SetChannelsAllocationVis(int index)
         TTracks* t = c->tracks();
         if (t->CursorColumn >= 8) {
             const int x = t->CursorColumn;
-            const int ch = old[static_cast<size_t>((x - 8) / 14)];
+            const int ch = old[static_cast<size_t>(std::min((x - 8) / 14, 2))];
             const int j = g.ChanAlloc[0] == ch ? 0 : g.ChanAlloc[1] == ch ? 1 : 2;
             t->CursorColumn = (x - 8) % 14 + 14 * j + 8;
         }

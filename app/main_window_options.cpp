@@ -61,7 +61,8 @@ void TMainForm::LoadOptions(bool synchronising)
     SetIntFreqEx(s.Interrupt_Freq);
     play.SetFilter(s.Filtering, emu.Settings().FilterQ);
     play.SetFilter(emu.Settings().Filtering, s.FilterQ);
-    g.DefaultTable = s.DefaultTable;
+    // Only the five note tables exist; a damaged value would reach new modules.
+    g.DefaultTable = s.DefaultTable >= 0 && s.DefaultTable <= 4 ? s.DefaultTable : Settings {}.DefaultTable;
     for (int n = 5; n >= 0; --n)
         if (!s.Recent[static_cast<size_t>(n)].empty())
             AddFileName(QString::fromStdString(s.Recent[static_cast<size_t>(n)]));

@@ -11,6 +11,7 @@
 
 #include "app/ini_file.h"
 #include "app/settings.h"
+#include "editor/child_window.h"
 #include "editor/editor_globals.h"
 #include "gui_support.h"
 
@@ -183,7 +184,7 @@ TEST(MainWindowSettings, AppliedAtStartAndWrittenOnClose)
     spit(path,
         "[ZK]\nGlobalVolume=30\nLoopMode=2\nChipType=1\nStdChannelsAllocation=2\nRecent0=/m/first.pt3\n"
         "Recent1=/m/second.zk2\nTrackNumberOfLines=21\nToolBar1=0\nWindowMaximized=0\nWindowX=40\n"
-        "WindowY=50\nWindowWidth=700\nWindowHeight=500\nHotKeys=kept,as,is\n");
+        "WindowY=50\nWindowWidth=700\nWindowHeight=500\nHotKeys=kept,as,is\nDefaultTable=99\n");
     test::app();
     {
         TMainForm f(path);
@@ -197,6 +198,8 @@ TEST(MainWindowSettings, AppliedAtStartAndWrittenOnClose)
         EXPECT_EQ(editorGlobals().TrackNumberOfLines, 21);
         EXPECT_TRUE(f.action("RFile2")->isVisible());
         EXPECT_FALSE(f.action("RFile3")->isVisible());
+        // A note table that does not exist is not handed to new modules.
+        EXPECT_EQ(f.CreateModuleWindow()->Module->NoteTable, 2);
         f.setLooping(true);
         f.close();
     }

@@ -162,6 +162,7 @@ void TMDIChild::buildPatternsTab(QWidget* tab)
         UpDown1 = makeSpin(patOptions, "UpDown1", "Edit2", 0, MaxPattern,
             "Current pattern (press [+]/[-] on NUMpad to change)");
         UpDown5 = makeSpin(patOptions, "UpDown5", "Edit8", 1, MaxPatternLength, "Pattern length");
+        UpDown5->setKeyboardTracking(false); // a typed length applies on leaving the box, not per digit
         UpDown5->setValue(DefaultPatternLength);
         l->addWidget(SpeedButton26);
         l->addWidget(SpeedButton27);
@@ -297,6 +298,7 @@ void TMDIChild::buildPatternsTab(QWidget* tab)
     AutoHL = makeButton(tab, "AutoHL", "Auto", "Highlight step", true);
     AutoHL->setChecked(true);
     UpDown15 = makeSpin(tab, "UpDown15", "Edit17", 0, 256, "Highlight step");
+    UpDown15->setKeyboardTracking(false);
     UpDown15->setValue(4);
     TSBut = new QPushButton(tab);
     TSBut->setObjectName("TSBut");

@@ -41,16 +41,14 @@ void TMDIChild::SelectPosition(int p)
         else
             ChangePattern(Module->Positions.Pattern[p]);
     } else {
-        // Past the song: the current time is the total time.
+        // Past the song: the current time is the total time (kept in the cache so
+        // that a tick-rate change rewrites it alike).
+        PosTicks = TotalTicks;
         LineTicks = 0;
         CurrentTimeLabel->setText(
             QString::fromStdString(FormatTime(TotalTicks, editorGlobals().interruptFreq)));
         CurrentTickLabel->setText("(" + QString::number(TotalTicks));
-        if (TSPartner && TSPartner != this && !Synchronizing && !(host_ && host_->isPlayingSongOrPattern())) {
-            TSPartner->Synchronizing = true;
-            TSPartner->GoToTime(TotalTicks);
-            TSPartner->Synchronizing = false;
-        }
+        SinchronizeModules();
     }
     TypedPosition = 0;
     grid_->viewport()->update();
@@ -185,15 +183,18 @@ void TMDIChild::StringGrid1DragDrop(int S, int R, int T, bool ctrl, bool shift)
                 pats[static_cast<size_t>(j)] = dst;
             }
         }
+        // The list grows by k first (pattern 0) so that the shifted tail has room.
+        for (int j = 0; j < k; ++j) {
+            pl.Pattern[static_cast<size_t>(L + j)] = 0;
+            pl.Color[static_cast<size_t>(L + j)] = 0;
+        }
+        pl.Length = L + k;
         for (int q = L - 1; q >= at; --q) {
             ChangePositionValueNoUndo(q + k, pl.Pattern[static_cast<size_t>(q)]);
             pl.Color[static_cast<size_t>(q + k)] = pl.Color[static_cast<size_t>(q)];
         }
-        for (int j = 0; j < k; ++j) {
-            if (at + j >= pl.Length && at + j > pl.Length)
-                break;
+        for (int j = 0; j < k; ++j)
             put(at + j, j);
-        }
         newL = at;
         newR = at + k - 1;
         if (shift)
@@ -425,7 +426,8 @@ bool TMDIChild::LoadTrackerModule(const QString& file, std::unique_ptr<TModule>&
             Modified = false;
             const QString msg = QString::fromStdString(r.message());
             if (r.format == FormatText)
-                QMessageBox::warning(window(), "Text module loader error", msg);
+                QMessageBox::warning(window(), "Text module loader error",
+                    QString::fromStdString(r.error) + QString(" (line: %1)").arg(r.errorLine));
             else
                 QMessageBox::warning(window(), "Zelvik Tracker II", msg);
             return false;

@@ -35,6 +35,8 @@ public:
     void setSelection(int l, int r);
     // SelectPosition2: scrolls p into view and selects it, no call back.
     void SelectPosition2(int p);
+    // Selects cell p as a click on it would (the window selects the position).
+    void selectByUser(int p);
     QString cellText(int p) const;
     void setRangeSelectionEnabled(bool on) { rangeEnabled_ = on; }
     int firstVisible() const;
@@ -53,7 +55,6 @@ protected:
 
 private:
     int cellAt(int x) const;
-    void selectByUser(int p);
     void updateScrollRange();
     TMDIChild* owner_;
     int left_ = 0, right_ = 0;

@@ -1,11 +1,13 @@
 // Drawing, cursor movement and mouse selection of the pattern view.
 #include "editor/tracks_view.h"
 
+#include <QCheckBox>
 #include <QFocusEvent>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QSpinBox>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -487,7 +489,10 @@ void TTracks::keyPressEvent(QKeyEvent* e)
     const bool shift = mods & Qt::ShiftModifier;
     const bool ctrl = mods & Qt::ControlModifier;
     const bool any = mods != Qt::NoModifier;
+    const bool keypad = e->modifiers() & Qt::KeypadModifier;
     const int n = patternLength();
+    if (ctrl && !shift && keypad && (e->key() == Qt::Key_5 || e->key() == Qt::Key_Clear))
+        return selectAll();
     switch (e->key()) {
     case Qt::Key_Down:
         ctrl ? goToLine(n - 1, shift) : moveDown(shift, any);
@@ -525,12 +530,56 @@ void TTracks::keyPressEvent(QKeyEvent* e)
         if (mods == Qt::ControlModifier)
             return selectAll();
         break;
+    case Qt::Key_QuoteLeft:
+        if (mods == Qt::NoModifier && owner_) {
+            owner_->positionList()->setFocus(Qt::ShortcutFocusReason);
+            return;
+        }
+        break;
     default:
         break;
     }
+    if (keypad && keypadKey(e->key(), mods))
+        return;
     // Data entry and the editing keys belong to the window's input handlers.
     if (owner_)
         owner_->TracksKeyDown(e);
+}
+
+bool TTracks::keypadKey(int key, Qt::KeyboardModifiers mods)
+{
+    if (!owner_ || !owner_->Module)
+        return false;
+    const bool shift = mods & Qt::ShiftModifier;
+    const bool ctrl = mods & Qt::ControlModifier;
+    TPositionGrid* grid = owner_->positionList();
+    switch (key) {
+    case Qt::Key_Plus:
+    case Qt::Key_Minus: {
+        const int d = key == Qt::Key_Plus ? 1 : -1;
+        if (!shift && !ctrl) {
+            const int p = owner_->PatternNumber + d;
+            if (p >= 0 && p <= MaxPattern)
+                owner_->UpDown1->setValue(p);
+            return true;
+        }
+        if (ctrl && !shift) {
+            const int p = grid->selLeft() + d;
+            if (p >= 0 && p < TPositionGrid::Cells)
+                grid->selectByUser(p);
+            return true;
+        }
+        return false; // transposing the selection is an editing command
+    }
+    case Qt::Key_Slash:
+        if (!shift && !ctrl) {
+            owner_->chk1->toggle();
+            return true;
+        }
+        return false;
+    default:
+        return false;
+    }
 }
 
 void TTracks::keyReleaseEvent(QKeyEvent* e)

@@ -89,6 +89,9 @@ protected:
     bool focusNextPrevChild(bool) override { return false; } // Tab is a movement key
 
 private:
+    // Numpad +, - and /: pattern and position stepping, "Envelope as Note".
+    // False when the key is left to the editing handlers.
+    bool keypadKey(int key, Qt::KeyboardModifiers mods);
     QString blankRow() const;
     void afterMove(bool shift, bool vertical);
     void nextPositionAtEnd(bool forward);

@@ -246,16 +246,43 @@ TEST(PositionList, DraggingBlocksMovesAndCopies)
     EXPECT_EQ(list(), (std::vector<int> { 0, 1, 2, 3, 0, 1 }));
     EXPECT_EQ(w->positionList()->selLeft(), 4);
 
+    // Copies into the middle shift the tail right by the block's size.
+    struct Copy {
+        std::vector<int> before;
+        int S, R, T;
+        std::vector<int> after;
+        int selLeft;
+    };
+    const Copy copies[] = {
+        { { 0, 1, 2, 3, 4 }, 0, 1, 2, { 0, 1, 2, 0, 1, 3, 4 }, 3 }, // after T
+        { { 0, 1, 2, 3 }, 2, 3, 1, { 0, 2, 3, 1, 2, 3 }, 1 }, // before T
+    };
+    for (const Copy& c : copies) {
+        setList(c.before);
+        w->StringGrid1DragDrop(c.S, c.R, c.T, true, false);
+        EXPECT_EQ(list(), c.after) << c.S << ".." << c.R << " onto " << c.T;
+        EXPECT_EQ(w->positionList()->selLeft(), c.selLeft);
+    }
+
     setList({ 0, 1, 2, 3 });
     w->StringGrid1DragDrop(2, 3, 0, false, false); // onto the first cell: nothing
     EXPECT_EQ(list(), (std::vector<int> { 0, 1, 2, 3 }));
     w->StringGrid1DragDrop(1, 1, 3, true, true); // Ctrl and Shift: nothing
     EXPECT_EQ(list(), (std::vector<int> { 0, 1, 2, 3 }));
 
+    w->Module->Positions.Pattern.fill(0); // duplicates number past every entry, also past the end
     setList({ 0, 1, 2, 3 });
     w->StringGrid1DragDrop(1, 1, 2, false, true); // duplicate after 2: new pattern 4 copies 1
     EXPECT_EQ(list(), (std::vector<int> { 0, 1, 2, 4, 3 }));
     ASSERT_NE(w->Module->pattern(4), nullptr);
+
+    // A two-position duplicate before T: fresh patterns 5 and 6, the tail shifted.
+    setList({ 0, 1, 2, 3, 4 });
+    w->Module->ensurePattern(3).Length = 48;
+    w->StringGrid1DragDrop(3, 4, 1, false, true);
+    EXPECT_EQ(list(), (std::vector<int> { 0, 5, 6, 1, 2, 3, 4 }));
+    ASSERT_NE(w->Module->pattern(5), nullptr);
+    EXPECT_EQ(w->Module->pattern(5)->Length, 48);
 }
 
 TEST(EditorWindow, HighlightStepFollowsLengthAndSpeedTextSwitchesSeparator)

@@ -495,7 +495,7 @@ bool TMDIChild::SaveModuleAs()
         const bool text = filter == zk2;
         const QFileInfo fi(name);
         const QString ext = text ? "zk2" : "pt3";
-        if (fi.suffix().toLower() != ext)
+        if (fi.suffix() != ext) // the chosen format's extension exactly, also over "X.ZK2"
             name = fi.path() + "/" + (fi.suffix().isEmpty() ? fi.fileName() : fi.completeBaseName()) + "."
                 + ext;
         if (!host_ || host_->AllowSave(name))

@@ -6,6 +6,7 @@
 #include "editor/speed_spin.h"
 #include <QAbstractButton>
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -360,6 +361,44 @@ TEST(PatternView, CursorKeysMoveAroundTheCentreRow)
     EXPECT_EQ(t->CursorColumn, 22);
     EXPECT_EQ(t->CursorRow, C + 3);
     EXPECT_TRUE(t->columnHelp().startsWith("Note from C-1 to B-8."));
+}
+
+TEST(PatternView, NumpadKeysStepPatternsAndPositionsAndBackquoteFocusesTheList)
+{
+    Frame f;
+    TMDIChild* w = f.form->CreateModuleWindow();
+    for (int v : { 3, 7 })
+        w->ChangePositionValueNoUndo(w->Module->Positions.Length, v);
+    w->SelectPosition2(0);
+    w->ChangePattern(0);
+    TTracks* t = w->tracks();
+    t->setFocus();
+    const auto pad = Qt::KeypadModifier;
+    struct Case {
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+        int pattern, position;
+    };
+    const Case cases[] = {
+        { Qt::Key_Plus, pad, 1, 0 }, // next pattern
+        { Qt::Key_Minus, pad, 0, 0 }, // previous pattern
+        { Qt::Key_Minus, pad, 0, 0 }, // not below 0
+        { Qt::Key_Plus, pad | Qt::ControlModifier, 3, 1 }, // next position, its pattern
+        { Qt::Key_Plus, pad | Qt::ControlModifier, 7, 2 },
+        { Qt::Key_Minus, pad | Qt::ControlModifier, 3, 1 },
+    };
+    for (const Case& c : cases) {
+        QTest::keyClick(t, c.key, c.mods);
+        EXPECT_EQ(w->PatternNumber, c.pattern) << c.key << " " << c.mods;
+        EXPECT_EQ(w->UpDown1->value(), c.pattern);
+        EXPECT_EQ(w->positionList()->selLeft(), c.position);
+        EXPECT_EQ(w->PositionNumber, c.position);
+    }
+    const bool envelopeAsNote = w->chk1->isChecked();
+    QTest::keyClick(t, Qt::Key_Slash, pad);
+    EXPECT_NE(w->chk1->isChecked(), envelopeAsNote);
+    QTest::keyClick(t, Qt::Key_QuoteLeft);
+    EXPECT_EQ(w->window()->focusWidget(), w->positionList());
 }
 
 TEST(Screens, OneScreenshotPerMainTab)

@@ -363,7 +363,7 @@ TEST(PatternView, CursorKeysMoveAroundTheCentreRow)
     EXPECT_TRUE(t->columnHelp().startsWith("Note from C-1 to B-8."));
 }
 
-TEST(PatternView, NumpadKeysStepPatternsAndPositionsAndBackquoteFocusesTheList)
+TEST(PatternView, NumpadKeysBackquoteAndTheLengthBox)
 {
     Frame f;
     TMDIChild* w = f.form->CreateModuleWindow();
@@ -399,6 +399,20 @@ TEST(PatternView, NumpadKeysStepPatternsAndPositionsAndBackquoteFocusesTheList)
     EXPECT_NE(w->chk1->isChecked(), envelopeAsNote);
     QTest::keyClick(t, Qt::Key_QuoteLeft);
     EXPECT_EQ(w->window()->focusWidget(), w->positionList());
+
+    // The length box: typed digits apply on leaving it; Page Up/Down step by the highlight step.
+    QLineEdit* edit8 = w->findChild<QLineEdit*>("Edit8");
+    ASSERT_NE(edit8, nullptr);
+    const int before = w->Module->pattern(3)->Length;
+    w->UpDown5->setFocus();
+    edit8->selectAll();
+    QTest::keyClicks(edit8, "32");
+    EXPECT_EQ(w->Module->pattern(3)->Length, before);
+    QTest::keyClick(edit8, Qt::Key_Return);
+    EXPECT_EQ(w->Module->pattern(3)->Length, 32);
+    const int step = t->HighlightStep;
+    QTest::keyClick(edit8, Qt::Key_PageUp);
+    EXPECT_EQ(w->Module->pattern(3)->Length, 32 + step);
 }
 
 TEST(Screens, OneScreenshotPerMainTab)

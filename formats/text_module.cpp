@@ -9,6 +9,10 @@ namespace {
 
 constexpr size_t MaxNameLength = 32;
 constexpr int DefaultEnvelopeNoteTable = 2;
+// The chip clocks the emulator accepts; it ignores any other, so such a
+// "ChipFreq" leaves the clock an earlier key set.
+constexpr int32_t MinChipFreq = 1000000;
+constexpr int32_t MaxChipFreq = 3546800;
 
 bool isBlank(char c)
 {
@@ -183,7 +187,8 @@ private:
             std::optional<int32_t> n = wholeNumber(value.substr(0, 10));
             if (!n)
                 return TextModuleSyntaxError;
-            values_.ChipFreq = *n;
+            if (*n >= MinChipFreq && *n <= MaxChipFreq)
+                values_.ChipFreq = *n;
         } else if (key == "NOISE") {
             if (upper(value) == "DEC")
                 values_.DecimalNoise = true;

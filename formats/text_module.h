@@ -32,8 +32,10 @@ const char* TextModuleErrorText(int code);
 
 // Values a module section carries that are not part of TModule.
 struct TextModuleValues {
-    std::optional<int32_t> ChipFreq; // "ChipFreq" in Hz as written; the emulator ignores
-                                     // values outside 1000000..3546800
+    // The last "ChipFreq" of the section that the emulator takes, in Hz:
+    // values outside 1000000..3546800 are ignored as the emulator ignores
+    // them, so an earlier value stands.
+    std::optional<int32_t> ChipFreq;
     bool DecimalNoise = false; // "Noise=DEC": the section's noise numbers were decimal
 };
 
@@ -50,8 +52,8 @@ struct TextModuleResult {
     TextModuleValues SecondValues;
 
     bool ok() const { return Error == TextModuleOk; }
-    // The chip frequency the emulator ends up with: the second module's
-    // value over the first's, as the keys are read in file order.
+    // The chip frequency the emulator ends up with when every "ChipFreq" is
+    // handed to it in file order: the second module's value over the first's.
     std::optional<int32_t> chipFreq() const;
     // "Syntax error (line: 12)"; empty on success.
     std::string errorMessage() const;

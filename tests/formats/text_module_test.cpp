@@ -210,7 +210,7 @@ TEST(TextModule, HeaderValues)
                                             "Title=   " + std::string(40, 'T'),
                                             "Author=",
                                             "NoteTable=+1",
-                                            "ChipFreq=17734000000",
+                                            "ChipFreq=00017734005",
                                             "Speed=255",
                                             "Noise=dec",
                                             "PlayOrder=0, L1 ,2",
@@ -225,8 +225,8 @@ TEST(TextModule, HeaderValues)
     EXPECT_EQ(m.Title, std::string(32, 'T'));
     EXPECT_EQ(m.Author, "");
     EXPECT_EQ(m.NoteTable, 1);
-    EXPECT_EQ(r.Values.ChipFreq, 1773400000); // only the first ten characters
-    EXPECT_EQ(r.chipFreq(), 1773400000);
+    EXPECT_EQ(r.Values.ChipFreq, 1773400); // only the first ten characters
+    EXPECT_EQ(r.chipFreq(), 1773400);
     EXPECT_TRUE(r.Values.DecimalNoise);
     EXPECT_EQ(m.Speed, 255);
     EXPECT_EQ(m.Positions.Length, 3);
@@ -355,6 +355,28 @@ TEST(TextModule, TurboSoundPairs)
     expectSameAfterRoundTrip(*a, *back.Module);
     expectSameAfterRoundTrip(*b, *back.Second);
     EXPECT_EQ(back.chipFreq(), 1773400);
+
+    // Every "ChipFreq" goes to the emulator in file order, which ignores a
+    // clock outside 1000000..3546800: such a value leaves the earlier one.
+    struct Clock {
+        std::vector<std::string> file;
+        std::optional<int32_t> clock;
+    };
+    const Clock clocks[] = {
+        { { "[Module]", "ChipFreq=1773400", "[Module]", "ChipFreq=500" }, 1773400 },
+        { { "[Module]", "ChipFreq=1773400", "ChipFreq=3546801" }, 1773400 },
+        { { "[Module]", "ChipFreq=999999", "[Module]", "ChipFreq=3546800" }, 3546800 },
+        { { "[Module]", "ChipFreq=999999", "[Module]" }, std::nullopt },
+        { { "[Module]", "ChipFreq=1000000", "ChipFreq=2000000" }, 2000000 },
+    };
+    for (const Clock& c : clocks) {
+        std::string file;
+        for (const std::string& l : c.file)
+            file += l + "\r\n";
+        TextModuleResult t = ReadTextModule(file);
+        ASSERT_TRUE(t.ok()) << file;
+        EXPECT_EQ(t.chipFreq(), c.clock) << file;
+    }
 }
 
 TEST(TextModule, WriteReadRoundTripInEveryNotation)

@@ -14,9 +14,11 @@ constexpr int DefaultEnvelopeNoteTable = 2;
 constexpr int32_t MinChipFreq = 1000000;
 constexpr int32_t MaxChipFreq = 3546800;
 
+// Space and the control characters, DEL included.
 bool isBlank(char c)
 {
-    return static_cast<unsigned char>(c) <= ' ';
+    const auto u = static_cast<unsigned char>(c);
+    return u <= ' ' || u == 0x7F;
 }
 
 std::string_view trimLeft(std::string_view s)
@@ -358,7 +360,7 @@ std::string headerValue(std::string_view s)
 {
     std::string v(s);
     for (char& c : v)
-        if (static_cast<unsigned char>(c) < ' ')
+        if (isBlank(c))
             c = ' ';
     return v;
 }

@@ -204,11 +204,11 @@ TEST(TextModule, ErrorCodesAndLines)
 TEST(TextModule, HeaderValues)
 {
     TextModuleResult r = ReadTextModule(lines({
-                                            "  [mOdUlE]  ",
+                                            "\x7F [mOdUlE] \t", // DEL is a control character too
                                             "zelviktrackerii = 0",
                                             "Version=3.5",
                                             "Title=   " + std::string(40, 'T'),
-                                            "Author=",
+                                            "Author= \x7F",
                                             "NoteTable=+1",
                                             "ChipFreq=00017734005",
                                             "Speed=255",
@@ -403,7 +403,8 @@ TEST(TextModule, WriteReadRoundTripInEveryNotation)
 TEST(TextModule, WrittenText)
 {
     auto m = NewModule();
-    m->Title = "Line\r\nbreak";
+    m->Title = "Line\r\nbr\x7F"
+               "eak";
     m->Positions.Length = 2;
     m->Positions.Pattern[1] = 3;
     m->Positions.Loop = 1;
@@ -416,7 +417,7 @@ TEST(TextModule, WrittenText)
     o.Length = 2;
     o.Steps[1] = -12;
     const std::string text = TextModuleFileText(*m, nullptr, {});
-    const std::string head = lines({ "[Module]", "ZelvikTrackerII=1", "Version=3.6", "Title=Line  break",
+    const std::string head = lines({ "[Module]", "ZelvikTrackerII=1", "Version=3.6", "Title=Line  br eak",
         "Author=", "NoteTable=2", "ChipFreq=1750000", "Speed=3", "Noise=HEX", "PlayOrder=0,L3", "", "",
         "[Ornament1]", "L0,-12", "", "[Ornament2]", "L0", "" });
     EXPECT_EQ(text.substr(0, head.size()), head);

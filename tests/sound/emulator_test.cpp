@@ -550,3 +550,67 @@ TEST(Emulator, ExtremeRatesMatchTheReference)
         }
     }
 }
+
+TEST(Emulator, FirstSamplesFromTheStepsByHand)
+{
+    // Default clock and rate: 325079 / 65536 = 4.96 chip steps per sample,
+    // so quality samples average 4, 5, 5, 5 steps. "ABC" YM at full volume:
+    // channel A at amplitude 15 weighs 19076 (16-bit) or 73 (8-bit) on the
+    // left and 973 or 4 on the right. Tone period 1 sounds on odd steps; the
+    // noise (period 1) first shifts on step 2 and then outputs bit 16 of
+    // 0x1FFFE, so only step 1 is silent. Performance mode flips the tone on
+    // odd step counts: 4, 5, 5, 5 steps give 0, 1, 0, 1.
+    constexpr uint8_t toneA = 0x3E, noiseA = 0x37;
+    const struct {
+        const char* what;
+        OptimizationMode mode;
+        int bits;
+        uint8_t mixer;
+        std::array<int, 4> left, right;
+    } cases[] = {
+        { "quality tone", OptimizationMode::ForQuality, 16, toneA, { 9538, 11445, 7630, 11445 },
+            { 486, 583, 389, 583 } },
+        { "quality tone 8-bit", OptimizationMode::ForQuality, 8, toneA, { 164, 171, 157, 171 },
+            { 130, 130, 129, 130 } },
+        { "quality noise", OptimizationMode::ForQuality, 16, noiseA, { 14307, 19076, 19076, 19076 },
+            { 729, 973, 973, 973 } },
+        { "performance tone", OptimizationMode::ForPerformance, 16, toneA, { 0, 19076, 0, 19076 },
+            { 0, 973, 0, 973 } },
+        { "performance tone 8-bit", OptimizationMode::ForPerformance, 8, toneA, { 128, 201, 128, 201 },
+            { 128, 132, 128, 132 } },
+        { "performance noise", OptimizationMode::ForPerformance, 16, noiseA, { 19076, 19076, 19076, 19076 },
+            { 973, 973, 973, 973 } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        AYEmulator emu;
+        emu.SetOptimization(c.mode);
+        emu.SetFilter(false, 32);
+        emu.SetSampleBits(c.bits);
+        emu.RebuildLevelTables(64);
+        emu.ResetChip(0);
+        RegisterFrame f;
+        f.ToneA = 1;
+        f.Noise = 1;
+        f.Mixer = c.mixer;
+        f.AmplitudeA = 15;
+        emu.BeginTick({ &f, 1 });
+        std::vector<uint8_t> bytes(4 * 4);
+        OutputBuffer out { bytes.data(), 4, 0 };
+        EXPECT_FALSE(emu.RenderTick(out));
+        for (int i = 0; i < 4; ++i) {
+            int l, r;
+            if (c.bits == 16) {
+                int16_t v[2];
+                std::memcpy(v, &bytes[4 * i], 4);
+                l = v[0];
+                r = v[1];
+            } else {
+                l = bytes[2 * i];
+                r = bytes[2 * i + 1];
+            }
+            EXPECT_EQ(l, c.left[i]) << i;
+            EXPECT_EQ(r, c.right[i]) << i;
+        }
+    }
+}

@@ -30,6 +30,15 @@ TEST(FirFilter, CoefficientsAreNormalisedSymmetricAndScaled)
     }
 }
 
+TEST(FirFilter, CoefficientsOfTheDefaultRates)
+{
+    // Order 16 at 44100 Hz and 1750000 Hz: d = 44100 pi / 218750, the
+    // windowed sinc worked out in double precision, over its sum, times 2^24.
+    const std::vector<int32_t> expected = { -50605, -85229, -118164, -9870, 416223, 1218674, 2227272, 3081622,
+        3417368, 3081622, 2227272, 1218674, 416223, -9870, -118164, -85229, -50605 };
+    EXPECT_EQ(firCoefficients(16, 44100, 1750000), expected);
+}
+
 TEST(FirFilter, ConstantInputSettlesAndHistoryClears)
 {
     FirFilter f;

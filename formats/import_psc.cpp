@@ -23,14 +23,17 @@ struct PscChannel {
     int volumePeriod = 0;
     int volumeAcc = 0;
     int ornament = 0;
+    // Envelope mode lasts until a volume byte ends it, also across patterns:
+    // the pattern after one that ends in envelope mode must still switch the
+    // envelope off where the file does.
+    bool envelopeMode = false;
+    bool envelopeApplied = false;
     // Reset for each pattern.
     uint16_t pos = 0;
     int counter = 1;
     bool ornamentsOn = false;
     int pending = -1; // none
     int savedVolume = 15;
-    bool envelopeMode = false;
-    bool envelopeApplied = false;
     bool notePlayed = false;
     int fileSample = 0;
 };
@@ -141,8 +144,6 @@ private:
             if (ch.lastWritten != 0)
                 ch.savedVolume = ch.lastWritten;
             ch.lastWritten = 0;
-            ch.envelopeMode = false;
-            ch.envelopeApplied = false;
         }
         noise_ = noiseStep_ = 0;
         for (int line = 0; line < length; ++line) {

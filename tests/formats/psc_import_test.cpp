@@ -103,6 +103,34 @@ TEST(PscImport, ModuleFromLayoutComesOverFieldByField)
     EXPECT_EQ(o.Loop, 1);
 }
 
+// Envelope mode set in one pattern is still on in the next, so that
+// pattern's volume byte switches the envelope off.
+TEST(PscImport, EnvelopeModeCarriesIntoTheNextPattern)
+{
+    ImageBuilder b;
+    b.at(140);
+    auto here = [&] { return static_cast<uint16_t>(b.size()); };
+    uint16_t a0 = here();
+    b.bytes({ 0x57, 0x30, 0xC0 });
+    uint16_t a1 = here();
+    b.bytes({ 0x5A, 0x30, 0xC0 });
+    uint16_t quiet = here();
+    b.u8(0xC0);
+    const uint16_t L = here();
+    b.patch16(71, L);
+    b.u8(0);
+    for (uint16_t a : { a0, a1 })
+        b.u8(1).u16(a).u16(quiet).u16(quiet).u8(0);
+    b.u8(255).u16(static_cast<uint16_t>(L + 1));
+
+    LoadContext ctx;
+    auto m = importPsc(b, ctx);
+    expectModuleInRange(*m);
+    ASSERT_EQ(m->Positions.Length, 2);
+    EXPECT_EQ(m->pattern(0)->Lines[0].Channel[0], cell(48, 0, 0, 15));
+    EXPECT_EQ(m->pattern(1)->Lines[0].Channel[0], cell(48, 0, 0, 3, 15));
+}
+
 TEST(PscImport, HostileImagesStayInRange)
 {
     expectHostileImportsInRange(ImportPSC);

@@ -225,8 +225,12 @@ private:
             } else if (b == 0x57) {
                 ch.envelopeMode = true;
                 ch.envelopeApplied = false;
-                ch.volume = 15;
-                writeVolume(ch, cell);
+                // Only a volume already at 15 is left alone: after a slide up
+                // to 15 the current volume stays, and the next note restores it.
+                if (ch.lastWritten != 15) {
+                    ch.volume = 15;
+                    writeVolume(ch, cell);
+                }
             } else if (b <= 0x66) {
                 if (ch.envelopeMode) {
                     ch.envelopeMode = false;

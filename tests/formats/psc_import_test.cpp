@@ -131,6 +131,30 @@ TEST(PscImport, EnvelopeModeCarriesIntoTheNextPattern)
     EXPECT_EQ(m->pattern(1)->Lines[0].Channel[0], cell(48, 0, 0, 3, 15));
 }
 
+// 0x57 sets volume 15 only when the last written volume is not 15: after a
+// slide up to 15 the current volume (3) stays and the next note writes it.
+TEST(PscImport, EnvelopeModeAfterASlideToFifteenKeepsTheCurrentVolume)
+{
+    ImageBuilder b;
+    b.at(73).u8(12).at(140);
+    auto here = [&] { return static_cast<uint16_t>(b.size()); };
+    uint16_t a = here();
+    b.bytes({ 0x5A, 0x70, 0x01, 0x30, 0xC0, 0x57, 0x30, 0xC0 });
+    uint16_t quiet = here();
+    b.bytes({ 0xC1 });
+    const uint16_t L = here();
+    b.patch16(71, L);
+    b.u8(0).u8(2).u16(a).u16(quiet).u16(quiet).u8(0);
+    b.u8(255).u16(static_cast<uint16_t>(L + 1));
+
+    LoadContext ctx;
+    auto m = importPsc(b, ctx);
+    expectModuleInRange(*m);
+    const TPattern& p = *m->pattern(0);
+    EXPECT_EQ(p.Lines[0].Channel[0], cell(48, 0, 0, 3));
+    EXPECT_EQ(p.Lines[1].Channel[0], cell(48, 0, 0, 3));
+}
+
 TEST(PscImport, HostileImagesStayInRange)
 {
     expectHostileImportsInRange(ImportPSC);

@@ -335,6 +335,9 @@ private:
     {
         const uint8_t p = c.Parameter;
         const uint8_t minusP = static_cast<uint8_t>(-p);
+        // High byte of the step -p: for p = 0 the word is 0, since 0x00 0xFF
+        // would make Z80 players step by -256.
+        const uint8_t minusHigh = p != 0 ? 0xFF : 0x00;
         switch (c.Command) {
         case 1:
         case 9:
@@ -342,7 +345,7 @@ private:
             break;
         case 2:
         case 10:
-            s.insert(s.end(), { c.Delay, minusP, 0xFF });
+            s.insert(s.end(), { c.Delay, minusP, minusHigh });
             break;
         case 3: {
             if (!portamento)
@@ -351,7 +354,7 @@ private:
             s.insert(
                 s.end(), { c.Delay, static_cast<uint8_t>(magnitude), static_cast<uint8_t>(magnitude >> 8) });
             if (delta < 0)
-                s.insert(s.end(), { minusP, 0xFF });
+                s.insert(s.end(), { minusP, minusHigh });
             else
                 s.insert(s.end(), { p, 0x00 });
             break;

@@ -228,6 +228,38 @@ TEST(PT3Writer, PortamentoWritesPeriodDifference)
         expect);
 }
 
+TEST(PT3Writer, DownwardStepOfZeroIsWordZero)
+{
+    // The step word of a downward slide is -parameter: for parameter 0 that is
+    // 0x0000, not 0xFF00 (-256 on a Z80 player), and the sound is kept.
+    const int delta = NotePeriod(2, 36) - NotePeriod(2, 0); // negative: up from note 0
+    const auto lo = static_cast<uint8_t>(-delta), hi = static_cast<uint8_t>(-delta >> 8);
+    struct Case {
+        uint8_t command;
+        Bytes expect; // channel A's stream of a one-line pattern
+    } cases[] = {
+        { 2, { 0xD1, 0x01, 0xB1, 0x01, 0x50 + 36, 0x02, 0x00, 0x00, 0x00 } },
+        { 10, { 0xD1, 0x08, 0xB1, 0x01, 0x50 + 36, 0x02, 0x00, 0x00, 0x00 } },
+        { 3, { 0xD1, 0x02, 0xB1, 0x01, 0x50 + 36, 0x02, lo, hi, 0x00, 0x00, 0x00 } },
+    };
+    for (const auto& c : cases) {
+        auto m = NewModule();
+        m->NoteTable = 2;
+        setPositions(*m, { 0 });
+        m->ensureSample(1).Ticks[0] = { .Amplitude = 15, .ToneOn = true };
+        m->ensurePattern(0).Length = 1;
+        cellOf(*m, 0, 0, 0) = { .Note = 36, .Sample = 1, .Command = c.command, .Delay = 2 };
+        Bytes img = compile(*m);
+        size_t at = word(img, word(img, 103));
+        EXPECT_EQ(
+            Bytes(img.begin() + static_cast<long>(at), img.begin() + static_cast<long>(at + c.expect.size())),
+            c.expect)
+            << "command " << int(c.command);
+        auto back = reread(img);
+        EXPECT_EQ(songRegisters(*back, 40), songRegisters(*m, 40)) << "command " << int(c.command);
+    }
+}
+
 // A module that PT3 holds exactly: every command, envelope, noise, skip runs
 // of many lengths, samples and ornaments, a 256-line pattern.
 std::unique_ptr<TModule> richModule()

@@ -12,7 +12,8 @@ constexpr const char* S = SettingsSection;
 std::string configFilePath()
 {
     std::string base;
-    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg)
+    // A relative XDG_CONFIG_HOME is invalid and ignored, as the base directory rules say.
+    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg == '/')
         base = xdg;
     else if (const char* home = std::getenv("HOME"); home && *home)
         base = std::string(home) + "/.config";

@@ -59,7 +59,7 @@ struct Settings {
     std::array<bool, 3> ToolBar { true, true, true };
 };
 
-// "<XDG_CONFIG_HOME or ~/.config>/Zelvik Tracker II 2.0/config.ini".
+// "<XDG_CONFIG_HOME if absolute, else ~/.config>/Zelvik Tracker II 2.0/config.ini".
 std::string configFilePath();
 
 // Every key, missing or unreadable ones taking their defaults.

@@ -156,9 +156,11 @@ TEST(Settings, ConfigPathFollowsXdgConfigHome)
     const std::string keep = old ? old : "";
     setenv("XDG_CONFIG_HOME", "/tmp/xdg-here", 1);
     EXPECT_EQ(configFilePath(), "/tmp/xdg-here/Zelvik Tracker II 2.0/config.ini");
+    const std::string home = std::string(std::getenv("HOME")) + "/.config/Zelvik Tracker II 2.0/config.ini";
+    setenv("XDG_CONFIG_HOME", "relative/dir", 1); // not absolute: ignored
+    EXPECT_EQ(configFilePath(), home);
     unsetenv("XDG_CONFIG_HOME");
-    EXPECT_EQ(
-        configFilePath(), std::string(std::getenv("HOME")) + "/.config/Zelvik Tracker II 2.0/config.ini");
+    EXPECT_EQ(configFilePath(), home);
     if (old)
         setenv("XDG_CONFIG_HOME", keep.c_str(), 1);
 }

@@ -120,9 +120,11 @@ TMDIChild::TMDIChild(EditorHost* host, int windowId, QWidget* parent)
     UpdateSpeedBPM();
     setWindowTitle(QString("%1: new module").arg(WindowId));
     // The frame's status bar shows the hint of the control under the mouse.
-    for (QWidget* w : findChildren<QWidget*>())
+    for (QWidget* w : findChildren<QWidget*>()) {
         if (w->statusTip().isEmpty() && !w->toolTip().isEmpty())
             w->setStatusTip(w->toolTip());
+        w->installEventFilter(this); // FormKeyDown sees the keys first
+    }
 }
 
 TMDIChild::~TMDIChild()
@@ -227,6 +229,17 @@ void TMDIChild::buildPatternsTab(QWidget* tab)
         g->addLayout(ratio, 1, 1);
         connect(SpeedButton22, &QToolButton::toggled, this, [this](bool on) { AutoStep = on; });
         connect(SpeedButton15, &QToolButton::toggled, this, [this](bool on) { AutoEnv = on; });
+        // The tone and envelope ratio buttons count 1..9 and leave the standard table.
+        auto ratioButton = [this](QToolButton* b, int& ratio) {
+            connect(b, &QToolButton::clicked, this, [this, b, &ratio] {
+                SpeedButton15->setChecked(true);
+                RatioPreset = -1;
+                ratio = ratio == 9 ? 1 : ratio + 1;
+                b->setText(QString::number(ratio));
+            });
+        };
+        ratioButton(SpeedButton16, ToneRatio);
+        ratioButton(SpeedButton18, EnvelopeRatio);
         connect(SpeedButton17, &QToolButton::clicked, this, [this] {
             static const int Ratios[8][2]
                 = { { 1, 1 }, { 3, 4 }, { 1, 2 }, { 1, 4 }, { 3, 1 }, { 5, 2 }, { 2, 1 }, { 3, 2 } };
@@ -713,6 +726,8 @@ bool TMDIChild::eventFilter(QObject* o, QEvent* e)
         closeEvent(static_cast<QCloseEvent*>(e));
         return !e->isAccepted();
     }
+    if (e->type() == QEvent::KeyPress && FormKeyDown(static_cast<QKeyEvent*>(e)))
+        return true;
     if (e->type() == QEvent::KeyPress && UpDown5 && o == UpDown5->findChild<QLineEdit*>()) {
         auto* k = static_cast<QKeyEvent*>(e);
         if (k->key() == Qt::Key_PageUp || k->key() == Qt::Key_PageDown) {
@@ -751,6 +766,45 @@ void TMDIChild::TracksKeyDown(QKeyEvent* e)
     // Note and value entry, line operations and the window's editing keys are handled
     // by the pattern input handlers; until then the key is not taken here.
     e->ignore();
+}
+
+bool TMDIChild::FormKeyDown(QKeyEvent* e)
+{
+    const auto mods = e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+    const bool keypad = e->modifiers() & Qt::KeypadModifier;
+    if (mods == (Qt::ControlModifier | Qt::AltModifier) && e->key() == Qt::Key_E) {
+        SpeedButton17->click(); // ToggleStdAutoEnv
+        return true;
+    }
+    if (mods != Qt::ControlModifier)
+        return false;
+    switch (e->key()) {
+    case Qt::Key_1:
+    case Qt::Key_2:
+        if (keypad)
+            return false;
+        // The sample and ornament editors take the focus once they exist.
+        PageControl1->setCurrentIndex(e->key() == Qt::Key_1 ? 1 : 2);
+        return true;
+    case Qt::Key_QuoteLeft:
+        showPatternsTab();
+        focusTracks();
+        return true;
+    case Qt::Key_E:
+        SpeedButton15->toggle(); // ToggleAutoEnv
+        return true;
+    case Qt::Key_0:
+    case Qt::Key_Insert: // Numpad 0 without Num Lock
+        if (!keypad)
+            return false;
+        SpeedButton15->toggle();
+        return true;
+    case Qt::Key_R:
+        SpeedButton22->toggle(); // ToggleAutoStep
+        return true;
+    default:
+        return false;
+    }
 }
 
 void TMDIChild::TracksKeyUp(QKeyEvent* e)

@@ -146,6 +146,8 @@ public:
     // Input seams: pattern data entry and the window keys.
     void TracksKeyDown(QKeyEvent* e);
     void TracksKeyUp(QKeyEvent* e);
+    // The window's own keys, seen before the focused control; true when taken.
+    bool FormKeyDown(QKeyEvent* e);
 
     // Undo recording: kinds and values as the undo list stores them.
     void AddUndo(int kind, int oldValue, int newValue);
@@ -157,6 +159,8 @@ protected:
     void closeEvent(QCloseEvent* e) override;
     void changeEvent(QEvent* e) override;
     bool eventFilter(QObject* o, QEvent* e) override;
+    // Tab reaches the focused control instead of moving between controls.
+    bool focusNextPrevChild(bool) override { return false; }
 
 private:
     void buildPatternsTab(QWidget* tab);

@@ -415,6 +415,33 @@ TEST(PatternView, NumpadKeysBackquoteAndTheLengthBox)
     EXPECT_EQ(w->Module->pattern(3)->Length, 32 + step);
 }
 
+TEST(EditorWindow, WindowKeysReachTheSwitchesAndTabsFromAnyControl)
+{
+    Frame f;
+    TMDIChild* w = f.form->CreateModuleWindow();
+    TTracks* t = w->tracks();
+    const auto ctrl = Qt::ControlModifier;
+    QTest::keyClick(w->Edit3, Qt::Key_R, ctrl);
+    EXPECT_TRUE(w->AutoStep);
+    EXPECT_TRUE(w->SpeedButton22->isChecked());
+    QTest::keyClick(t, Qt::Key_E, ctrl);
+    EXPECT_TRUE(w->AutoEnv);
+    QTest::keyClick(t, Qt::Key_0, ctrl | Qt::KeypadModifier);
+    EXPECT_FALSE(w->AutoEnv);
+    QTest::keyClick(t, Qt::Key_E, ctrl | Qt::AltModifier); // the next standard ratio, AutoEnv on
+    EXPECT_TRUE(w->AutoEnv);
+    EXPECT_EQ(w->RatioPreset, 1);
+    EXPECT_EQ(std::make_pair(w->ToneRatio, w->EnvelopeRatio), std::make_pair(3, 4));
+    w->SpeedButton16->click(); // a ratio button leaves the table
+    EXPECT_EQ(w->RatioPreset, -1);
+    EXPECT_EQ(w->ToneRatio, 4);
+    EXPECT_EQ(w->SpeedButton16->text(), "4");
+    QTest::keyClick(t, Qt::Key_2, ctrl);
+    EXPECT_EQ(w->PageControl1->currentIndex(), 2);
+    QTest::keyClick(w->PageControl1, Qt::Key_QuoteLeft, ctrl);
+    EXPECT_EQ(w->PageControl1->currentIndex(), 0);
+}
+
 TEST(Screens, OneScreenshotPerMainTab)
 {
     Frame f;

@@ -112,6 +112,9 @@ TMainForm::TMainForm(const QString& configPath)
     auto* timer = new QTimer(this);
     connect(timer, &QTimer::timeout, this, &TMainForm::updateActions);
     timer->start(200);
+    // Files dropped anywhere on the window open, also over controls that take
+    // dropped text themselves.
+    qApp->installEventFilter(this);
     // Commands that follow the focus (edit dispatch, position list) change at once.
     connect(qApp, &QApplication::focusChanged, this, [this] { updateActions(); });
     updateActions();
@@ -119,6 +122,7 @@ TMainForm::TMainForm(const QString& configPath)
 
 TMainForm::~TMainForm()
 {
+    qApp->removeEventFilter(this);
     playback_.reset();
     mdi_->disconnect(this);
     // Editor windows still alive (also those closed and waiting for deletion)
@@ -168,8 +172,8 @@ void TMainForm::createActions()
     connect(addAction("FileOpen1", "&Open", QKeySequence("Ctrl+O")), &QAction::triggered, this,
         &TMainForm::FileOpen1Execute);
     connect(addAction("FileClose1", "&Close"), &QAction::triggered, this, [this] {
-        if (QMdiSubWindow* s = mdi_->activeSubWindow())
-            s->close();
+        if (TMDIChild* c = activeChild())
+            c->subWindow()->close();
     });
     connect(addAction("FileSave1", "&Save", QKeySequence("Ctrl+S")), &QAction::triggered, this, [this] {
         if (TMDIChild* c = activeChild())
@@ -603,6 +607,37 @@ void TMainForm::closeEvent(QCloseEvent* e)
     for (QMdiSubWindow* s : mdi_->subWindowList())
         s->close();
     e->accept();
+}
+
+namespace {
+
+bool hasLocalFiles(const QMimeData* data)
+{
+    if (!data || !data->hasUrls())
+        return false;
+    for (const QUrl& u : data->urls())
+        if (u.isLocalFile())
+            return true;
+    return false;
+}
+
+} // namespace
+
+bool TMainForm::eventFilter(QObject* watched, QEvent* e)
+{
+    const QEvent::Type t = e->type();
+    if ((t == QEvent::DragEnter || t == QEvent::DragMove || t == QEvent::Drop) && watched != this
+        && watched->isWidgetType() && static_cast<QWidget*>(watched)->window() == this) {
+        auto* d = static_cast<QDropEvent*>(e);
+        if (hasLocalFiles(d->mimeData())) {
+            if (t == QEvent::Drop)
+                dropEvent(d);
+            else
+                d->acceptProposedAction();
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, e);
 }
 
 void TMainForm::dragEnterEvent(QDragEnterEvent* e)

@@ -281,6 +281,18 @@ TEST(MainWindow, CommandLineAndDroppedFilesOpen)
     ASSERT_EQ(f.form->GetChildsCount(), 4);
     EXPECT_TRUE(f.form->windowListWindow(4)->FileName.endsWith("b.zk2"));
     EXPECT_EQ(f.form->RecentFiles[0], paths[1]);
+
+    // Over a text box, which takes dropped text, a file still opens.
+    TMDIChild* w = f.form->windowListWindow(4);
+    const std::string title = w->Module->Title;
+    data.setText(paths[0]);
+    QDragEnterEvent overEdit(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w->Edit3, &overEdit);
+    ASSERT_TRUE(overEdit.isAccepted());
+    QDropEvent dropOnEdit(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w->Edit3, &dropOnEdit);
+    EXPECT_EQ(f.form->GetChildsCount(), 5);
+    EXPECT_EQ(w->Module->Title, title);
 }
 
 } // namespace

@@ -13,8 +13,9 @@ namespace zk {
 TrackerApplication::TrackerApplication(int& argc, char** argv)
     : QApplication(argc, argv)
 {
+    // The name only: a display name would be appended by the platform to every
+    // dialog's caption ("Text module loader error — Zelvik Tracker II").
     setApplicationName("Zelvik Tracker II");
-    setApplicationDisplayName("Zelvik Tracker II");
 }
 
 bool TrackerApplication::notify(QObject* receiver, QEvent* event)

@@ -166,6 +166,9 @@ TEST(MainWindow, RecentFilesKeepOneEntryPerFileMostRecentFirst)
     EXPECT_EQ(f.form->action("RFile1")->text(), "1 /M/D.PT3");
     EXPECT_EQ(f.form->action("RFile6")->text(), "6 /m/b.pt3");
     EXPECT_TRUE(f.form->action("RFile6")->isVisible());
+    f.form->AddFileName("/m/rock&roll.pt3"); // shown as it is, no mnemonic
+    EXPECT_EQ(f.form->action("RFile1")->iconText().toStdString(), "1 /m/rock&roll.pt3");
+    f.form->AddFileName("/M/D.PT3");
     // A recent file that no longer exists opens nothing and stays listed.
     f.form->OpenRecent(0);
     EXPECT_EQ(f.form->GetChildsCount(), 0);

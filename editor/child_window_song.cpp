@@ -307,6 +307,8 @@ void TMDIChild::RedrawPlWindow(int position, int pattern, int line)
         const QSignalBlocker b(UpDown5);
         UpDown5->setValue(tracks_->patternLength());
     }
+    if (AutoHL->isChecked())
+        CalcHLStep(); // the highlight follows each played pattern's length
     tracks_->CentreLine = std::clamp(line, 0, tracks_->patternLength() - 1);
     tracks_->CursorRow = tracks_->CentreRow;
     tracks_->collapseSelection();

@@ -557,8 +557,19 @@ TEST(TimeDisplay, FollowsPositionCursorAndEndOfSong)
     w->SelectPosition(7); // past the end: the song's total
     EXPECT_EQ(label("CurrentTick"), "(112");
     EXPECT_EQ(label("CurrentTime"), label("TotalTime"));
+    // A tick-rate change rewrites that time from the cache alike.
+    const int freq = editorGlobals().interruptFreq;
+    editorGlobals().interruptFreq = 25000;
+    w->ReCalcTimes();
+    EXPECT_EQ(label("CurrentTime"), label("TotalTime"));
+    editorGlobals().interruptFreq = freq;
     w->GoToTime(10000); // beyond the song: the view stays
     EXPECT_EQ(w->PatternNumber, 1);
+    // Following the play position, the highlight follows each pattern's length.
+    w->RedrawPlWindow(0, 0, 3);
+    EXPECT_EQ(w->tracks()->HighlightStep, 4);
+    w->RedrawPlWindow(1, 1, 0);
+    EXPECT_EQ(w->tracks()->HighlightStep, 3);
 }
 
 } // namespace

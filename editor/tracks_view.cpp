@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QSpinBox>
+#include <QToolButton>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -529,6 +530,16 @@ void TTracks::keyPressEvent(QKeyEvent* e)
     case Qt::Key_A:
         if (mods == Qt::ControlModifier)
             return selectAll();
+        break;
+    case Qt::Key_Space:
+        if (owner_)
+            owner_->SpeedButton22->toggle(); // ToggleAutoStep
+        return;
+    case Qt::Key_0:
+        if (keypad && owner_) {
+            owner_->SpeedButton15->toggle(); // ToggleAutoEnv
+            return;
+        }
         break;
     case Qt::Key_QuoteLeft:
         if (mods == Qt::NoModifier && owner_) {

@@ -436,6 +436,10 @@ TEST(EditorWindow, WindowKeysReachTheSwitchesAndTabsFromAnyControl)
     EXPECT_EQ(w->RatioPreset, -1);
     EXPECT_EQ(w->ToneRatio, 4);
     EXPECT_EQ(w->SpeedButton16->text(), "4");
+    QTest::keyClick(t, Qt::Key_Space); // the pattern view's own switches
+    EXPECT_FALSE(w->AutoStep);
+    QTest::keyClick(t, Qt::Key_0, Qt::KeypadModifier);
+    EXPECT_FALSE(w->AutoEnv);
     QTest::keyClick(t, Qt::Key_2, ctrl);
     EXPECT_EQ(w->PageControl1->currentIndex(), 2);
     QTest::keyClick(w->PageControl1, Qt::Key_QuoteLeft, ctrl);

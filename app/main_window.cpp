@@ -84,6 +84,7 @@ TMainForm::TMainForm(const QString& configPath)
 
     // Start-up state, in order.
     OpenMidiInput();
+    StartSynchronisation();
     LastChildId = 0;
     lastOpenFolder_ = QCoreApplication::applicationDirPath();
     for (auto& r : RecentFiles)
@@ -138,6 +139,8 @@ TMainForm::~TMainForm()
 void TMainForm::OpenMidiInput() { }
 void TMainForm::BuildColorThemes() { }
 void TMainForm::ChangeBackupTimer() { }
+void TMainForm::StartSynchronisation() { }
+void TMainForm::SendSyncMessage() { }
 void TMainForm::ApplyHotKeys(const std::string&) { }
 
 AYEmulator& TMainForm::emulator()

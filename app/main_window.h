@@ -144,6 +144,10 @@ private:
     void OpenMidiInput();
     void BuildColorThemes();
     void ChangeBackupTimer();
+    // Instance synchronisation: the sync file and its timers at start-up, and
+    // the notice to other instances after a save.
+    void StartSynchronisation();
+    void SendSyncMessage();
     // Applies the stored hot-key table (empty: the default keys).
     void ApplyHotKeys(const std::string& keys);
     void createActions();

@@ -155,6 +155,8 @@ void TMainForm::SaveOptions()
     std::string error;
     if (!ini.save(configPath_.toStdString(), &error))
         throw std::runtime_error(error); // reaches the application's error handler
+    if (!closing)
+        SendSyncMessage();
 }
 
 void TMainForm::ResetOptions(const QString& configPath)

@@ -124,6 +124,8 @@ TMainForm::TMainForm(const QString& configPath)
 TMainForm::~TMainForm()
 {
     qApp->removeEventFilter(this);
+    // Focus moves while the editor windows go; the commands are not updated then.
+    disconnect(qApp, nullptr, this, nullptr);
     playback_.reset();
     mdi_->disconnect(this);
     // Editor windows still alive (also those closed and waiting for deletion)

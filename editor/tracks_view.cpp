@@ -307,7 +307,7 @@ void TTracks::nextPositionAtEnd(bool forward)
     if (owner_ && editorGlobals().MoveBetweenPatrns && owner_->Module) {
         const int p = owner_->PositionNumber + (forward ? 1 : -1);
         if (p >= 0 && p < owner_->Module->Positions.Length) {
-            owner_->positionList()->SelectPosition2(p);
+            owner_->SelectPosition2(p); // the window's: the position and its time too
             owner_->ChangePattern(owner_->Module->Positions.Pattern[p]);
         }
     }

@@ -446,6 +446,31 @@ TEST(EditorWindow, WindowKeysReachTheSwitchesAndTabsFromAnyControl)
     EXPECT_EQ(w->PageControl1->currentIndex(), 0);
 }
 
+TEST(PatternView, MovingBetweenPatternsSelectsTheNeighbouringPosition)
+{
+    Frame f;
+    TMDIChild* w = f.form->CreateModuleWindow();
+    w->ChangePositionValueNoUndo(1, 5);
+    w->Module->ensurePattern(5).Length = 8;
+    w->SelectPosition2(0);
+    w->ChangePattern(0);
+    const bool was = editorGlobals().MoveBetweenPatrns;
+    editorGlobals().MoveBetweenPatrns = true;
+    TTracks* t = w->tracks();
+    t->setFocus();
+    QTest::keyClick(t, Qt::Key_Down, Qt::ControlModifier); // last line of pattern 0
+    QTest::keyClick(t, Qt::Key_Down);
+    EXPECT_EQ(w->PositionNumber, 1);
+    EXPECT_EQ(w->PatternNumber, 5);
+    EXPECT_EQ(t->cursorLine(), 0);
+    EXPECT_EQ(w->findChild<QLabel*>("CurrentTick")->text(), QString("(%1").arg(64 * w->Module->Speed));
+    QTest::keyClick(t, Qt::Key_Up);
+    EXPECT_EQ(w->PositionNumber, 0);
+    EXPECT_EQ(w->PatternNumber, 0);
+    EXPECT_EQ(t->cursorLine(), 63);
+    editorGlobals().MoveBetweenPatrns = was;
+}
+
 TEST(Screens, OneScreenshotPerMainTab)
 {
     Frame f;

@@ -5,6 +5,8 @@
 #include <QFocusEvent>
 #include <QFontMetrics>
 #include <QKeyEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QSpinBox>
@@ -394,6 +396,8 @@ void TTracks::jumpToPartner(bool left)
     t->CursorColumn = left ? LastColumn : 0;
     t->collapseSelection();
     partner->showPatternsTab();
+    if (QMdiSubWindow* s = partner->subWindow(); s && s->mdiArea())
+        s->mdiArea()->setActiveSubWindow(s); // to the front, active
     partner->activateWindow();
     t->setFocus();
     t->afterMove(false, false);

@@ -176,6 +176,14 @@ TEST(EditorWindow, TurboSoundFileOpensTwoPairedWindows)
         EXPECT_EQ(first->SaveAsText, !pt3);
         EXPECT_EQ(second->SaveAsText, !pt3);
     }
+    // Left from column 0 jumps into the partner's last column and makes it the active window.
+    TMDIChild* second = f.form->activeChild();
+    TMDIChild* first = second->TSPartner;
+    ASSERT_NE(first, nullptr);
+    second->tracks()->setFocus();
+    QTest::keyClick(second->tracks(), Qt::Key_Left);
+    EXPECT_EQ(f.form->activeChild(), first);
+    EXPECT_EQ(first->tracks()->CursorColumn, 48);
 }
 
 TEST(EditorWindow, TextLoaderErrorShowsItsBoxAndClosesTheWindow)

@@ -100,6 +100,10 @@ void addPatternPosition(TModule& m, PositionListBuilder& positions, int p, Impor
 // Numbers the distinct keys (a pattern with its transposition, or a whole
 // position record) that become the module's patterns 0..84, in order of
 // first appearance.
+// Report line of formats that number (pattern, transposition) pairs.
+inline constexpr const char* kTooManyPatternPairs
+    = "more than 85 pattern and transposition pairs: positions past them were dropped";
+
 template <class Key> class PatternKeys {
 public:
     // The pattern number of `key`; `added` tells whether it was numbered just
@@ -115,6 +119,15 @@ public:
         keys_.push_back(key);
         added = true;
         return static_cast<int>(keys_.size() - 1);
+    }
+
+    // As number(), noting `whenFull` in the report when no number is left.
+    int numberOrNote(const Key& key, bool& added, ImportReport& report, const char* whenFull)
+    {
+        int n = number(key, added);
+        if (n < 0)
+            report.note(whenFull);
+        return n;
     }
 
 private:

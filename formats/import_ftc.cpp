@@ -53,12 +53,9 @@ public:
             int transposition = img_.s8(static_cast<uint16_t>(213 + 2 * g));
             std::pair<int, int> key { p, transposition };
             bool added = false;
-            int n = pairs.number(key, added);
-            if (n < 0) {
-                ctx_.report.note(
-                    "more than 85 pattern and transposition pairs: positions past them were dropped");
+            int n = pairs.numberOrNote(key, added, ctx_.report, kTooManyPatternPairs);
+            if (n < 0)
                 continue;
-            }
             if (added)
                 buildPattern(n, p, transposition);
             if (g <= loopByte)

@@ -73,11 +73,10 @@ public:
             Key key { img_.u16(static_cast<uint16_t>(at + 1)), img_.u16(static_cast<uint16_t>(at + 3)),
                 img_.u16(static_cast<uint16_t>(at + 5)), lines };
             bool added = false;
-            int n = seen.number(key, added);
-            if (n < 0) {
-                ctx_.report.note("more than 85 distinct positions: positions past them were dropped");
+            int n = seen.numberOrNote(
+                key, added, ctx_.report, "more than 85 distinct positions: positions past them were dropped");
+            if (n < 0)
                 continue;
-            }
             if (added)
                 buildPattern(n, key);
             m_.Positions.Pattern[kept.size()] = n;

@@ -15,5 +15,6 @@ int runRender(int argc, char** argv);
 int runRegs(int argc, char** argv);
 int runConvert(int argc, char** argv);
 int runPlay(int argc, char** argv);
+int runExport(int argc, char** argv);
 
 } // namespace zk::cli

@@ -15,6 +15,7 @@ static const Command kCommands[] = {
     { "regs", "print the chip registers of every tick", runRegs },
     { "convert", "convert modules to .zk2 or .pt3", runConvert },
     { "play", "play a module through the sound card", runPlay },
+    { "export", "write a module for other players", runExport },
 };
 
 static void usage(FILE* to)

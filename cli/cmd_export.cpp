@@ -1,0 +1,122 @@
+// zelvik-cli export: writes a module in a format for other players. The
+// format comes from --format or from the output's extension; each format's
+// handler reads the options that belong to it.
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <sstream>
+
+#include "cli/args.h"
+#include "cli/commands.h"
+#include "cli/export_formats.h"
+
+namespace zk::cli {
+
+// One line per format.
+static const ExportFormat kExportFormats[] = {
+    { nullptr, nullptr, nullptr, nullptr, nullptr, nullptr },
+};
+
+static bool isFormat(const ExportFormat& f)
+{
+    return f.name != nullptr;
+}
+
+static std::string lower(std::string s)
+{
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
+    return s;
+}
+
+static const ExportFormat* formatNamed(const std::string& name)
+{
+    for (const auto& f : kExportFormats)
+        if (isFormat(f) && name == f.name)
+            return &f;
+    return nullptr;
+}
+
+static const ExportFormat* formatForPath(const std::string& path)
+{
+    auto slash = path.find_last_of('/');
+    auto dot = path.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return nullptr;
+    std::string ext = lower(path.substr(dot + 1));
+    for (const auto& f : kExportFormats) {
+        if (!isFormat(f))
+            continue;
+        std::istringstream words(f.extensions);
+        for (std::string w; words >> w;)
+            if (w == ext)
+                return &f;
+    }
+    return nullptr;
+}
+
+// Whether some format's option `option` is followed by its value.
+static bool takesValue(const std::string& option)
+{
+    for (const auto& f : kExportFormats) {
+        if (!isFormat(f))
+            continue;
+        std::istringstream words(f.valueOptions);
+        for (std::string w; words >> w;)
+            if (w == option)
+                return true;
+    }
+    return false;
+}
+
+static void printHelp()
+{
+    std::printf("usage: zelvik-cli export FILE OUT [--format NAME] [OPTIONS]\n"
+                "Writes FILE in a format for other players; the format comes from --format or\n"
+                "from OUT's extension.\n\nformats:\n");
+    bool any = false;
+    for (const auto& f : kExportFormats) {
+        if (!isFormat(f))
+            continue;
+        any = true;
+        std::printf("  %-14s (.%s) %s\n", f.name, f.extensions, f.summary);
+        if (*f.optionsHelp)
+            std::printf("%s", f.optionsHelp);
+    }
+    if (!any)
+        std::printf("  (none yet)\n");
+}
+
+int runExport(int argc, char** argv)
+{
+    // Only the two file names and --format are read here; every other
+    // option is left for the format's handler.
+    std::vector<std::string> files;
+    std::string formatName;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a == "--help" || a == "-h") {
+            printHelp();
+            return 0;
+        }
+        if (a == "--format") {
+            if (i + 1 >= argc)
+                throw UsageError("--format needs a value");
+            formatName = argv[++i];
+        } else if (a.size() > 1 && a[0] == '-') {
+            if (takesValue(a))
+                ++i;
+        } else {
+            files.push_back(a);
+        }
+    }
+    if (files.size() != 2)
+        throw UsageError("give the module and the output file (see --help)");
+    const ExportFormat* format = formatName.empty() ? formatForPath(files[1]) : formatNamed(formatName);
+    if (!format)
+        throw UsageError(formatName.empty()
+                ? "cannot tell the format from \"" + files[1] + "\"; give --format"
+                : "unknown format \"" + formatName + "\" (see --help)");
+    return format->run(files[0], files[1], argc, argv);
+}
+
+} // namespace zk::cli

@@ -54,14 +54,12 @@ std::unique_ptr<TModule> NewModule(const ModuleDefaults& defaults)
     return m;
 }
 
-template <typename T>
-static void copyOwned(std::unique_ptr<T>& to, const std::unique_ptr<T>& from)
+template <typename T> static void copyOwned(std::unique_ptr<T>& to, const std::unique_ptr<T>& from)
 {
     to = from ? std::make_unique<T>(*from) : nullptr;
 }
 
-template <typename T>
-static bool ownedEqual(const std::unique_ptr<T>& a, const std::unique_ptr<T>& b)
+template <typename T> static bool ownedEqual(const std::unique_ptr<T>& a, const std::unique_ptr<T>& b)
 {
     return a ? (b && *a == *b) : !b;
 }
@@ -115,7 +113,7 @@ void NormaliseModule(TModule& m)
             continue;
         s->Enabled = true;
         for (size_t t = s->Length; t < s->Ticks.size(); ++t)
-            s->Ticks[t] = TSampleTick{};
+            s->Ticks[t] = TSampleTick {};
     }
     for (int n = 1; n <= MaxOrnament; ++n) {
         TOrnament* o = m.ornament(n);

@@ -10,36 +10,36 @@
 
 namespace zk {
 
-constexpr int MaxPattern = 84;        // patterns 0..84
-constexpr int TestPattern = -1;       // the two-line test pattern
+constexpr int MaxPattern = 84; // patterns 0..84
+constexpr int TestPattern = -1; // the two-line test pattern
 constexpr int MaxPatternLength = 256; // lines per pattern
 constexpr int DefaultPatternLength = 64;
 constexpr int MaxPositions = 256;
-constexpr int MaxSample = 31;         // samples 1..31
-constexpr int MaxSampleLength = 64;   // ticks per sample
-constexpr int MaxOrnament = 15;       // ornaments 1..15
+constexpr int MaxSample = 31; // samples 1..31
+constexpr int MaxSampleLength = 64; // ticks per sample
+constexpr int MaxOrnament = 15; // ornaments 1..15
 constexpr int MaxOrnamentLength = 255;
-constexpr int NoteCount = 96;         // notes 0..95
+constexpr int NoteCount = 96; // notes 0..95
 constexpr uint8_t NoteRelease = 254;
 constexpr uint8_t NoteEmpty = 255;
 
 struct TChannelCell {
     uint8_t Note = NoteEmpty; // 0..95, 254 release, 255 empty
-    uint8_t Sample = 0;       // 0 none, 1..31
-    uint8_t Ornament = 0;     // 0..15
-    uint8_t Volume = 0;       // 0 none, 1..15
+    uint8_t Sample = 0; // 0 none, 1..31
+    uint8_t Ornament = 0; // 0..15
+    uint8_t Volume = 0; // 0 none, 1..15
     uint8_t EnvelopeType = 0; // 0 none, 1..14 shape, 15 envelope off
-    uint8_t Command = 0;      // 0..15
-    uint8_t Delay = 0;        // 0..15
-    uint8_t Parameter = 0;    // 0..255
+    uint8_t Command = 0; // 0..15
+    uint8_t Delay = 0; // 0..15
+    uint8_t Parameter = 0; // 0..255
 
     bool operator==(const TChannelCell&) const = default;
 };
 
 struct TPatternLine {
-    uint8_t Noise = 0;     // 0..31
+    uint8_t Noise = 0; // 0..31
     uint16_t Envelope = 0; // envelope period, used with a shape 1..14
-    std::array<TChannelCell, 3> Channel{};
+    std::array<TChannelCell, 3> Channel {};
 
     bool operator==(const TPatternLine&) const = default;
 };
@@ -47,7 +47,7 @@ struct TPatternLine {
 // All 256 lines always exist; lines at and beyond Length keep their contents.
 struct TPattern {
     int32_t Length = DefaultPatternLength; // 1..256
-    std::array<TPatternLine, MaxPatternLength> Lines{};
+    std::array<TPatternLine, MaxPatternLength> Lines {};
 
     bool operator==(const TPattern&) const = default;
 };
@@ -69,17 +69,17 @@ struct TSampleTick {
 
 struct TSample {
     uint8_t Length = 1; // 1..64
-    uint8_t Loop = 0;   // 0..Length-1
+    uint8_t Loop = 0; // 0..Length-1
     bool Enabled = true;
-    std::array<TSampleTick, MaxSampleLength> Ticks{};
+    std::array<TSampleTick, MaxSampleLength> Ticks {};
 
     bool operator==(const TSample&) const = default;
 };
 
 struct TOrnament {
-    std::array<int8_t, 256> Steps{}; // semitone offsets
-    int32_t Length = 1;              // 1..255
-    int32_t Loop = 0;                // 0..Length-1
+    std::array<int8_t, 256> Steps {}; // semitone offsets
+    int32_t Length = 1; // 1..255
+    int32_t Loop = 0; // 0..Length-1
 
     bool operator==(const TOrnament&) const = default;
 };
@@ -97,10 +97,10 @@ struct TChannelState {
 };
 
 struct TPositionList {
-    std::array<int32_t, MaxPositions> Pattern{}; // 0..84
-    std::array<int32_t, MaxPositions> Color{};   // colour index, 0 = default
-    int32_t Length = 0;                          // 0..256
-    int32_t Loop = 0;                            // 0..Length-1
+    std::array<int32_t, MaxPositions> Pattern {}; // 0..84
+    std::array<int32_t, MaxPositions> Color {}; // colour index, 0 = default
+    int32_t Length = 0; // 0..256
+    int32_t Loop = 0; // 0..Length-1
 
     bool operator==(const TPositionList&) const = default;
 };
@@ -112,28 +112,34 @@ struct ModuleDefaults {
 };
 
 struct TModule {
-    std::string Title;  // Windows-1252 bytes, as module files store them
+    std::string Title; // Windows-1252 bytes, as module files store them
     std::string Author; // Windows-1252 bytes
     uint8_t NoteTable = 2; // 0..4
-    uint8_t Speed = 3;     // 1..255
+    uint8_t Speed = 3; // 1..255
     TPositionList Positions;
-    std::array<std::unique_ptr<TSample>, MaxSample + 1> Samples;       // [0] unused
+    std::array<std::unique_ptr<TSample>, MaxSample + 1> Samples; // [0] unused
     std::array<std::unique_ptr<TOrnament>, MaxOrnament + 1> Ornaments; // [0] never filled
     int32_t FeaturesLevel = 1; // 0..2
     bool ZelvikTrackerII = true;
-    std::array<TChannelState, 3> ChannelState{};
+    std::array<TChannelState, 3> ChannelState {};
 
     // Pattern n for n in -1..84, or null when absent or out of range.
     TPattern* pattern(int n);
     const TPattern* pattern(int n) const;
     // Owning slot of pattern n (-1..84); the caller guarantees the range.
     std::unique_ptr<TPattern>& patternSlot(int n) { return patterns_[static_cast<size_t>(n + 1)]; }
-    const std::unique_ptr<TPattern>& patternSlot(int n) const { return patterns_[static_cast<size_t>(n + 1)]; }
+    const std::unique_ptr<TPattern>& patternSlot(int n) const
+    {
+        return patterns_[static_cast<size_t>(n + 1)];
+    }
 
     TSample* sample(int n) { return n >= 1 && n <= MaxSample ? Samples[n].get() : nullptr; }
     const TSample* sample(int n) const { return n >= 1 && n <= MaxSample ? Samples[n].get() : nullptr; }
     TOrnament* ornament(int n) { return n >= 0 && n <= MaxOrnament ? Ornaments[n].get() : nullptr; }
-    const TOrnament* ornament(int n) const { return n >= 0 && n <= MaxOrnament ? Ornaments[n].get() : nullptr; }
+    const TOrnament* ornament(int n) const
+    {
+        return n >= 0 && n <= MaxOrnament ? Ornaments[n].get() : nullptr;
+    }
 
     // Create-on-first-use; a no-op when the element exists. Return the element.
     TPattern& ensurePattern(int n);

@@ -1,0 +1,459 @@
+#include "core/module_edit.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace zk {
+
+namespace {
+
+bool validPattern(int n)
+{
+    return n >= TestPattern && n <= MaxPattern;
+}
+bool validCell(int line, int channel)
+{
+    return line >= 0 && line < MaxPatternLength && channel >= 0 && channel <= 2;
+}
+
+// Recording stays off for the lifetime of the guard, also when a replay throws.
+class LockGuard {
+public:
+    explicit LockGuard(UndoList& u)
+        : undo_(u)
+        , was_(u.Locked)
+    {
+        u.Locked = true;
+    }
+    ~LockGuard() { undo_.Locked = was_; }
+    LockGuard(const LockGuard&) = delete;
+    LockGuard& operator=(const LockGuard&) = delete;
+
+private:
+    UndoList& undo_;
+    bool was_;
+};
+
+template <class T> void swapWith(std::unique_ptr<T>& slot, TUndoEntry& e)
+{
+    if (auto* copy = e.copyOf<T>())
+        std::swap(slot, *copy);
+}
+
+} // namespace
+
+ModuleEditor::ModuleEditor(std::unique_ptr<TModule>& module)
+    : module_(module)
+{
+}
+
+TUndoEntry* ModuleEditor::AddUndo(UndoKind kind, int oldValue, int newValue)
+{
+    if (undo.Locked)
+        return nullptr;
+    UndoContext view = view_ ? view_() : UndoContext {};
+    if (module_)
+        view.positionsLength = module_->Positions.Length;
+    return undo.add(kind, oldValue, newValue, view);
+}
+
+TPatternLine* ModuleEditor::lineOf(int pattern, int line)
+{
+    TPattern* p = module_ && validPattern(pattern) ? module_->pattern(pattern) : nullptr;
+    if (!p || line < 0 || line >= MaxPatternLength)
+        return nullptr;
+    return &p->Lines[static_cast<size_t>(line)];
+}
+
+void ModuleEditor::modified()
+{
+    if (listener_)
+        listener_->moduleModified();
+}
+
+void ModuleEditor::timeChanged()
+{
+    if (listener_)
+        listener_->songTimeChanged();
+}
+
+void ModuleEditor::ChangeNote(int pattern, int line, int note, int channel)
+{
+    TPatternLine* l = lineOf(pattern, line);
+    if (!l || !validCell(line, channel) || !(note < NoteCount || note == NoteRelease || note == NoteEmpty))
+        return;
+    TChannelCell& cell = l->Channel[static_cast<size_t>(channel)];
+    const int old = cell.Note;
+    if (old < NoteCount && listener_)
+        listener_->noteReplaced(channel, old);
+    if (note != old) {
+        if (TUndoEntry* e = AddUndo(UndoKind::Note, old, note)) {
+            e->Number = pattern;
+            e->Line = line;
+            e->Channel = channel;
+        }
+        cell.Note = static_cast<uint8_t>(note);
+        modified();
+    }
+}
+
+void ModuleEditor::rememberParams(int pattern, int line, int channel)
+{
+    const TPatternLine* l = lineOf(pattern, line);
+    if (!l)
+        return;
+    const TChannelCell& c = l->Channel[static_cast<size_t>(channel)];
+    lastNoteParams[static_cast<size_t>(channel)] = { line, c.Sample, c.Ornament, c.Volume, c.EnvelopeType };
+}
+
+void ModuleEditor::ChangeTracks(
+    int pattern, int line, bool partial, int value, int column, int channel, bool decBaseNoise)
+{
+    TPatternLine* l = lineOf(pattern, line);
+    const CellField f = fieldOfColumn(column);
+    if (!l || !validCell(line, channel) || f == CellField::None || f == CellField::Note)
+        return;
+    const int old = fieldValue(*l, column, channel);
+    const int now = partial ? mergeDigit(old, column, value, decBaseNoise) : value;
+    if (now != old) {
+        if (TUndoEntry* e = AddUndo(undoKindOfField(f), old, now)) {
+            e->Number = pattern;
+            e->Line = line;
+            e->Channel = channel;
+            e->CursorColumn = column; // replay writes the same field
+        }
+        modified();
+    }
+    setFieldValue(*l, column, channel, now);
+    if (f == CellField::Sample || f == CellField::EnvelopeType || f == CellField::Ornament
+        || f == CellField::Volume)
+        rememberParams(pattern, line, channel);
+    if (f == CellField::Command || f == CellField::ParameterHigh || f == CellField::ParameterLow)
+        timeChanged(); // command 11 sets the speed
+}
+
+void ModuleEditor::DoAutoEnv(
+    int pattern, int line, int channel, bool autoEnv, int toneRatio, int envelopeRatio)
+{
+    TPatternLine* l = lineOf(pattern, line);
+    if (!autoEnv || !l || !validCell(line, channel))
+        return;
+    const auto period = autoEnvelope(
+        module_->NoteTable, l->Channel[static_cast<size_t>(channel)], toneRatio, envelopeRatio);
+    if (!period || *period == l->Envelope)
+        return;
+    ChangeTracks(pattern, line, false, std::clamp(*period, 0, 0xFFFF), 0, channel, false);
+}
+
+void ModuleEditor::SetEnvelopeFromNote(int pattern, int line, int note, int toneRatio, int envelopeRatio)
+{
+    if (!lineOf(pattern, line) || note < 0 || note >= NoteCount)
+        return;
+    const int period = envelopeOfNote(module_->NoteTable, note, toneRatio, envelopeRatio);
+    ChangeTracks(pattern, line, false, std::clamp(period, 0, 0xFFFF), 0, 0, false);
+}
+
+void ModuleEditor::FillLastNoteParams(int pattern, int line, int channel)
+{
+    TPatternLine* l = lineOf(pattern, line);
+    if (!l || !validCell(line, channel))
+        return;
+    const TChannelCell& c = l->Channel[static_cast<size_t>(channel)];
+    if (c.Sample || c.EnvelopeType || c.Ornament || c.Volume)
+        return;
+    // Copied before writing: each write below updates the remembered parameters.
+    const LastNoteParams p = lastNoteParams[static_cast<size_t>(channel)];
+    const int base = 8 + 14 * channel; // any display column's offsets name the same fields
+    ChangeTracks(pattern, line, false, p.sample, base + 4, channel, false);
+    ChangeTracks(pattern, line, false, p.envelopeType, base + 5, channel, false);
+    ChangeTracks(pattern, line, false, p.ornament, base + 6, channel, false);
+    ChangeTracks(pattern, line, false, p.volume, base + 7, channel, false);
+}
+
+bool ModuleEditor::SlideToNextNote(int pattern, int line, int channel)
+{
+    const TPattern* p = module_ && validPattern(pattern) ? module_->pattern(pattern) : nullptr;
+    if (!p)
+        return false;
+    const auto slide = slideToNextNote(*p, line, channel, module_->NoteTable, module_->Speed);
+    if (!slide)
+        return false;
+    const int base = 8 + 14 * channel;
+    ChangeTracks(pattern, line, false, slide->command, base + 9, channel, false);
+    ChangeTracks(pattern, line, false, slide->delay, base + 10, channel, false);
+    ChangeTracks(pattern, line, false, slide->parameter, base + 11, channel, false);
+    modified();
+    return true;
+}
+
+TUndoEntry* ModuleEditor::LineOperation(LineOp op, int pattern, int line, LineScope scope, int channel)
+{
+    TPattern* p = module_ && validPattern(pattern) ? module_->pattern(pattern) : nullptr;
+    if (!p || line < 0 || line >= p->Length || channel < 0 || channel > 2)
+        return nullptr;
+    modified();
+    const UndoKind kind = op == LineOp::Insert ? UndoKind::InsertLine
+        : op == LineOp::Delete                 ? UndoKind::DeleteLine
+                                               : UndoKind::ClearLine;
+    TUndoEntry* e = AddUndo(kind, 0, 0);
+    if (e) {
+        e->Number = pattern;
+        e->Copy = std::make_unique<TPattern>(*p);
+    }
+    switch (op) {
+    case LineOp::Insert:
+        insertLine(*p, line, scope, channel);
+        break;
+    case LineOp::Delete:
+        deleteLine(*p, line, scope, channel);
+        break;
+    case LineOp::Clear:
+        clearLine(*p, line, scope, channel);
+        break;
+    }
+    timeChanged();
+    return e;
+}
+
+void ModuleEditor::ClearEnvelope(int pattern, int line)
+{
+    ChangeTracks(pattern, line, false, 0, 0, 0, false);
+}
+
+void ModuleEditor::SetSpeed(int speed)
+{
+    if (!module_ || speed < 1 || speed > 255 || speed == module_->Speed)
+        return;
+    AddUndo(UndoKind::Speed, module_->Speed, speed);
+    module_->Speed = static_cast<uint8_t>(speed);
+    modified();
+    timeChanged();
+}
+
+bool ModuleEditor::SetPatternLength(int pattern, int length)
+{
+    if (!module_ || !validPattern(pattern) || length < 1 || length > MaxPatternLength)
+        return false;
+    TPattern& p = module_->ensurePattern(pattern);
+    if (p.Length == length)
+        return false;
+    modified();
+    if (TUndoEntry* e = AddUndo(UndoKind::PatternLength, p.Length, length))
+        e->Number = pattern;
+    p.Length = length;
+    timeChanged();
+    return true;
+}
+
+void ModuleEditor::SetTitle(const std::string& text)
+{
+    if (!module_ || text == module_->Title)
+        return;
+    if (TUndoEntry* e = AddUndo(UndoKind::Title, 0, 0))
+        e->Copy = UndoText { module_->Title, text };
+    module_->Title = text;
+    modified();
+}
+
+void ModuleEditor::SetAuthor(const std::string& text)
+{
+    if (!module_ || text == module_->Author)
+        return;
+    if (TUndoEntry* e = AddUndo(UndoKind::Author, 0, 0))
+        e->Copy = UndoText { module_->Author, text };
+    module_->Author = text;
+    modified();
+}
+
+void ModuleEditor::SetNoteTable(int table)
+{
+    if (!module_ || table < 0 || table > 4 || table == module_->NoteTable)
+        return;
+    const int old = module_->NoteTable;
+    convertEnvelopesToTable(*module_, old, table);
+    AddUndo(UndoKind::NoteTable, old, table);
+    module_->NoteTable = static_cast<uint8_t>(table);
+    modified();
+}
+
+void ModuleEditor::SetFeaturesLevel(int level)
+{
+    if (!module_ || level < 0 || level > 2 || level == module_->FeaturesLevel)
+        return;
+    AddUndo(UndoKind::FeaturesLevel, module_->FeaturesLevel, level);
+    module_->FeaturesLevel = level;
+    modified();
+}
+
+void ModuleEditor::SetSaveHeader(bool zelvikHeader)
+{
+    if (!module_ || zelvikHeader == module_->ZelvikTrackerII)
+        return;
+    AddUndo(UndoKind::SaveHeader, module_->ZelvikTrackerII ? 0 : 1, zelvikHeader ? 0 : 1);
+    module_->ZelvikTrackerII = zelvikHeader;
+    modified();
+}
+
+void ModuleEditor::SetPositionValue(int p, int pattern)
+{
+    if (!module_ || p < 0 || p >= MaxPositions || p > module_->Positions.Length || pattern < 0
+        || pattern > MaxPattern)
+        return;
+    TPositionList& pl = module_->Positions;
+    TUndoEntry* e = AddUndo(UndoKind::PositionValue, pl.Pattern[static_cast<size_t>(p)], pattern);
+    if (e)
+        e->Position = p;
+    if (p == pl.Length)
+        ++pl.Length;
+    pl.Pattern[static_cast<size_t>(p)] = pattern;
+    module_->ensurePattern(pattern);
+    if (e)
+        e->After.PositionsLength = pl.Length;
+    modified();
+    timeChanged();
+}
+
+void ModuleEditor::SetLoopPosition(int p)
+{
+    if (!module_ || p < 0 || p >= module_->Positions.Length)
+        return;
+    modified();
+    AddUndo(UndoKind::LoopPosition, module_->Positions.Loop, p);
+    module_->Positions.Loop = p;
+}
+
+void ModuleEditor::replay(TUndoEntry& e, bool undo)
+{
+    if (!module_)
+        return;
+    LockGuard lock(this->undo);
+    TModule& m = *module_;
+    const TUndoState& s = replayState(e, undo);
+    const int n = e.Number;
+    switch (e.Kind) {
+    case UndoKind::LoadPattern:
+    case UndoKind::PastePattern:
+    case UndoKind::InsertLine:
+    case UndoKind::DeleteLine:
+    case UndoKind::ClearLine:
+    case UndoKind::ClearBlock:
+    case UndoKind::Transposition:
+    case UndoKind::TracksManager:
+    case UndoKind::ExpandCompress:
+        if (validPattern(n))
+            swapWith(m.patternSlot(n), e);
+        timeChanged();
+        break;
+    case UndoKind::LoadSample:
+    case UndoKind::CopySample:
+        if (n >= 1 && n <= MaxSample)
+            swapWith(m.Samples[static_cast<size_t>(n)], e);
+        break;
+    case UndoKind::LoadOrnament:
+    case UndoKind::GeneratedOrnament:
+    case UndoKind::CopyOrnament:
+        if (n >= 0 && n <= MaxOrnament)
+            swapWith(m.Ornaments[static_cast<size_t>(n)], e);
+        break;
+    case UndoKind::Note:
+        ChangeNote(n, e.Line, s.Value, e.Channel);
+        break;
+    case UndoKind::Envelope:
+        ChangeTracks(n, e.Line, false, s.Value, e.CursorColumn < 4 ? e.CursorColumn : 0, e.Channel, false);
+        break;
+    case UndoKind::Noise:
+    case UndoKind::Sample:
+    case UndoKind::EnvelopeType:
+    case UndoKind::Ornament:
+    case UndoKind::Volume:
+    case UndoKind::Command:
+    case UndoKind::Delay:
+    case UndoKind::Parameter:
+        ChangeTracks(n, e.Line, false, s.Value, e.CursorColumn, e.Channel, false);
+        break;
+    case UndoKind::Speed:
+        if (s.Value >= 1 && s.Value <= 255)
+            m.Speed = static_cast<uint8_t>(s.Value);
+        timeChanged();
+        break;
+    case UndoKind::PatternLength:
+        if (validPattern(n) && s.Value >= 1 && s.Value <= MaxPatternLength)
+            m.ensurePattern(n).Length = s.Value;
+        timeChanged();
+        break;
+    case UndoKind::SampleLength:
+        if (TSample* sm = m.sample(n); sm && s.Value >= 1 && s.Value <= MaxSampleLength) {
+            sm->Length = static_cast<uint8_t>(s.Value);
+            sm->Loop = static_cast<uint8_t>(std::clamp(s.Loop, 0, s.Value - 1));
+        }
+        break;
+    case UndoKind::SampleLoop:
+        if (TSample* sm = m.sample(n); sm && s.Value >= 0 && s.Value < sm->Length)
+            sm->Loop = static_cast<uint8_t>(s.Value);
+        break;
+    case UndoKind::OrnamentLength:
+        if (TOrnament* o = m.ornament(n); o && s.Value >= 1 && s.Value <= MaxOrnamentLength) {
+            o->Length = s.Value;
+            o->Loop = std::clamp(s.Loop, 0, s.Value - 1);
+        }
+        break;
+    case UndoKind::OrnamentLoop:
+        if (TOrnament* o = m.ornament(n); o && s.Value >= 0 && s.Value < o->Length)
+            o->Loop = s.Value;
+        break;
+    case UndoKind::OrnamentStep:
+        if (TOrnament* o = m.ornament(n); o && e.Line >= 0 && e.Line < static_cast<int>(o->Steps.size()))
+            o->Steps[static_cast<size_t>(e.Line)] = static_cast<int8_t>(s.Value);
+        break;
+    case UndoKind::SampleTick:
+        if (TSample* sm = m.sample(n); sm && e.Line >= 0 && e.Line < MaxSampleLength)
+            if (auto* copy = e.copyOf<TSampleTick>(); copy && *copy)
+                std::swap(sm->Ticks[static_cast<size_t>(e.Line)], **copy);
+        break;
+    case UndoKind::InsertPosition:
+    case UndoKind::DeletePosition:
+        if (auto* copy = e.copyOf<TPositionList>(); copy && *copy)
+            std::swap(m.Positions, **copy);
+        timeChanged();
+        break;
+    case UndoKind::LoopPosition:
+        if (s.Value >= 0 && s.Value < m.Positions.Length)
+            m.Positions.Loop = s.Value;
+        break;
+    case UndoKind::PositionValue: {
+        TPositionList& pl = m.Positions;
+        pl.Length = std::clamp(s.PositionsLength, 0, MaxPositions);
+        // Past the new length the old value goes back too, so that the list is
+        // exactly as it was.
+        if (e.Position >= 0 && e.Position < MaxPositions && s.Value >= 0 && s.Value <= MaxPattern) {
+            pl.Pattern[static_cast<size_t>(e.Position)] = s.Value;
+            if (e.Position < pl.Length)
+                m.ensurePattern(s.Value);
+        }
+        pl.Loop = std::clamp(pl.Loop, 0, std::max(0, pl.Length - 1));
+        timeChanged();
+        break;
+    }
+    case UndoKind::NoteTable:
+        if (s.Value >= 0 && s.Value <= 4 && s.Value != m.NoteTable) {
+            convertEnvelopesToTable(m, m.NoteTable, s.Value);
+            m.NoteTable = static_cast<uint8_t>(s.Value);
+        }
+        break;
+    case UndoKind::FeaturesLevel:
+        if (s.Value >= 0 && s.Value <= 2)
+            m.FeaturesLevel = s.Value;
+        break;
+    case UndoKind::SaveHeader:
+        m.ZelvikTrackerII = s.Value == 0;
+        break;
+    case UndoKind::Author:
+    case UndoKind::Title:
+        if (const auto* t = std::get_if<UndoText>(&e.Copy))
+            (e.Kind == UndoKind::Title ? m.Title : m.Author) = undo ? t->before : t->after;
+        break;
+    }
+    modified();
+}
+
+} // namespace zk

@@ -1,0 +1,112 @@
+// The editing layer of one editor window: every change the editor makes to
+// its module goes through here, is recorded in the window's undo list, and
+// is replayed from it. It knows the module and the undo list, not the
+// widgets: the window tells it the current view (for the entries) and hears
+// back what changed through EditListener.
+#pragma once
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "core/module.h"
+#include "core/pattern_edit.h"
+#include "core/undo_list.h"
+
+namespace zk {
+
+// What the window does when the editing layer changed something.
+class EditListener {
+public:
+    virtual ~EditListener() = default;
+    // The module differs from its file now.
+    virtual void moduleModified() { }
+    // A command, parameter, speed or length changed: the song's total time.
+    virtual void songTimeChanged() { }
+    // A cell's note 0..95 was replaced: it becomes the player's note of the
+    // channel, so that a line audition slides from it.
+    virtual void noteReplaced(int channel, int note)
+    {
+        (void)channel;
+        (void)note;
+    }
+};
+
+// For "Use last note params": what a channel last had.
+struct LastNoteParams {
+    int line = 0;
+    uint8_t sample = 0, ornament = 0, volume = 0, envelopeType = 0;
+};
+
+class ModuleEditor {
+public:
+    // `module` is the window's slot: the module may be replaced (loading).
+    explicit ModuleEditor(std::unique_ptr<TModule>& module);
+
+    UndoList undo;
+    std::array<LastNoteParams, 3> lastNoteParams {};
+
+    void setListener(EditListener* l) { listener_ = l; }
+    // The view recorded with each entry.
+    void setViewSource(std::function<UndoContext()> source) { view_ = std::move(source); }
+    TModule* module() const { return module_.get(); }
+
+    // AddUndo: records an entry with the current view (null when locked).
+    TUndoEntry* AddUndo(UndoKind kind, int oldValue, int newValue);
+
+    // ---- Cell writers (lines 0..255, channels 0..2; anything else does nothing) ----
+    // ChangeNote: the note 0..95, NoteRelease or NoteEmpty.
+    void ChangeNote(int pattern, int line, int note, int channel);
+    // ChangeTracks: a typed digit merged into the field (partial) or the field's whole value.
+    void ChangeTracks(
+        int pattern, int line, bool partial, int value, int column, int channel, bool decBaseNoise);
+    // DoAutoEnv with the window's ratio; nothing unless `autoEnv`.
+    void DoAutoEnv(int pattern, int line, int channel, bool autoEnv, int toneRatio, int envelopeRatio);
+    // The line's envelope from a note key or MIDI note (recorded as an envelope change).
+    void SetEnvelopeFromNote(int pattern, int line, int note, int toneRatio, int envelopeRatio);
+    // After a note entry with "Use last note params": an empty cell takes the channel's last parameters.
+    void FillLastNoteParams(int pattern, int line, int channel);
+    // The slide calculator on the cursor cell; false when it changed nothing.
+    bool SlideToNextNote(int pattern, int line, int channel);
+
+    // ---- Line operations (a copy of the pattern is recorded) ----
+    enum class LineOp { Insert, Delete, Clear };
+    // The entry, for the caller to store its "after" view; null when the
+    // pattern is absent or the line outside it.
+    TUndoEntry* LineOperation(LineOp op, int pattern, int line, LineScope scope, int channel);
+    // Delete in the envelope columns clears the line's whole envelope first.
+    void ClearEnvelope(int pattern, int line);
+
+    // ---- Header ----
+    void SetSpeed(int speed); // 1..255
+    // The pattern is created when absent; false when nothing changed.
+    bool SetPatternLength(int pattern, int length);
+    void SetTitle(const std::string& text); // Windows-1252 bytes
+    void SetAuthor(const std::string& text);
+    void SetNoteTable(int table); // 0..4, envelopes follow
+    void SetFeaturesLevel(int level); // 0..2
+    void SetSaveHeader(bool zelvikHeader);
+
+    // ---- Position list ----
+    // ChangePositionValue: p 0..Length (p = Length appends); the pattern is created.
+    void SetPositionValue(int p, int pattern);
+    void SetLoopPosition(int p);
+
+    // Replays the data of one entry (undo: towards Before), with recording
+    // off. The window restores its view afterwards.
+    void replay(TUndoEntry& e, bool undo);
+
+private:
+    TPatternLine* lineOf(int pattern, int line);
+    void modified();
+    void timeChanged();
+    // The last note parameters of a channel from the cell.
+    void rememberParams(int pattern, int line, int channel);
+
+    std::unique_ptr<TModule>& module_;
+    EditListener* listener_ = nullptr;
+    std::function<UndoContext()> view_;
+};
+
+} // namespace zk

@@ -1,0 +1,389 @@
+// The editing layer: digit merging, note keys, AutoEnv, line operations, the
+// slide calculator, and undo/redo bringing back whole modules.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "core/module_edit.h"
+#include "core/note_tables.h"
+
+namespace zk {
+namespace {
+
+struct Recorder : EditListener {
+    int modified = 0, times = 0;
+    std::vector<std::pair<int, int>> replaced;
+    void moduleModified() override { ++modified; }
+    void songTimeChanged() override { ++times; }
+    void noteReplaced(int c, int n) override { replaced.emplace_back(c, n); }
+};
+
+// Modules compared with absent patterns as empty ones: entries create the
+// patterns they write to, and undo leaves them (empty) in place.
+bool sameSong(const TModule& a, const TModule& b)
+{
+    auto x = CloneModule(a), y = CloneModule(b);
+    for (int p = 0; p <= MaxPattern; ++p) {
+        x->ensurePattern(p);
+        y->ensurePattern(p);
+    }
+    return ModulesEqual(*x, *y);
+}
+
+struct Fixture {
+    std::unique_ptr<TModule> module = NewModule();
+    ModuleEditor edit { module };
+    Recorder rec;
+    UndoContext view;
+    Fixture()
+    {
+        edit.setListener(&rec);
+        edit.setViewSource([this] { return view; });
+        module->ensurePattern(0);
+        module->Positions.Length = 1;
+    }
+    TPatternLine& line(int l, int p = 0) { return module->pattern(p)->Lines[static_cast<size_t>(l)]; }
+    void undoAll()
+    {
+        while (TUndoEntry* e = edit.undo.stepBack())
+            edit.replay(*e, true);
+    }
+    void redoAll()
+    {
+        while (TUndoEntry* e = edit.undo.stepForward())
+            edit.replay(*e, false);
+    }
+};
+
+TEST(FieldDigits, MergeByColumn)
+{
+    struct Case {
+        int column, old, digit;
+        bool dec;
+        int expected;
+    } cases[] = {
+        { 0, 0x1234, 0xA, false, 0xA234 }, // envelope digits, high to low
+        { 3, 0x1234, 0xA, false, 0x123A }, { 5, 0x03, 1, false, 0x13 }, // noise high digit
+        { 6, 0x13, 0xF, false, 0x1F }, { 5, 0, 3, true, 30 }, // decimal noise: tens then units, limited to 31
+        { 6, 30, 5, true, 31 }, { 6, 12, 14, true, 11 }, // the first decimal digit of 14
+        { 12, 5, 16, false, 16 }, // sample "G"
+        { 19, 0x34, 0xA, false, 0xA4 }, // parameter high digit
+        { 20, 0x34, 0xA, false, 0x3A }, { 31, 0, 0xB, false, 0xB }, // command of display column 1
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(mergeDigit(c.old, c.column, c.digit, c.dec), c.expected) << "column " << c.column;
+}
+
+TEST(FieldDigits, LimitsAndKeys)
+{
+    EXPECT_EQ(maxDigitOfColumn(5, false), 1);
+    EXPECT_EQ(maxDigitOfColumn(5, true), 3);
+    EXPECT_EQ(maxDigitOfColumn(26, false), 31);
+    EXPECT_EQ(maxDigitOfColumn(13, false), 15);
+    EXPECT_EQ(digitOfKey('G'), 16);
+    EXPECT_EQ(digitOfKey('W'), 32); // beyond a sample's 31: refused by the caller
+    EXPECT_EQ(digitOfKey(';'), -1);
+    EXPECT_EQ(fieldOfColumn(7), CellField::None);
+    EXPECT_EQ(fieldOfColumn(36), CellField::Note);
+    EXPECT_EQ(fieldOfColumn(48), CellField::ParameterLow);
+}
+
+TEST(NoteKeys, OctavesModifiersAndSpecials)
+{
+    struct Case {
+        int v, octave;
+        bool shift, ctrl, alt;
+        NoteKey::Kind kind;
+        int value;
+    } cases[] = {
+        { 0, 4, false, false, false, NoteKey::Note, 36 }, // C-4
+        { 0, 4, true, false, false, NoteKey::Note, 48 }, // Shift: an octave up
+        { 0, 4, true, true, false, NoteKey::Note, 24 }, // Ctrl+Shift: down
+        { 0, 4, false, true, false, NoteKey::Note, 36 }, // Ctrl alone leaves it
+        { 0, 4, true, false, true, NoteKey::Note, 36 }, // Shift+Alt is another set
+        { 12, 8, false, false, false, NoteKey::Nothing, 0 }, // beyond B-8
+        { 11, 8, false, false, false, NoteKey::Note, 95 },
+        { 0, 1, true, true, false, NoteKey::Nothing, 0 }, // below C-1
+        { 35, 4, false, false, false, NoteKey::Octave, 3 },
+        { 254, 4, false, false, false, NoteKey::Note, NoteRelease },
+        { 255, 4, false, false, false, NoteKey::Note, NoteEmpty },
+        { 253, 4, false, false, false, NoteKey::Nothing, 0 },
+    };
+    for (const auto& c : cases) {
+        const NoteKey k = noteOfKey(c.v, c.octave, c.shift, c.ctrl, c.alt);
+        EXPECT_EQ(k.kind, c.kind) << c.v;
+        if (k.kind != NoteKey::Nothing) {
+            EXPECT_EQ(k.value, c.value) << c.v;
+        }
+    }
+}
+
+TEST(AutoEnv, ShapesAndRatios)
+{
+    TChannelCell cell;
+    cell.Note = 36;
+    cell.EnvelopeType = 8;
+    const int p8 = *autoEnvelope(2, cell, 1, 1);
+    EXPECT_EQ(p8, static_cast<int>(std::nearbyint(NotePeriod(2, 36) / 16.0)));
+    cell.EnvelopeType = 10;
+    EXPECT_EQ(*autoEnvelope(2, cell, 1, 1), static_cast<int>(std::nearbyint(NotePeriod(2, 36) / 32.0)));
+    cell.EnvelopeType = 12;
+    EXPECT_EQ(
+        *autoEnvelope(2, cell, 3, 4), static_cast<int>(std::nearbyint(NotePeriod(2, 36) * 3 / 4.0 / 16.0)));
+    cell.EnvelopeType = 9;
+    EXPECT_FALSE(autoEnvelope(2, cell, 1, 1));
+    cell.EnvelopeType = 8;
+    cell.Note = NoteRelease;
+    EXPECT_FALSE(autoEnvelope(2, cell, 1, 1));
+    EXPECT_EQ(envelopeOfNote(2, 48, 1, 1), EnvelopePeriodFromNote(2, 48));
+}
+
+TEST(ModuleEditor, CellWritersRecordAndNotify)
+{
+    Fixture f;
+    f.line(3).Channel[1].Note = 20;
+    f.edit.ChangeNote(0, 3, 40, 1);
+    EXPECT_EQ(f.line(3).Channel[1].Note, 40);
+    ASSERT_EQ(f.rec.replaced.size(), 1u);
+    EXPECT_EQ(f.rec.replaced[0], std::make_pair(1, 20)); // the replaced note goes to the player
+    f.edit.ChangeTracks(0, 3, true, 5, 26, 1, false); // sample 5 in channel B
+    f.edit.ChangeTracks(0, 3, true, 5, 26, 1, false); // same value: nothing recorded
+    EXPECT_EQ(f.edit.undo.count(), 2u);
+    EXPECT_EQ(f.edit.lastNoteParams[1].sample, 5);
+    EXPECT_EQ(f.edit.lastNoteParams[1].line, 3);
+    f.edit.ChangeTracks(0, 3, true, 11, 31, 1, false); // command: the song time is recomputed
+    EXPECT_GE(f.rec.times, 1);
+    // Outside the pattern range, or a pattern that is absent: nothing.
+    f.edit.ChangeNote(5, 0, 10, 0);
+    f.edit.ChangeNote(0, 300, 10, 0);
+    f.edit.ChangeNote(0, 1, 120, 0);
+    EXPECT_EQ(f.edit.undo.count(), 3u);
+}
+
+TEST(ModuleEditor, NoteWithAutoEnvIsTwoSteps)
+{
+    Fixture f;
+    f.line(0).Channel[0].EnvelopeType = 8;
+    f.edit.ChangeNote(0, 0, 36, 0);
+    f.edit.DoAutoEnv(0, 0, 0, true, 1, 1);
+    EXPECT_EQ(f.edit.undo.count(), 2u);
+    TUndoEntry* e = f.edit.undo.stepBack();
+    f.edit.replay(*e, true);
+    EXPECT_EQ(f.line(0).Envelope, 0); // the envelope goes first
+    EXPECT_EQ(f.line(0).Channel[0].Note, 36);
+}
+
+TEST(ModuleEditor, LastNoteParamsFillOnlyEmptyCells)
+{
+    Fixture f;
+    f.edit.lastNoteParams[2] = { 0, 3, 4, 9, 12 };
+    f.edit.ChangeNote(0, 5, 30, 2);
+    f.edit.FillLastNoteParams(0, 5, 2);
+    const TChannelCell& c = f.line(5).Channel[2];
+    EXPECT_EQ(c.Sample, 3);
+    EXPECT_EQ(c.Ornament, 4);
+    EXPECT_EQ(c.Volume, 9);
+    EXPECT_EQ(c.EnvelopeType, 12);
+    f.line(6).Channel[2].Volume = 1;
+    f.edit.FillLastNoteParams(0, 6, 2);
+    EXPECT_EQ(f.line(6).Channel[2].Sample, 0);
+    f.undoAll();
+    EXPECT_TRUE(ModulesEqual(
+        *f.module, *[] {
+            auto m = NewModule();
+            m->ensurePattern(0);
+            m->Positions.Length = 1;
+            m->pattern(0)->Lines[6].Channel[2].Volume = 1;
+            return m;
+        }()));
+}
+
+TEST(ModuleEditor, LineOperationsAtThePatternEnds)
+{
+    Fixture f;
+    TPattern& p = *f.module->pattern(0);
+    for (int l = 0; l < MaxPatternLength; ++l) {
+        p.Lines[static_cast<size_t>(l)].Noise = static_cast<uint8_t>(l % 32);
+        p.Lines[static_cast<size_t>(l)].Envelope = static_cast<uint16_t>(l);
+        p.Lines[static_cast<size_t>(l)].Channel[1].Note = static_cast<uint8_t>(l % 96);
+    }
+    const TPattern before = p;
+    ASSERT_TRUE(f.edit.LineOperation(ModuleEditor::LineOp::Insert, 0, 0, LineScope::Noise, 0));
+    EXPECT_EQ(p.Lines[0].Noise, 0);
+    EXPECT_EQ(p.Lines[1].Noise, 0); // line 0's old noise
+    EXPECT_EQ(p.Lines[255].Noise, 254 % 32); // line 255's content is lost
+    EXPECT_EQ(p.Lines[1].Envelope, 1); // other groups stay
+    ASSERT_TRUE(f.edit.LineOperation(ModuleEditor::LineOp::Delete, 0, 63, LineScope::Channel, 1));
+    EXPECT_EQ(p.Lines[63].Channel[1].Note, 64);
+    EXPECT_EQ(p.Lines[255].Channel[1].Note, NoteEmpty);
+    ASSERT_TRUE(f.edit.LineOperation(ModuleEditor::LineOp::Clear, 0, 10, LineScope::WholeLine, 0));
+    EXPECT_EQ(p.Lines[10], TPatternLine {});
+    // Line 64 lies beyond the pattern's length: refused.
+    EXPECT_FALSE(f.edit.LineOperation(ModuleEditor::LineOp::Insert, 0, 64, LineScope::WholeLine, 0));
+    f.undoAll();
+    EXPECT_EQ(*f.module->pattern(0), before); // including the lines beyond the length
+}
+
+TEST(ModuleEditor, SlideCalculator)
+{
+    Fixture f;
+    f.module->Speed = 3;
+    f.line(0).Channel[0].Note = 36;
+    f.line(4).Channel[0].Note = 48;
+    ASSERT_TRUE(f.edit.SlideToNextNote(0, 0, 0));
+    const TChannelCell& c = f.line(0).Channel[0];
+    EXPECT_EQ(c.Command, 2); // upwards: the period falls
+    EXPECT_EQ(c.Delay, 1);
+    EXPECT_EQ(c.Parameter, (NotePeriod(2, 36) - NotePeriod(2, 48)) / (4 * 3));
+    f.line(8).Channel[1].Note = 50;
+    f.line(9).Channel[1].Note = 50;
+    EXPECT_FALSE(f.edit.SlideToNextNote(0, 8, 1)); // the same note
+    EXPECT_FALSE(f.edit.SlideToNextNote(0, 9, 1)); // none after
+}
+
+TEST(ModuleEditor, RedoDiscardedByANewChange)
+{
+    Fixture f;
+    for (int l = 0; l < 5; ++l)
+        f.edit.ChangeNote(0, l, l, 0);
+    for (int i = 0; i < 3; ++i)
+        f.edit.replay(*f.edit.undo.stepBack(), true);
+    EXPECT_TRUE(f.edit.undo.canRedo());
+    f.edit.ChangeNote(0, 10, 10, 0);
+    EXPECT_FALSE(f.edit.undo.canRedo());
+    EXPECT_EQ(f.edit.undo.count(), 3u);
+    EXPECT_EQ(f.edit.undo.stepForward(), nullptr); // redo at the end does nothing
+    f.undoAll();
+    EXPECT_EQ(f.edit.undo.stepBack(), nullptr); // undo at the start does nothing
+}
+
+// Every recorded kind the editing layer makes: undo gives the module before,
+// redo the module after.
+TEST(ModuleEditor, EveryKindUndoesAndRedoesToIdenticalModules)
+{
+    using Op = std::function<void(Fixture&)>;
+    const std::pair<const char*, Op> ops[] = {
+        { "note", [](Fixture& f) { f.edit.ChangeNote(0, 2, 50, 2); } },
+        { "envelope", [](Fixture& f) { f.edit.ChangeTracks(0, 2, true, 7, 1, 0, false); } },
+        { "noise", [](Fixture& f) { f.edit.ChangeTracks(0, 2, true, 1, 5, 0, false); } },
+        { "parameter", [](Fixture& f) { f.edit.ChangeTracks(0, 2, true, 9, 47, 2, false); } },
+        { "speed", [](Fixture& f) { f.edit.SetSpeed(6); } },
+        { "pattern length", [](Fixture& f) { f.edit.SetPatternLength(0, 32); } },
+        { "new pattern's length", [](Fixture& f) { f.edit.SetPatternLength(7, 16); } },
+        { "title", [](Fixture& f) { f.edit.SetTitle("Song"); } },
+        { "author", [](Fixture& f) { f.edit.SetAuthor("Me"); } },
+        { "note table", [](Fixture& f) { f.edit.SetNoteTable(1); } },
+        { "features level", [](Fixture& f) { f.edit.SetFeaturesLevel(2); } },
+        { "header", [](Fixture& f) { f.edit.SetSaveHeader(false); } },
+        { "append position", [](Fixture& f) { f.edit.SetPositionValue(1, 12); } },
+        { "position value", [](Fixture& f) { f.edit.SetPositionValue(0, 3); } },
+        { "loop",
+            [](Fixture& f) {
+                f.edit.SetPositionValue(1, 0);
+                f.edit.SetLoopPosition(1);
+            } },
+        { "insert line",
+            [](Fixture& f) {
+                f.edit.LineOperation(ModuleEditor::LineOp::Insert, 0, 1, LineScope::WholeLine, 0);
+            } },
+        { "slide",
+            [](Fixture& f) {
+                f.edit.ChangeNote(0, 4, 40, 0);
+                f.edit.ChangeNote(0, 6, 30, 0);
+                f.edit.SlideToNextNote(0, 4, 0);
+            } },
+    };
+    for (const auto& [name, op] : ops) {
+        Fixture f;
+        f.line(1).Channel[0].Note = 12;
+        f.line(2).Envelope = static_cast<uint16_t>(EnvelopePeriodFromNote(2, 30));
+        const auto original = CloneModule(*f.module);
+        op(f);
+        const auto edited = CloneModule(*f.module);
+        ASSERT_GT(f.edit.undo.count(), 0u) << name;
+        f.undoAll();
+        EXPECT_TRUE(sameSong(*f.module, *original)) << name;
+        f.redoAll();
+        EXPECT_TRUE(sameSong(*f.module, *edited)) << name;
+    }
+}
+
+// A few thousand random edits: a full undo gives back the original module,
+// a full redo the edited one.
+TEST(ModuleEditor, RandomEditsUndoAndRedoCompletely)
+{
+    Fixture f;
+    std::mt19937 rng(12345);
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    for (int p : { 1, 2, 3 })
+        f.module->ensurePattern(p);
+    const auto original = CloneModule(*f.module);
+    for (int i = 0; i < 3000; ++i) {
+        const int pattern = pick(0, 4); // 4 is absent: those edits do nothing
+        const int line = pick(0, 70);
+        const int channel = pick(0, 2);
+        switch (pick(0, 9)) {
+        case 0:
+        case 1:
+            f.edit.ChangeNote(pattern, line, pick(0, 97) == 97 ? NoteEmpty : pick(0, 95), channel);
+            break;
+        case 2:
+        case 3: {
+            int column = pick(0, LastCursorColumn);
+            f.edit.ChangeTracks(pattern, line, true, pick(0, 15), column,
+                displayColumnOf(column) < 0 ? 0 : channel, pick(0, 1));
+            break;
+        }
+        case 4:
+            f.edit.DoAutoEnv(pattern, line, channel, true, pick(1, 9), pick(1, 9));
+            break;
+        case 5:
+            f.edit.LineOperation(static_cast<ModuleEditor::LineOp>(pick(0, 2)), pattern, line,
+                static_cast<LineScope>(pick(0, 3)), channel);
+            break;
+        case 6:
+            f.edit.SetPatternLength(pattern, pick(1, 256));
+            break;
+        case 7:
+            f.edit.SetPositionValue(pick(0, f.module->Positions.Length), pick(0, 84));
+            break;
+        case 8:
+            f.edit.SetSpeed(pick(1, 255));
+            break;
+        case 9:
+            f.edit.SlideToNextNote(pattern, line, channel);
+            break;
+        }
+    }
+    const auto edited = CloneModule(*f.module);
+    f.undoAll();
+    EXPECT_TRUE(sameSong(*f.module, *original));
+    f.redoAll();
+    EXPECT_TRUE(sameSong(*f.module, *edited));
+}
+
+TEST(UndoList, EntriesCarryTheViewOfTheirMoment)
+{
+    Fixture f;
+    f.view.pattern = 0;
+    f.view.cursorColumn = 27;
+    f.view.centreLine = 9;
+    f.view.cursorRow = 14;
+    f.view.position = 0;
+    f.edit.ChangeTracks(0, 9, true, 4, 27, 1, false);
+    const TUndoEntry& e = f.edit.undo.entry(0);
+    EXPECT_EQ(e.Kind, UndoKind::EnvelopeType);
+    EXPECT_EQ(e.CursorColumn, 27);
+    EXPECT_EQ(e.Before.CentreLine, 9);
+    EXPECT_EQ(e.Before.CursorRow, 14);
+    EXPECT_EQ(e.Position, 0);
+    EXPECT_EQ(e.Line, 9);
+    EXPECT_EQ(e.Channel, 1);
+    f.edit.undo.Locked = true;
+    f.edit.ChangeNote(0, 1, 3, 0);
+    EXPECT_EQ(f.edit.undo.count(), 1u); // locked: changed, not recorded
+    EXPECT_EQ(f.line(1).Channel[0].Note, 3);
+}
+
+} // namespace
+} // namespace zk

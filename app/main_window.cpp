@@ -90,6 +90,7 @@ TMainForm::TMainForm(const QString& configPath)
     for (auto& r : RecentFiles)
         r.clear();
     fillNoteKeys(NoteKeys);
+    editorGlobals().NoteKeys = NoteKeys;
     editorGlobals().ChanAlloc = { 0, 1, 2 };
     editorGlobals().ChanAllocIndex = 0;
     editorGlobals().TrackNumberOfLines = 31;
@@ -216,8 +217,14 @@ void TMainForm::createActions()
     connect(loopAll, &QAction::triggered, this, [this](bool on) { setLoopingAll(on); });
     addAction("Togglesamples1", "Toggle samples", QKeySequence("Ctrl+M"));
 
-    addAction("Undo", "Undo", QKeySequence("Ctrl+Z"));
-    addAction("Redo", "Redo", QKeySequence("Ctrl+Shift+Z"));
+    connect(addAction("Undo", "Undo", QKeySequence("Ctrl+Z")), &QAction::triggered, this, [this] {
+        if (TMDIChild* c = activeChild())
+            c->DoUndo(1, true);
+    });
+    connect(addAction("Redo", "Redo", QKeySequence("Ctrl+Shift+Z")), &QAction::triggered, this, [this] {
+        if (TMDIChild* c = activeChild())
+            c->DoUndo(1, false);
+    });
     connect(addAction("EditCut1", "Cu&t", QKeySequence("Ctrl+X")), &QAction::triggered, this,
         [this] { editDispatch(0); });
     connect(addAction("EditCopy1", "&Copy", QKeySequence("Ctrl+C")), &QAction::triggered, this,
@@ -441,10 +448,12 @@ void TMainForm::updateActions()
     action("Stop1")->setEnabled(any && playing);
     // Undo history, the clipboard of the pattern editor, the tools and the dialogs
     // come with their own windows; their commands stay visible but disabled.
-    for (const char* n : { "Undo", "Redo", "Merge1", "Tracksmanager1", "Globaltransposition1",
-             "Togglesamples1", "Options1", "SaveSNDHMenu", "SaveforZXMenu", "InsertPosition",
-             "DeletePosition", "TransposeUp1", "TransposeDown1", "TransposeUp12", "TransposeDown12",
-             "ExpandTwice1", "Compresspattern1", "RenumberPatterns", "AutoNumeratePatterns" })
+    action("Undo")->setEnabled(any && c->canUndo());
+    action("Redo")->setEnabled(any && c->canRedo());
+    for (const char* n : { "Merge1", "Tracksmanager1", "Globaltransposition1", "Togglesamples1", "Options1",
+             "SaveSNDHMenu", "SaveforZXMenu", "InsertPosition", "DeletePosition", "TransposeUp1",
+             "TransposeDown1", "TransposeUp12", "TransposeDown12", "ExpandTwice1", "Compresspattern1",
+             "RenumberPatterns", "AutoNumeratePatterns" })
         action(n)->setEnabled(false);
     QWidget* f = QApplication::focusWidget();
     const bool inChild = any && f && c->isAncestorOf(f);

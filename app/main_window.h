@@ -123,6 +123,16 @@ public:
     void PlayPattern(); // F8, from line 0
     void PlayPatternFromLine(); // F7
     void StopPlayback();
+    // The pattern editor's plays (EditorHost).
+    void RestartPlayingLine(TMDIChild* w, int line) override;
+    void RestartPlayingPatternLine(TMDIChild* w) override;
+    void stopEditorPlay(TMDIChild* w) override;
+    void stopLineAudition(TMDIChild* w) override;
+    bool playsSongOrPatternOf(const TMDIChild* w) const override;
+    void setEnterHeld(bool held) override;
+    void setAuditionNote(int channel, int note) override;
+    void runCommand(const char* name) override;
+    void undoStateChanged(TMDIChild* w) override;
     void DisableControls();
     void CheckSecondWindow();
     void RestoreControls(bool centreCursor = true);

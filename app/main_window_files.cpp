@@ -81,9 +81,7 @@ TMDIChild* TMainForm::CreateModuleWindow(const QString& file)
         a->Module->Positions.Length = 1;
         a->Module->Positions.Pattern[0] = 0;
         a->Module->Positions.Loop = 0;
-        a->UndoLocked = true;
         a->ChangePositionValueNoUndo(0, 0);
-        a->UndoLocked = false;
         a->Modified = false;
     }
     // The window created last is the active one, as after any creation; for a

@@ -96,6 +96,71 @@ void TMainForm::StopPlayback()
     updateActions();
 }
 
+void TMainForm::RestartPlayingLine(TMDIChild* w, int line)
+{
+    if (!playback_ || !w || !w->Module)
+        return;
+    runPlayCommand(this, [&] { playback_->control().RestartPlayingLine(playback_->windowOf(w), line); });
+}
+
+void TMainForm::RestartPlayingPatternLine(TMDIChild* w)
+{
+    if (!playback_ || !w || !w->Module)
+        return;
+    runPlayCommand(
+        this, [&] { playback_->control().RestartPlayingPatternLine(playback_->windowOf(w), true); });
+}
+
+void TMainForm::stopEditorPlay(TMDIChild* w)
+{
+    if (!isPlaying() || playback_->mode() == PlayMode::Song)
+        return;
+    if (playback_->playingChild(1) == w) {
+        playback_->control().Stop();
+        updateActions();
+    }
+}
+
+void TMainForm::stopLineAudition(TMDIChild* w)
+{
+    if (isPlaying() && playback_->mode() == PlayMode::Line && playback_->playingChild(1) == w) {
+        playback_->control().Stop();
+        updateActions();
+    }
+}
+
+bool TMainForm::playsSongOrPatternOf(const TMDIChild* w) const
+{
+    if (!isPlayingSongOrPattern())
+        return false;
+    return playback_->playingChild(1) == w || playback_->playingChild(2) == w;
+}
+
+void TMainForm::setEnterHeld(bool held)
+{
+    if (playback_)
+        playback_->setEnterHeld(held);
+}
+
+void TMainForm::setAuditionNote(int channel, int note)
+{
+    if (playback_)
+        playback_->setAuditionNote(channel, note);
+}
+
+void TMainForm::runCommand(const char* name)
+{
+    updateActions();
+    if (QAction* a = action(name); a && a->isEnabled())
+        a->trigger();
+}
+
+void TMainForm::undoStateChanged(TMDIChild* w)
+{
+    if (w == activeChild())
+        updateActions();
+}
+
 void TMainForm::RestartPlayingPos(TMDIChild* w, int position)
 {
     if (playback_ && w)

@@ -33,9 +33,15 @@ public:
     // The window is going away: forget its view.
     void forget(TMDIChild* w);
     void setWindowCount(int n) { windowCount_.store(n); }
+    // The editor window playing on chip 1 or 2, or null.
+    TMDIChild* playingChild(int chip) const { return childOf(playback_->PlayingWindow(chip)); }
+    // The note a line audition's channel slides from (no effect during song or pattern play).
+    void setAuditionNote(int channel, int note);
+    void setEnterHeld(bool held) { enterHeld_.store(held); }
 
     // PlaybackHost.
     int EditorWindowCount() const override { return windowCount_.load(); }
+    bool EnterKeyHeld() const override { return enterHeld_.load(); }
     void DisableControls(bool fromEditor) override;
     void RestoreControls() override;
     PlaybackWindow* ActivateNextWindow(PlaybackWindow* current) override;
@@ -53,6 +59,7 @@ private:
     std::unique_ptr<Playback> playback_;
     std::map<TMDIChild*, std::unique_ptr<WindowView>> views_;
     std::atomic<int> windowCount_ { 0 };
+    std::atomic<bool> enterHeld_ { false };
     std::atomic<bool> redrawQueued_ { false };
     std::atomic<uint32_t> lastChip1_ { 0 }, lastChip2_ { 0 };
 };

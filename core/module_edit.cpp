@@ -220,6 +220,71 @@ void ModuleEditor::ClearEnvelope(int pattern, int line)
     ChangeTracks(pattern, line, false, 0, 0, 0, false);
 }
 
+namespace {
+
+// The clearing value of one cursor column: the empty note, a zero digit in
+// digit fields, else 0.
+int clearedValue(const TPatternLine& line, int column, int channel, bool decBaseNoise)
+{
+    if (fieldOfColumn(column) == CellField::Note)
+        return NoteEmpty;
+    return mergeDigit(fieldValue(line, column, channel), column, 0, decBaseNoise);
+}
+
+// The next cursor column to the right: over separators, from a note to its sample.
+int nextColumn(int c)
+{
+    if (fieldOfColumn(c) == CellField::Note)
+        return c + 4;
+    ++c;
+    while (c <= LastCursorColumn && fieldOfColumn(c) == CellField::None)
+        ++c;
+    return c;
+}
+
+} // namespace
+
+TUndoEntry* ModuleEditor::ClearBlock(
+    int pattern, int l0, int l1, int c0, int c1, const std::array<int, 3>& chanAlloc, bool decBaseNoise)
+{
+    TPattern* p = module_ && validPattern(pattern) ? &module_->ensurePattern(pattern) : nullptr;
+    if (!p)
+        return nullptr;
+    l0 = std::clamp(l0, 0, MaxPatternLength - 1);
+    l1 = std::clamp(l1, 0, MaxPatternLength - 1);
+    c0 = std::clamp(c0, 0, LastCursorColumn);
+    c1 = std::clamp(c1, 0, LastCursorColumn);
+    auto channelOf = [&](int c) {
+        const int d = displayColumnOf(c);
+        return d < 0 ? 0 : std::clamp(chanAlloc[static_cast<size_t>(d)], 0, 2);
+    };
+    modified();
+    if (l0 == l1 && c0 == c1) {
+        const int ch = channelOf(c0);
+        if (fieldOfColumn(c0) == CellField::Note)
+            ChangeNote(pattern, l0, NoteEmpty, ch);
+        else
+            ChangeTracks(pattern, l0, true, 0, c0, ch, decBaseNoise);
+        timeChanged();
+        return nullptr;
+    }
+    TUndoEntry* e = AddUndo(UndoKind::ClearBlock, 0, 0);
+    if (e) {
+        e->Number = pattern;
+        e->Copy = std::make_unique<TPattern>(*p);
+    }
+    for (int c = c0; c <= c1; c = nextColumn(c)) {
+        if (fieldOfColumn(c) == CellField::None)
+            continue;
+        for (int l = l0; l <= l1; ++l) {
+            TPatternLine& line = p->Lines[static_cast<size_t>(l)];
+            setFieldValue(line, c, channelOf(c), clearedValue(line, c, channelOf(c), decBaseNoise));
+        }
+    }
+    timeChanged();
+    return e;
+}
+
 void ModuleEditor::SetSpeed(int speed)
 {
     if (!module_ || speed < 1 || speed > 255 || speed == module_->Speed)

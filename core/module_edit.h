@@ -77,6 +77,12 @@ public:
     TUndoEntry* LineOperation(LineOp op, int pattern, int line, LineScope scope, int channel);
     // Delete in the envelope columns clears the line's whole envelope first.
     void ClearEnvelope(int pattern, int line);
+    // Clears a block of lines l0..l1 and cursor columns c0..c1 (display
+    // columns map to chip channels by `chanAlloc`). A single cell goes
+    // through the cell writers; a larger block records a copy of the
+    // pattern, returned for its "after" view.
+    TUndoEntry* ClearBlock(
+        int pattern, int l0, int l1, int c0, int c1, const std::array<int, 3>& chanAlloc, bool decBaseNoise);
 
     // ---- Header ----
     void SetSpeed(int speed); // 1..255

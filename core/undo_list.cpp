@@ -26,6 +26,7 @@ TUndoEntry* UndoList::add(UndoKind kind, int oldValue, int newValue, const UndoC
     entries_.resize(position_); // the redo entries and what they own go
     TUndoEntry& e = entries_.emplace_back();
     position_ = entries_.size();
+    justAdded_ = true;
     e.Kind = kind;
     e.Before.Value = oldValue;
     e.After.Value = newValue;
@@ -70,6 +71,7 @@ TUndoEntry* UndoList::add(UndoKind kind, int oldValue, int newValue, const UndoC
 
 TUndoEntry* UndoList::stepBack()
 {
+    justAdded_ = false;
     if (position_ == 0)
         return nullptr;
     --position_;
@@ -78,6 +80,7 @@ TUndoEntry* UndoList::stepBack()
 
 TUndoEntry* UndoList::stepForward()
 {
+    justAdded_ = false;
     if (position_ >= entries_.size())
         return nullptr;
     return &entries_[position_++];
@@ -89,6 +92,7 @@ void UndoList::clear()
     entries_.shrink_to_fit();
     entries_.reserve(64);
     position_ = 0;
+    justAdded_ = false;
 }
 
 } // namespace zk

@@ -133,6 +133,9 @@ public:
     // The entry the next redo replays (moving forward), or null at the end.
     TUndoEntry* stepForward();
 
+    // The entry recorded by the last add(), until a step or clear(); null otherwise.
+    TUndoEntry* justAdded() { return justAdded_ && !entries_.empty() ? &entries_.back() : nullptr; }
+
     // UndoPosition and UndoCount.
     size_t position() const { return position_; }
     size_t count() const { return entries_.size(); }
@@ -143,6 +146,7 @@ public:
 private:
     std::vector<TUndoEntry> entries_;
     size_t position_ = 0;
+    bool justAdded_ = false;
 };
 
 // The state an entry replays towards: Before for undo, After for redo.

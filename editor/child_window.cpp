@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QPushButton>
@@ -25,9 +26,11 @@
 #include "core/song_time.h"
 #include "editor/cp1252.h"
 #include "editor/editor_globals.h"
+#include "editor/pattern_input.h"
 #include "editor/position_list.h"
 #include "editor/speed_spin.h"
 #include "editor/tracks_view.h"
+#include "editor/undo_replay.h"
 
 namespace zk {
 
@@ -71,6 +74,9 @@ TMDIChild::TMDIChild(EditorHost* host, int windowId, QWidget* parent)
     setAttribute(Qt::WA_DeleteOnClose, false); // the sub-window owns and deletes it
     Module
         = NewModule(ModuleDefaults { editorGlobals().moduleFeaturesLevel(), editorGlobals().zelvikHeader });
+    setUndoLocked(true); // until the window is built
+    edit_.setListener(this);
+    edit_.setViewSource([this] { return undoContext(); });
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -93,6 +99,8 @@ TMDIChild::TMDIChild(EditorHost* host, int windowId, QWidget* parent)
     PageControl1->addTab(options, "Options");
     buildPatternsTab(patterns);
     buildOptionsTab(options);
+    input_ = new PatternInput(this, tracks_, edit_);
+    undoReplay_ = std::make_unique<UndoReplay>(this, edit_);
 
     // Creation order of the window's state.
     setPartnerButtonText(host_ ? host_->windowListText(0) : QString(NoPartnerText));
@@ -115,7 +123,7 @@ TMDIChild::TMDIChild(EditorHost* host, int windowId, QWidget* parent)
     SaveHead->button(Module->ZelvikTrackerII ? 0 : 1)->setChecked(true);
     ResetChanAlloc();
     applyPatternToView(0);
-    UndoLocked = false;
+    setUndoLocked(false);
     Modified = false;
     UpdateSpeedBPM();
     setWindowTitle(QString("%1: new module").arg(WindowId));
@@ -148,165 +156,175 @@ void TMDIChild::buildPatternsTab(QWidget* tab)
     auto* v = new QVBoxLayout(tab);
     v->setContentsMargins(4, 4, 4, 4);
     v->setSpacing(3);
-
-    // Header row.
     auto* header = new QHBoxLayout;
     header->setSpacing(2);
-    auto* patOptions = new QGroupBox(tab);
-    patOptions->setObjectName("PatOptions");
-    {
-        auto* l = new QHBoxLayout(patOptions);
-        l->setContentsMargins(3, 3, 3, 3);
-        SpeedButton26 = makeButton(patOptions, "SpeedButton26", "Load", "Load pattern");
-        SpeedButton27 = makeButton(patOptions, "SpeedButton27", "Save", "Save pattern");
-        SpeedButton26->setEnabled(false); // pattern text files come with the clipboard work
-        SpeedButton27->setEnabled(false);
-        UpDown1 = makeSpin(patOptions, "UpDown1", "Edit2", 0, MaxPattern,
-            "Current pattern (press [+]/[-] on NUMpad to change)");
-        UpDown5 = makeSpin(patOptions, "UpDown5", "Edit8", 1, MaxPatternLength, "Pattern length");
-        UpDown5->setKeyboardTracking(false); // a typed length applies on leaving the box, not per digit
-        UpDown5->setValue(DefaultPatternLength);
-        l->addWidget(SpeedButton26);
-        l->addWidget(SpeedButton27);
-        l->addWidget(new QLabel("Pattern", patOptions));
-        l->addWidget(UpDown1);
-        l->addWidget(new QLabel("Length", patOptions));
-        l->addWidget(UpDown5);
-    }
-    auto* speedBox = new QGroupBox("Speed/BPM", tab);
-    speedBox->setObjectName("SpeedBox");
-    speedBox->setToolTip("Initial speed");
-    {
-        auto* l = new QHBoxLayout(speedBox);
-        l->setContentsMargins(3, 3, 3, 3);
-        UpDown3 = new SpeedSpinBox(speedBox);
-        UpDown3->setObjectName("UpDown3");
-        UpDown3->setRange(1, 255);
-        UpDown3->setValue(Module->Speed);
-        UpDown3->format = [this](int s) { return GetSpeedBPMString(s); };
-        UpDown3->setToolTip("Initial speed");
-        if (auto* e = UpDown3->findChild<QLineEdit*>()) {
-            e->setObjectName("Edit6");
-            e->setReadOnly(true);
-        }
-        UpDown3->setMinimumWidth(90);
-        l->addWidget(UpDown3);
-    }
-    auto* octaveBox = new QGroupBox("Octave", tab);
-    octaveBox->setObjectName("OctaveBox");
-    {
-        auto* l = new QHBoxLayout(octaveBox);
-        l->setContentsMargins(3, 3, 3, 3);
-        UpDown2 = makeSpin(
-            octaveBox, "UpDown2", "Edit1", 1, 8, "Octave number (Numpad 1-8 when cursor in a note cell)");
-        UpDown2->setValue(4);
-        l->addWidget(UpDown2);
-    }
-    auto* stepEnvBox = new QGroupBox(tab);
-    stepEnvBox->setObjectName("StepEnvBox");
-    {
-        auto* g = new QGridLayout(stepEnvBox);
-        g->setContentsMargins(3, 3, 3, 3);
-        g->setSpacing(1);
-        SpeedButton22 = makeButton(stepEnvBox, "SpeedButton22", "AutoStep",
-            "Toggle autostep (Ctrl+R or Space when editing tracks)", true);
-        UpDown12 = makeSpin(stepEnvBox, "UpDown12", "Edit14", -256, 256, "Edit step (spacing)");
-        UpDown12->setValue(1);
-        SpeedButton15 = makeButton(stepEnvBox, "SpeedButton15", "AutoEnv",
-            "Toggle autoenvelope (Ctrl+E or Numpad 0 when editing tracks)", true);
-        SpeedButton16 = makeButton(stepEnvBox, "SpeedButton16", "1", "Tone frequency");
-        SpeedButton17
-            = makeButton(stepEnvBox, "SpeedButton17", ":", "Toggle standard combinations (Ctrl+Alt+E)");
-        SpeedButton18 = makeButton(stepEnvBox, "SpeedButton18", "1", "Envelope frequency");
-        auto* ratio = new QHBoxLayout;
-        ratio->setSpacing(0);
-        ratio->addWidget(SpeedButton16);
-        ratio->addWidget(SpeedButton17);
-        ratio->addWidget(SpeedButton18);
-        g->addWidget(SpeedButton22, 0, 0);
-        g->addWidget(UpDown12, 0, 1);
-        g->addWidget(SpeedButton15, 1, 0);
-        g->addLayout(ratio, 1, 1);
-        connect(SpeedButton22, &QToolButton::toggled, this, [this](bool on) { AutoStep = on; });
-        connect(SpeedButton15, &QToolButton::toggled, this, [this](bool on) { AutoEnv = on; });
-        // The tone and envelope ratio buttons count 1..9 and leave the standard table.
-        auto ratioButton = [this](QToolButton* b, int& ratio) {
-            connect(b, &QToolButton::clicked, this, [this, b, &ratio] {
-                SpeedButton15->setChecked(true);
-                RatioPreset = -1;
-                ratio = ratio == 9 ? 1 : ratio + 1;
-                b->setText(QString::number(ratio));
-            });
-        };
-        ratioButton(SpeedButton16, ToneRatio);
-        ratioButton(SpeedButton18, EnvelopeRatio);
-        connect(SpeedButton17, &QToolButton::clicked, this, [this] {
-            static const int Ratios[8][2]
-                = { { 1, 1 }, { 3, 4 }, { 1, 2 }, { 1, 4 }, { 3, 1 }, { 5, 2 }, { 2, 1 }, { 3, 2 } };
-            SpeedButton15->setChecked(true);
-            RatioPreset = RatioPreset == 7 ? 0 : RatioPreset + 1;
-            ToneRatio = Ratios[RatioPreset][0];
-            EnvelopeRatio = Ratios[RatioPreset][1];
-            SpeedButton16->setText(QString::number(ToneRatio));
-            SpeedButton18->setText(QString::number(EnvelopeRatio));
-        });
-    }
-    ChannelsBox = new QGroupBox(tab);
-    ChannelsBox->setObjectName("ChannelsBox");
-    {
-        new QHBoxLayout(ChannelsBox);
-        ChannelsBox->layout()->setContentsMargins(3, 3, 3, 3);
-        ChannelsBox->layout()->setSpacing(3);
-        int number = 1;
-        for (int c = 0; c < 3; ++c) {
-            ChanButtons[c] = makeButton(ChannelsBox, qPrintable(QString("SpeedButton%1").arg(number++)),
-                QString("Chan ") + ChanNames[c], QString("Toggle channel %1 sound").arg(ChanNames[c]));
-            ChanButtons[c]->setMinimumWidth(49);
-            const char* what[3] = { "tone", "noise", "envelope" };
-            const char* caps[3] = { "T", "N", "E" };
-            for (int k = 0; k < 3; ++k) {
-                ToggleButtons[c][k]
-                    = makeButton(ChannelsBox, qPrintable(QString("SpeedButton%1").arg(number++)), caps[k],
-                        QString("Toggle channel %1 %2").arg(ChanNames[c], what[k]), true);
-                ToggleButtons[c][k]->setChecked(true);
-                connect(ToggleButtons[c][k], &QToolButton::toggled, this,
-                    [this, c, k](bool on) { toggleClicked(c, k, on); });
-            }
-            connect(ChanButtons[c], &QToolButton::clicked, this, [this, c] { channelButtonClicked(c); });
-        }
-    }
-    header->addWidget(patOptions);
-    header->addWidget(speedBox);
-    header->addWidget(octaveBox);
-    header->addWidget(stepEnvBox);
-    header->addWidget(ChannelsBox);
+    header->addWidget(buildPatternBox(tab));
+    header->addWidget(buildSpeedBox(tab));
+    header->addWidget(buildOctaveBox(tab));
+    header->addWidget(buildStepEnvBox(tab));
+    header->addWidget(buildChannelsBox(tab));
     header->addStretch();
     v->addLayout(header);
-
-    // Title and author.
-    auto* info = new QGroupBox(tab);
-    info->setObjectName("TrackInfoBox");
-    {
-        auto* l = new QHBoxLayout(info);
-        l->setContentsMargins(3, 3, 3, 3);
-        Edit3 = new QLineEdit(info);
-        Edit3->setObjectName("Edit3");
-        Edit3->setToolTip("Song title");
-        Edit3->setMaxLength(32);
-        Edit4 = new QLineEdit(info);
-        Edit4->setObjectName("Edit4");
-        Edit4->setToolTip("Author name");
-        Edit4->setMaxLength(32);
-        l->addWidget(Edit3, 1);
-        l->addWidget(new QLabel("by", info));
-        l->addWidget(Edit4, 1);
-    }
-    v->addWidget(info);
-
+    v->addWidget(buildTrackInfoBox(tab));
     grid_ = new TPositionGrid(this, tab);
     v->addWidget(grid_);
+    v->addLayout(buildTimeRow(tab));
+    tracks_ = new TTracks(this, tab);
+    v->addWidget(tracks_);
+    setFocusProxy(tracks_);
+    v->addWidget(buildInterfaceOptions(tab));
+    connectPatternsTab();
+}
 
-    // Highlight, Turbo Sound and time row.
+QWidget* TMDIChild::buildPatternBox(QWidget* tab)
+{
+    auto* box = new QGroupBox(tab);
+    box->setObjectName("PatOptions");
+    auto* l = new QHBoxLayout(box);
+    l->setContentsMargins(3, 3, 3, 3);
+    SpeedButton26 = makeButton(box, "SpeedButton26", "Load", "Load pattern");
+    SpeedButton27 = makeButton(box, "SpeedButton27", "Save", "Save pattern");
+    SpeedButton26->setEnabled(false); // pattern text files come with the clipboard work
+    SpeedButton27->setEnabled(false);
+    UpDown1 = makeSpin(
+        box, "UpDown1", "Edit2", 0, MaxPattern, "Current pattern (press [+]/[-] on NUMpad to change)");
+    UpDown5 = makeSpin(box, "UpDown5", "Edit8", 1, MaxPatternLength, "Pattern length");
+    UpDown5->setKeyboardTracking(false); // a typed length applies on leaving the box, not per digit
+    UpDown5->setValue(DefaultPatternLength);
+    l->addWidget(SpeedButton26);
+    l->addWidget(SpeedButton27);
+    l->addWidget(new QLabel("Pattern", box));
+    l->addWidget(UpDown1);
+    l->addWidget(new QLabel("Length", box));
+    l->addWidget(UpDown5);
+    return box;
+}
+
+QWidget* TMDIChild::buildSpeedBox(QWidget* tab)
+{
+    auto* box = new QGroupBox("Speed/BPM", tab);
+    box->setObjectName("SpeedBox");
+    box->setToolTip("Initial speed");
+    auto* l = new QHBoxLayout(box);
+    l->setContentsMargins(3, 3, 3, 3);
+    UpDown3 = new SpeedSpinBox(box);
+    UpDown3->setObjectName("UpDown3");
+    UpDown3->setRange(1, 255);
+    UpDown3->setValue(Module->Speed);
+    UpDown3->format = [this](int s) { return GetSpeedBPMString(s); };
+    UpDown3->setToolTip("Initial speed");
+    if (auto* e = UpDown3->findChild<QLineEdit*>()) {
+        e->setObjectName("Edit6");
+        e->setReadOnly(true);
+    }
+    UpDown3->setMinimumWidth(90);
+    l->addWidget(UpDown3);
+    return box;
+}
+
+QWidget* TMDIChild::buildOctaveBox(QWidget* tab)
+{
+    auto* box = new QGroupBox("Octave", tab);
+    box->setObjectName("OctaveBox");
+    auto* l = new QHBoxLayout(box);
+    l->setContentsMargins(3, 3, 3, 3);
+    UpDown2
+        = makeSpin(box, "UpDown2", "Edit1", 1, 8, "Octave number (Numpad 1-8 when cursor in a note cell)");
+    UpDown2->setValue(4);
+    l->addWidget(UpDown2);
+    return box;
+}
+
+QWidget* TMDIChild::buildStepEnvBox(QWidget* tab)
+{
+    auto* box = new QGroupBox(tab);
+    box->setObjectName("StepEnvBox");
+    auto* g = new QGridLayout(box);
+    g->setContentsMargins(3, 3, 3, 3);
+    g->setSpacing(1);
+    SpeedButton22 = makeButton(
+        box, "SpeedButton22", "AutoStep", "Toggle autostep (Ctrl+R or Space when editing tracks)", true);
+    UpDown12 = makeSpin(box, "UpDown12", "Edit14", -256, 256, "Edit step (spacing)");
+    UpDown12->setValue(1);
+    SpeedButton15 = makeButton(box, "SpeedButton15", "AutoEnv",
+        "Toggle autoenvelope (Ctrl+E or Numpad 0 when editing tracks)", true);
+    SpeedButton16 = makeButton(box, "SpeedButton16", "1", "Tone frequency");
+    SpeedButton17 = makeButton(box, "SpeedButton17", ":", "Toggle standard combinations (Ctrl+Alt+E)");
+    SpeedButton18 = makeButton(box, "SpeedButton18", "1", "Envelope frequency");
+    auto* ratio = new QHBoxLayout;
+    ratio->setSpacing(0);
+    ratio->addWidget(SpeedButton16);
+    ratio->addWidget(SpeedButton17);
+    ratio->addWidget(SpeedButton18);
+    g->addWidget(SpeedButton22, 0, 0);
+    g->addWidget(UpDown12, 0, 1);
+    g->addWidget(SpeedButton15, 1, 0);
+    g->addLayout(ratio, 1, 1);
+    connect(SpeedButton22, &QToolButton::toggled, this, [this](bool on) { AutoStep = on; });
+    connect(SpeedButton15, &QToolButton::toggled, this, [this](bool on) { AutoEnv = on; });
+    // The tone and envelope ratio buttons count 1..9 and leave the standard table.
+    auto ratioButton = [this](QToolButton* b, int& ratio) {
+        connect(b, &QToolButton::clicked, this, [this, b, &ratio] {
+            SpeedButton15->setChecked(true);
+            RatioPreset = -1;
+            ratio = ratio == 9 ? 1 : ratio + 1;
+            b->setText(QString::number(ratio));
+        });
+    };
+    ratioButton(SpeedButton16, ToneRatio);
+    ratioButton(SpeedButton18, EnvelopeRatio);
+    connect(SpeedButton17, &QToolButton::clicked, this, [this] { ToggleStdAutoEnv(); });
+    return box;
+}
+
+QWidget* TMDIChild::buildChannelsBox(QWidget* tab)
+{
+    ChannelsBox = new QGroupBox(tab);
+    ChannelsBox->setObjectName("ChannelsBox");
+    new QHBoxLayout(ChannelsBox);
+    ChannelsBox->layout()->setContentsMargins(3, 3, 3, 3);
+    ChannelsBox->layout()->setSpacing(3);
+    int number = 1;
+    for (int c = 0; c < 3; ++c) {
+        ChanButtons[c] = makeButton(ChannelsBox, qPrintable(QString("SpeedButton%1").arg(number++)),
+            QString("Chan ") + ChanNames[c], QString("Toggle channel %1 sound").arg(ChanNames[c]));
+        ChanButtons[c]->setMinimumWidth(49);
+        const char* what[3] = { "tone", "noise", "envelope" };
+        const char* caps[3] = { "T", "N", "E" };
+        for (int k = 0; k < 3; ++k) {
+            ToggleButtons[c][k] = makeButton(ChannelsBox, qPrintable(QString("SpeedButton%1").arg(number++)),
+                caps[k], QString("Toggle channel %1 %2").arg(ChanNames[c], what[k]), true);
+            ToggleButtons[c][k]->setChecked(true);
+            connect(ToggleButtons[c][k], &QToolButton::toggled, this,
+                [this, c, k](bool on) { toggleClicked(c, k, on); });
+        }
+        connect(ChanButtons[c], &QToolButton::clicked, this, [this, c] { channelButtonClicked(c); });
+    }
+    return ChannelsBox;
+}
+
+QWidget* TMDIChild::buildTrackInfoBox(QWidget* tab)
+{
+    auto* box = new QGroupBox(tab);
+    box->setObjectName("TrackInfoBox");
+    auto* l = new QHBoxLayout(box);
+    l->setContentsMargins(3, 3, 3, 3);
+    Edit3 = new QLineEdit(box);
+    Edit3->setObjectName("Edit3");
+    Edit3->setToolTip("Song title");
+    Edit3->setMaxLength(32);
+    Edit4 = new QLineEdit(box);
+    Edit4->setObjectName("Edit4");
+    Edit4->setToolTip("Author name");
+    Edit4->setMaxLength(32);
+    l->addWidget(Edit3, 1);
+    l->addWidget(new QLabel("by", box));
+    l->addWidget(Edit4, 1);
+    return box;
+}
+
+QLayout* TMDIChild::buildTimeRow(QWidget* tab)
+{
     auto* row = new QHBoxLayout;
     AutoHL = makeButton(tab, "AutoHL", "Auto", "Highlight step", true);
     AutoHL->setChecked(true);
@@ -319,59 +337,91 @@ void TMDIChild::buildPatternsTab(QWidget* tab)
     TSBut->installEventFilter(this); // the shortened text follows the button's width
     auto* timeBox = new QGroupBox(tab);
     timeBox->setObjectName("GroupBox8");
-    {
-        auto* l = new QHBoxLayout(timeBox);
-        l->setContentsMargins(3, 1, 3, 1);
-        l->setSpacing(2);
-        auto label = [&](const char* name, const QString& text, const QString& hint) {
-            auto* lab = new QLabel(text, timeBox);
-            lab->setObjectName(name);
-            lab->setToolTip(hint);
-            l->addWidget(lab);
-            return lab;
-        };
-        CurrentTimeLabel = label("CurrentTime", "0:00", "Current time");
-        label("TimeSlash", "/", QString());
-        TotalTimeLabel = label("TotalTime", "0:00", "Total time");
-        CurrentTickLabel = label("CurrentTick", "(0", "Current tick");
-        label("TickSlash", "/", QString());
-        TotalTicksLabel = label("TotalTicks", "0)", "Total ticks");
-    }
+    auto* l = new QHBoxLayout(timeBox);
+    l->setContentsMargins(3, 1, 3, 1);
+    l->setSpacing(2);
+    auto label = [&](const char* name, const QString& text, const QString& hint) {
+        auto* lab = new QLabel(text, timeBox);
+        lab->setObjectName(name);
+        lab->setToolTip(hint);
+        l->addWidget(lab);
+        return lab;
+    };
+    CurrentTimeLabel = label("CurrentTime", "0:00", "Current time");
+    label("TimeSlash", "/", QString());
+    TotalTimeLabel = label("TotalTime", "0:00", "Total time");
+    CurrentTickLabel = label("CurrentTick", "(0", "Current tick");
+    label("TickSlash", "/", QString());
+    TotalTicksLabel = label("TotalTicks", "0)", "Total ticks");
     row->addWidget(AutoHL);
     row->addWidget(UpDown15);
     row->addWidget(TSBut, 1);
     timeBox->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     row->addWidget(timeBox);
-    v->addLayout(row);
+    return row;
+}
 
-    tracks_ = new TTracks(this, tab);
-    v->addWidget(tracks_);
-    setFocusProxy(tracks_);
+QWidget* TMDIChild::buildInterfaceOptions(QWidget* tab)
+{
+    auto* box = new QGroupBox(tab);
+    box->setObjectName("InterfaceOpts");
+    auto* l = new QHBoxLayout(box);
+    l->setContentsMargins(3, 1, 3, 1);
+    chk1 = new QCheckBox("Envelope as Note", box);
+    chk1->setObjectName("chk1");
+    chk1->setToolTip("Envelope As Note (press [/] on Numpad to change)");
+    DuplicateNoteParams = new QCheckBox("Use last note params", box);
+    DuplicateNoteParams->setObjectName("DuplicateNoteParams");
+    DuplicateNoteParams->setToolTip("Use sample, envelope, ornament and value of last note");
+    BeetweenPatterns = new QCheckBox("Move between patterns", box);
+    BeetweenPatterns->setObjectName("BeetweenPatterns");
+    BeetweenPatterns->setToolTip("Move continuously between patterns while editing");
+    l->addWidget(chk1);
+    l->addStretch();
+    l->addWidget(DuplicateNoteParams);
+    l->addStretch();
+    l->addWidget(BeetweenPatterns);
+    return box;
+}
+
+void TMDIChild::connectPatternsTab()
+{
     connect(tracks_, &TTracks::cursorMoved, this, [this] { ShowStat(); });
-
-    auto* opts = new QGroupBox(tab);
-    opts->setObjectName("InterfaceOpts");
-    {
-        auto* l = new QHBoxLayout(opts);
-        l->setContentsMargins(3, 1, 3, 1);
-        chk1 = new QCheckBox("Envelope as Note", opts);
-        chk1->setObjectName("chk1");
-        chk1->setToolTip("Envelope As Note (press [/] on Numpad to change)");
-        DuplicateNoteParams = new QCheckBox("Use last note params", opts);
-        DuplicateNoteParams->setObjectName("DuplicateNoteParams");
-        DuplicateNoteParams->setToolTip("Use sample, envelope, ornament and value of last note");
-        BeetweenPatterns = new QCheckBox("Move between patterns", opts);
-        BeetweenPatterns->setObjectName("BeetweenPatterns");
-        BeetweenPatterns->setToolTip("Move continuously between patterns while editing");
-        l->addWidget(chk1);
-        l->addStretch();
-        l->addWidget(DuplicateNoteParams);
-        l->addStretch();
-        l->addWidget(BeetweenPatterns);
-    }
-    v->addWidget(opts);
-
-    // Handlers.
+    connect(tracks_, &TTracks::editKeyPressed, this, [this](QKeyEvent* e) { input_->TracksKeyDown(e); });
+    connect(tracks_, &TTracks::editKeyReleased, this, [this](QKeyEvent* e) { input_->TracksKeyUp(e); });
+    connect(tracks_, &TTracks::focusLeft, this, [this] { input_->TracksExit(); });
+    connect(tracks_, &TTracks::toggleAutoStepRequested, this, [this] { ToggleAutoStep(); });
+    connect(tracks_, &TTracks::toggleAutoEnvRequested, this, [this] { ToggleAutoEnv(); });
+    connect(tracks_, &TTracks::envelopeAsNoteToggleRequested, this, [this] { chk1->toggle(); });
+    connect(tracks_, &TTracks::positionListFocusRequested, this,
+        [this] { grid_->setFocus(Qt::ShortcutFocusReason); });
+    connect(tracks_, &TTracks::patternStepRequested, this, [this](int d) {
+        const int p = PatternNumber + d;
+        if (p >= 0 && p <= MaxPattern)
+            UpDown1->setValue(p);
+    });
+    connect(tracks_, &TTracks::neighbourPositionRequested, this, [this](bool forward) {
+        const int p = PositionNumber + (forward ? 1 : -1);
+        if (Module && p >= 0 && p < Module->Positions.Length) {
+            SelectPosition2(p); // the position and its time too
+            ChangePattern(Module->Positions.Pattern[static_cast<size_t>(p)]);
+        }
+    });
+    connect(tracks_, &TTracks::partnerJumpRequested, this, [this](bool left) {
+        TMDIChild* partner = TSPartner;
+        if (!partner || partner == this || !partner->tracks())
+            return;
+        partner->showPatternsTab();
+        if (QMdiSubWindow* s = partner->subWindow(); s && s->mdiArea())
+            s->mdiArea()->setActiveSubWindow(s); // to the front, active
+        partner->activateWindow();
+        partner->tracks()->enterFromPartner(left);
+    });
+    connect(tracks_, &TTracks::positionStepRequested, this, [this](int d) {
+        const int p = grid_->selLeft() + d;
+        if (Module && p >= 0 && p < TPositionGrid::Cells)
+            grid_->selectByUser(p);
+    });
     connect(UpDown1, &QSpinBox::valueChanged, this, [this](int n) {
         if (n != PatternNumber)
             ChangePattern(n);
@@ -379,20 +429,8 @@ void TMDIChild::buildPatternsTab(QWidget* tab)
     connect(UpDown5, &QSpinBox::valueChanged, this, [this](int n) { ChangePatternLength(n); });
     UpDown5->findChild<QLineEdit*>()->installEventFilter(this);
     connect(UpDown3, &QSpinBox::valueChanged, this, [this](int s) { SetInitDelay(s); });
-    connect(Edit3, &QLineEdit::textEdited, this, [this](const QString& t) {
-        if (!Module)
-            return;
-        AddUndo(33, 0, 0);
-        Module->Title = toCp1252(t);
-        setModified();
-    });
-    connect(Edit4, &QLineEdit::textEdited, this, [this](const QString& t) {
-        if (!Module)
-            return;
-        AddUndo(32, 0, 0);
-        Module->Author = toCp1252(t);
-        setModified();
-    });
+    connect(Edit3, &QLineEdit::textEdited, this, [this](const QString& t) { edit_.SetTitle(toCp1252(t)); });
+    connect(Edit4, &QLineEdit::textEdited, this, [this](const QString& t) { edit_.SetAuthor(toCp1252(t)); });
     connect(AutoHL, &QToolButton::toggled, this, [this](bool on) {
         if (on)
             CalcHLStep();
@@ -468,34 +506,87 @@ void TMDIChild::buildOptionsTab(QWidget* tab)
     v->addWidget(table);
     v->addStretch();
 
-    connect(ZkmFeaturesGrp, &QButtonGroup::idClicked, this, [this](int id) {
-        if (!Module || Module->FeaturesLevel == id)
-            return;
-        AddUndo(30, Module->FeaturesLevel, id);
-        Module->FeaturesLevel = id;
-        setModified();
-    });
-    connect(SaveHead, &QButtonGroup::idClicked, this, [this](int id) {
-        if (!Module || Module->ZelvikTrackerII == (id == 0))
-            return;
-        AddUndo(31, Module->ZelvikTrackerII ? 0 : 1, id);
-        Module->ZelvikTrackerII = id == 0;
-        setModified();
-    });
+    connect(ZkmFeaturesGrp, &QButtonGroup::idClicked, this, [this](int id) { edit_.SetFeaturesLevel(id); });
+    connect(SaveHead, &QButtonGroup::idClicked, this, [this](int id) { edit_.SetSaveHeader(id == 0); });
     connect(UpDown4, &QSpinBox::valueChanged, this, [this](int t) { ChangeNoteTable(t); });
 }
 
-void TMDIChild::setModified()
+void TMDIChild::moduleModified()
 {
-    if (UndoLocked)
-        return;
     Modified = true;
     emit modifiedChanged();
 }
 
-void TMDIChild::AddUndo(int, int, int)
+void TMDIChild::songTimeChanged()
 {
-    // Undo recording is not kept yet: the call sites stay so the history can be added without touching them.
+    CalcTotLen();
+}
+
+void TMDIChild::noteReplaced(int channel, int note)
+{
+    if (host_)
+        host_->setAuditionNote(channel, note);
+}
+
+UndoContext TMDIChild::undoContext() const
+{
+    UndoContext c;
+    c.pattern = PatternNumber;
+    c.position = Module && PositionNumber < Module->Positions.Length
+            && Module->Positions.Pattern[static_cast<size_t>(PositionNumber)] == PatternNumber
+        ? PositionNumber
+        : -1;
+    c.cursorColumn = tracks_->CursorColumn;
+    c.centreLine = tracks_->CentreLine;
+    c.cursorRow = tracks_->CursorRow;
+    c.centreRow = tracks_->CentreRow;
+    c.sample = SampleNumber;
+    c.ornament = OrnamentNumber;
+    return c;
+}
+
+void TMDIChild::DoUndo(int steps, bool undo)
+{
+    undoReplay_->DoUndo(steps, undo);
+}
+
+void TMDIChild::undoStateChanged()
+{
+    emit undoChanged();
+    if (host_)
+        host_->undoStateChanged(this);
+}
+
+void TMDIChild::ToggleAutoStep()
+{
+    SpeedButton22->toggle();
+}
+
+void TMDIChild::ToggleAutoEnv()
+{
+    SpeedButton15->toggle();
+}
+
+void TMDIChild::ToggleStdAutoEnv()
+{
+    SpeedButton15->setChecked(true);
+    RatioPreset = RatioPreset == 7 ? 0 : RatioPreset + 1;
+    ToneRatio = StandardRatios[RatioPreset].tone;
+    EnvelopeRatio = StandardRatios[RatioPreset].envelope;
+    SpeedButton16->setText(QString::number(ToneRatio));
+    SpeedButton18->setText(QString::number(EnvelopeRatio));
+}
+
+void TMDIChild::showChannelToggles()
+{
+    for (int c = 0; c < 3; ++c) {
+        const TChannelState& s = Module->ChannelState[static_cast<size_t>(c)];
+        const bool on[3] = { s.ToneToggle, s.NoiseToggle, s.EnvelopeToggle };
+        for (int k = 0; k < 3; ++k) {
+            const QSignalBlocker b(ToggleButtons[c][k]);
+            ToggleButtons[c][k]->setChecked(on[k]);
+        }
+    }
 }
 
 void TMDIChild::channelButtonClicked(int c)
@@ -540,10 +631,7 @@ void TMDIChild::SetInitDelay(int speed)
     UpDown3->refreshText();
     if (!Module || speed == Module->Speed)
         return;
-    AddUndo(17, Module->Speed, speed);
-    Module->Speed = static_cast<uint8_t>(speed);
-    setModified();
-    CalcTotLen();
+    edit_.SetSpeed(speed);
     CalculatePos0();
     if (host_ && host_->isPlayingSong(this))
         host_->RestartPlayingPos(this, PositionNumber);
@@ -605,33 +693,7 @@ void TMDIChild::ChangeNoteTable(int b)
 {
     if (!Module || b == Module->NoteTable)
         return;
-    const int a = Module->NoteTable;
-    // Envelope periods follow the table: a note's period becomes the same note's
-    // period in the new table; other periods scale by the tables' C-1 ratio.
-    for (int n = TestPattern; n <= MaxPattern; ++n) {
-        TPattern* p = Module->pattern(n);
-        if (!p)
-            continue;
-        for (int l = 0; l < p->Length && l < MaxPatternLength; ++l) {
-            const int e = p->Lines[static_cast<size_t>(l)].Envelope;
-            int note = 0;
-            for (int k = 0; k < NoteCount; ++k) {
-                if (std::nearbyint(NotePeriod(a, k) / 16.0) == e) {
-                    note = k;
-                    break;
-                }
-            }
-            double out;
-            if (note >= 1)
-                out = std::nearbyint(NotePeriod(b, note) / 16.0);
-            else
-                out = std::nearbyint(e / (static_cast<double>(NotePeriod(a, 0)) / NotePeriod(b, 0)));
-            p->Lines[static_cast<size_t>(l)].Envelope = static_cast<uint16_t>(std::clamp(out, 0.0, 65535.0));
-        }
-    }
-    AddUndo(29, a, b);
-    Module->NoteTable = static_cast<uint8_t>(b);
-    setModified();
+    edit_.SetNoteTable(b); // envelope periods follow the table
     tracks_->update();
     SetToolsPattern();
 }
@@ -684,20 +746,21 @@ void TMDIChild::ChangePatternLength(int length)
     if (!Module)
         return;
     ValidatePattern2(PatternNumber);
-    TPattern* p = Module->pattern(PatternNumber);
-    if (!p || p->Length == length)
+    if (!edit_.SetPatternLength(PatternNumber, length))
         return;
-    setModified();
-    AddUndo(18, p->Length, length);
-    p->Length = length;
+    TUndoEntry* e = edit_.undo.justAdded();
     CheckTracksAfterSizeChanged(length);
+    if (e && e->Kind == UndoKind::PatternLength) {
+        e->After.CentreLine = tracks_->CentreLine;
+        e->After.CursorRow = tracks_->CursorRow;
+    }
 }
 
 void TMDIChild::CheckTracksAfterSizeChanged(int length)
 {
     if (AutoHL->isChecked())
         CalcHLStep();
-    if (!UndoLocked) {
+    if (!undoLocked()) {
         TTracks* t = tracks_;
         t->CentreLine = std::min(t->CentreLine, length - 1);
         const int lastRow = length - 1 - t->CentreLine + t->CentreRow;
@@ -758,14 +821,7 @@ bool TMDIChild::playsSongOrPattern() const
 
 bool TMDIChild::patternEditorMayEdit() const
 {
-    return tracks_->isEnabled();
-}
-
-void TMDIChild::TracksKeyDown(QKeyEvent* e)
-{
-    // Note and value entry, line operations and the window's editing keys are handled
-    // by the pattern input handlers; until then the key is not taken here.
-    e->ignore();
+    return tracks_->isEnabled() && !(host_ && host_->playsSongOrPatternOf(this));
 }
 
 bool TMDIChild::FormKeyDown(QKeyEvent* e)
@@ -773,7 +829,7 @@ bool TMDIChild::FormKeyDown(QKeyEvent* e)
     const auto mods = e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
     const bool keypad = e->modifiers() & Qt::KeypadModifier;
     if (mods == (Qt::ControlModifier | Qt::AltModifier) && e->key() == Qt::Key_E) {
-        SpeedButton17->click(); // ToggleStdAutoEnv
+        ToggleStdAutoEnv();
         return true;
     }
     if (mods != Qt::ControlModifier)
@@ -791,26 +847,20 @@ bool TMDIChild::FormKeyDown(QKeyEvent* e)
         focusTracks();
         return true;
     case Qt::Key_E:
-        SpeedButton15->toggle(); // ToggleAutoEnv
+        ToggleAutoEnv();
         return true;
     case Qt::Key_0:
     case Qt::Key_Insert: // Numpad 0 without Num Lock
         if (!keypad)
             return false;
-        SpeedButton15->toggle();
+        ToggleAutoEnv();
         return true;
     case Qt::Key_R:
-        SpeedButton22->toggle(); // ToggleAutoStep
+        ToggleAutoStep();
         return true;
     default:
         return false;
     }
-}
-
-void TMDIChild::TracksKeyUp(QKeyEvent* e)
-{
-    if (e->key() == tracks_->HeldKey)
-        tracks_->HeldKey = 0;
 }
 
 void TMDIChild::disableForPlay(bool partnerButton)

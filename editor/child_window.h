@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "core/module.h"
+#include "core/module_edit.h"
 #include "editor/editor_host.h"
 
 class QCheckBox;
@@ -30,8 +31,10 @@ namespace zk {
 class TTracks;
 class TPositionGrid;
 class SpeedSpinBox;
+class PatternInput;
+class UndoReplay;
 
-class TMDIChild final : public QWidget {
+class TMDIChild final : public QWidget, private EditListener {
     Q_OBJECT
 public:
     TMDIChild(EditorHost* host, int windowId, QWidget* parent = nullptr);
@@ -51,7 +54,6 @@ public:
     bool AutoEnv = false;
     int ToneRatio = 1, EnvelopeRatio = 1;
     int RatioPreset = 0;
-    bool UndoLocked = true;
     int TypedPosition = 0;
     bool PluginRunning = false;
     bool Synchronizing = false;
@@ -143,17 +145,31 @@ public:
     void focusTracks();
     void showPatternsTab();
 
-    // Input seams: pattern data entry and the window keys.
-    void TracksKeyDown(QKeyEvent* e);
-    void TracksKeyUp(QKeyEvent* e);
     // The window's own keys, seen before the focused control; true when taken.
     bool FormKeyDown(QKeyEvent* e);
+    PatternInput* patternInput() const { return input_; }
+    void ToggleAutoStep();
+    void ToggleAutoEnv();
+    // Next standard tone : envelope ratio (AutoEnv goes on).
+    void ToggleStdAutoEnv();
+    // Shows the module's tone, noise and envelope toggles on their buttons.
+    void showChannelToggles();
 
-    // Undo recording: kinds and values as the undo list stores them.
-    void AddUndo(int kind, int oldValue, int newValue);
+    // The editing layer: every change of the module goes through it.
+    ModuleEditor& editor() { return edit_; }
+    // UndoLocked: while set, changes are not recorded (creation, loading, replay).
+    bool undoLocked() const { return edit_.undo.Locked; }
+    void setUndoLocked(bool on) { edit_.undo.Locked = on; }
+    // DoUndo: replays up to `steps` entries back (undo) or forward.
+    void DoUndo(int steps, bool undo);
+    bool canUndo() const { return edit_.undo.canUndo(); }
+    bool canRedo() const { return edit_.undo.canRedo(); }
+    // The undo position or count changed: the frame updates Undo and Redo.
+    void undoStateChanged();
 
 signals:
     void modifiedChanged();
+    void undoChanged();
 
 protected:
     void closeEvent(QCloseEvent* e) override;
@@ -163,9 +179,26 @@ protected:
     bool focusNextPrevChild(bool) override { return false; }
 
 private:
+    // EditListener.
+    void moduleModified() override;
+    void songTimeChanged() override;
+    void noteReplaced(int channel, int note) override;
+    // The view recorded with each undo entry.
+    UndoContext undoContext() const;
+
     void buildPatternsTab(QWidget* tab);
+    QWidget* buildPatternBox(QWidget* tab);
+    QWidget* buildSpeedBox(QWidget* tab);
+    QWidget* buildOctaveBox(QWidget* tab);
+    QWidget* buildStepEnvBox(QWidget* tab);
+    QWidget* buildChannelsBox(QWidget* tab);
+    QWidget* buildTrackInfoBox(QWidget* tab);
+    QLayout* buildTimeRow(QWidget* tab);
+    QWidget* buildInterfaceOptions(QWidget* tab);
+    void connectPatternsTab();
     void buildOptionsTab(QWidget* tab);
-    void setModified();
+    // Shows a position's new pattern value: selection, pattern, time, grid.
+    void showPositionValue(int p, int pattern);
     void applyPatternToView(int n);
     void channelButtonClicked(int channel);
     void toggleClicked(int channel, int which, bool on);
@@ -177,6 +210,9 @@ private:
     bool saveFailed_ = false; // the last save reached the file and failed
     TTracks* tracks_ = nullptr;
     TPositionGrid* grid_ = nullptr;
+    ModuleEditor edit_ { Module };
+    PatternInput* input_ = nullptr;
+    std::unique_ptr<UndoReplay> undoReplay_;
 
 public:
     // Controls, named as the window's layout names them (objectName too).

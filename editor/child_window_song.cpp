@@ -68,13 +68,25 @@ void TMDIChild::ChangePositionValueNoUndo(int p, int v)
 {
     if (!Module || p < 0 || p >= MaxPositions || p > Module->Positions.Length)
         return;
-    setModified();
+    const bool locked = undoLocked();
+    setUndoLocked(true);
+    edit_.SetPositionValue(p, v);
+    setUndoLocked(locked);
+    showPositionValue(p, v);
+}
+
+void TMDIChild::ChangePositionValue(int p, int v)
+{
+    if (!Module || p < 0 || p >= MaxPositions || p > Module->Positions.Length)
+        return;
+    edit_.SetPositionValue(p, v);
+    showPositionValue(p, v);
+}
+
+void TMDIChild::showPositionValue(int p, int v)
+{
+    ValidatePattern2(v); // the view shows a pattern just created
     PositionNumber = p;
-    if (p == Module->Positions.Length)
-        ++Module->Positions.Length;
-    Module->Positions.Pattern[static_cast<size_t>(p)] = v;
-    CalcTotLen();
-    ValidatePattern2(v);
     if (grid_->selLeft() != p)
         SelectPosition2(p);
     UpDown1->setValue(v);
@@ -84,21 +96,11 @@ void TMDIChild::ChangePositionValueNoUndo(int p, int v)
     grid_->viewport()->update();
 }
 
-void TMDIChild::ChangePositionValue(int p, int v)
-{
-    if (!Module)
-        return;
-    AddUndo(28, Module->Positions.Pattern[static_cast<size_t>(std::clamp(p, 0, MaxPositions - 1))], v);
-    ChangePositionValueNoUndo(p, v);
-}
-
 void TMDIChild::SetLoopPos(int p)
 {
     if (!Module || p < 0 || p >= Module->Positions.Length)
         return;
-    setModified();
-    AddUndo(27, Module->Positions.Loop, p);
-    Module->Positions.Loop = p;
+    edit_.SetLoopPosition(p);
     if (grid_->selLeft() != p)
         SelectPosition2(p);
     grid_->viewport()->update();
@@ -325,8 +327,8 @@ void TMDIChild::showModule()
 {
     if (!Module)
         return;
-    const bool locked = UndoLocked;
-    UndoLocked = true;
+    const bool locked = undoLocked();
+    setUndoLocked(true);
     {
         const QSignalBlocker b1(UpDown3), b2(UpDown4), b3(Edit3), b4(Edit4);
         UpDown3->setValue(Module->Speed);
@@ -354,7 +356,7 @@ void TMDIChild::showModule()
     CalcTotLen();
     CalculatePos0();
     grid_->viewport()->update();
-    UndoLocked = locked;
+    setUndoLocked(locked);
 }
 
 // ---- Files ------------------------------------------------------------------
@@ -408,7 +410,7 @@ private:
 
 bool TMDIChild::LoadTrackerModule(const QString& file, std::unique_ptr<TModule>& second)
 {
-    UndoLocked = true;
+    setUndoLocked(true);
     SaveAsText = true;
     if (second) {
         Module = std::move(second);
@@ -424,7 +426,7 @@ bool TMDIChild::LoadTrackerModule(const QString& file, std::unique_ptr<TModule>&
         ctx.questions = &questions;
         LoadResult r = LoadModuleFile(file.toStdString(), ctx);
         if (!r.ok || !r.module) {
-            UndoLocked = false;
+            setUndoLocked(false);
             Modified = false;
             const QString msg = QString::fromStdString(r.message());
             if (r.format == FormatText)
@@ -442,8 +444,10 @@ bool TMDIChild::LoadTrackerModule(const QString& file, std::unique_ptr<TModule>&
     if (host_)
         host_->AddFileName(file);
     showModule();
-    UndoLocked = false;
+    edit_.undo.clear(); // loading records nothing
+    setUndoLocked(false);
     Modified = false;
+    undoStateChanged();
     return true;
 }
 

@@ -8,6 +8,7 @@
 #include <QFont>
 
 #include <array>
+#include <cstdint>
 
 namespace zk {
 
@@ -44,6 +45,9 @@ struct EditorGlobals {
     bool detectFeaturesLevel = true;
     bool detectModuleHeader = true;
     TrackColors colors = defaultTrackColors();
+    // What each key's US virtual-key code means in a note column (0..31 notes
+    // of the octave, 33..40 octaves, 254 release, 255 empty, 253 nothing).
+    std::array<uint8_t, 256> NoteKeys {};
 };
 
 EditorGlobals& editorGlobals();

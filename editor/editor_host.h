@@ -45,6 +45,38 @@ public:
     virtual void StopAndRestart() = 0;
     virtual void ChangeDupNoteParams() = 0;
     virtual void ChangeBetweenPatterns() = 0;
+
+    // ---- Pattern editor play and commands (defaults: nothing) ----
+    // Sounds `line` of w's pattern until stopped (the line audition).
+    virtual void RestartPlayingLine(TMDIChild* w, int line)
+    {
+        (void)w;
+        (void)line;
+    }
+    // Plays w's pattern from its cursor line (Enter held).
+    virtual void RestartPlayingPatternLine(TMDIChild* w) { (void)w; }
+    // Stops the sound when w plays a pattern or a line audition.
+    virtual void stopEditorPlay(TMDIChild* w) { (void)w; }
+    // Stops the sound when w plays a line audition.
+    virtual void stopLineAudition(TMDIChild* w) { (void)w; }
+    // w plays its song or a pattern: its pattern editor takes no keys.
+    virtual bool playsSongOrPatternOf(const TMDIChild* w) const
+    {
+        (void)w;
+        return false;
+    }
+    // The Enter key of the pattern editor is held (pattern play moves on).
+    virtual void setEnterHeld(bool held) { (void)held; }
+    // The player's note of a channel, from which a line audition slides.
+    virtual void setAuditionNote(int channel, int note)
+    {
+        (void)channel;
+        (void)note;
+    }
+    // Runs the named command of the frame if it is enabled.
+    virtual void runCommand(const char* name) { (void)name; }
+    // The window's undo position or count changed.
+    virtual void undoStateChanged(TMDIChild* w) { (void)w; }
 };
 
 } // namespace zk

@@ -5,8 +5,6 @@
 #include <QFocusEvent>
 #include <QFontMetrics>
 #include <QKeyEvent>
-#include <QMdiArea>
-#include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QSpinBox>
@@ -306,13 +304,8 @@ void TTracks::afterMove(bool shift, bool vertical)
 
 void TTracks::nextPositionAtEnd(bool forward)
 {
-    if (owner_ && editorGlobals().MoveBetweenPatrns && owner_->Module) {
-        const int p = owner_->PositionNumber + (forward ? 1 : -1);
-        if (p >= 0 && p < owner_->Module->Positions.Length) {
-            owner_->SelectPosition2(p); // the window's: the position and its time too
-            owner_->ChangePattern(owner_->Module->Positions.Pattern[p]);
-        }
-    }
+    if (editorGlobals().MoveBetweenPatrns)
+        emit neighbourPositionRequested(forward); // the window may show another pattern now
     CentreLine = forward ? 0 : patternLength() - 1;
     CursorRow = CentreRow;
 }
@@ -389,18 +382,15 @@ void TTracks::goToLine(int line, bool shift)
 
 void TTracks::jumpToPartner(bool left)
 {
-    TMDIChild* partner = owner_ ? owner_->TSPartner : nullptr;
-    if (!partner || partner == owner_ || !partner->tracks())
-        return;
-    TTracks* t = partner->tracks();
-    t->CursorColumn = left ? LastColumn : 0;
-    t->collapseSelection();
-    partner->showPatternsTab();
-    if (QMdiSubWindow* s = partner->subWindow(); s && s->mdiArea())
-        s->mdiArea()->setActiveSubWindow(s); // to the front, active
-    partner->activateWindow();
-    t->setFocus();
-    t->afterMove(false, false);
+    emit partnerJumpRequested(left);
+}
+
+void TTracks::enterFromPartner(bool fromRight)
+{
+    CursorColumn = fromRight ? LastColumn : 0;
+    collapseSelection();
+    setFocus();
+    afterMove(false, false);
 }
 
 void TTracks::moveLeft(bool ctrl)
@@ -536,18 +526,17 @@ void TTracks::keyPressEvent(QKeyEvent* e)
             return selectAll();
         break;
     case Qt::Key_Space:
-        if (owner_)
-            owner_->SpeedButton22->toggle(); // ToggleAutoStep
+        emit toggleAutoStepRequested();
         return;
     case Qt::Key_0:
-        if (keypad && owner_) {
-            owner_->SpeedButton15->toggle(); // ToggleAutoEnv
+        if (keypad) {
+            emit toggleAutoEnvRequested();
             return;
         }
         break;
     case Qt::Key_QuoteLeft:
-        if (mods == Qt::NoModifier && owner_) {
-            owner_->positionList()->setFocus(Qt::ShortcutFocusReason);
+        if (mods == Qt::NoModifier) {
+            emit positionListFocusRequested();
             return;
         }
         break;
@@ -557,38 +546,30 @@ void TTracks::keyPressEvent(QKeyEvent* e)
     if (keypad && keypadKey(e->key(), mods))
         return;
     // Data entry and the editing keys belong to the window's input handlers.
-    if (owner_)
-        owner_->TracksKeyDown(e);
+    emit editKeyPressed(e);
 }
 
 bool TTracks::keypadKey(int key, Qt::KeyboardModifiers mods)
 {
-    if (!owner_ || !owner_->Module)
-        return false;
     const bool shift = mods & Qt::ShiftModifier;
     const bool ctrl = mods & Qt::ControlModifier;
-    TPositionGrid* grid = owner_->positionList();
     switch (key) {
     case Qt::Key_Plus:
     case Qt::Key_Minus: {
         const int d = key == Qt::Key_Plus ? 1 : -1;
         if (!shift && !ctrl) {
-            const int p = owner_->PatternNumber + d;
-            if (p >= 0 && p <= MaxPattern)
-                owner_->UpDown1->setValue(p);
+            emit patternStepRequested(d);
             return true;
         }
         if (ctrl && !shift) {
-            const int p = grid->selLeft() + d;
-            if (p >= 0 && p < TPositionGrid::Cells)
-                grid->selectByUser(p);
+            emit positionStepRequested(d);
             return true;
         }
         return false; // transposing the selection is an editing command
     }
     case Qt::Key_Slash:
         if (!shift && !ctrl) {
-            owner_->chk1->toggle();
+            emit envelopeAsNoteToggleRequested();
             return true;
         }
         return false;
@@ -599,8 +580,7 @@ bool TTracks::keypadKey(int key, Qt::KeyboardModifiers mods)
 
 void TTracks::keyReleaseEvent(QKeyEvent* e)
 {
-    if (owner_)
-        owner_->TracksKeyUp(e);
+    emit editKeyReleased(e);
 }
 
 void TTracks::focusInEvent(QFocusEvent*)
@@ -616,6 +596,7 @@ void TTracks::focusInEvent(QFocusEvent*)
 void TTracks::focusOutEvent(QFocusEvent*)
 {
     MouseSelecting = false;
+    emit focusLeft();
     HeldKey = 0;
     update();
 }

@@ -70,12 +70,28 @@ public:
     void moveLeft(bool ctrl);
     void moveRight(bool ctrl);
     void tabMove(bool backwards);
+    // The cursor arrives from the partner window: column 48 from its right edge, else 0.
+    void enterFromPartner(bool fromRight);
     // x, y in pixels; rightAlone = exactly the right button; moving = a drag.
     void TracksMoveCursorMouse(int x, int y, bool rightAlone, bool moving, bool shift);
 
 signals:
     void helpChanged(const QString& text);
     void cursorMoved(); // the time display follows the cursor line
+    // Keys the view leaves to the window's input handlers (entry, line operations).
+    void editKeyPressed(QKeyEvent* e);
+    void editKeyReleased(QKeyEvent* e);
+    void focusLeft(); // TracksExit
+    void toggleAutoStepRequested(); // Space
+    void toggleAutoEnvRequested(); // Numpad 0
+    void patternStepRequested(int delta); // Numpad + and -
+    void positionStepRequested(int delta); // Ctrl+Numpad + and -
+    void envelopeAsNoteToggleRequested(); // Numpad /
+    void positionListFocusRequested(); // backquote
+    // Moving past the pattern's first or last line with "Move between patterns".
+    void neighbourPositionRequested(bool forward);
+    // Moving left of column 0 or right of column 48: into the Turbo Sound partner.
+    void partnerJumpRequested(bool left);
 
 protected:
     void paintEvent(QPaintEvent*) override;

@@ -1,0 +1,394 @@
+#include "editor/pattern_input.h"
+
+#include <QCheckBox>
+#include <QKeyEvent>
+#include <QSpinBox>
+
+#include "core/module_edit.h"
+#include "editor/child_window.h"
+#include "editor/editor_globals.h"
+#include "editor/key_codes.h"
+#include "editor/tracks_view.h"
+
+namespace zk {
+
+namespace {
+
+// Keys without a virtual-key code of their own are told apart by their Qt key.
+constexpr int QtKeyFlag = 0x10000;
+
+bool isChannelColumn(int c)
+{
+    return c == 8 || (c >= 12 && c <= 20) || c == 22 || (c >= 26 && c <= 34) || c == 36
+        || (c >= 40 && c <= 48);
+}
+
+} // namespace
+
+PatternInput::PatternInput(TMDIChild* window, TTracks* view, ModuleEditor& edit)
+    : QObject(window)
+    , window_(window)
+    , view_(view)
+    , edit_(edit)
+{
+}
+
+int PatternInput::keyId(const QKeyEvent& e)
+{
+    if (const int vk = usVirtualKey(e))
+        return vk;
+    return QtKeyFlag | e.key();
+}
+
+int PatternInput::cursorChannel() const
+{
+    const int d = displayColumnOf(view_->CursorColumn);
+    return editorGlobals().ChanAlloc[static_cast<size_t>(d < 0 ? 0 : d)];
+}
+
+bool PatternInput::preparePattern()
+{
+    window_->ValidatePattern2(window_->PatternNumber);
+    const int line = view_->cursorLine();
+    return line >= 0 && line < view_->patternLength();
+}
+
+bool PatternInput::DoStep(int line, bool forward)
+{
+    const int step = window_->UpDown12->value();
+    if (!window_->AutoStep || step == 0)
+        return false;
+    const int target = forward ? line + step : line - step;
+    if (target < 0 || target >= view_->patternLength())
+        return false;
+    view_->CentreLine = target;
+    view_->CursorRow = view_->CentreRow;
+    view_->collapseSelection();
+    view_->update();
+    return true;
+}
+
+void PatternInput::finishEntry(int line)
+{
+    if (DoStep(line, true))
+        window_->ShowStat();
+    view_->update();
+    if (EditorHost* h = window_->host())
+        h->RestartPlayingLine(window_, line);
+}
+
+void PatternInput::noteEntry(int key, int v, bool shift, bool ctrl, bool alt)
+{
+    const NoteKey k = noteOfKey(v, window_->UpDown2->value(), shift, ctrl, alt);
+    if (k.kind == NoteKey::Octave) {
+        window_->UpDown2->setValue(k.value);
+        return;
+    }
+    if (k.kind != NoteKey::Note)
+        return;
+    view_->HeldKey = key;
+    if (!preparePattern())
+        return;
+    if (!shift)
+        view_->collapseSelection();
+    const int pattern = window_->PatternNumber, line = view_->cursorLine(), channel = cursorChannel();
+    edit_.ChangeNote(pattern, line, k.value, channel);
+    if (editorGlobals().DupNoteParams)
+        edit_.FillLastNoteParams(pattern, line, channel);
+    edit_.DoAutoEnv(pattern, line, channel, window_->AutoEnv, window_->ToneRatio, window_->EnvelopeRatio);
+    finishEntry(line);
+}
+
+void PatternInput::envelopeNoteEntry(int key, int v, bool shift, bool ctrl, bool alt)
+{
+    if (v == NoteRelease || v == NoteEmpty)
+        return;
+    const NoteKey k = noteOfKey(v, window_->UpDown2->value(), shift, ctrl, alt);
+    if (k.kind == NoteKey::Octave) {
+        window_->UpDown2->setValue(k.value);
+        return;
+    }
+    if (k.kind != NoteKey::Note)
+        return;
+    if (!preparePattern())
+        return;
+    const int line = view_->cursorLine();
+    edit_.SetEnvelopeFromNote(
+        window_->PatternNumber, line, k.value, window_->ToneRatio, window_->EnvelopeRatio);
+    if (!shift)
+        view_->collapseSelection();
+    view_->HeldKey = key;
+    finishEntry(line);
+}
+
+void PatternInput::digitEntry(int key, int digit, bool shift)
+{
+    const int column = view_->CursorColumn;
+    if (digit < 0 || digit > maxDigitOfColumn(column, editorGlobals().DecBaseNoise))
+        return;
+    view_->HeldKey = key;
+    if (!preparePattern())
+        return;
+    if (!shift)
+        view_->collapseSelection();
+    const int pattern = window_->PatternNumber, line = view_->cursorLine(), channel = cursorChannel();
+    edit_.ChangeTracks(pattern, line, true, digit, column, channel, editorGlobals().DecBaseNoise);
+    if (fieldOfColumn(column) == CellField::EnvelopeType)
+        edit_.DoAutoEnv(pattern, line, channel, window_->AutoEnv, window_->ToneRatio, window_->EnvelopeRatio);
+    finishEntry(line);
+}
+
+void PatternInput::lineOperation(int op, bool wholeLine)
+{
+    if (!window_->Module || !window_->Module->pattern(window_->PatternNumber))
+        return;
+    const int line = view_->cursorLine();
+    const LineScope scope = wholeLine ? LineScope::WholeLine : scopeOfColumn(view_->CursorColumn);
+    TUndoEntry* e = edit_.LineOperation(
+        static_cast<ModuleEditor::LineOp>(op), window_->PatternNumber, line, scope, cursorChannel());
+    if (!e && !edit_.undo.Locked)
+        return;
+    if (DoStep(line, true))
+        window_->ShowStat();
+    view_->update();
+    if (e) {
+        e->After.CursorRow = view_->CursorRow;
+        e->After.CentreLine = view_->CentreLine;
+    }
+}
+
+void PatternInput::clearSelectionOrEnvelope()
+{
+    if (!window_->Module)
+        return;
+    const int pattern = window_->PatternNumber;
+    window_->ValidatePattern2(pattern);
+    if (view_->CursorColumn <= 3)
+        edit_.ClearEnvelope(pattern, view_->cursorLine());
+    const int l0 = std::min(view_->AnchorLine, view_->cursorLine());
+    const int l1 = std::max(view_->AnchorLine, view_->cursorLine());
+    const int c0 = std::min(view_->AnchorColumn, view_->CursorColumn);
+    const int c1 = std::max(view_->AnchorColumn, view_->CursorColumn);
+    TUndoEntry* e
+        = edit_.ClearBlock(pattern, l0, l1, c0, c1, editorGlobals().ChanAlloc, editorGlobals().DecBaseNoise);
+    if (e) {
+        e->After.CursorRow = view_->CursorRow;
+        e->After.CentreLine = view_->CentreLine;
+    }
+    view_->update();
+    window_->ShowStat();
+}
+
+void PatternInput::playFromCursor(bool shift)
+{
+    const int enter = QtKeyFlag | Qt::Key_Return;
+    if (view_->HeldKey == enter)
+        return;
+    if (!shift)
+        view_->collapseSelection();
+    view_->HeldKey = enter;
+    window_->ValidatePattern2(window_->PatternNumber);
+    if (EditorHost* h = window_->host()) {
+        h->setEnterHeld(true);
+        h->RestartPlayingPatternLine(window_);
+    }
+    view_->CentreLine = std::clamp(view_->cursorLine(), 0, view_->patternLength() - 1);
+    view_->CursorRow = view_->CentreRow;
+    view_->update();
+}
+
+void PatternInput::toggleChannelsByColumn()
+{
+    TModule* m = window_->Module.get();
+    if (!m)
+        return;
+    auto& cs = m->ChannelState;
+    const int column = view_->CursorColumn;
+    bool restart = true;
+    if (column <= 4) {
+        const bool all = cs[0].EnvelopeToggle && cs[1].EnvelopeToggle && cs[2].EnvelopeToggle;
+        for (auto& c : cs)
+            c.EnvelopeToggle = !all;
+    } else if (column <= 7) {
+        const bool all = cs[0].NoiseToggle && cs[1].NoiseToggle && cs[2].NoiseToggle;
+        for (auto& c : cs)
+            c.NoiseToggle = !all;
+        restart = false;
+    } else {
+        const int solo = cursorChannel();
+        bool othersOn = true;
+        for (int c = 0; c < 3; ++c)
+            if (c != solo)
+                othersOn = othersOn && cs[c].ToneToggle && cs[c].NoiseToggle && cs[c].EnvelopeToggle;
+        for (int c = 0; c < 3; ++c) {
+            const bool on = !othersOn || c == solo;
+            cs[c].ToneToggle = cs[c].NoiseToggle = cs[c].EnvelopeToggle = on;
+        }
+    }
+    window_->showChannelToggles();
+    if (restart)
+        if (EditorHost* h = window_->host())
+            h->StopAndRestart();
+}
+
+void PatternInput::stopEditorPlay()
+{
+    if (EditorHost* h = window_->host())
+        h->stopEditorPlay(window_);
+}
+
+void PatternInput::TracksKeyDown(QKeyEvent* e)
+{
+    EditorHost* host = window_->host();
+    const auto mods = e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+    const bool shift = mods & Qt::ShiftModifier, ctrl = mods & Qt::ControlModifier,
+               alt = mods & Qt::AltModifier;
+    const bool keypad = e->modifiers() & Qt::KeypadModifier;
+    auto command = [host](const char* name) {
+        if (host)
+            host->runCommand(name);
+    };
+    switch (e->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return playFromCursor(shift);
+    case Qt::Key_Insert:
+        if (keypad)
+            break; // Numpad 0 without Num Lock: the view's AutoEnv key
+        if (mods == Qt::NoModifier)
+            return lineOperation(0, false);
+        if (mods == Qt::ShiftModifier)
+            return command("EditPaste1");
+        if (mods == Qt::ControlModifier)
+            return command("EditCopy1");
+        return;
+    case Qt::Key_Delete:
+        if (mods == Qt::NoModifier)
+            return clearSelectionOrEnvelope();
+        if (mods == Qt::ShiftModifier)
+            return command("EditCut1");
+        return lineOperation(2, ctrl);
+    case Qt::Key_Backspace:
+        if (mods == Qt::ShiftModifier) {
+            if (DoStep(view_->cursorLine(), false)) {
+                window_->ShowStat();
+                view_->update();
+            }
+            return;
+        }
+        return lineOperation(1, ctrl);
+    case Qt::Key_I:
+        if (mods == Qt::ControlModifier)
+            return lineOperation(0, true);
+        break;
+    case Qt::Key_Y:
+        if (mods == Qt::ControlModifier)
+            return lineOperation(1, true);
+        break;
+    case Qt::Key_CapsLock:
+        return toggleChannelsByColumn();
+    case Qt::Key_Asterisk:
+        if (!keypad)
+            break;
+        if (!shift && !ctrl)
+            return toggleChannelsByColumn();
+        if (shift && ctrl)
+            command("ExpandTwice1");
+        return;
+    case Qt::Key_Plus:
+    case Qt::Key_Minus:
+        if (!keypad)
+            break;
+        if (shift) {
+            const bool up = e->key() == Qt::Key_Plus;
+            command(
+                ctrl ? (up ? "TransposeUp12" : "TransposeDown12") : (up ? "TransposeUp1" : "TransposeDown1"));
+        }
+        return;
+    case Qt::Key_Slash:
+        if (!keypad)
+            break;
+        if (shift && ctrl)
+            command("Compresspattern1");
+        return;
+    case Qt::Key_Backslash:
+    case Qt::Key_Bar:
+        if (shift && ctrl) {
+            if (window_->Module
+                && edit_.SlideToNextNote(window_->PatternNumber, view_->cursorLine(), cursorChannel()))
+                view_->update();
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    // Entry into the field under the cursor; a held key repeats nothing.
+    const int key = keyId(*e);
+    if (key == view_->HeldKey || !window_->Module)
+        return;
+    const int vk = key & QtKeyFlag ? 0 : key;
+    const int column = view_->CursorColumn;
+    const int v = vk ? editorGlobals().NoteKeys[static_cast<size_t>(vk & 0xFF)] : 253;
+    if (fieldOfColumn(column) == CellField::Note)
+        noteEntry(key, v, shift, ctrl, alt);
+    else if (column <= 3 && !shift)
+        envelopeNoteEntry(key, v, shift, ctrl, alt);
+    else
+        digitEntry(key, digitOfKey(vk), shift);
+}
+
+void PatternInput::TracksKeyUp(QKeyEvent* e)
+{
+    if (e->isAutoRepeat() || view_->HeldKey == 0 || keyId(*e) != view_->HeldKey)
+        return;
+    view_->HeldKey = 0;
+    if (EditorHost* h = window_->host())
+        h->setEnterHeld(false);
+    stopEditorPlay();
+}
+
+void PatternInput::TracksExit()
+{
+    if (EditorHost* h = window_->host()) {
+        h->setEnterHeld(false);
+        h->stopLineAudition(window_);
+    }
+    view_->HeldKey = 0;
+}
+
+void PatternInput::TracksMidiNoteOn(int note)
+{
+    if (note < 0 || note >= NoteCount || !window_->Module || !window_->patternEditorMayEdit())
+        return;
+    const int column = view_->CursorColumn;
+    if (isChannelColumn(column)) {
+        if (!preparePattern())
+            return;
+        lastMidiNote_ = note;
+        const int pattern = window_->PatternNumber, line = view_->cursorLine(), channel = cursorChannel();
+        edit_.ChangeNote(pattern, line, note, channel);
+        if (editorGlobals().DupNoteParams)
+            edit_.FillLastNoteParams(pattern, line, channel);
+        edit_.DoAutoEnv(pattern, line, channel, window_->AutoEnv, window_->ToneRatio, window_->EnvelopeRatio);
+        finishEntry(line);
+    } else if (column <= 3) {
+        if (!preparePattern())
+            return;
+        const int line = view_->cursorLine();
+        edit_.SetEnvelopeFromNote(
+            window_->PatternNumber, line, note, window_->ToneRatio, window_->EnvelopeRatio);
+        lastMidiNote_ = note;
+        finishEntry(line);
+    }
+}
+
+void PatternInput::TracksMidiNoteOff(int note)
+{
+    if (note != lastMidiNote_)
+        return;
+    stopEditorPlay();
+    view_->HeldKey = 0;
+}
+
+} // namespace zk

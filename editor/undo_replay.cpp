@@ -1,0 +1,201 @@
+#include "editor/undo_replay.h"
+
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QLineEdit>
+#include <QSignalBlocker>
+#include <QSpinBox>
+#include <QTabWidget>
+
+#include <algorithm>
+
+#include "core/module_edit.h"
+#include "editor/child_window.h"
+#include "editor/cp1252.h"
+#include "editor/position_list.h"
+#include "editor/speed_spin.h"
+#include "editor/tracks_view.h"
+
+namespace zk {
+
+namespace {
+
+enum Tab { PatternsTab = 0, SamplesTab = 1, OrnamentsTab = 2, OptionsTab = 3 };
+
+} // namespace
+
+UndoReplay::UndoReplay(TMDIChild* window, ModuleEditor& edit)
+    : window_(window)
+    , edit_(edit)
+{
+}
+
+void UndoReplay::DoUndo(int steps, bool undo)
+{
+    if (!window_->Module)
+        return;
+    for (int i = 0; i < steps; ++i) {
+        TUndoEntry* e = undo ? edit_.undo.stepBack() : edit_.undo.stepForward();
+        if (!e)
+            break;
+        edit_.replay(*e, undo);
+        // The view is restored with recording off: the controls' handlers see
+        // values the module already holds.
+        const bool was = edit_.undo.Locked;
+        edit_.undo.Locked = true;
+        restoreView(*e, replayState(*e, undo));
+        edit_.undo.Locked = was;
+    }
+    window_->undoStateChanged();
+}
+
+void UndoReplay::restorePatternView(const TUndoEntry& e, const TUndoState& s)
+{
+    TMDIChild* w = window_;
+    TTracks* t = w->tracks();
+    if (e.Position >= 0)
+        w->SelectPosition2(e.Position);
+    w->ChangePattern(std::clamp(e.Number, 0, MaxPattern));
+    if (e.Kind == UndoKind::PatternLength)
+        w->CheckTracksAfterSizeChanged(t->patternLength());
+    const int n = t->patternLength();
+    t->CentreLine = std::clamp(s.CentreLine, 0, n - 1);
+    // The cursor row shows a line of the pattern.
+    t->CursorRow = std::clamp(s.CursorRow, std::max(0, t->CentreRow - t->CentreLine),
+        std::min(t->VisibleLines - 1, n - 1 - t->CentreLine + t->CentreRow));
+    t->CursorColumn = std::clamp(e.CursorColumn, 0, 48);
+    if (!TTracks::isCursorColumn(t->CursorColumn))
+        t->CursorColumn = 0;
+    t->collapseSelection();
+    if (!t->hasFocus()) {
+        w->showPatternsTab();
+        w->focusTracks();
+    }
+    t->NoteCaret = TTracks::isNoteColumn(t->CursorColumn);
+    t->update();
+    w->ShowStat();
+}
+
+void UndoReplay::focusHeaderControl(int tab, QWidget* control)
+{
+    QTabWidget* pages = window_->PageControl1;
+    const bool shown = pages->currentIndex() == tab;
+    if (shown && tab == PatternsTab && window_->tracks()->hasFocus() && window_->tracks()->isEnabled())
+        return;
+    pages->setCurrentIndex(tab);
+    if (control && control->isEnabled())
+        control->setFocus(Qt::OtherFocusReason);
+}
+
+void UndoReplay::restoreView(const TUndoEntry& e, const TUndoState& s)
+{
+    TMDIChild* w = window_;
+    TModule& m = *w->Module;
+    switch (e.Kind) {
+    case UndoKind::Note:
+    case UndoKind::Envelope:
+    case UndoKind::Noise:
+    case UndoKind::Sample:
+    case UndoKind::EnvelopeType:
+    case UndoKind::Ornament:
+    case UndoKind::Volume:
+    case UndoKind::Command:
+    case UndoKind::Delay:
+    case UndoKind::Parameter:
+        restorePatternView(e, e.Before);
+        break;
+    case UndoKind::LoadPattern:
+    case UndoKind::PastePattern:
+    case UndoKind::InsertLine:
+    case UndoKind::DeleteLine:
+    case UndoKind::ClearLine:
+    case UndoKind::ClearBlock:
+    case UndoKind::Transposition:
+    case UndoKind::TracksManager:
+    case UndoKind::ExpandCompress:
+    case UndoKind::PatternLength:
+        restorePatternView(e, s);
+        w->CalcTotLen();
+        break;
+    case UndoKind::Speed: {
+        const QSignalBlocker b(w->UpDown3);
+        w->UpDown3->setValue(m.Speed);
+        w->UpDown3->refreshText();
+        w->CalcTotLen();
+        w->CalculatePos0();
+        focusHeaderControl(PatternsTab, w->UpDown3);
+        break;
+    }
+    case UndoKind::InsertPosition:
+    case UndoKind::DeletePosition:
+        w->CalcTotLen();
+        w->TypedPosition = 0;
+        w->SelectPosition2(e.Position);
+        if (e.Position >= 0 && e.Position < m.Positions.Length)
+            w->ChangePattern(m.Positions.Pattern[static_cast<size_t>(e.Position)]);
+        w->positionList()->viewport()->update();
+        w->positionList()->setFocus();
+        break;
+    case UndoKind::LoopPosition:
+        w->positionList()->viewport()->update();
+        w->positionList()->setFocus();
+        if (s.Value >= 0 && s.Value < m.Positions.Length)
+            w->ChangePattern(m.Positions.Pattern[static_cast<size_t>(s.Value)]);
+        break;
+    case UndoKind::PositionValue:
+        w->TypedPosition = 0;
+        if (e.Position >= 0 && e.Position < m.Positions.Length) {
+            w->SelectPosition2(e.Position);
+            w->ChangePattern(m.Positions.Pattern[static_cast<size_t>(e.Position)]);
+        }
+        w->CalcTotLen();
+        w->CalculatePos0();
+        w->positionList()->viewport()->update();
+        w->positionList()->setFocus();
+        break;
+    case UndoKind::NoteTable: {
+        const QSignalBlocker b(w->UpDown4);
+        w->UpDown4->setValue(m.NoteTable);
+        w->tracks()->update();
+        focusHeaderControl(OptionsTab, w->UpDown4);
+        break;
+    }
+    case UndoKind::FeaturesLevel:
+        if (QAbstractButton* b = w->ZkmFeaturesGrp->button(m.FeaturesLevel)) {
+            b->setChecked(true);
+            focusHeaderControl(OptionsTab, b);
+        }
+        break;
+    case UndoKind::SaveHeader:
+        if (QAbstractButton* b = w->SaveHead->button(m.ZelvikTrackerII ? 0 : 1)) {
+            b->setChecked(true);
+            focusHeaderControl(OptionsTab, b);
+        }
+        break;
+    case UndoKind::Author:
+    case UndoKind::Title: {
+        QLineEdit* box = e.Kind == UndoKind::Title ? w->Edit3 : w->Edit4;
+        const QSignalBlocker b(box);
+        box->setText(fromCp1252(e.Kind == UndoKind::Title ? m.Title : m.Author));
+        focusHeaderControl(PatternsTab, box);
+        break;
+    }
+    case UndoKind::LoadSample:
+    case UndoKind::CopySample:
+    case UndoKind::SampleLength:
+    case UndoKind::SampleLoop:
+    case UndoKind::SampleTick:
+        focusHeaderControl(SamplesTab, nullptr);
+        break;
+    case UndoKind::LoadOrnament:
+    case UndoKind::GeneratedOrnament:
+    case UndoKind::CopyOrnament:
+    case UndoKind::OrnamentLength:
+    case UndoKind::OrnamentLoop:
+    case UndoKind::OrnamentStep:
+        focusHeaderControl(OrnamentsTab, nullptr);
+        break;
+    }
+}
+
+} // namespace zk

@@ -28,6 +28,9 @@ inline QApplication& app()
     static QApplication* a = [] {
         if (!std::getenv("QT_QPA_PLATFORM"))
             setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        // Entries sound their line: a sound device that needs no hardware.
+        setenv("SDL_AUDIODRIVER", "disk", 0);
+        setenv("SDL_DISKAUDIOFILE", "/dev/null", 0);
         return new QApplication(argc, argv);
     }();
     return *a;

@@ -43,9 +43,12 @@ void TrackerApplication::AppException(const QString& what)
     if (!what.isEmpty())
         box.setDetailedText(what);
     if (box.exec() == QMessageBox::Yes) {
-        TMainForm::ResetOptions();
-        QMessageBox done(QMessageBox::Information, "Zelvik Tracker II",
-            "Settings file reseted successfully. Try to restart Zelvik again.", QMessageBox::Ok);
+        std::string error;
+        const bool reset = TMainForm::ResetOptions(QString(), &error);
+        QMessageBox done(reset ? QMessageBox::Information : QMessageBox::Warning, "Zelvik Tracker II",
+            reset ? QString("Settings file reseted successfully. Try to restart Zelvik again.")
+                  : QString::fromStdString(error),
+            QMessageBox::Ok);
         done.setWindowFlag(Qt::WindowStaysOnTopHint);
         done.exec();
     }

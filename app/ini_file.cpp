@@ -79,6 +79,8 @@ void IniFile::parse(const std::string& text)
 IniFile IniFile::load(const std::string& path)
 {
     IniFile f;
+    // The settings folder exists from the first time the file is opened.
+    QDir().mkpath(QFileInfo(QString::fromStdString(path)).absolutePath());
     std::ifstream in(path, std::ios::binary);
     if (!in)
         return f;

@@ -14,7 +14,7 @@ class IniFile {
 public:
     // Parses text; lines that are neither "[section]" nor "key=value" are ignored.
     void parse(const std::string& text);
-    // Reads a file; a missing or unreadable file gives an empty IniFile.
+    // Reads a file (creating its folder); a missing or unreadable file gives an empty IniFile.
     static IniFile load(const std::string& path);
 
     // Keys compare case-insensitively, as private-profile files do.

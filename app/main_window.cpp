@@ -322,8 +322,8 @@ void TMainForm::createMenus()
     windowMenu_ = menuBar()->addMenu("&Window");
     windowMenu_->setObjectName("Window1");
     windowMenu_->addAction("Cascade", mdi_, &QMdiArea::cascadeSubWindows);
-    windowMenu_->addAction("Tile horizontally", mdi_, &QMdiArea::tileSubWindows);
-    windowMenu_->addAction("Tile vertically", mdi_, &QMdiArea::tileSubWindows);
+    windowMenu_->addAction("Tile horizontally", this, [this] { tileWindows(true); });
+    windowMenu_->addAction("Tile vertically", this, [this] { tileWindows(false); });
     windowMenu_->addAction("Minimize all", this, [this] {
         for (QMdiSubWindow* s : mdi_->subWindowList())
             s->showMinimized();
@@ -600,6 +600,29 @@ void TMainForm::setLoopingAll(bool on)
     syncLooping();
 }
 
+void TMainForm::tileWindows(bool horizontally)
+{
+    QList<QMdiSubWindow*> list;
+    for (QMdiSubWindow* s : mdi_->subWindowList(QMdiArea::CreationOrder))
+        if (!s->isMinimized() && s->isVisible())
+            list << s;
+    if (list.isEmpty())
+        return;
+    const QRect area = mdi_->viewport()->rect();
+    const int n = static_cast<int>(list.size());
+    for (int i = 0; i < n; ++i) {
+        list[i]->showNormal();
+        // Horizontally: one above the other, each the full width; vertically: side by side.
+        if (horizontally) {
+            const int h = area.height() / n;
+            list[i]->setGeometry(0, i * h, area.width(), i == n - 1 ? area.height() - i * h : h);
+        } else {
+            const int w = area.width() / n;
+            list[i]->setGeometry(i * w, 0, i == n - 1 ? area.width() - i * w : w, area.height());
+        }
+    }
+}
+
 void TMainForm::FormClose()
 {
     closing = true;
@@ -613,6 +636,8 @@ void TMainForm::closeEvent(QCloseEvent* e)
     // a Cancel keeps everything open.
     for (TMDIChild* c : children()) {
         if (!c->FormCloseQuery()) {
+            for (TMDIChild* asked : children())
+                asked->resetCloseAnswer();
             e->ignore();
             return;
         }

@@ -91,12 +91,15 @@ public:
     void SetChildsPosition(int previousCount);
     void ChildsWinStateControl();
     void AutoSizeForChilds();
+    // Tiles the windows one above the other (horizontally) or side by side.
+    void tileWindows(bool horizontally);
 
     // ---- Settings ----
     void LoadOptions(bool synchronising = false);
     void SaveOptions();
     // Rewrites the audio and emulation keys with fixed values (error handler).
-    static void ResetOptions(const QString& configPath = QString());
+    // False with the system's reason in `error` when the file cannot be written.
+    static bool ResetOptions(const QString& configPath = QString(), std::string* error = nullptr);
 
     // ---- Commands ----
     void updateActions();

@@ -6,6 +6,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QStatusBar>
@@ -26,6 +27,8 @@ namespace zk {
 TMDIChild* TMainForm::CreateModuleWindow(const QString& file)
 {
     const int before = GetChildsCount();
+    const QString captionBefore = windowTitle();
+    const QPointer<QMdiSubWindow> activeBefore = mdi_->activeSubWindow();
     std::unique_ptr<TModule> second;
     TMDIChild* first = nullptr;
     TMDIChild* last = nullptr;
@@ -55,6 +58,10 @@ TMDIChild* TMainForm::CreateModuleWindow(const QString& file)
             ok = child->LoadTrackerModule(file, second);
             if (!ok) {
                 sub->close();
+                // A failed load changes nothing: the same window stays active.
+                if (activeBefore)
+                    mdi_->setActiveSubWindow(activeBefore);
+                setMainCaption(captionBefore);
                 break;
             }
             setMainCaption(child->caption() + " - Zelvik Tracker II");
@@ -296,13 +303,19 @@ void TMainForm::childClosing(TMDIChild* w)
         playback_->forget(w);
         playback_->setWindowCount(static_cast<int>(windowList_.size()));
     }
-    QTimer::singleShot(0, this, [this] {
-        layoutLock = opening = true;
-        SetChildsPosition(GetChildsCount());
-        layoutLock = opening = false;
-        // A maximised sub-window puts back the frame's earlier title as it goes.
-        if (windowList_.empty())
-            setMainCaption("Zelvik Tracker II");
+    // A window whose file failed to load leaves the layout as it was.
+    const bool relayout = !w->loadFailed();
+    QTimer::singleShot(0, this, [this, relayout] {
+        if (relayout) {
+            layoutLock = opening = true;
+            SetChildsPosition(GetChildsCount());
+            layoutLock = opening = false;
+        }
+        // The caption is the active window's (a maximised sub-window puts back
+        // the frame's earlier title as it goes), or the bare name.
+        TMDIChild* a = activeChild();
+        setMainCaption(
+            a && !a->isClosing() ? a->caption() + " - Zelvik Tracker II" : QString("Zelvik Tracker II"));
         updateActions();
     });
 }

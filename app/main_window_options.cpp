@@ -159,13 +159,12 @@ void TMainForm::SaveOptions()
         SendSyncMessage();
 }
 
-void TMainForm::ResetOptions(const QString& configPath)
+bool TMainForm::ResetOptions(const QString& configPath, std::string* error)
 {
     const std::string path = configPath.isEmpty() ? configFilePath() : configPath.toStdString();
     IniFile ini = IniFile::load(path);
     resetAudioSettings(ini);
-    std::string error;
-    ini.save(path, &error);
+    return ini.save(path, error);
 }
 
 } // namespace zk

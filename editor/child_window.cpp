@@ -142,8 +142,6 @@ TMDIChild::~TMDIChild()
         TSPartner->TSPartner = nullptr;
     if (!closed_ && host_)
         host_->childClosing(this);
-    if (host_)
-        host_->setMainCaption("Zelvik Tracker II");
 }
 
 QMdiSubWindow* TMDIChild::subWindow() const
@@ -514,6 +512,7 @@ void TMDIChild::buildOptionsTab(QWidget* tab)
 void TMDIChild::moduleModified()
 {
     Modified = true;
+    answered_ = false; // a change after the close question asks again
     emit modifiedChanged();
 }
 
@@ -956,10 +955,11 @@ bool TMDIChild::FormCloseQuery()
         if (saveFailed_)
             return false;
     }
-    if (TSPartner && TSPartner != this && TSPartner->FileName == FileName)
-        TSPartner->Modified = false;
-    Modified = false;
+    // Modified is cleared only when the window really closes: a cancelled
+    // Exit leaves the changes marked, and the question is asked again.
     answered_ = true;
+    if (TSPartner && TSPartner != this && TSPartner->FileName == FileName)
+        TSPartner->answered_ = true; // the pair is saved in one file
     return true;
 }
 
@@ -974,10 +974,13 @@ void TMDIChild::closeEvent(QCloseEvent* e)
         return;
     }
     closed_ = true;
-    if (host_) {
-        host_->childClosing(this);
-        host_->setMainCaption("Zelvik Tracker II");
+    if (answered_) {
+        Modified = false;
+        if (TSPartner && TSPartner != this && TSPartner->FileName == FileName)
+            TSPartner->Modified = false;
     }
+    if (host_)
+        host_->childClosing(this); // the frame's caption follows the window that becomes active
     e->accept();
 }
 

@@ -74,6 +74,10 @@ public:
     // Asks about unsaved changes (Yes saves); false when the window must stay.
     // After a true answer the window closes without asking again.
     bool FormCloseQuery();
+    // An Exit was cancelled: the next close asks again.
+    void resetCloseAnswer() { answered_ = false; }
+    // The last load failed: the window closes without touching the frame's layout.
+    bool loadFailed() const { return loadFailed_; }
 
     // Header and pattern operations.
     void ChangePattern(int n);
@@ -207,6 +211,7 @@ private:
     EditorHost* host_;
     bool closed_ = false;
     bool answered_ = false; // the close question was asked and answered
+    bool loadFailed_ = false;
     bool saveFailed_ = false; // the last save reached the file and failed
     TTracks* tracks_ = nullptr;
     TPositionGrid* grid_ = nullptr;

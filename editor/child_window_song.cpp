@@ -426,6 +426,7 @@ bool TMDIChild::LoadTrackerModule(const QString& file, std::unique_ptr<TModule>&
         ctx.questions = &questions;
         LoadResult r = LoadModuleFile(file.toStdString(), ctx);
         if (!r.ok || !r.module) {
+            loadFailed_ = true;
             setUndoLocked(false);
             Modified = false;
             const QString msg = QString::fromStdString(r.message());

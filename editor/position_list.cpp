@@ -105,6 +105,17 @@ void TPositionGrid::setSelection(int l, int r)
 {
     left_ = std::clamp(std::min(l, r), 0, Cells - 1);
     right_ = std::clamp(std::max(l, r), 0, Cells - 1);
+    anchor_ = left_;
+    viewport()->update();
+}
+
+void TPositionGrid::extendTo(int p)
+{
+    p = std::clamp(p, 0, Cells - 1);
+    left_ = std::min(anchor_, p);
+    right_ = std::max(anchor_, p);
+    if (p < firstVisible() || p > lastVisible())
+        horizontalScrollBar()->setValue(p < firstVisible() ? p : firstVisible() + p - lastVisible());
     viewport()->update();
 }
 
@@ -175,6 +186,13 @@ void TPositionGrid::keyPressEvent(QKeyEvent* e)
     const auto mods = e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
     if (!owner_)
         return;
+    const QString t = e->text();
+    if (t.size() == 1 && t[0].isDigit() && mods == Qt::NoModifier) {
+        owner_->StringGrid1KeyPress(t[0].digitValue());
+        return;
+    }
+    // Any other key ends a typed pattern number.
+    owner_->TypedPosition = 0;
     if (e->key() == Qt::Key_QuoteLeft && mods == Qt::NoModifier) {
         owner_->focusTracks();
         return;
@@ -187,18 +205,16 @@ void TPositionGrid::keyPressEvent(QKeyEvent* e)
         owner_->positionCommand(e->key() == Qt::Key_Insert);
         return;
     }
-    const QString t = e->text();
-    if (t.size() == 1 && t[0].isDigit() && mods == Qt::NoModifier) {
-        owner_->StringGrid1KeyPress(t[0].digitValue());
-        return;
-    }
+    const bool shift = mods & Qt::ShiftModifier && rangeEnabled_;
+    // With Shift the range's free end moves (the anchor stays), so it can shrink.
+    const int end = left_ == anchor_ ? right_ : left_;
     int p = -1;
     switch (e->key()) {
     case Qt::Key_Left:
-        p = left_ - 1;
+        p = (shift ? end : left_) - 1;
         break;
     case Qt::Key_Right:
-        p = right_ + 1;
+        p = (shift ? end : right_) + 1;
         break;
     case Qt::Key_Home:
         p = 0;
@@ -207,19 +223,18 @@ void TPositionGrid::keyPressEvent(QKeyEvent* e)
         p = Cells - 1;
         break;
     case Qt::Key_PageUp:
-        p = left_ - (lastVisible() - firstVisible());
+        p = (shift ? end : left_) - (lastVisible() - firstVisible());
         break;
     case Qt::Key_PageDown:
-        p = left_ + (lastVisible() - firstVisible());
+        p = (shift ? end : left_) + (lastVisible() - firstVisible());
         break;
     default:
         break;
     }
-    owner_->TypedPosition = 0;
     if (p != -1) {
         p = std::clamp(p, 0, Cells - 1);
-        if (mods & Qt::ShiftModifier && rangeEnabled_) {
-            setSelection(std::min(left_, p), std::max(right_, p));
+        if (shift) {
+            extendTo(p);
             return;
         }
         selectByUser(p);
@@ -233,6 +248,7 @@ void TPositionGrid::mousePressEvent(QMouseEvent* e)
     const int p = cellAt(static_cast<int>(e->position().x()));
     pressed_ = true;
     dragArmed_ = false;
+    pressedInRange_ = -1;
     pressPos_ = e->position().toPoint();
     if (!owner_ || !owner_->Module)
         return;
@@ -247,8 +263,10 @@ void TPositionGrid::mousePressEvent(QMouseEvent* e)
         return;
     const bool shift = e->modifiers() & Qt::ShiftModifier;
     if (shift && rangeEnabled_) {
-        setSelection(std::min(left_, p), std::max(right_, p));
-    } else if (!(p >= left_ && p <= right_ && left_ < right_)) {
+        extendTo(p);
+    } else if (p >= left_ && p <= right_ && left_ < right_) {
+        pressedInRange_ = p; // a drag moves the range; a plain click selects the cell
+    } else {
         selectByUser(p);
     }
     if (!owner_->playsSongOrPattern() && right_ <= length - 1) {
@@ -283,6 +301,7 @@ void TPositionGrid::mouseReleaseEvent(QMouseEvent* e)
     pressed_ = false;
     if (dragging_) {
         dragging_ = false;
+        pressedInRange_ = -1;
         unsetCursor();
         const int t = cellAt(static_cast<int>(e->position().x()));
         dropTarget_ = -1;
@@ -296,6 +315,11 @@ void TPositionGrid::mouseReleaseEvent(QMouseEvent* e)
     }
     if (!owner_ || !owner_->Module)
         return;
+    if (pressedInRange_ >= 0) {
+        selectByUser(pressedInRange_);
+        pressedInRange_ = -1;
+        return;
+    }
     const int length = owner_->Module->Positions.Length;
     if (left_ < right_ && right_ > length - 1) {
         int l = left_;

@@ -33,6 +33,8 @@ public:
     int selRight() const { return right_; }
     // Selects exactly cell p (range l..r) without calling back the window.
     void setSelection(int l, int r);
+    // Moves the range's free end to p; the cell where the range began stays.
+    void extendTo(int p);
     // SelectPosition2: scrolls p into view and selects it, no call back.
     void SelectPosition2(int p);
     // Selects cell p as a click on it would (the window selects the position).
@@ -58,6 +60,8 @@ private:
     void updateScrollRange();
     TMDIChild* owner_;
     int left_ = 0, right_ = 0;
+    int anchor_ = 0; // the end of the range that stays when Shift moves the other
+    int pressedInRange_ = -1; // cell pressed inside the range, until a drag starts
     bool rangeEnabled_ = true;
     bool pressed_ = false, dragging_ = false, dragArmed_ = false;
     QPoint pressPos_;

@@ -106,6 +106,7 @@ void TTracks::resetLines(int lines)
 {
     VisibleLines = std::max(1, lines);
     CentreRow = VisibleLines / 2;
+    CentreLine = 0;
     CursorRow = CentreRow;
     CursorColumn = 0;
     collapseSelection();

@@ -314,8 +314,8 @@ TEST(MainWindow, ClosingTheFrameAsksEveryWindowBeforeAnythingCloses)
     EXPECT_FALSE(f.form->close());
     QApplication::processEvents();
     EXPECT_EQ(f.form->GetChildsCount(), 2); // nothing closed
-    // The window answered No closes without asking again; b still asks.
-    test::answerBoxes({ QMessageBox::No });
+    // After the cancelled Exit both windows ask again.
+    test::answerBoxes({ QMessageBox::No, QMessageBox::No });
     EXPECT_TRUE(f.form->close());
 }
 

@@ -1,0 +1,184 @@
+// Window rules as a user meets them: the close question after a cancelled
+// Exit, the frame's caption, the position list's clicks, Shift+arrows and
+// typed numbers, the pattern view after a line-count change, tiling, and the
+// settings file's folder and reset.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+#include "app/ini_file.h"
+#include "editor/child_window.h"
+#include "editor/editor_globals.h"
+#include "editor/position_list.h"
+#include "editor/tracks_view.h"
+#include "gui_support.h"
+
+namespace zk {
+namespace {
+
+using test::Frame;
+
+void edit(TMDIChild* w, int note)
+{
+    w->editor().ChangeNote(w->PatternNumber, 0, note, 0);
+}
+
+TEST(WindowRules, ACancelledExitLeavesEveryWindowAskingAgain)
+{
+    Frame f;
+    TMDIChild* a = f.form->CreateModuleWindow();
+    TMDIChild* b = f.form->CreateModuleWindow();
+    edit(a, 10);
+    edit(b, 11);
+    test::answerBoxes({ QMessageBox::No, QMessageBox::Cancel });
+    EXPECT_FALSE(f.form->close());
+    QApplication::processEvents();
+    ASSERT_EQ(f.form->GetChildsCount(), 2);
+    EXPECT_TRUE(a->Modified); // "No" discards only when the window really closes
+
+    // a changes again and is closed on its own: it asks (Cancel keeps it).
+    edit(a, 12);
+    QString text;
+    test::answerNextBox(QMessageBox::Cancel, &text);
+    a->subWindow()->close();
+    QApplication::processEvents();
+    EXPECT_EQ(f.form->GetChildsCount(), 2);
+    EXPECT_TRUE(text.startsWith("Edition "));
+
+    // Both ask at the next Exit.
+    test::answerBoxes({ QMessageBox::No, QMessageBox::No });
+    EXPECT_TRUE(f.form->close());
+}
+
+TEST(WindowRules, TheCaptionFollowsTheActiveWindowAndAFailedLoadChangesNothing)
+{
+    Frame f;
+    TMDIChild* a = f.form->CreateModuleWindow();
+    TMDIChild* b = f.form->CreateModuleWindow();
+    TMDIChild* c = f.form->CreateModuleWindow();
+    (void)c;
+    f.form->mdiArea()->setActiveSubWindow(b->subWindow());
+    QApplication::processEvents();
+    b->subWindow()->close();
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+    TMDIChild* active = f.form->activeChild();
+    ASSERT_NE(active, nullptr);
+    EXPECT_EQ(f.form->windowTitle(), active->caption() + " - Zelvik Tracker II");
+
+    const QString bad = f.path("bad.zk2");
+    QFile file(bad);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("not a module\n");
+    file.close();
+    const QString caption = f.form->windowTitle();
+    const QRect place = a->subWindow()->geometry();
+    test::answerNextBox(QMessageBox::Ok);
+    EXPECT_EQ(f.form->CreateModuleWindow(bad), nullptr);
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+    EXPECT_EQ(f.form->GetChildsCount(), 2);
+    EXPECT_EQ(a->subWindow()->geometry(), place);
+    EXPECT_EQ(f.form->windowTitle(), caption);
+
+    for (QMdiSubWindow* s : f.form->mdiArea()->subWindowList())
+        s->close();
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+    EXPECT_EQ(f.form->windowTitle(), "Zelvik Tracker II");
+}
+
+TEST(WindowRules, PositionListClicksShiftArrowsAndTypedNumbers)
+{
+    Frame f;
+    TMDIChild* w = f.form->CreateModuleWindow();
+    TPositionGrid* g = w->positionList();
+    for (int p = 1; p < 6; ++p)
+        w->ChangePositionValue(p, p);
+    g->setFocus();
+    g->selectByUser(1);
+    QTest::keyClick(g, Qt::Key_Right, Qt::ShiftModifier);
+    QTest::keyClick(g, Qt::Key_Right, Qt::ShiftModifier);
+    EXPECT_EQ(g->selLeft(), 1);
+    EXPECT_EQ(g->selRight(), 3);
+    QTest::keyClick(g, Qt::Key_Left, Qt::ShiftModifier); // the free end comes back: the range shrinks
+    EXPECT_EQ(g->selRight(), 2);
+    QTest::keyClick(g, Qt::Key_Left, Qt::ShiftModifier);
+    QTest::keyClick(g, Qt::Key_Left, Qt::ShiftModifier); // past the anchor: the range turns
+    EXPECT_EQ(g->selLeft(), 0);
+    EXPECT_EQ(g->selRight(), 1);
+
+    // A click inside a selected range selects that one cell and its pattern.
+    g->setSelection(2, 4);
+    const QPoint inside(3 * TPositionGrid::CellWidth + 5, 5);
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, inside);
+    EXPECT_EQ(g->selLeft(), 3);
+    EXPECT_EQ(g->selRight(), 3);
+    EXPECT_EQ(w->PatternNumber, 3);
+
+    // "1", Ctrl+L, "2" types 2: any other key ends the number.
+    g->selectByUser(4);
+    QTest::keyClick(g, Qt::Key_1);
+    QTest::keyClick(g, Qt::Key_L, Qt::ControlModifier);
+    QTest::keyClick(g, Qt::Key_2);
+    EXPECT_EQ(w->Module->Positions.Pattern[4], 2);
+}
+
+TEST(WindowRules, ALineCountChangeResetsTheViewToItsCentre)
+{
+    Frame f;
+    TMDIChild* w = f.form->CreateModuleWindow();
+    TTracks* t = w->tracks();
+    t->goToLine(20, false);
+    ASSERT_EQ(t->CentreLine, 20);
+    EditorGlobals& g = editorGlobals();
+    const int keep = g.TrackNumberOfLines;
+    g.TrackNumberOfLines = 21;
+    g.linesChanged = true;
+    w->redrawAll();
+    g.linesChanged = false;
+    g.TrackNumberOfLines = keep;
+    EXPECT_EQ(t->VisibleLines, 21);
+    EXPECT_EQ(t->CentreRow, 10);
+    EXPECT_EQ(t->CentreLine, 0);
+    EXPECT_EQ(t->CursorRow, 10);
+}
+
+TEST(WindowRules, TilingFollowsItsDirection)
+{
+    Frame f;
+    TMDIChild* a = f.form->CreateModuleWindow();
+    TMDIChild* b = f.form->CreateModuleWindow();
+    f.form->tileWindows(true);
+    QRect ra = a->subWindow()->geometry(), rb = b->subWindow()->geometry();
+    EXPECT_EQ(ra.x(), rb.x());
+    EXPECT_NE(ra.y(), rb.y());
+    EXPECT_EQ(ra.width(), f.form->mdiArea()->viewport()->width());
+    f.form->tileWindows(false);
+    ra = a->subWindow()->geometry();
+    rb = b->subWindow()->geometry();
+    EXPECT_EQ(ra.y(), rb.y());
+    EXPECT_NE(ra.x(), rb.x());
+    EXPECT_EQ(ra.height(), f.form->mdiArea()->viewport()->height());
+}
+
+TEST(WindowRules, SettingsFolderIsMadeOnOpeningAndAFailedResetSaysWhy)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("new/folder/config.ini");
+    IniFile::load(path.toStdString());
+    EXPECT_TRUE(QFileInfo(dir.filePath("new/folder")).isDir());
+
+    // A folder in the file's place cannot be written.
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("taken/config.ini")));
+    std::string error;
+    EXPECT_FALSE(TMainForm::ResetOptions(dir.filePath("taken/config.ini"), &error));
+    EXPECT_NE(error.find("config.ini"), std::string::npos);
+    EXPECT_TRUE(TMainForm::ResetOptions(path, &error));
+}
+
+} // namespace
+} // namespace zk

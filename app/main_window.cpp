@@ -217,14 +217,15 @@ void TMainForm::createActions()
     connect(loopAll, &QAction::triggered, this, [this](bool on) { setLoopingAll(on); });
     addAction("Togglesamples1", "Toggle samples", QKeySequence("Ctrl+M"));
 
-    connect(addAction("Undo", "Undo", QKeySequence("Ctrl+Z")), &QAction::triggered, this, [this] {
+    // A replay may swap a pattern the playing song reads: the sound waits for it.
+    auto undoStep = [this](bool undo) {
         if (TMDIChild* c = activeChild())
-            c->DoUndo(1, true);
-    });
-    connect(addAction("Redo", "Redo", QKeySequence("Ctrl+Shift+Z")), &QAction::triggered, this, [this] {
-        if (TMDIChild* c = activeChild())
-            c->DoUndo(1, false);
-    });
+            playback_->whilePaused([&] { c->DoUndo(1, undo); });
+    };
+    connect(addAction("Undo", "Undo", QKeySequence("Ctrl+Z")), &QAction::triggered, this,
+        [undoStep] { undoStep(true); });
+    connect(addAction("Redo", "Redo", QKeySequence("Ctrl+Shift+Z")), &QAction::triggered, this,
+        [undoStep] { undoStep(false); });
     connect(addAction("EditCut1", "Cu&t", QKeySequence("Ctrl+X")), &QAction::triggered, this,
         [this] { editDispatch(0); });
     connect(addAction("EditCopy1", "&Copy", QKeySequence("Ctrl+C")), &QAction::triggered, this,

@@ -73,15 +73,11 @@ void PlaybackLink::setAuditionNote(int channel, int note)
 {
     if (channel < 0 || channel > 2 || note < 0 || note >= NoteCount)
         return;
-    const bool playing = wave_.IsPlaying();
-    if (playing && playback_->Mode() != PlayMode::Line)
+    if (wave_.IsPlaying() && playback_->Mode() != PlayMode::Line)
         return;
     // The player belongs to the playback thread while sound plays.
-    if (playing)
-        wave_.Pause();
-    player_.state(1).Channels[static_cast<size_t>(channel)].Note = static_cast<uint8_t>(note);
-    if (playing)
-        wave_.Resume();
+    whilePaused(
+        [&] { player_.state(1).Channels[static_cast<size_t>(channel)].Note = static_cast<uint8_t>(note); });
 }
 
 void PlaybackLink::DisableControls(bool fromEditor)

@@ -38,6 +38,17 @@ public:
     // The note a line audition's channel slides from (no effect during song or pattern play).
     void setAuditionNote(int channel, int note);
     void setEnterHeld(bool held) { enterHeld_.store(held); }
+    // Runs `change` with the playback thread held off the modules (nothing
+    // to hold when no sound plays or it is paused already).
+    template <class F> void whilePaused(F change)
+    {
+        const bool hold = wave_.IsPlaying() && !wave_.Paused();
+        if (hold)
+            wave_.Pause();
+        change();
+        if (hold)
+            wave_.Resume();
+    }
 
     // PlaybackHost.
     int EditorWindowCount() const override { return windowCount_.load(); }

@@ -387,6 +387,19 @@ void ModuleEditor::SetLoopPosition(int p)
     module_->Positions.Loop = p;
 }
 
+TUndoEntry* ModuleEditor::RecordPositionList(UndoKind kind, int position)
+{
+    if (!module_)
+        return nullptr;
+    TUndoEntry* e = AddUndo(kind, 0, 0);
+    if (e) {
+        e->Position = position;
+        e->Copy = std::make_unique<TPositionList>(module_->Positions);
+    }
+    modified();
+    return e;
+}
+
 void ModuleEditor::replay(TUndoEntry& e, bool undo)
 {
     if (!module_)

@@ -98,6 +98,9 @@ public:
     // ChangePositionValue: p 0..Length (p = Length appends); the pattern is created.
     void SetPositionValue(int p, int pattern);
     void SetLoopPosition(int p);
+    // Records the whole list before a change that rewrites it (a dragged
+    // block); its replay swaps the list back. `kind` is InsertPosition or DeletePosition.
+    TUndoEntry* RecordPositionList(UndoKind kind, int position);
 
     // Replays the data of one entry (undo: towards Before), with recording
     // off. The window restores its view afterwards.

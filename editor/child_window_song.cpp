@@ -144,7 +144,16 @@ void TMDIChild::StringGrid1DragDrop(int S, int R, int T, bool ctrl, bool shift)
         pl.Color[static_cast<size_t>(at)] = cols[static_cast<size_t>(j)];
     };
     int newL = 0, newR = 0;
+    // One undo step takes the whole drag back: the list as it was.
+    auto record = [&] {
+        const bool locked = undoLocked();
+        edit_.RecordPositionList(UndoKind::InsertPosition, S);
+        setUndoLocked(true); // the positions written below are part of this step
+        return locked;
+    };
+    bool wasLocked = false;
     if (!ctrl && !shift) {
+        wasLocked = record();
         if (T > R) {
             const int end = T < L ? T : L - 1;
             for (int q = R + 1; q <= end; ++q) {
@@ -170,12 +179,15 @@ void TMDIChild::StringGrid1DragDrop(int S, int R, int T, bool ctrl, bool shift)
         const int at = T > R ? (T < L ? T + 1 : L) : T;
         if (L + k > MaxPositions)
             return; // the list would overflow: refused
+        int M = 0;
         if (shift) {
-            int M = 0;
             for (int v : pl.Pattern)
                 M = std::max(M, v);
             if (M + k > MaxPattern)
                 return; // not enough free pattern numbers: refused
+        }
+        wasLocked = record();
+        if (shift) {
             for (int j = 0; j < k; ++j) {
                 const int dst = M + 1 + j;
                 const TPattern* src = Module->pattern(pats[static_cast<size_t>(j)]);
@@ -202,6 +214,7 @@ void TMDIChild::StringGrid1DragDrop(int S, int R, int T, bool ctrl, bool shift)
         if (shift)
             CheckTracksAfterSizeChanged(tracks()->patternLength());
     }
+    setUndoLocked(wasLocked);
     grid_->setSelection(newL, newR);
     LastPositionSelection() = { newL, 0, newR, 0 };
     CalcTotLen();

@@ -266,6 +266,22 @@ TEST(PatternEditing, TypingANewPositionIsUndoneToTheDots)
     EXPECT_EQ(w->Module->Positions.Length, 2);
 }
 
+TEST(PatternEditing, ADraggedBlockIsOneUndoStep)
+{
+    EditFrame f;
+    TMDIChild* w = f.w;
+    for (int p = 1; p < 5; ++p)
+        w->ChangePositionValue(p, p);
+    const TPositionList before = w->Module->Positions;
+    w->StringGrid1DragDrop(1, 2, 4, false, false); // move 1..2 after 4
+    EXPECT_NE(w->Module->Positions, before);
+    const TPositionList moved = w->Module->Positions;
+    w->DoUndo(1, true);
+    EXPECT_EQ(w->Module->Positions, before);
+    w->DoUndo(1, false);
+    EXPECT_EQ(w->Module->Positions, moved);
+}
+
 TEST(PatternEditing, KeysAreIgnoredWhileThisWindowPlaysItsSong)
 {
     ::setenv("SDL_AUDIODRIVER", "disk", 1);

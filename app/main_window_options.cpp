@@ -1,10 +1,13 @@
 // Main window: applying config.ini at start-up and writing it back.
 #include <QAction>
+#include <QGuiApplication>
 #include <QMessageBox>
+#include <QScreen>
 #include <QSlider>
 
 #include "app/main_window.h"
 #include "app/playback_link.h"
+#include "app/window_geometry.h"
 #include "editor/child_window.h"
 #include "editor/editor_globals.h"
 #include "sound/ay_emulator.h"
@@ -80,11 +83,16 @@ void TMainForm::LoadOptions(bool synchronising)
             setWindowState(windowState() | Qt::WindowMaximized);
         } else {
             setWindowState(windowState() & ~Qt::WindowMaximized);
-            // The stored place is the frame's corner (x(), y() when saved) and the
-            // size the client's: move() and resize() take them so, and the window
-            // comes back where it was instead of one title bar lower each run.
-            move(s.WindowX, s.WindowY);
-            resize(std::max(s.WindowWidth, minimumWidth()), std::max(s.WindowHeight, 200));
+            // The stored place is the client rectangle both ways (the frame is
+            // not known before the window is shown), so it never drifts; it is
+            // brought inside the screens there are now.
+            QList<QRect> screens;
+            if (QScreen* primary = QGuiApplication::primaryScreen())
+                screens << primary->availableGeometry();
+            for (QScreen* sc : QGuiApplication::screens())
+                screens << sc->availableGeometry();
+            setGeometry(fitIntoScreens(QRect(s.WindowX, s.WindowY, s.WindowWidth, s.WindowHeight), screens,
+                QSize(minimumWidth(), 200)));
         }
     }
     // Colour themes: the current theme's name and the user themes are kept; the
@@ -134,10 +142,10 @@ void TMainForm::SaveOptions()
     s.DefaultTable = g.DefaultTable;
     const bool place = !isMaximized();
     if (place) {
-        s.WindowX = x();
-        s.WindowY = y();
-        s.WindowWidth = width();
-        s.WindowHeight = height();
+        s.WindowX = geometry().x();
+        s.WindowY = geometry().y();
+        s.WindowWidth = geometry().width();
+        s.WindowHeight = geometry().height();
     }
     s.Filtering = e.Filtering;
     s.FilterQ = e.FilterQ;

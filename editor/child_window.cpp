@@ -80,7 +80,8 @@ TMDIChild::TMDIChild(EditorHost* host, int windowId, QWidget* parent)
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSizeConstraint(QLayout::SetFixedSize);
+    // At least its content's size; a larger window gives the pattern view more rows.
+    outer->setSizeConstraint(QLayout::SetMinimumSize);
     PageControl1 = new QTabWidget(this);
     PageControl1->setObjectName("PageControl1");
     outer->addWidget(PageControl1);
@@ -168,7 +169,7 @@ void TMDIChild::buildPatternsTab(QWidget* tab)
     v->addWidget(grid_);
     v->addLayout(buildTimeRow(tab));
     tracks_ = new TTracks(this, tab);
-    v->addWidget(tracks_);
+    v->addWidget(tracks_, 1);
     setFocusProxy(tracks_);
     v->addWidget(buildInterfaceOptions(tab));
     connectPatternsTab();

@@ -23,6 +23,7 @@ namespace zk {
 namespace {
 
 constexpr int LastColumn = 48;
+constexpr int FewestLines = 9; // rows of the smallest view
 constexpr int GroupStarts[] = { 0, 5, 8, 12, 17, 22, 26, 31, 36, 40, 45, 49 };
 
 bool isSeparator(int c)
@@ -70,7 +71,7 @@ TTracks::TTracks(TMDIChild* owner, QWidget* parent)
     setFocusPolicy(Qt::StrongFocus);
     setToolTipDuration(9000); // the column help is long
     setAttribute(Qt::WA_OpaquePaintEvent);
-    VisibleLines = std::max(1, editorGlobals().TrackNumberOfLines);
+    MinimumLines = VisibleLines = std::max(1, editorGlobals().TrackNumberOfLines);
     CentreRow = VisibleLines / 2;
     CursorRow = CentreRow;
     measure();
@@ -98,13 +99,44 @@ void TTracks::measure()
     // At least one row of text wide; wider when the window's header needs the
     // room (the rest of each row is background).
     setMinimumWidth(chars * CharWidth);
-    setFixedHeight(VisibleLines * CharHeight);
-    setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
+    // The setting's line count is the default height; a small screen may take
+    // the view down to a few rows, a taller window shows more.
+    setMinimumHeight(std::min(MinimumLines, FewestLines) * CharHeight);
+    setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Expanding);
+    updateGeometry();
+    fitLinesToHeight();
+}
+
+QSize TTracks::sizeHint() const
+{
+    return { minimumWidth(), MinimumLines * CharHeight };
+}
+
+void TTracks::fitLinesToHeight()
+{
+    const int lines = std::max(std::min(MinimumLines, FewestLines), height() / std::max(1, CharHeight));
+    if (lines == VisibleLines)
+        return;
+    // The cursor keeps its line; the centre row stays in the middle.
+    const int line = cursorLine();
+    VisibleLines = lines;
+    CentreRow = VisibleLines / 2;
+    CursorRow = line - CentreLine + CentreRow;
+    if (CursorRow < 0 || CursorRow >= VisibleLines) {
+        CentreLine = std::clamp(line, 0, patternLength() - 1);
+        CursorRow = CentreRow;
+    }
+    update();
+}
+
+void TTracks::resizeEvent(QResizeEvent*)
+{
+    fitLinesToHeight();
 }
 
 void TTracks::resetLines(int lines)
 {
-    VisibleLines = std::max(1, lines);
+    MinimumLines = VisibleLines = std::max(1, lines);
     CentreRow = VisibleLines / 2;
     CentreLine = 0;
     CursorRow = CentreRow;

@@ -25,6 +25,7 @@ public:
 
     int CharWidth = 8, CharHeight = 16;
     int VisibleLines = 31;
+    int MinimumLines = 31; // the TrackNumberOfLines setting: rows at the default height
     int CentreRow = 15;
     int CentreLine = 0;
     int CursorColumn = 0;
@@ -49,10 +50,12 @@ public:
     int GetCurrentPatternLine() const { return cursorLine(); }
     int GetCurrentPatternLength() const { return patternLength(); }
 
-    // Re-measures the font and sets the client size to the row width by VisibleLines.
+    // Re-measures the font; the least size is the row width by MinimumLines.
     void measure();
-    // Takes TrackNumberOfLines as VisibleLines; cursor to the centre row, column 0.
+    // Takes TrackNumberOfLines as the least and current line count; the view
+    // goes to line 0 with the cursor on the centre row, column 0.
     void resetLines(int lines);
+    QSize sizeHint() const override;
     void collapseSelection() { AnchorColumn = CursorColumn, AnchorLine = cursorLine(); }
     // Select all (Ctrl+A).
     void selectAll();
@@ -95,6 +98,7 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
     void keyPressEvent(QKeyEvent* e) override;
     void keyReleaseEvent(QKeyEvent* e) override;
     void focusInEvent(QFocusEvent*) override;
@@ -109,6 +113,8 @@ private:
     // False when the key is left to the editing handlers.
     bool keypadKey(int key, Qt::KeyboardModifiers mods);
     QString blankRow() const;
+    // VisibleLines follows the height given (never below MinimumLines).
+    void fitLinesToHeight();
     void afterMove(bool shift, bool vertical);
     void nextPositionAtEnd(bool forward);
     void jumpToPartner(bool left);

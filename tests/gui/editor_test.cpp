@@ -72,6 +72,10 @@ TEST(EditorWindow, OpenShowsHeaderAndPatternRows)
 
     // The rows: line 0 on the centre row, blanks above it at the first
     // position, the next position's pattern greyed in below the last line.
+    // At its own size (not maximised into a small frame) the view shows the
+    // setting's number of lines.
+    w->subWindow()->showNormal();
+    w->AutoResizeForm();
     const TTracks* t = w->tracks();
     const int C = t->CentreRow;
     EXPECT_EQ(t->VisibleLines, editorGlobals().TrackNumberOfLines);

@@ -10,6 +10,7 @@
 #include <QMdiSubWindow>
 
 #include "app/ini_file.h"
+#include "app/window_geometry.h"
 #include "editor/child_window.h"
 #include "editor/editor_globals.h"
 #include "editor/position_list.h"
@@ -178,6 +179,89 @@ TEST(WindowRules, SettingsFolderIsMadeOnOpeningAndAFailedResetSaysWhy)
     EXPECT_FALSE(TMainForm::ResetOptions(dir.filePath("taken/config.ini"), &error));
     EXPECT_NE(error.find("config.ini"), std::string::npos);
     EXPECT_TRUE(TMainForm::ResetOptions(path, &error));
+}
+
+} // namespace
+} // namespace zk
+
+namespace zk {
+namespace {
+
+TEST(WindowGeometry, SavedPlacesComeBackInsideTheScreens)
+{
+    const QList<QRect> one { QRect(0, 0, 1024, 700) };
+    const QList<QRect> two { QRect(0, 0, 1024, 700), QRect(1024, 0, 1600, 1000) };
+    const QSize minimum(545, 200);
+    struct Case {
+        const char* what;
+        QRect saved;
+        QList<QRect> screens;
+        QRect expected;
+    } cases[] = {
+        { "inside stays", QRect(100, 80, 600, 400), one, QRect(100, 80, 600, 400) },
+        { "above the top: the title bar shows", QRect(100, -40, 600, 400), one, QRect(100, 32, 600, 400) },
+        { "larger than the screen", QRect(0, 0, 1600, 1000), one, QRect(0, 32, 1024, 668) },
+        { "on a screen that is gone", QRect(1500, 100, 800, 600), one, QRect(224, 100, 800, 600) },
+        { "on the second screen", QRect(1500, 100, 800, 600), two, QRect(1500, 100, 800, 600) },
+        { "negative size", QRect(10, 40, -5, -9), one, QRect(10, 40, 545, 200) },
+        { "far away and huge", QRect(-90000, 90000, 99999, 99999), one, QRect(0, 32, 1024, 668) },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(fitIntoScreens(c.saved, c.screens, minimum), c.expected) << c.what;
+}
+
+TEST(WindowGeometry, ThePlaceRoundTripsWithoutDrift)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("cfg/config.ini");
+    test::app();
+    QRect first;
+    for (int run = 0; run < 10; ++run) {
+        TMainForm f(path);
+        f.show();
+        QApplication::processEvents();
+        if (run == 0) {
+            f.setGeometry(60, 70, 640, 420);
+            first = f.geometry();
+        }
+        EXPECT_EQ(f.geometry(), first) << "run " << run;
+        f.close();
+    }
+}
+
+} // namespace
+} // namespace zk
+
+namespace zk {
+namespace {
+
+TEST(WindowGeometry, ThePatternViewGrowsWithItsWindowAroundTheCentre)
+{
+    test::Frame f;
+    f.form->resize(1000, 1000);
+    TMDIChild* w = f.form->CreateModuleWindow();
+    QMdiSubWindow* s = w->subWindow();
+    s->showNormal();
+    w->AutoResizeForm();
+    TTracks* t = w->tracks();
+    ASSERT_EQ(t->VisibleLines, editorGlobals().TrackNumberOfLines);
+    t->goToLine(10, false);
+    int last = t->VisibleLines;
+    for (int extra : { 6, 13, 40 }) {
+        s->resize(s->width(), s->height() + extra * t->CharHeight);
+        QApplication::processEvents();
+        EXPECT_GT(t->VisibleLines, last) << extra;
+        last = t->VisibleLines;
+        EXPECT_EQ(t->CentreRow, t->VisibleLines / 2);
+        EXPECT_EQ(t->cursorLine(), 10); // the cursor keeps its line
+        EXPECT_EQ(t->rows().size(), static_cast<size_t>(t->VisibleLines + 1));
+    }
+    // Smaller than the setting's rows, down to a few: nothing is cut.
+    s->resize(s->width(), 300);
+    QApplication::processEvents();
+    EXPECT_LT(t->VisibleLines, editorGlobals().TrackNumberOfLines);
+    EXPECT_GE(t->VisibleLines, 1);
+    EXPECT_LE(t->VisibleLines * t->CharHeight, t->height());
 }
 
 } // namespace

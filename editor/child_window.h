@@ -201,6 +201,8 @@ private:
     QWidget* buildInterfaceOptions(QWidget* tab);
     void connectPatternsTab();
     void buildOptionsTab(QWidget* tab);
+    // A load failure's box: the loader's caption and text, and the file.
+    void showLoadError(const QString& file, const QString& caption, const QString& text);
     // Shows a position's new pattern value: selection, pattern, time, grid.
     void showPositionValue(int p, int pattern);
     void applyPatternToView(int n);

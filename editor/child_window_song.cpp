@@ -2,9 +2,11 @@
 // saving and Turbo Sound pairing.
 #include <QAbstractButton>
 #include <QButtonGroup>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontMetrics>
+#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -421,6 +423,19 @@ private:
 
 } // namespace
 
+void TMDIChild::showLoadError(const QString& file, const QString& caption, const QString& text)
+{
+    // The message as the loader words it; the file it concerns below it, and
+    // a box wide enough for its whole caption.
+    QMessageBox box(QMessageBox::Warning, caption, text, QMessageBox::Ok, window());
+    box.setInformativeText(QDir::toNativeSeparators(file));
+    const int captionWidth = box.fontMetrics().horizontalAdvance(caption) + 160;
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+        grid->addItem(new QSpacerItem(captionWidth, 0, QSizePolicy::Minimum, QSizePolicy::Expanding),
+            grid->rowCount(), 0, 1, grid->columnCount());
+    box.exec();
+}
+
 bool TMDIChild::LoadTrackerModule(const QString& file, std::unique_ptr<TModule>& second)
 {
     setUndoLocked(true);
@@ -442,12 +457,10 @@ bool TMDIChild::LoadTrackerModule(const QString& file, std::unique_ptr<TModule>&
             loadFailed_ = true;
             setUndoLocked(false);
             Modified = false;
-            const QString msg = QString::fromStdString(r.message());
-            if (r.format == FormatText)
-                QMessageBox::warning(window(), "Text module loader error",
-                    QString::fromStdString(r.error) + QString(" (line: %1)").arg(r.errorLine));
-            else
-                QMessageBox::warning(window(), "Zelvik Tracker II", msg);
+            const bool text = r.format == FormatText;
+            showLoadError(file, text ? "Text module loader error" : "Zelvik Tracker II",
+                text ? QString::fromStdString(r.error) + QString(" (line: %1)").arg(r.errorLine)
+                     : QString::fromStdString(r.message()));
             return false;
         }
         Module = std::move(r.module);

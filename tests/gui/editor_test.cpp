@@ -8,12 +8,14 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QFile>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolButton>
 
 #include "core/note_tables.h"
@@ -198,12 +200,28 @@ TEST(EditorWindow, TextLoaderErrorShowsItsBoxAndClosesTheWindow)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("not a module at all\n");
     file.close();
-    QString text, title;
-    test::answerNextBox(QMessageBox::Ok, &text, &title);
+    QString text, title, informative;
+    int width = 0;
+    auto* timer = new QTimer;
+    QObject::connect(timer, &QTimer::timeout, [&, timer] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            text = box->text();
+            title = box->windowTitle();
+            informative = box->informativeText();
+            width = box->width();
+            box->done(QMessageBox::Ok);
+            timer->stop();
+            timer->deleteLater();
+        }
+    });
+    timer->start(20);
     EXPECT_EQ(f.form->CreateModuleWindow(path), nullptr);
     QApplication::processEvents();
     EXPECT_EQ(title, "Text module loader error");
     EXPECT_TRUE(text.contains("(line: ")) << text.toStdString();
+    EXPECT_TRUE(informative.endsWith("bad.zk2")) << informative.toStdString(); // the box names the file
+    EXPECT_GT(
+        width, QFontMetrics(QApplication::font()).horizontalAdvance(title)); // and shows its whole caption
     EXPECT_EQ(f.form->GetChildsCount(), 0);
     EXPECT_EQ(f.form->windowTitle(), "Zelvik Tracker II");
 }

@@ -30,6 +30,7 @@ namespace zk {
 class AYEmulator;
 class TMDIChild;
 class PlaybackLink;
+class ImportNotesDialog;
 
 class TMainForm final : public QMainWindow, public EditorHost {
     Q_OBJECT
@@ -136,6 +137,8 @@ public:
     void setAuditionNote(int channel, int note) override;
     void runCommand(const char* name) override;
     void undoStateChanged(TMDIChild* w) override;
+    void showImportNotes(const QString& file, const QStringList& notes) override;
+    ImportNotesDialog* importNotes() const { return importNotes_; }
     void DisableControls();
     void CheckSecondWindow();
     void RestoreControls(bool centreCursor = true);
@@ -186,6 +189,7 @@ private:
     std::unique_ptr<PlaybackLink> playback_;
     std::array<TMDIChild*, 2> playing_ { nullptr, nullptr };
     QString lastOpenFolder_;
+    ImportNotesDialog* importNotes_ = nullptr;
 };
 
 // Program entry steps after QApplication exists: the main window, then the

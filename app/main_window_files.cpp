@@ -15,6 +15,7 @@
 
 #include "app/main_window.h"
 #include "app/playback_link.h"
+#include "dialogs/import_notes.h"
 #include "dialogs/select_ts.h"
 #include "editor/child_window.h"
 #include "editor/editor_globals.h"
@@ -318,6 +319,13 @@ void TMainForm::childClosing(TMDIChild* w)
             a && !a->isClosing() ? a->caption() + " - Zelvik Tracker II" : QString("Zelvik Tracker II"));
         updateActions();
     });
+}
+
+void TMainForm::showImportNotes(const QString& file, const QStringList& notes)
+{
+    if (!importNotes_)
+        importNotes_ = new ImportNotesDialog(this);
+    importNotes_->addNotes(file, notes);
 }
 
 void TMainForm::childActivated(TMDIChild* w)

@@ -440,6 +440,7 @@ bool TMDIChild::LoadTrackerModule(const QString& file, std::unique_ptr<TModule>&
 {
     setUndoLocked(true);
     SaveAsText = true;
+    QStringList importNotes;
     if (second) {
         Module = std::move(second);
         if (QFileInfo(file).suffix().toLower() == "pt3")
@@ -466,6 +467,8 @@ bool TMDIChild::LoadTrackerModule(const QString& file, std::unique_ptr<TModule>&
         Module = std::move(r.module);
         SaveAsText = r.saveAsText;
         second = std::move(r.second);
+        for (const std::string& line : ctx.report.lines())
+            importNotes << QString::fromStdString(line);
     }
     SetFileName(file);
     if (host_)
@@ -475,6 +478,8 @@ bool TMDIChild::LoadTrackerModule(const QString& file, std::unique_ptr<TModule>&
     setUndoLocked(false);
     Modified = false;
     undoStateChanged();
+    if (host_ && !importNotes.isEmpty())
+        host_->showImportNotes(file, importNotes);
     return true;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace zk {
 
@@ -75,6 +76,12 @@ public:
     }
     // Runs the named command of the frame if it is enabled.
     virtual void runCommand(const char* name) { (void)name; }
+    // A module of another format loaded with notes on what the import changed.
+    virtual void showImportNotes(const QString& file, const QStringList& notes)
+    {
+        (void)file;
+        (void)notes;
+    }
     // The window's undo position or count changed.
     virtual void undoStateChanged(TMDIChild* w) { (void)w; }
 };

@@ -4,6 +4,7 @@
 // settings file's folder and reset.
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QFile>
 #include <QFileInfo>
 #include <QMdiArea>
@@ -11,6 +12,7 @@
 
 #include "app/ini_file.h"
 #include "app/window_geometry.h"
+#include "dialogs/import_notes.h"
 #include "editor/child_window.h"
 #include "editor/editor_globals.h"
 #include "editor/position_list.h"
@@ -262,6 +264,31 @@ TEST(WindowGeometry, ThePatternViewGrowsWithItsWindowAroundTheCentre)
     EXPECT_LT(t->VisibleLines, editorGlobals().TrackNumberOfLines);
     EXPECT_GE(t->VisibleLines, 1);
     EXPECT_LE(t->VisibleLines * t->CharHeight, t->height());
+}
+
+} // namespace
+} // namespace zk
+
+namespace zk {
+namespace {
+
+TEST(ImportNotes, ShownBesideTheWorkNewestFirstUntilTurnedOff)
+{
+    test::Frame f;
+    f.form->showImportNotes("/m/one.asc", { "initial speed 0 was set to 1" });
+    f.form->showImportNotes("/m/two.stc", { "a channel line without an end was cut", "second note" });
+    ImportNotesDialog* d = f.form->importNotes();
+    ASSERT_NE(d, nullptr);
+    EXPECT_TRUE(d->isVisible());
+    EXPECT_FALSE(d->isModal());
+    const QString text = d->text();
+    EXPECT_TRUE(text.startsWith("/m/two.stc:\n  a channel line without an end was cut\n  second note\n"));
+    EXPECT_TRUE(text.contains("/m/one.asc:\n  initial speed 0 was set to 1"));
+    d->findChild<QCheckBox*>("ImportNotesOff")->setChecked(true);
+    d->hide();
+    f.form->showImportNotes("/m/three.pt2", { "more" });
+    EXPECT_FALSE(d->isVisible());
+    EXPECT_FALSE(d->text().contains("three"));
 }
 
 } // namespace

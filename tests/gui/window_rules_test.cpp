@@ -293,3 +293,21 @@ TEST(ImportNotes, ShownBesideTheWorkNewestFirstUntilTurnedOff)
 
 } // namespace
 } // namespace zk
+
+namespace zk {
+namespace {
+
+TEST(KeyboardReach, AfterNewThePatternViewHasTheFocus)
+{
+    test::Frame f;
+    f.form->activateWindow();
+    f.form->FileNew1Execute();
+    for (int i = 0; i < 3; ++i)
+        QApplication::processEvents();
+    TMDIChild* w = f.form->activeChild();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), w->tracks());
+}
+
+} // namespace
+} // namespace zk

@@ -92,6 +92,8 @@ public:
     void SetChildsPosition(int previousCount);
     void ChildsWinStateControl();
     void AutoSizeForChilds();
+    // Several windows that run past the frame's client area are laid out in it.
+    void fitWindowsIntoFrame();
     // Tiles the windows one above the other (horizontally) or side by side.
     void tileWindows(bool horizontally);
 

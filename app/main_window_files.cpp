@@ -367,6 +367,33 @@ void TMainForm::SetChildsPosition(int previousCount)
         left += s->width();
     }
     ChildsWinStateControl();
+    fitWindowsIntoFrame();
+}
+
+void TMainForm::fitWindowsIntoFrame()
+{
+    const auto list = mdi_->subWindowList(QMdiArea::CreationOrder);
+    if (list.size() < 2)
+        return;
+    const QRect area = mdi_->viewport()->rect();
+    int right = 0, bottom = 0, least = 0;
+    for (QMdiSubWindow* s : list) {
+        right = std::max(right, s->geometry().right() + 1);
+        bottom = std::max(bottom, s->geometry().bottom() + 1);
+        if (auto* c = qobject_cast<TMDIChild*>(s->widget()))
+            least = std::max(least, c->tracks()->minimumWidth() + s->width() - c->tracks()->width());
+    }
+    if (right <= area.width() && bottom <= area.height())
+        return; // they fit as they stand
+    // Side by side in equal columns, the full height, when each column still
+    // shows whole pattern lines (the header wraps); else they stay as they
+    // are and the area scrolls.
+    const int n = static_cast<int>(list.size());
+    const int w = area.width() / n;
+    if (w < least)
+        return;
+    for (int i = 0; i < n; ++i)
+        list[i]->setGeometry(i * w, 0, w, area.height());
 }
 
 void TMainForm::ChildsWinStateControl()

@@ -26,6 +26,7 @@
 #include "core/song_time.h"
 #include "editor/cp1252.h"
 #include "editor/editor_globals.h"
+#include "editor/flow_layout.h"
 #include "editor/pattern_input.h"
 #include "editor/position_list.h"
 #include "editor/speed_spin.h"
@@ -155,14 +156,13 @@ void TMDIChild::buildPatternsTab(QWidget* tab)
     auto* v = new QVBoxLayout(tab);
     v->setContentsMargins(4, 4, 4, 4);
     v->setSpacing(3);
-    auto* header = new QHBoxLayout;
-    header->setSpacing(2);
+    // The header's group boxes wrap to a second row in a narrow window.
+    auto* header = new FlowLayout(nullptr, 2);
     header->addWidget(buildPatternBox(tab));
     header->addWidget(buildSpeedBox(tab));
     header->addWidget(buildOctaveBox(tab));
     header->addWidget(buildStepEnvBox(tab));
     header->addWidget(buildChannelsBox(tab));
-    header->addStretch();
     v->addLayout(header);
     v->addWidget(buildTrackInfoBox(tab));
     grid_ = new TPositionGrid(this, tab);

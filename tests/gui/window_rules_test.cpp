@@ -311,3 +311,27 @@ TEST(KeyboardReach, AfterNewThePatternViewHasTheFocus)
 
 } // namespace
 } // namespace zk
+
+namespace zk {
+namespace {
+
+TEST(WindowGeometry, TwoWindowsShareAFrameThatHoldsTheirPatternLines)
+{
+    test::Frame f;
+    f.form->resize(1500, 900);
+    TMDIChild* a = f.form->CreateModuleWindow();
+    TMDIChild* b = f.form->CreateModuleWindow();
+    f.form->resize(1500, 900);
+    QApplication::processEvents();
+    b->subWindow()->move(1200, 0); // past the frame's right edge
+    f.form->fitWindowsIntoFrame();
+    const QRect area = f.form->mdiArea()->viewport()->rect();
+    for (TMDIChild* w : { a, b }) {
+        EXPECT_TRUE(area.contains(w->subWindow()->geometry())) << w->caption().toStdString();
+        EXPECT_GE(w->tracks()->width(), w->tracks()->minimumWidth());
+    }
+    EXPECT_EQ(a->subWindow()->geometry().top(), b->subWindow()->geometry().top()); // side by side
+}
+
+} // namespace
+} // namespace zk

@@ -23,13 +23,27 @@ constexpr int NoteCount = 96; // notes 0..95
 constexpr uint8_t NoteRelease = 254;
 constexpr uint8_t NoteEmpty = 255;
 
+// Special commands of a pattern cell (TChannelCell::Command); 7, 8 and 12..15 do nothing.
+enum PatternCommand : uint8_t {
+    CmdNone = 0,
+    CmdToneSlideDown = 1, // "Tone slide Down": the period grows
+    CmdToneSlideUp = 2,
+    CmdPortamento = 3,
+    CmdSampleOffset = 4,
+    CmdOrnamentOffset = 5,
+    CmdVibrato = 6, // sound on/off
+    CmdEnvelopeSlideDown = 9,
+    CmdEnvelopeSlideUp = 10,
+    CmdSetSpeed = 11,
+};
+
 struct TChannelCell {
     uint8_t Note = NoteEmpty; // 0..95, 254 release, 255 empty
     uint8_t Sample = 0; // 0 none, 1..31
     uint8_t Ornament = 0; // 0..15
     uint8_t Volume = 0; // 0 none, 1..15
     uint8_t EnvelopeType = 0; // 0 none, 1..14 shape, 15 envelope off
-    uint8_t Command = 0; // 0..15
+    uint8_t Command = CmdNone; // 0..15, a PatternCommand
     uint8_t Delay = 0; // 0..15
     uint8_t Parameter = 0; // 0..255
 

@@ -189,15 +189,15 @@ void PlayerEngine::readCell(Chip& c, int channel, const TPatternLine& line, cons
     const uint8_t d = cell.Delay;
     const uint8_t p = cell.Parameter;
     switch (cell.Command) {
-    case 1:
-    case 2:
+    case CmdToneSlideDown:
+    case CmdToneSlideUp:
         ch.SlideDelay = d;
         ch.SlideCounter = static_cast<int8_t>(d == 0 && level == 2 ? 1 : d);
-        ch.SlideStep = static_cast<int16_t>(cell.Command == 1 ? p : -p);
+        ch.SlideStep = static_cast<int16_t>(cell.Command == CmdToneSlideDown ? p : -p);
         ch.Portamento = false;
         ch.OnOffCounter = 0;
         break;
-    case 3:
+    case CmdPortamento:
         if (cell.Note == NoteRelease || (!isNote && level == 0))
             break;
         ch.SlideDelay = d;
@@ -213,26 +213,26 @@ void PlayerEngine::readCell(Chip& c, int channel, const TPatternLine& line, cons
         ch.Portamento = true;
         ch.OnOffCounter = 0;
         break;
-    case 4:
+    case CmdSampleOffset:
         ch.SamplePosition = p;
         break;
-    case 5:
+    case CmdOrnamentOffset:
         ch.OrnamentPosition = p;
         break;
-    case 6:
+    case CmdVibrato:
         ch.OffDuration = p & 15;
         ch.OnDuration = p >> 4;
         ch.OnOffCounter = static_cast<int8_t>(ch.OnDuration);
         ch.SlideCounter = 0;
         ch.ToneSlide = 0;
         break;
-    case 9:
-    case 10:
+    case CmdEnvelopeSlideDown:
+    case CmdEnvelopeSlideUp:
         s.EnvelopeSlideDelay = d;
         s.EnvelopeSlideCounter = d;
-        s.EnvelopeSlideStep = static_cast<int16_t>(cell.Command == 9 ? p : -p);
+        s.EnvelopeSlideStep = static_cast<int16_t>(cell.Command == CmdEnvelopeSlideDown ? p : -p);
         break;
-    case 11:
+    case CmdSetSpeed:
         if (p != 0)
             s.Delay = p;
         break;

@@ -21,7 +21,7 @@ extern const std::array<std::array<uint8_t, 16>, 16> VolumeTable;
 struct ChannelPlayerState {
     uint8_t SamplePosition = 0; // current tick of the sample
     uint8_t OrnamentPosition = 0; // current step of the ornament
-    bool SoundOn = false; // a note sets it, a release clears it, command 6 toggles it
+    bool SoundOn = false; // a note sets it, a release clears it, CmdVibrato toggles it
     uint8_t SlideTargetNote = 0; // note a portamento ends on
     uint8_t Note = 0; // current note 0..95
     uint8_t SlideDelay = 0; // ticks between two tone slide steps
@@ -30,7 +30,7 @@ struct ChannelPlayerState {
     int16_t SlideDelta = 0; // portamento distance: target period - start period
     bool Portamento = false; // the slide stops at SlideDelta
     int16_t ToneSlide = 0; // running tone slide added to the period
-    uint8_t OnDuration = 0, OffDuration = 0; // command 6 timings, ticks
+    uint8_t OnDuration = 0, OffDuration = 0; // CmdVibrato timings, ticks
     int8_t OnOffCounter = 0; // ticks until SoundOn toggles; 0 = no toggling
     uint16_t Tone = 0; // tone period of this tick, 12 bits
     int16_t ToneAccumulator = 0; // running tone offset kept by samples
@@ -50,7 +50,7 @@ struct ChipPlayerState {
     std::array<ChannelPlayerState, 3> Channels {};
     uint8_t Delay = 3; // speed, ticks per line
     uint8_t DelayCounter = 1; // ticks left until the next line is read
-    int16_t EnvelopeSlide = 0; // commands 9 and 10
+    int16_t EnvelopeSlide = 0; // CmdEnvelopeSlideDown and CmdEnvelopeSlideUp
     uint8_t EnvelopeSlideCounter = 0;
     uint8_t EnvelopeSlideDelay = 0;
     int16_t EnvelopeSlideStep = 0;

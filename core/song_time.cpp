@@ -17,7 +17,7 @@ int lineSpeed(const TPatternLine& line, int speed)
 {
     for (int channel = 2; channel >= 0; --channel) {
         const TChannelCell& cell = line.Channel[static_cast<size_t>(channel)];
-        if (cell.Command == 11 && cell.Parameter != 0)
+        if (cell.Command == CmdSetSpeed && cell.Parameter != 0)
             return cell.Parameter;
     }
     return speed;

@@ -1,6 +1,6 @@
 // Time of a module in player ticks, computed from the module alone without
 // running the player, and its display texts. The speed starts at
-// TModule.Speed and changes on every line with a speed command (11, non-zero
+// TModule.Speed and changes on every line with a speed command (CmdSetSpeed, non-zero
 // parameter); on one line channel C wins over B over A, and the new speed
 // already counts for that line, as in the player.
 #pragma once

@@ -145,7 +145,7 @@ private:
 
     void portamento(AscChannel& ch, TChannelCell& cell, ImageCursor& in)
     {
-        cell.Command = 3;
+        cell.Command = CmdPortamento;
         ctx_.report.note("portamentos given by duration became tone slides of the nearest speed");
         int d = in.u8();
         int target = in.peek(); // the note byte that ends the line
@@ -239,13 +239,13 @@ private:
                     noVolume = true;
                     break;
                 case 0xF4:
-                    cell.Command = 11;
+                    cell.Command = CmdSetSpeed;
                     cell.Delay = 0;
                     cell.Parameter = in.u8();
                     break;
                 case 0xF5:
                 case 0xF6:
-                    cell.Command = b == 0xF5 ? 2 : 1;
+                    cell.Command = b == 0xF5 ? CmdToneSlideUp : CmdToneSlideDown;
                     cell.Delay = 1;
                     cell.Parameter = in.u8();
                     ch.slideStep = cell.Parameter * (b == 0xF5 ? 16 : -16);

@@ -129,7 +129,7 @@ private:
                     cell.EnvelopeType = 15;
             } else if (b == 0xED) {
                 int w = static_cast<int16_t>(in.u16());
-                cell.Command = w >= 0 ? 1 : 2;
+                cell.Command = w >= 0 ? CmdToneSlideDown : CmdToneSlideUp;
                 cell.Delay = 1;
                 cell.Parameter = static_cast<uint8_t>(std::abs(w));
                 portamento = false;
@@ -139,7 +139,7 @@ private:
             } else if (b == 0xEF) {
                 noise_ = in.u8();
             } else {
-                cell.Command = 11;
+                cell.Command = CmdSetSpeed;
                 cell.Delay = 0;
                 cell.Parameter = in.u8();
             }
@@ -147,7 +147,7 @@ private:
         if (end == 0)
             ctx_.report.note("a channel line without an end was cut");
         if (portamento && !(end >= 0x40 && end <= 0x5F)) {
-            cell.Command = 3;
+            cell.Command = CmdPortamento;
             cell.Delay = 1;
             cell.Parameter = static_cast<uint8_t>(ch.portamento);
         }

@@ -508,7 +508,7 @@ public:
         l.Channel = cells;
         l.Noise = static_cast<uint8_t>(noise & 31);
         if (lines_ == 0 || ticks != lastTicks_) {
-            l.Channel[0].Command = 11;
+            l.Channel[0].Command = CmdSetSpeed;
             l.Channel[0].Delay = 0;
             l.Channel[0].Parameter = static_cast<uint8_t>(ticks);
         }

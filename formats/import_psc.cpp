@@ -241,11 +241,13 @@ private:
             } else if (b <= 0x6A || (b >= 0x71 && b <= 0x79)) {
                 in.skip(1);
             } else if (b <= 0x6D) {
-                cell.Command = static_cast<uint8_t>(b - 0x6A);
+                static constexpr PatternCommand slides[]
+                    = { CmdToneSlideDown, CmdToneSlideUp, CmdPortamento };
+                cell.Command = slides[b - 0x6B];
                 cell.Delay = 1;
                 cell.Parameter = in.u8();
             } else if (b == 0x6E) {
-                cell.Command = 11;
+                cell.Command = CmdSetSpeed;
                 cell.Delay = 0;
                 cell.Parameter = in.u8();
                 slideSpeed_ = cell.Parameter ? cell.Parameter : 256;

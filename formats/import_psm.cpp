@@ -126,7 +126,7 @@ private:
             }
         });
         auto& cell = pat.Lines[0].Channel[0];
-        cell.Command = 11;
+        cell.Command = CmdSetSpeed;
         cell.Delay = 0;
         cell.Parameter = img_.u8(rec);
     }

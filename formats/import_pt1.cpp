@@ -62,7 +62,7 @@ private:
             } else if (b == 0x90) {
                 return;
             } else if (b <= 0xA0) {
-                cell.Command = 11;
+                cell.Command = CmdSetSpeed;
                 cell.Delay = 0;
                 cell.Parameter = b - 0x91;
             } else if (b <= 0xB0) {

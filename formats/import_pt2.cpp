@@ -83,22 +83,22 @@ public:
             if (b <= 0x0B) {
                 noise_ = c.u8();
             } else if (b == 0x0C) {
-                cell.Command = 1;
+                cell.Command = CmdToneSlideDown;
                 cell.Delay = 0;
                 cell.Parameter = 0;
             } else if (b == 0x0D) {
                 int v = c.s8();
-                cell.Command = 3;
+                cell.Command = CmdPortamento;
                 cell.Delay = 1;
                 cell.Parameter = static_cast<uint8_t>(v < 0 ? -v : v);
                 c.skip(2);
             } else if (b == 0x0E) {
                 int v = c.s8();
-                cell.Command = v >= 0 ? 1 : 2;
+                cell.Command = v >= 0 ? CmdToneSlideDown : CmdToneSlideUp;
                 cell.Delay = 1;
                 cell.Parameter = static_cast<uint8_t>(v < 0 ? -v : v);
             } else if (b == 0x0F) {
-                cell.Command = 11;
+                cell.Command = CmdSetSpeed;
                 cell.Delay = 0;
                 cell.Parameter = c.u8();
             } else if (b <= 0x1F) {

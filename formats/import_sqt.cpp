@@ -156,11 +156,11 @@ private:
         auto& first = pat.Lines[0].Channel;
         bool hasSpeed = false;
         for (auto& cell : first)
-            hasSpeed = hasSpeed || cell.Command == 11;
+            hasSpeed = hasSpeed || cell.Command == CmdSetSpeed;
         if (!hasSpeed)
             for (auto& cell : first)
-                if (cell.Command == 0) {
-                    cell.Command = 11;
+                if (cell.Command == CmdNone) {
+                    cell.Command = CmdSetSpeed;
                     cell.Delay = 0;
                     cell.Parameter = static_cast<uint8_t>(pos.speed);
                     break;
@@ -263,13 +263,13 @@ private:
             speed_ = (t == 5 ? x : speed_ + x) % 32;
             if (speed_ == 0)
                 speed_ = 32;
-            cell.Command = 11;
+            cell.Command = CmdSetSpeed;
             cell.Delay = 0;
             cell.Parameter = static_cast<uint8_t>(speed_);
             break;
         case 7:
         case 8:
-            cell.Command = t == 7 ? 2 : 1;
+            cell.Command = t == 7 ? CmdToneSlideUp : CmdToneSlideDown;
             cell.Delay = 1;
             cell.Parameter = static_cast<uint8_t>(x);
             break;

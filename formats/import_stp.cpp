@@ -47,13 +47,13 @@ public:
         if (note) {
             if (reset)
                 glissando = 0;
-            else if (glissando != 0 && cell.Command == 0)
+            else if (glissando != 0 && cell.Command == CmdNone)
                 setSlide(cell, glissando);
         }
         if (reset && glissando != 0) {
             glissando = 0;
-            if (cell.Command == 0) {
-                cell.Command = 1;
+            if (cell.Command == CmdNone) {
+                cell.Command = CmdToneSlideDown;
                 cell.Delay = 0;
                 cell.Parameter = 0;
             }
@@ -66,7 +66,7 @@ public:
 private:
     static void setSlide(TChannelCell& cell, int g)
     {
-        cell.Command = g > 0 ? 1 : 2;
+        cell.Command = g > 0 ? CmdToneSlideDown : CmdToneSlideUp;
         cell.Delay = 1;
         cell.Parameter = static_cast<uint8_t>(g > 0 ? g : -g);
     }

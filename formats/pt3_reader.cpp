@@ -257,13 +257,15 @@ private:
         case 0x08: {
             cell.Delay = delay();
             int16_t step = static_cast<int16_t>(cur.u16());
-            uint8_t up = effect == 0x01 ? 1 : 9;
-            cell.Command = step >= 0 ? up : up + 1;
+            if (effect == 0x01)
+                cell.Command = step >= 0 ? CmdToneSlideDown : CmdToneSlideUp;
+            else
+                cell.Command = step >= 0 ? CmdEnvelopeSlideDown : CmdEnvelopeSlideUp;
             cell.Parameter = static_cast<uint8_t>(step >= 0 ? step : -step);
             break;
         }
         case 0x02: {
-            cell.Command = 3;
+            cell.Command = CmdPortamento;
             cell.Delay = delay();
             cur.skip(2);
             int16_t step = static_cast<int16_t>(cur.u16());
@@ -272,18 +274,18 @@ private:
         }
         case 0x03:
         case 0x04:
-            cell.Command = effect + 1;
+            cell.Command = effect == 0x03 ? CmdSampleOffset : CmdOrnamentOffset;
             cell.Parameter = cur.u8();
             break;
         case 0x05: {
             uint8_t on = cur.u8();
             uint8_t off = cur.u8();
-            cell.Command = 6;
+            cell.Command = CmdVibrato;
             cell.Parameter = static_cast<uint8_t>(on * 16 + off);
             break;
         }
         case 0x09:
-            cell.Command = 11;
+            cell.Command = CmdSetSpeed;
             cell.Parameter = cur.u8();
             break;
         default:
@@ -326,7 +328,7 @@ int speedChannel(const TPatternLine& line, bool acceptSpeed)
 {
     for (int ch = 2; ch >= 0; --ch) {
         uint8_t cmd = line.Channel[static_cast<size_t>(ch)].Command;
-        if (cmd == 0 || (acceptSpeed && cmd == 11))
+        if (cmd == CmdNone || (acceptSpeed && cmd == CmdSetSpeed))
             return ch;
     }
     return -1;
@@ -335,7 +337,7 @@ int speedChannel(const TPatternLine& line, bool acceptSpeed)
 int channelWithSpeed(const TPatternLine& line)
 {
     for (int ch = 2; ch >= 0; --ch)
-        if (line.Channel[static_cast<size_t>(ch)].Command == 11)
+        if (line.Channel[static_cast<size_t>(ch)].Command == CmdSetSpeed)
             return ch;
     return -1;
 }

@@ -17,7 +17,6 @@ namespace zk {
 namespace {
 
 constexpr size_t LastStreamByte = 65533;
-constexpr uint8_t CmdSpeed = 11;
 
 // Slide bookkeeping that lasts for the whole compilation, per channel.
 struct SlideState {
@@ -171,7 +170,7 @@ private:
     {
         const TPatternLine& line = pat.Lines[static_cast<size_t>(next)];
         const TChannelCell c = sanitised(line.Channel[static_cast<size_t>(ch)]);
-        bool command = c.Command != 0 && !(c.Command == CmdSpeed && c.Parameter == 0);
+        bool command = c.Command != CmdNone && !(c.Command == CmdSetSpeed && c.Parameter == 0);
         return hasNote(c) || hasRelease(c) || command || c.Volume != 0
             || (c.EnvelopeType >= 1 && c.EnvelopeType <= 14) || (c.EnvelopeType == 15 && envState != 0)
             || (c.EnvelopeType == 15 && c.Ornament == 0 && lastOrn != 0) || c.Ornament != 0
@@ -207,7 +206,7 @@ private:
                 lastSample = c.Sample;
             }
             // A vibrato can switch a channel on without a note.
-            if ((note || c.Command == 6) && !((note || release) && c.Sample != 0))
+            if ((note || c.Command == CmdVibrato) && !((note || release) && c.Sample != 0))
                 mayPlayFirstSample_ = true;
             if (samplePending && ornPending && env != 0) {
                 if (env <= 14) {
@@ -248,16 +247,17 @@ private:
                 lastNoise_ = line.Noise;
             }
 
-            const bool portamento = c.Command == 3 && (note || (!release && m_.FeaturesLevel >= 1));
+            const bool portamento
+                = c.Command == CmdPortamento && (note || (!release && m_.FeaturesLevel >= 1));
             switch (c.Command) {
-            case 1:
-            case 2:
+            case CmdToneSlideDown:
+            case CmdToneSlideUp:
                 s.push_back(0x01);
                 sl.slideDelay = c.Delay;
                 sl.slideCounter = c.Delay;
-                sl.slideStep = c.Command == 1 ? c.Parameter : -c.Parameter;
+                sl.slideStep = c.Command == CmdToneSlideDown ? c.Parameter : -c.Parameter;
                 break;
-            case 3:
+            case CmdPortamento:
                 if (!portamento)
                     break;
                 s.push_back(0x02);
@@ -269,23 +269,29 @@ private:
                 sl.slideStep = sl.workDelta < 0 ? -c.Parameter : c.Parameter;
                 sl.accumulator = sl.workDelta;
                 break;
-            case 4:
-            case 5:
-            case 6:
-                s.push_back(static_cast<uint8_t>(c.Command - 1));
+            case CmdSampleOffset:
+                s.push_back(0x03);
                 break;
-            case 9:
-            case 10:
+            case CmdOrnamentOffset:
+                s.push_back(0x04);
+                break;
+            case CmdVibrato:
+                s.push_back(0x05);
+                break;
+            case CmdEnvelopeSlideDown:
+            case CmdEnvelopeSlideUp:
                 s.push_back(0x08);
                 break;
-            case CmdSpeed:
+            case CmdSetSpeed:
                 if (c.Parameter != 0)
                     s.push_back(0x09);
                 break;
             default:
                 break;
             }
-            if (release || (note && (c.Command < 1 || c.Command > 3))) {
+            const bool slides
+                = c.Command == CmdToneSlideDown || c.Command == CmdToneSlideUp || c.Command == CmdPortamento;
+            if (release || (note && !slides)) {
                 sl.workDelta = 0;
                 sl.slideDelay = 0;
                 sl.accumulator = 0;
@@ -339,15 +345,15 @@ private:
         // would make Z80 players step by -256.
         const uint8_t minusHigh = p != 0 ? 0xFF : 0x00;
         switch (c.Command) {
-        case 1:
-        case 9:
+        case CmdToneSlideDown:
+        case CmdEnvelopeSlideDown:
             s.insert(s.end(), { c.Delay, p, 0x00 });
             break;
-        case 2:
-        case 10:
+        case CmdToneSlideUp:
+        case CmdEnvelopeSlideUp:
             s.insert(s.end(), { c.Delay, minusP, minusHigh });
             break;
-        case 3: {
+        case CmdPortamento: {
             if (!portamento)
                 break;
             unsigned magnitude = static_cast<unsigned>(std::abs(delta));
@@ -359,14 +365,14 @@ private:
                 s.insert(s.end(), { p, 0x00 });
             break;
         }
-        case 4:
-        case 5:
+        case CmdSampleOffset:
+        case CmdOrnamentOffset:
             s.push_back(p);
             break;
-        case 6:
+        case CmdVibrato:
             s.insert(s.end(), { static_cast<uint8_t>(p / 16), static_cast<uint8_t>(p % 16) });
             break;
-        case CmdSpeed:
+        case CmdSetSpeed:
             if (p != 0)
                 s.push_back(p);
             break;

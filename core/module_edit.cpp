@@ -129,7 +129,7 @@ void ModuleEditor::ChangeTracks(
         || f == CellField::Volume)
         rememberParams(pattern, line, channel);
     if (f == CellField::Command || f == CellField::ParameterHigh || f == CellField::ParameterLow)
-        timeChanged(); // command 11 sets the speed
+        timeChanged(); // CmdSetSpeed sets the speed
 }
 
 void ModuleEditor::DoAutoEnv(

@@ -329,7 +329,7 @@ std::optional<Slide> slideToNextNote(const TPattern& p, int line, int channel, i
         int step = std::abs(f - e) / (distance * std::max(1, speed));
         if (step == 0)
             step = 1;
-        return Slide { static_cast<uint8_t>(e < f ? 1 : 2), 1, static_cast<uint8_t>(step) };
+        return Slide { e < f ? CmdToneSlideDown : CmdToneSlideUp, 1, static_cast<uint8_t>(step) };
     }
     return std::nullopt;
 }

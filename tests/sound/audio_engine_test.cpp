@@ -224,7 +224,7 @@ TEST_P(StopIn, LeavesNothingRunning)
             EXPECT_TRUE(wave.LastError().empty());
             EXPECT_TRUE(listener.failures.empty());
         }
-        EXPECT_EQ(test::threadCount(), threadsBefore);
+        EXPECT_TRUE(test::threadsBackTo(threadsBefore));
     }
     const bool endedItself = state == StopState::EndedByItself || state == StopState::DeviceFailed;
     EXPECT_EQ(listener.finalizedCount(), endedItself ? 1 : 0);

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 #include <iterator>
 #include <mutex>
 #include <string>
@@ -177,6 +178,20 @@ inline int threadCount()
         }
     }
     return -1;
+}
+
+// Whether the process gets back to `count` threads within a second: a thread
+// that has been told to end may still be on its way out of the kernel.
+inline ::testing::AssertionResult threadsBackTo(int count)
+{
+    int now = threadCount();
+    for (int i = 0; i < 100 && now != count; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        now = threadCount();
+    }
+    if (now == count)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << now << " threads, " << count << " expected";
 }
 
 } // namespace zk::test

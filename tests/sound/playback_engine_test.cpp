@@ -297,7 +297,7 @@ TEST_P(StopWhile, NoThreadNoDeviceNoNotice)
     EXPECT_FALSE(wave.DeviceOpen());
     EXPECT_FALSE(playback.OnFinalize());
     EXPECT_EQ(listener.finalizedCount(), 0);
-    EXPECT_EQ(test::threadCount(), threadsBefore);
+    EXPECT_TRUE(test::threadsBackTo(threadsBefore));
 }
 
 INSTANTIATE_TEST_SUITE_P(States, StopWhile,

@@ -22,6 +22,7 @@
 #include <QUrl>
 
 #include "app/playback_link.h"
+#include "app/toolbar_icons.h"
 #include "editor/child_window.h"
 #include "editor/editor_globals.h"
 #include "editor/position_list.h"
@@ -348,20 +349,14 @@ void TMainForm::createToolBar()
         if (group >= 0)
             barGroups_[static_cast<size_t>(group)].push_back(a);
     };
-    toolBar_->setToolButtonStyle(Qt::ToolButtonIconOnly); // actions without an icon show their caption
-    const std::pair<const char*, QStyle::StandardPixmap> icons[] = {
-        { "FileNew1", QStyle::SP_FileIcon },
-        { "FileOpen1", QStyle::SP_DialogOpenButton },
-        { "FileSave1", QStyle::SP_DialogSaveButton },
-        { "Stop1", QStyle::SP_MediaStop },
-        { "PlayFromPos1", QStyle::SP_MediaPlay },
-        { "Play1", QStyle::SP_MediaSkipBackward },
-        { "PlayPatFromLine", QStyle::SP_MediaSeekForward },
-        { "PlayPat", QStyle::SP_MediaSkipForward },
-        { "ToggleLooping", QStyle::SP_BrowserReload },
-    };
-    for (auto [name, icon] : icons)
-        action(name)->setIcon(style()->standardIcon(icon));
+    // Icons for the commands (the chip and allocation toggles show their state as text).
+    toolBar_->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    for (const char* n : { "FileNew1", "FileOpen1", "FileSave1", "Stop1", "PlayFromPos1", "Play1",
+             "PlayPatFromLine", "PlayPat", "ToggleLooping", "ToggleLoopingAll", "Togglesamples1",
+             "Tracksmanager1", "Globaltransposition1", "Options1" })
+        action(n)->setIcon(commandIcon(n));
+    for (auto& [name, a] : actions_)
+        showShortcutInToolTip(a);
     add("FileNew1", 0);
     add("FileOpen1", 0);
     add("FileSave1", 0);

@@ -152,7 +152,13 @@ void TPositionGrid::paintEvent(QPaintEvent*)
         const int colorIndex = inList ? m->Positions.Color[p] : 0;
         const QColor bg = positionColor(colorIndex);
         const bool selected = p >= left_ && p <= right_;
-        painter.fillRect(r, selected ? highlight : bg);
+        // The selection is darker than every position colour and framed, so a
+        // blue position never reads as selected.
+        painter.fillRect(r, selected ? highlight.darker(170) : bg);
+        if (selected) {
+            painter.setPen(QPen(Qt::black, 2));
+            painter.drawRect(r.adjusted(1, 1, -1, -1));
+        }
         painter.setPen(selected || bg != QColor(Qt::white) ? Qt::white : Qt::black);
         painter.drawText(QRect(r.left(), r.top() + 2, r.width(), r.height() - 2),
             Qt::AlignHCenter | Qt::AlignTop, cellText(p));

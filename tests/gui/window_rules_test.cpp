@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QToolBar>
 
 #include "app/ini_file.h"
 #include "app/window_geometry.h"
@@ -331,6 +332,42 @@ TEST(WindowGeometry, TwoWindowsShareAFrameThatHoldsTheirPatternLines)
         EXPECT_GE(w->tracks()->width(), w->tracks()->minimumWidth());
     }
     EXPECT_EQ(a->subWindow()->geometry().top(), b->subWindow()->geometry().top()); // side by side
+}
+
+} // namespace
+} // namespace zk
+
+namespace zk {
+namespace {
+
+TEST(ToolBar, EveryCommandHasAnIconAndItsShortcutInTheTip)
+{
+    test::Frame f;
+    auto* bar = f.form->findChild<QToolBar*>("ToolBar1");
+    ASSERT_NE(bar, nullptr);
+    for (QAction* a : bar->actions()) {
+        if (a->objectName().isEmpty() || a->objectName() == "ToggleChip"
+            || a->objectName() == "ToggleChanAlloc")
+            continue; // the slider's holder; the toggles show their state as text
+        EXPECT_FALSE(a->icon().isNull()) << a->objectName().toStdString();
+    }
+    EXPECT_EQ(f.form->action("Play1")->toolTip(), "Play from start (F6)");
+    f.form->action("Play1")->setShortcut(QKeySequence("F9")); // a hot key reassigned later
+    EXPECT_EQ(f.form->action("Play1")->toolTip(), "Play from start (F9)");
+    EXPECT_EQ(f.form->action("FileSave1")->toolTip(), "Save (Ctrl+S)");
+}
+
+TEST(PositionList, TheSelectionIsDistinctFromEveryPositionColour)
+{
+    test::Frame f;
+    TMDIChild* w = f.form->CreateModuleWindow();
+    const QColor sel = w->positionList()->palette().color(QPalette::Highlight).darker(170);
+    for (int i = 0; i <= 7; ++i) {
+        const QColor c = positionColor(i);
+        const int d = std::abs(c.red() - sel.red()) + std::abs(c.green() - sel.green())
+            + std::abs(c.blue() - sel.blue());
+        EXPECT_GT(d, 120) << "colour " << i;
+    }
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QShortcut>
 #include <QSlider>
 #include <QStatusBar>
 #include <QStyle>
@@ -81,6 +82,7 @@ TMainForm::TMainForm(const QString& configPath)
 
     createActions();
     createMenus();
+    createMenuKey();
     createToolBar();
 
     // Start-up state, in order.
@@ -178,7 +180,8 @@ void TMainForm::createActions()
         &TMainForm::FileNew1Execute);
     connect(addAction("FileOpen1", "&Open", QKeySequence("Ctrl+O")), &QAction::triggered, this,
         &TMainForm::FileOpen1Execute);
-    connect(addAction("FileClose1", "&Close"), &QAction::triggered, this, [this] {
+    // Ctrl+F4: the desktop's usual key for closing a document window.
+    connect(addAction("FileClose1", "&Close", QKeySequence("Ctrl+F4")), &QAction::triggered, this, [this] {
         if (TMDIChild* c = activeChild())
             c->subWindow()->close();
     });
@@ -290,7 +293,7 @@ void TMainForm::createMenus()
     file->setObjectName("File1");
     for (const char* n : { "FileNew1", "FileOpen1", "FileClose1", "FileSave1", "FileSaveAs1" })
         file->addAction(action(n));
-    QMenu* exports = file->addMenu("Exports");
+    QMenu* exports = file->addMenu("Ex&ports");
     exports->addAction(action("SaveSNDHMenu"));
     exports->addAction(action("SaveforZXMenu"));
     file->addSeparator();
@@ -301,7 +304,7 @@ void TMainForm::createMenus()
     recentSeparator_ = file->addSeparator();
     file->addAction(action("FileExit1"));
 
-    QMenu* play = menuBar()->addMenu("Play");
+    QMenu* play = menuBar()->addMenu("&Play");
     play->setObjectName("Play2");
     for (const char* n : { "Stop1", "PlayFromPos1", "Play1", "PlayPatFromLine", "PlayPat", "ToggleLooping",
              "ToggleLoopingAll" })
@@ -336,6 +339,16 @@ void TMainForm::createMenus()
     QMenu* help = menuBar()->addMenu("&Help");
     help->setObjectName("Help1");
     help->addAction(action("HelpAbout1"));
+}
+
+void TMainForm::createMenuKey()
+{
+    // F10 opens the menu bar, as on other desktops.
+    auto* key = new QShortcut(QKeySequence(Qt::Key_F10), this);
+    connect(key, &QShortcut::activated, this, [this] {
+        if (!menuBar()->actions().isEmpty())
+            menuBar()->setActiveAction(menuBar()->actions().front());
+    });
 }
 
 void TMainForm::createToolBar()

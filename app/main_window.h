@@ -170,6 +170,7 @@ private:
     void ApplyHotKeys(const std::string& keys);
     void createActions();
     void createMenus();
+    void createMenuKey();
     void createToolBar();
     QAction* addAction(const QString& name, const QString& caption, const QKeySequence& shortcut = {});
     void updateRecentItems();

@@ -183,8 +183,8 @@ void TMainForm::updateRecentItems()
     for (int i = 0; i < 6; ++i) {
         QAction* a = recentItems_[static_cast<size_t>(i)];
         const QString& f = RecentFiles[static_cast<size_t>(i)];
-        // A '&' in a path is shown, not taken for a mnemonic.
-        a->setText(QString("%1 %2").arg(i + 1).arg(QString(f).replace('&', "&&")));
+        // The number is the item's mnemonic; a '&' in a path is shown, not taken for one.
+        a->setText(QString("&%1 %2").arg(i + 1).arg(QString(f).replace('&', "&&")));
         a->setVisible(!f.isEmpty());
     }
     if (recentSeparator_)

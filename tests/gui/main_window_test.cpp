@@ -163,8 +163,8 @@ TEST(MainWindow, RecentFilesKeepOneEntryPerFileMostRecentFirst)
     const std::array<QString, 6> want
         = { "/M/D.PT3", "/m/g.pt3", "/m/f.pt3", "/m/e.pt3", "/m/c.pt3", "/m/b.pt3" };
     EXPECT_EQ(f.form->RecentFiles, want);
-    EXPECT_EQ(f.form->action("RFile1")->text(), "1 /M/D.PT3");
-    EXPECT_EQ(f.form->action("RFile6")->text(), "6 /m/b.pt3");
+    EXPECT_EQ(f.form->action("RFile1")->text(), "&1 /M/D.PT3"); // the number is the mnemonic
+    EXPECT_EQ(f.form->action("RFile6")->text(), "&6 /m/b.pt3");
     EXPECT_TRUE(f.form->action("RFile6")->isVisible());
     f.form->AddFileName("/m/rock&roll.pt3"); // shown as it is, no mnemonic
     EXPECT_EQ(f.form->action("RFile1")->iconText().toStdString(), "1 /m/rock&roll.pt3");

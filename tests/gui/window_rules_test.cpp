@@ -9,6 +9,8 @@
 #include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QToolBar>
 
 #include "app/ini_file.h"
@@ -297,6 +299,26 @@ TEST(ImportNotes, ShownBesideTheWorkNewestFirstUntilTurnedOff)
 
 namespace zk {
 namespace {
+
+TEST(KeyboardReach, EveryMenuHasAMnemonicAndF10OpensTheBar)
+{
+    test::Frame f;
+    for (QAction* m : f.form->menuBar()->actions()) {
+        if (m->isVisible() && m->menu()) {
+            EXPECT_TRUE(m->text().contains('&')) << m->text().toStdString();
+            for (QAction* item : m->menu()->actions()) {
+                if (item->menu()) {
+                    EXPECT_TRUE(item->text().contains('&')) << item->text().toStdString();
+                }
+            }
+        }
+    }
+    f.form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f.form.get()));
+    QTest::keyClick(f.form.get(), Qt::Key_F10);
+    EXPECT_EQ(f.form->menuBar()->activeAction(), f.form->menuBar()->actions().front());
+    EXPECT_EQ(f.form->action("FileClose1")->shortcut(), QKeySequence("Ctrl+F4"));
+}
 
 TEST(KeyboardReach, AfterNewThePatternViewHasTheFocus)
 {

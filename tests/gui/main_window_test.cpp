@@ -36,7 +36,7 @@ TEST(MainWindow, ActionsCarryTheirCaptionsAndShortcuts)
     const Case cases[] = {
         { "FileNew1", "&New", QKeySequence("Ctrl+N") },
         { "FileOpen1", "&Open", QKeySequence("Ctrl+O") },
-        { "FileClose1", "&Close", {} },
+        { "FileClose1", "&Close", QKeySequence("Ctrl+F4") }, // the desktop's document-close key
         { "FileSave1", "&Save", QKeySequence("Ctrl+S") },
         { "FileSaveAs1", "Save &As...", QKeySequence("Ctrl+Shift+S") },
         { "Options1", "Options...", QKeySequence("Ctrl+Shift+O") },

@@ -138,16 +138,15 @@ void PatternInput::digitEntry(int key, int digit, bool shift)
     finishEntry(line);
 }
 
-void PatternInput::lineOperation(int op, bool wholeLine)
+void PatternInput::lineOperation(ModuleEditor::LineOp op, bool wholeLine)
 {
-    if (!window_->Module || !window_->Module->pattern(window_->PatternNumber))
-        return;
+    // An operation needs the pattern and a cursor line inside it.
+    const TPattern* p = window_->Module ? window_->Module->pattern(window_->PatternNumber) : nullptr;
     const int line = view_->cursorLine();
-    const LineScope scope = wholeLine ? LineScope::WholeLine : scopeOfColumn(view_->CursorColumn);
-    TUndoEntry* e = edit_.LineOperation(
-        static_cast<ModuleEditor::LineOp>(op), window_->PatternNumber, line, scope, cursorChannel());
-    if (!e && !edit_.undo.Locked)
+    if (!p || line < 0 || line >= p->Length)
         return;
+    const LineScope scope = wholeLine ? LineScope::WholeLine : scopeOfColumn(view_->CursorColumn);
+    TUndoEntry* e = edit_.LineOperation(op, window_->PatternNumber, line, scope, cursorChannel());
     if (DoStep(line, true))
         window_->ShowStat();
     view_->update();
@@ -256,7 +255,7 @@ void PatternInput::TracksKeyDown(QKeyEvent* e)
         if (keypad)
             break; // Numpad 0 without Num Lock: the view's AutoEnv key
         if (mods == Qt::NoModifier)
-            return lineOperation(0, false);
+            return lineOperation(ModuleEditor::LineOp::Insert, false);
         if (mods == Qt::ShiftModifier)
             return command("EditPaste1");
         if (mods == Qt::ControlModifier)
@@ -267,7 +266,7 @@ void PatternInput::TracksKeyDown(QKeyEvent* e)
             return clearSelectionOrEnvelope();
         if (mods == Qt::ShiftModifier)
             return command("EditCut1");
-        return lineOperation(2, ctrl);
+        return lineOperation(ModuleEditor::LineOp::Clear, ctrl);
     case Qt::Key_Backspace:
         if (mods == Qt::ShiftModifier) {
             if (DoStep(view_->cursorLine(), false)) {
@@ -276,14 +275,14 @@ void PatternInput::TracksKeyDown(QKeyEvent* e)
             }
             return;
         }
-        return lineOperation(1, ctrl);
+        return lineOperation(ModuleEditor::LineOp::Delete, ctrl);
     case Qt::Key_I:
         if (mods == Qt::ControlModifier)
-            return lineOperation(0, true);
+            return lineOperation(ModuleEditor::LineOp::Insert, true);
         break;
     case Qt::Key_Y:
         if (mods == Qt::ControlModifier)
-            return lineOperation(1, true);
+            return lineOperation(ModuleEditor::LineOp::Delete, true);
         break;
     case Qt::Key_CapsLock:
         return toggleChannelsByColumn();

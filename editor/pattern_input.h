@@ -8,13 +8,14 @@
 
 #include <QObject>
 
+#include "core/module_edit.h"
+
 class QKeyEvent;
 
 namespace zk {
 
 class TMDIChild;
 class TTracks;
-class ModuleEditor;
 
 class PatternInput final : public QObject {
     Q_OBJECT
@@ -48,7 +49,7 @@ private:
     void finishEntry(int line);
     // Creates the pattern when absent; false when the cursor line lies outside it.
     bool preparePattern();
-    void lineOperation(int op, bool wholeLine);
+    void lineOperation(ModuleEditor::LineOp op, bool wholeLine);
     void playFromCursor(bool shift);
     void clearSelectionOrEnvelope();
     void stopEditorPlay();

@@ -77,14 +77,20 @@ void PatternInput::finishEntry(int line)
         h->RestartPlayingLine(window_, line);
 }
 
-void PatternInput::noteEntry(int key, int v, bool shift, bool ctrl, bool alt)
+std::optional<int> PatternInput::noteOfKeyOrOctave(int v, bool shift, bool ctrl, bool alt)
 {
     const NoteKey k = noteOfKey(v, window_->UpDown2->value(), shift, ctrl, alt);
-    if (k.kind == NoteKey::Octave) {
+    if (k.kind == NoteKey::Octave)
         window_->UpDown2->setValue(k.value);
-        return;
-    }
     if (k.kind != NoteKey::Note)
+        return std::nullopt;
+    return k.value;
+}
+
+void PatternInput::noteEntry(int key, int v, bool shift, bool ctrl, bool alt)
+{
+    const std::optional<int> note = noteOfKeyOrOctave(v, shift, ctrl, alt);
+    if (!note)
         return;
     view_->HeldKey = key;
     if (!preparePattern())
@@ -92,7 +98,7 @@ void PatternInput::noteEntry(int key, int v, bool shift, bool ctrl, bool alt)
     if (!shift)
         view_->collapseSelection();
     const int pattern = window_->PatternNumber, line = view_->cursorLine(), channel = cursorChannel();
-    edit_.ChangeNote(pattern, line, k.value, channel);
+    edit_.ChangeNote(pattern, line, *note, channel);
     if (editorGlobals().DupNoteParams)
         edit_.FillLastNoteParams(pattern, line, channel);
     edit_.DoAutoEnv(pattern, line, channel, window_->AutoEnv, window_->ToneRatio, window_->EnvelopeRatio);
@@ -103,18 +109,12 @@ void PatternInput::envelopeNoteEntry(int key, int v, bool shift, bool ctrl, bool
 {
     if (v == NoteRelease || v == NoteEmpty)
         return;
-    const NoteKey k = noteOfKey(v, window_->UpDown2->value(), shift, ctrl, alt);
-    if (k.kind == NoteKey::Octave) {
-        window_->UpDown2->setValue(k.value);
-        return;
-    }
-    if (k.kind != NoteKey::Note)
-        return;
-    if (!preparePattern())
+    const std::optional<int> note = noteOfKeyOrOctave(v, shift, ctrl, alt);
+    if (!note || !preparePattern())
         return;
     const int line = view_->cursorLine();
     edit_.SetEnvelopeFromNote(
-        window_->PatternNumber, line, k.value, window_->ToneRatio, window_->EnvelopeRatio);
+        window_->PatternNumber, line, *note, window_->ToneRatio, window_->EnvelopeRatio);
     if (!shift)
         view_->collapseSelection();
     view_->HeldKey = key;

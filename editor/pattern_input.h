@@ -8,6 +8,8 @@
 
 #include <QObject>
 
+#include <optional>
+
 #include "core/module_edit.h"
 
 class QKeyEvent;
@@ -42,6 +44,8 @@ public:
     static int keyId(const QKeyEvent& e);
 
 private:
+    // The note of a note key's value v; an octave key sets the octave instead.
+    std::optional<int> noteOfKeyOrOctave(int v, bool shift, bool ctrl, bool alt);
     void noteEntry(int key, int v, bool shift, bool ctrl, bool alt);
     void envelopeNoteEntry(int key, int v, bool shift, bool ctrl, bool alt);
     void digitEntry(int key, int digit, bool shift);

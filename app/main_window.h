@@ -141,6 +141,11 @@ public:
     void undoStateChanged(TMDIChild* w) override;
     void showImportNotes(const QString& file, const QStringList& notes) override;
     ImportNotesDialog* importNotes() const { return importNotes_; }
+    void pauseLineAudition(TMDIChild* w) override;
+    void setTestNote(int note) override;
+    bool testForever() const override { return TestForever; }
+    bool highlightSpeed() const override { return HighlightSpeed; }
+    void showHelp(const QString& text) override;
     void DisableControls();
     void CheckSecondWindow();
     void RestoreControls(bool centreCursor = true);

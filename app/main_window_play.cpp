@@ -1,9 +1,11 @@
 // Main window: playback commands, the playing windows and their controls.
 #include <QAction>
 #include <QMessageBox>
+#include <QStatusBar>
 
 #include "app/main_window.h"
 #include "app/playback_link.h"
+#include "core/player.h"
 #include "editor/child_window.h"
 #include "editor/position_list.h"
 #include "editor/tracks_view.h"
@@ -127,6 +129,25 @@ void TMainForm::stopLineAudition(TMDIChild* w)
         playback_->control().Stop();
         updateActions();
     }
+}
+
+void TMainForm::pauseLineAudition(TMDIChild* w)
+{
+    // Paused, not stopped: the sound ends at once and the next test note
+    // starts without reopening the device.
+    if (isPlaying() && playback_->mode() == PlayMode::Line && playback_->playingChild(1) == w)
+        playback_->wave().Pause();
+}
+
+void TMainForm::setTestNote(int note)
+{
+    if (playback_)
+        playback_->setAuditionNote(TestChannelOfAllocation(StdChannelsAllocation), note);
+}
+
+void TMainForm::showHelp(const QString& text)
+{
+    statusBar()->showMessage(text);
 }
 
 bool TMainForm::playsSongOrPatternOf(const TMDIChild* w) const

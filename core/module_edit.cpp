@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "core/module_lock.h"
+
 namespace zk {
 
 namespace {
@@ -400,65 +402,11 @@ TUndoEntry* ModuleEditor::RecordPositionList(UndoKind kind, int position)
     return e;
 }
 
-void ModuleEditor::replay(TUndoEntry& e, bool undo)
+void ModuleEditor::replayInstrument(TUndoEntry& e, const TUndoState& s)
 {
-    if (!module_)
-        return;
-    LockGuard lock(this->undo);
     TModule& m = *module_;
-    const TUndoState& s = replayState(e, undo);
     const int n = e.Number;
     switch (e.Kind) {
-    case UndoKind::LoadPattern:
-    case UndoKind::PastePattern:
-    case UndoKind::InsertLine:
-    case UndoKind::DeleteLine:
-    case UndoKind::ClearLine:
-    case UndoKind::ClearBlock:
-    case UndoKind::Transposition:
-    case UndoKind::TracksManager:
-    case UndoKind::ExpandCompress:
-        if (validPattern(n))
-            swapWith(m.patternSlot(n), e);
-        timeChanged();
-        break;
-    case UndoKind::LoadSample:
-    case UndoKind::CopySample:
-        if (n >= 1 && n <= MaxSample)
-            swapWith(m.Samples[static_cast<size_t>(n)], e);
-        break;
-    case UndoKind::LoadOrnament:
-    case UndoKind::GeneratedOrnament:
-    case UndoKind::CopyOrnament:
-        if (n >= 0 && n <= MaxOrnament)
-            swapWith(m.Ornaments[static_cast<size_t>(n)], e);
-        break;
-    case UndoKind::Note:
-        ChangeNote(n, e.Line, s.Value, e.Channel);
-        break;
-    case UndoKind::Envelope:
-        ChangeTracks(n, e.Line, false, s.Value, e.CursorColumn < 4 ? e.CursorColumn : 0, e.Channel, false);
-        break;
-    case UndoKind::Noise:
-    case UndoKind::Sample:
-    case UndoKind::EnvelopeType:
-    case UndoKind::Ornament:
-    case UndoKind::Volume:
-    case UndoKind::Command:
-    case UndoKind::Delay:
-    case UndoKind::Parameter:
-        ChangeTracks(n, e.Line, false, s.Value, e.CursorColumn, e.Channel, false);
-        break;
-    case UndoKind::Speed:
-        if (s.Value >= 1 && s.Value <= 255)
-            m.Speed = static_cast<uint8_t>(s.Value);
-        timeChanged();
-        break;
-    case UndoKind::PatternLength:
-        if (validPattern(n) && s.Value >= 1 && s.Value <= MaxPatternLength)
-            m.ensurePattern(n).Length = s.Value;
-        timeChanged();
-        break;
     case UndoKind::SampleLength:
         if (TSample* sm = m.sample(n); sm && s.Value >= 1 && s.Value <= MaxSampleLength) {
             sm->Length = static_cast<uint8_t>(s.Value);
@@ -488,6 +436,84 @@ void ModuleEditor::replay(TUndoEntry& e, bool undo)
             if (auto* copy = e.copyOf<TSampleTick>(); copy && *copy)
                 std::swap(sm->Ticks[static_cast<size_t>(e.Line)], **copy);
         break;
+    default:
+        break;
+    }
+}
+
+void ModuleEditor::replay(TUndoEntry& e, bool undo)
+{
+    if (!module_)
+        return;
+    LockGuard lock(this->undo);
+    TModule& m = *module_;
+    const TUndoState& s = replayState(e, undo);
+    const int n = e.Number;
+    switch (e.Kind) {
+    case UndoKind::LoadPattern:
+    case UndoKind::PastePattern:
+    case UndoKind::InsertLine:
+    case UndoKind::DeleteLine:
+    case UndoKind::ClearLine:
+    case UndoKind::ClearBlock:
+    case UndoKind::Transposition:
+    case UndoKind::TracksManager:
+    case UndoKind::ExpandCompress:
+        if (validPattern(n))
+            swapWith(m.patternSlot(n), e);
+        timeChanged();
+        break;
+    case UndoKind::LoadSample:
+    case UndoKind::CopySample:
+        if (n >= 1 && n <= MaxSample) {
+            const ModuleDataLock lock; // the player reads samples tick by tick
+            swapWith(m.Samples[static_cast<size_t>(n)], e);
+        }
+        break;
+    case UndoKind::LoadOrnament:
+    case UndoKind::GeneratedOrnament:
+    case UndoKind::CopyOrnament:
+        if (n >= 0 && n <= MaxOrnament) {
+            const ModuleDataLock lock;
+            swapWith(m.Ornaments[static_cast<size_t>(n)], e);
+        }
+        break;
+    case UndoKind::Note:
+        ChangeNote(n, e.Line, s.Value, e.Channel);
+        break;
+    case UndoKind::Envelope:
+        ChangeTracks(n, e.Line, false, s.Value, e.CursorColumn < 4 ? e.CursorColumn : 0, e.Channel, false);
+        break;
+    case UndoKind::Noise:
+    case UndoKind::Sample:
+    case UndoKind::EnvelopeType:
+    case UndoKind::Ornament:
+    case UndoKind::Volume:
+    case UndoKind::Command:
+    case UndoKind::Delay:
+    case UndoKind::Parameter:
+        ChangeTracks(n, e.Line, false, s.Value, e.CursorColumn, e.Channel, false);
+        break;
+    case UndoKind::Speed:
+        if (s.Value >= 1 && s.Value <= 255)
+            m.Speed = static_cast<uint8_t>(s.Value);
+        timeChanged();
+        break;
+    case UndoKind::PatternLength:
+        if (validPattern(n) && s.Value >= 1 && s.Value <= MaxPatternLength)
+            m.ensurePattern(n).Length = s.Value;
+        timeChanged();
+        break;
+    case UndoKind::SampleLength:
+    case UndoKind::SampleLoop:
+    case UndoKind::OrnamentLength:
+    case UndoKind::OrnamentLoop:
+    case UndoKind::OrnamentStep:
+    case UndoKind::SampleTick: {
+        const ModuleDataLock lock; // the player reads these tick by tick
+        replayInstrument(e, s);
+        break;
+    }
     case UndoKind::InsertPosition:
     case UndoKind::DeletePosition:
         if (auto* copy = e.copyOf<TPositionList>(); copy && *copy)

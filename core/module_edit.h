@@ -106,12 +106,43 @@ public:
     // off. The window restores its view afterwards.
     void replay(TUndoEntry& e, bool undo);
 
+    // ---- Samples, ornaments and test lines (module_edit_instruments.cpp) ----
+    // Writes take the module data lock, so that playback reads whole values.
+    // Sample n 1..31, tick 0..63; ornament n 1..15, step 0..254. An absent
+    // sample or ornament is created by a tick, step, length or loop change.
+    // Kind 24: one tick of sample n; the sample editor's view goes with it.
+    void SetSampleTick(int n, int tick, const TSampleTick& value);
+    // Kind 19 (with the loop, which follows a shorter length) / kind 20.
+    // Length 1 on an absent sample does nothing. False when nothing changed.
+    bool SetSampleLength(int n, int length);
+    bool SetSampleLoop(int n, int loop);
+    // Kind 1 (load, and the whole-sample edits: insert, delete, paste,
+    // unloop): sample n becomes `value` (null: absent).
+    void ReplaceSample(int n, std::unique_ptr<TSample> value);
+    // Kind 5: sample `to` becomes an exact copy of `from`. False when equal numbers.
+    bool CopySample(int from, int to);
+    // Kind 23: one step; the ornament editor's view goes with it.
+    void SetOrnamentStep(int n, int step, int value);
+    // Kinds 21 (with the loop) and 22; lengths 1..255.
+    bool SetOrnamentLength(int n, int length);
+    bool SetOrnamentLoop(int n, int loop);
+    // Kind 2 (load, whole-ornament edits, MIDI chords) or 3 (the external
+    // generator): ornament n becomes `value` (null: absent).
+    void ReplaceOrnament(int n, std::unique_ptr<TOrnament> value, UndoKind kind = UndoKind::LoadOrnament);
+    // Kind 4.
+    bool CopyOrnament(int from, int to);
+    // Test line 0 or 1 (of the test pattern) becomes `value`. Test lines are
+    // saved nowhere: not recorded, not a modification.
+    void SetTestLine(int line, const TPatternLine& value);
+
 private:
     TPatternLine* lineOf(int pattern, int line);
     void modified();
     void timeChanged();
     // The last note parameters of a channel from the cell.
     void rememberParams(int pattern, int line, int channel);
+    // Replay of the sample and ornament field kinds 19..24.
+    void replayInstrument(TUndoEntry& e, const TUndoState& s);
 
     std::unique_ptr<TModule>& module_;
     EditListener* listener_ = nullptr;

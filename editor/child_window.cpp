@@ -27,8 +27,12 @@
 #include "editor/cp1252.h"
 #include "editor/editor_globals.h"
 #include "editor/flow_layout.h"
+#include "editor/ornament_editor.h"
+#include "editor/ornaments_page.h"
 #include "editor/pattern_input.h"
 #include "editor/position_list.h"
+#include "editor/sample_editor.h"
+#include "editor/samples_page.h"
 #include "editor/speed_spin.h"
 #include "editor/tracks_view.h"
 #include "editor/undo_replay.h"
@@ -101,6 +105,23 @@ TMDIChild::TMDIChild(EditorHost* host, int windowId, QWidget* parent)
     PageControl1->addTab(options, "Options");
     buildPatternsTab(patterns);
     buildOptionsTab(options);
+    {
+        auto* l = new QVBoxLayout(samples);
+        l->setContentsMargins(0, 0, 0, 0);
+        samples_ = new SamplesPage(this, samples);
+        l->addWidget(samples_);
+        auto* o = new QVBoxLayout(ornaments);
+        o->setContentsMargins(0, 0, 0, 0);
+        ornaments_ = new OrnamentsPage(this, ornaments);
+        o->addWidget(ornaments_);
+        // Entering a page puts the focus on its test line.
+        connect(PageControl1, &QTabWidget::currentChanged, this, [this](int i) {
+            if (i == 1)
+                samples_->entered();
+            else if (i == 2)
+                ornaments_->entered();
+        });
+    }
     input_ = new PatternInput(this, tracks_, edit_);
     undoReplay_ = std::make_unique<UndoReplay>(this, edit_);
 
@@ -125,6 +146,8 @@ TMDIChild::TMDIChild(EditorHost* host, int windowId, QWidget* parent)
     SaveHead->button(Module->ZelvikTrackerII ? 0 : 1)->setChecked(true);
     ResetChanAlloc();
     applyPatternToView(0);
+    samples_->ChangeSample(1);
+    ornaments_->ChangeOrnament(1);
     setUndoLocked(false);
     Modified = false;
     UpdateSpeedBPM();
@@ -542,6 +565,17 @@ UndoContext TMDIChild::undoContext() const
     c.centreRow = tracks_->CentreRow;
     c.sample = SampleNumber;
     c.ornament = OrnamentNumber;
+    if (samples_) {
+        const TSamples* l = samples_->list();
+        c.sampleView.SampleFirstRow = l->FirstRow;
+        c.sampleView.SampleCaretRow = l->CaretRow;
+        c.sampleView.SampleCaretColumn = l->CaretColumn;
+    }
+    if (ornaments_) {
+        const TOrnaments* g = ornaments_->grid();
+        c.ornamentView.OrnamentCaret = g->caretStep();
+        c.ornamentView.OrnamentScroll = g->FirstStep;
+    }
     return c;
 }
 
@@ -839,8 +873,11 @@ bool TMDIChild::FormKeyDown(QKeyEvent* e)
     case Qt::Key_2:
         if (keypad)
             return false;
-        // The sample and ornament editors take the focus once they exist.
         PageControl1->setCurrentIndex(e->key() == Qt::Key_1 ? 1 : 2);
+        if (e->key() == Qt::Key_1)
+            samples_->list()->setFocus(Qt::ShortcutFocusReason);
+        else
+            ornaments_->grid()->setFocus(Qt::ShortcutFocusReason);
         return true;
     case Qt::Key_QuoteLeft:
         showPatternsTab();

@@ -33,6 +33,8 @@ class TPositionGrid;
 class SpeedSpinBox;
 class PatternInput;
 class UndoReplay;
+class SamplesPage;
+class OrnamentsPage;
 
 class TMDIChild final : public QWidget, private EditListener {
     Q_OBJECT
@@ -65,6 +67,8 @@ public:
     bool isClosing() const { return closed_; }
     TTracks* tracks() const { return tracks_; }
     TPositionGrid* positionList() const { return grid_; }
+    SamplesPage* samplesPage() const { return samples_; }
+    OrnamentsPage* ornamentsPage() const { return ornaments_; }
     QMdiSubWindow* subWindow() const;
     // Routes the sub-window's close requests through the unsaved-changes prompt.
     void attachToSubWindow(QMdiSubWindow* s);
@@ -220,6 +224,8 @@ private:
     ModuleEditor edit_ { Module };
     PatternInput* input_ = nullptr;
     std::unique_ptr<UndoReplay> undoReplay_;
+    SamplesPage* samples_ = nullptr;
+    OrnamentsPage* ornaments_ = nullptr;
 
 public:
     // Controls, named as the window's layout names them (objectName too).

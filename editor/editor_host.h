@@ -84,6 +84,19 @@ public:
     }
     // The window's undo position or count changed.
     virtual void undoStateChanged(TMDIChild* w) { (void)w; }
+
+    // ---- Sample and ornament pages (defaults: nothing) ----
+    // A test line play of w stops sounding at once; the device stays open
+    // so that the next test note starts without reopening it.
+    virtual void pauseLineAudition(TMDIChild* w) { stopLineAudition(w); }
+    // The note the test channel slides from (no effect during song or pattern play).
+    virtual void setTestNote(int note) { (void)note; }
+    // "Test Forever (Sample/Ornament)" and "Highlight Speed-rel positions for
+    // sample and ornament".
+    virtual bool testForever() const { return false; }
+    virtual bool highlightSpeed() const { return false; }
+    // A help text for the status bar.
+    virtual void showHelp(const QString& text) { (void)text; }
 };
 
 } // namespace zk

@@ -12,7 +12,11 @@
 #include "core/module_edit.h"
 #include "editor/child_window.h"
 #include "editor/cp1252.h"
+#include "editor/ornament_editor.h"
+#include "editor/ornaments_page.h"
 #include "editor/position_list.h"
+#include "editor/sample_editor.h"
+#include "editor/samples_page.h"
 #include "editor/speed_spin.h"
 #include "editor/tracks_view.h"
 
@@ -74,6 +78,46 @@ void UndoReplay::restorePatternView(const TUndoEntry& e, const TUndoState& s)
     t->NoteCaret = TTracks::isNoteColumn(t->CursorColumn);
     t->update();
     w->ShowStat();
+}
+
+void UndoReplay::restoreSampleView(const TUndoEntry& e, const TUndoState& s)
+{
+    SamplesPage* page = window_->samplesPage();
+    page->ChangeSample(std::clamp(e.Number, 1, MaxSample), false);
+    TSamples* list = page->list();
+    QWidget* focus = list;
+    if (e.Kind == UndoKind::SampleLength)
+        focus = page->UpDown7;
+    else if (e.Kind == UndoKind::SampleLoop)
+        focus = page->UpDown8;
+    else
+        list->setView(s.SampleFirstRow, s.SampleCaretRow, s.SampleCaretColumn);
+    list->update();
+    const bool shown = window_->PageControl1->currentIndex() == SamplesTab;
+    window_->PageControl1->setCurrentIndex(SamplesTab);
+    if (!(shown && focus == list && list->hasFocus()))
+        focus->setFocus(Qt::OtherFocusReason);
+}
+
+void UndoReplay::restoreOrnamentView(const TUndoEntry& e, const TUndoState& s)
+{
+    OrnamentsPage* page = window_->ornamentsPage();
+    page->ChangeOrnament(std::clamp(e.Number, 1, MaxOrnament), false);
+    TOrnaments* grid = page->grid();
+    QWidget* focus = grid;
+    if (e.Kind == UndoKind::OrnamentLength)
+        focus = page->UpDown11;
+    else if (e.Kind == UndoKind::OrnamentLoop)
+        focus = page->UpDown10;
+    else if (e.Kind == UndoKind::OrnamentStep)
+        grid->setView(e.Line, s.OrnamentScroll);
+    else
+        grid->setView(s.OrnamentCaret, s.OrnamentScroll);
+    grid->update();
+    const bool shown = window_->PageControl1->currentIndex() == OrnamentsTab;
+    window_->PageControl1->setCurrentIndex(OrnamentsTab);
+    if (!(shown && focus == grid && grid->hasFocus()))
+        focus->setFocus(Qt::OtherFocusReason);
 }
 
 void UndoReplay::focusHeaderControl(int tab, QWidget* control)
@@ -185,7 +229,7 @@ void UndoReplay::restoreView(const TUndoEntry& e, const TUndoState& s)
     case UndoKind::SampleLength:
     case UndoKind::SampleLoop:
     case UndoKind::SampleTick:
-        focusHeaderControl(SamplesTab, nullptr);
+        restoreSampleView(e, s);
         break;
     case UndoKind::LoadOrnament:
     case UndoKind::GeneratedOrnament:
@@ -193,7 +237,7 @@ void UndoReplay::restoreView(const TUndoEntry& e, const TUndoState& s)
     case UndoKind::OrnamentLength:
     case UndoKind::OrnamentLoop:
     case UndoKind::OrnamentStep:
-        focusHeaderControl(OrnamentsTab, nullptr);
+        restoreOrnamentView(e, s);
         break;
     }
 }

@@ -23,6 +23,10 @@ public:
 private:
     void restoreView(const TUndoEntry& e, const TUndoState& s);
     void restorePatternView(const TUndoEntry& e, const TUndoState& s);
+    // The sample or ornament of the entry, shown as it was, its editor (or
+    // the length or loop box) focused.
+    void restoreSampleView(const TUndoEntry& e, const TUndoState& s);
+    void restoreOrnamentView(const TUndoEntry& e, const TUndoState& s);
     // Shows the tab of a header control and focuses it, unless that tab's
     // editor already has the focus.
     void focusHeaderControl(int tab, QWidget* control);

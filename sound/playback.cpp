@@ -2,6 +2,8 @@
 // see playback.h.
 #include "sound/playback.h"
 
+#include "core/module_lock.h"
+
 #include <span>
 
 namespace zk {
@@ -119,11 +121,16 @@ int Playback::FillBuffer(uint8_t* data, int samples)
     }
     while (!allFinished_.load() && !out.full()) {
         bool all = true;
-        for (int chip = 1; chip <= chipsInUse_; ++chip) {
-            player_.SelectPlayer(&windows_[chipIndex(chip)]->Module(), chip);
-            ProduceFrame(chip);
-            if (!finished_[chipIndex(chip)].load())
-                all = false;
+        {
+            // The window thread edits samples, ornaments and test lines while
+            // this plays; one tick of the player reads them whole.
+            const ModuleDataLock lock;
+            for (int chip = 1; chip <= chipsInUse_; ++chip) {
+                player_.SelectPlayer(&windows_[chipIndex(chip)]->Module(), chip);
+                ProduceFrame(chip);
+                if (!finished_[chipIndex(chip)].load())
+                    all = false;
+            }
         }
         allFinished_.store(all);
         if (all)

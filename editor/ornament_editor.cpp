@@ -1,0 +1,395 @@
+#include "editor/ornament_editor.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "core/instrument_edit.h"
+#include "core/module_edit.h"
+#include "editor/child_window.h"
+#include "editor/editor_globals.h"
+#include "editor/key_codes.h"
+#include "editor/test_line.h"
+
+namespace zk {
+
+std::vector<int8_t>& TOrnaments::copyBuffer()
+{
+    static std::vector<int8_t> buffer;
+    return buffer;
+}
+
+TOrnaments::TOrnaments(TMDIChild* owner, TTestLine* testLine, QWidget* parent)
+    : QWidget(parent)
+    , owner_(owner)
+    , testLine_(testLine)
+{
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setFont(editorGlobals().patternFont);
+    cell_ = measureCell(font());
+}
+
+int TOrnaments::cellWidth() const
+{
+    return static_cast<int>(cellText(0).size());
+}
+
+QSize TOrnaments::sizeHint() const
+{
+    return QSize(cell_.width * cellWidth() * Columns + 2, cell_.height * Rows);
+}
+
+const TOrnament* TOrnaments::ornament() const
+{
+    return owner_->Module ? owner_->Module->ornament(owner_->OrnamentNumber) : nullptr;
+}
+
+int TOrnaments::length() const
+{
+    const TOrnament* o = ornament();
+    return o ? o->Length : 1;
+}
+
+QString TOrnaments::cellText(int step) const
+{
+    const NotationSettings n = currentNotation();
+    char number[32];
+    if (n.DecBaseLines && step >= 100)
+        std::snprintf(number, sizeof number, "@%d%02d", step / 100, step % 100);
+    else if (n.DecBaseLines)
+        std::snprintf(number, sizeof number, "%02d", step);
+    else
+        std::snprintf(number, sizeof number, "%02X", step);
+    const TOrnament* o = ornament();
+    const int v = o ? o->Steps[static_cast<size_t>(step)] : 0;
+    const bool inLoop = o && step >= o->Loop && step < o->Length;
+    char text[64];
+    std::snprintf(
+        text, sizeof text, "%s%c%c%02d ", number, inLoop ? ']' : '|', v < 0 ? '-' : '+', v < 0 ? -v : v);
+    return QString::fromLatin1(text);
+}
+
+void TOrnaments::resetView()
+{
+    FirstStep = 0;
+    CaretStep = 0;
+    Selected = false;
+    Typed = -1;
+    update();
+}
+
+void TOrnaments::setView(int caretStep, int firstStep)
+{
+    FirstStep = std::clamp(firstStep, 0, LastFirstStep);
+    CaretStep = std::clamp(caretStep, 0, MaxOrnamentLength - 1);
+    Selected = false;
+    moveTo(CaretStep, 1, false);
+}
+
+void TOrnaments::moveTo(int step, int unit, bool extend)
+{
+    step = std::clamp(step, 0, MaxOrnamentLength - 1);
+    if (extend) {
+        if (!Selected) {
+            Selected = true;
+            SelFirst = CaretStep;
+        }
+        SelLast = step;
+    } else {
+        Selected = false;
+    }
+    CaretStep = step;
+    while (CaretStep < FirstStep)
+        FirstStep = std::max(0, FirstStep - unit);
+    while (CaretStep >= FirstStep + Visible)
+        FirstStep = std::min(LastFirstStep, FirstStep + unit);
+    update();
+}
+
+bool TOrnaments::setStep(int value)
+{
+    if (!owner_->Module || CaretStep >= length())
+        return false;
+    owner_->editor().SetOrnamentStep(owner_->OrnamentNumber, CaretStep, value);
+    update();
+    return true;
+}
+
+void TOrnaments::replaceWith(const TOrnament& o)
+{
+    owner_->editor().ReplaceOrnament(owner_->OrnamentNumber, std::make_unique<TOrnament>(o));
+    emit ornamentShapeChanged();
+    update();
+}
+
+void TOrnaments::keyPressEvent(QKeyEvent* e)
+{
+    const auto mods = e->modifiers();
+    const bool shift = mods & Qt::ShiftModifier, ctrl = mods & Qt::ControlModifier,
+               alt = mods & Qt::AltModifier, keypad = mods & Qt::KeypadModifier;
+    const int key = e->key();
+    if (e->isAutoRepeat() && testLine_->HeldKey != 0)
+        return;
+    const int typed = Typed;
+    Typed = -1;
+    const int vk = usVirtualKey(*e);
+    const TOrnament* o = ornament();
+    const int value = o ? o->Steps[static_cast<size_t>(CaretStep)] : 0;
+    ModuleEditor& edit = owner_->editor();
+    const int n = owner_->OrnamentNumber;
+
+    if (shift && ctrl && !alt && vk > 0 && vk < 256) {
+        const int v = editorGlobals().NoteKeys[static_cast<size_t>(vk)];
+        if (v >= 0 && v <= 31) {
+            const int semitone = v + 12 * (testLine_->Octave - 4);
+            if (semitone >= -12 && semitone <= 84)
+                setStep(semitone + 12);
+            return;
+        }
+    }
+    if (ctrl && !shift && !alt) {
+        switch (key) {
+        case Qt::Key_PageUp:
+        case Qt::Key_Home:
+            FirstStep = 0;
+            moveTo(0, 1, false);
+            return;
+        case Qt::Key_PageDown:
+        case Qt::Key_End:
+            FirstStep = LastFirstStep;
+            moveTo(MaxOrnamentLength - 1, 1, false);
+            return;
+        case Qt::Key_Insert: {
+            const int a = Selected ? std::min(SelFirst, SelLast) : CaretStep;
+            const int b = Selected ? std::max(SelFirst, SelLast) : CaretStep;
+            auto& buffer = copyBuffer();
+            buffer.clear();
+            for (int s = a; s <= b; ++s)
+                buffer.push_back(o ? o->Steps[static_cast<size_t>(s)] : 0);
+            return;
+        }
+        case Qt::Key_A:
+            Selected = true;
+            SelFirst = 0;
+            SelLast = MaxOrnamentLength - 1;
+            update();
+            return;
+        case Qt::Key_Plus:
+        case Qt::Key_Minus:
+            if (keypad) {
+                emit neighbourRequested(key == Qt::Key_Plus ? 1 : -1);
+                return;
+            }
+            break;
+        default:
+            break;
+        }
+        if (!testLine_->takeKey(e))
+            QWidget::keyPressEvent(e);
+        return;
+    }
+    if (shift && !ctrl && !alt) {
+        switch (key) {
+        case Qt::Key_End:
+            if (edit.SetOrnamentLength(n, CaretStep + 1))
+                emit ornamentShapeChanged();
+            update();
+            return;
+        case Qt::Key_Home:
+            if (CaretStep < length() && edit.SetOrnamentLoop(n, CaretStep))
+                emit ornamentShapeChanged();
+            update();
+            return;
+        case Qt::Key_Up:
+            moveTo(CaretStep - 1, 1, true);
+            return;
+        case Qt::Key_Down:
+            moveTo(CaretStep + 1, 1, true);
+            return;
+        case Qt::Key_Left:
+        case Qt::Key_Right:
+            return;
+        case Qt::Key_Insert: {
+            if (copyBuffer().empty() || !owner_->Module)
+                return;
+            TOrnament copy = o ? *o : TOrnament {};
+            if (pasteOrnamentSteps(copy, CaretStep, copyBuffer()))
+                replaceWith(copy);
+            return;
+        }
+        default:
+            break;
+        }
+        if (vk == VK_OEM_PLUS) {
+            setStep(std::abs(value));
+            return;
+        }
+        if (!testLine_->takeKey(e))
+            QWidget::keyPressEvent(e);
+        return;
+    }
+    if (ctrl || alt) {
+        QWidget::keyPressEvent(e);
+        return;
+    }
+    switch (key) {
+    case Qt::Key_Up:
+        moveTo(CaretStep - 1, 1, false);
+        return;
+    case Qt::Key_Down:
+        moveTo(CaretStep + 1, 1, false);
+        return;
+    case Qt::Key_Left:
+        moveTo(CaretStep - Rows, Rows, false);
+        return;
+    case Qt::Key_Right:
+        moveTo(CaretStep + Rows, Rows, false);
+        return;
+    case Qt::Key_PageUp:
+        moveTo(CaretStep - caretRow(), 1, false);
+        return;
+    case Qt::Key_PageDown:
+        moveTo(CaretStep - caretRow() + Rows - 1, 1, false);
+        return;
+    case Qt::Key_Home:
+        moveTo(FirstStep + caretRow(), 1, false);
+        return;
+    case Qt::Key_End:
+        moveTo(FirstStep + (Columns - 1) * Rows + caretRow(), 1, false);
+        return;
+    case Qt::Key_Space:
+        setStep(-value);
+        return;
+    case Qt::Key_Insert: {
+        if (!owner_->Module)
+            return;
+        TOrnament copy = o ? *o : TOrnament {};
+        if (insertOrnamentStep(copy, CaretStep))
+            replaceWith(copy);
+        return;
+    }
+    case Qt::Key_Delete: {
+        if (!o)
+            return;
+        TOrnament copy = *o;
+        if (deleteOrnamentStep(copy, CaretStep))
+            replaceWith(copy);
+        return;
+    }
+    case Qt::Key_QuoteLeft:
+        emit testLineFocusRequested();
+        return;
+    default:
+        break;
+    }
+    if ((keypad && key == Qt::Key_Plus) || vk == VK_OEM_PLUS) {
+        setStep(std::abs(value));
+        return;
+    }
+    if ((keypad && key == Qt::Key_Minus) || vk == VK_OEM_MINUS) {
+        setStep(-std::abs(value));
+        return;
+    }
+    if (vk >= '0' && vk <= '9' && !keypad) {
+        if (CaretStep < length()) {
+            int t = typed;
+            const int v = ornamentDigit(value, vk - '0', t);
+            Typed = t;
+            if (v != value)
+                setStep(v);
+        }
+        return;
+    }
+    // A note key: the step becomes its semitone number.
+    if (vk > 0 && vk < 256) {
+        const int v = editorGlobals().NoteKeys[static_cast<size_t>(vk)];
+        if (v >= 0 && v <= 31) {
+            setStep(v);
+            return;
+        }
+    }
+    if (!testLine_->takeKey(e))
+        QWidget::keyPressEvent(e);
+}
+
+void TOrnaments::keyReleaseEvent(QKeyEvent* e)
+{
+    testLine_->releaseKey(e);
+}
+
+void TOrnaments::focusOutEvent(QFocusEvent* e)
+{
+    QWidget::focusOutEvent(e);
+    if (testLine_->HeldKey != 0)
+        testLine_->stopNote();
+    update();
+}
+
+void TOrnaments::mousePressEvent(QMouseEvent* e)
+{
+    setFocus(Qt::MouseFocusReason);
+    const int w = cellWidth();
+    const int x = static_cast<int>(e->position().x()) / cell_.width;
+    const int column = x / w, within = x % w;
+    const int row = static_cast<int>(e->position().y()) / cell_.height;
+    if (column >= Columns || row >= Rows || within < w - 4 || within > w - 2)
+        return; // only the sign and the digits
+    Typed = -1;
+    moveTo(FirstStep + column * Rows + row, 1, false);
+    if (e->button() == Qt::RightButton) {
+        const TOrnament* o = ornament();
+        const int v = o ? o->Steps[static_cast<size_t>(CaretStep)] : 0;
+        if (CaretStep < length() && v != 0)
+            setStep(-v);
+    }
+}
+
+void TOrnaments::wheelEvent(QWheelEvent* e)
+{
+    const int steps = e->angleDelta().y() > 0 ? -1 : 1;
+    FirstStep = std::clamp(FirstStep + steps, 0, LastFirstStep);
+    CaretStep = std::clamp(CaretStep, FirstStep, FirstStep + Visible - 1);
+    update();
+}
+
+void TOrnaments::paintEvent(QPaintEvent*)
+{
+    const TrackColors& c = editorGlobals().colors;
+    QPainter p(this);
+    p.fillRect(rect(), c.TrkClBk);
+    p.setFont(font());
+    const TOrnament* o = ornament();
+    const int len = o ? o->Length : 1, loop = o ? o->Loop : 0;
+    const int speed = owner_->Module ? std::max<int>(1, owner_->Module->Speed) : 3;
+    const bool speedRows = owner_->host() && owner_->host()->highlightSpeed();
+    const int a = std::min(SelFirst, SelLast), b = std::max(SelFirst, SelLast);
+    const int w = cellWidth();
+    for (int i = 0; i < Visible; ++i) {
+        const int s = FirstStep + i;
+        if (s >= MaxOrnamentLength)
+            break;
+        QColor bg = c.TrkClBk, fg = c.TrkClTxt;
+        if (s >= len) {
+            fg = greyText();
+        } else if (s >= loop) {
+            bg = c.TrkClSelBk;
+            fg = c.TrkClSelTxt;
+        }
+        if (speedRows && s < len && s % speed == 0)
+            bg = activeCaption();
+        if (Selected && s >= a && s <= b) {
+            bg = c.TrkClTxt;
+            fg = c.TrkClBk;
+        }
+        drawCells(p, cell_, i % Rows, (i / Rows) * w, cellText(s), bg, fg);
+    }
+    if (hasFocus())
+        invertCells(p, cell_, caretRow(), caretColumn() * w + w - 4, 3);
+}
+
+} // namespace zk

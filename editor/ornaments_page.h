@@ -1,0 +1,93 @@
+// The "Ornaments" page of an editor window: the ornament test line with its
+// "Load" and "Save" buttons, the ornament number, length and loop boxes,
+// "Copy to:" with "Copy", "OrGen" (the external ornament generator), the
+// information box and the ornament grid; MIDI chords become ornaments.
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+#include <memory>
+
+#include "core/instrument_edit.h"
+
+class QLabel;
+class QProcess;
+class QPushButton;
+class QSpinBox;
+class QTemporaryDir;
+class QTimer;
+class QToolButton;
+
+namespace zk {
+
+class TMDIChild;
+class TOrnaments;
+class TTestLine;
+
+class OrnamentsPage final : public QWidget {
+    Q_OBJECT
+public:
+    OrnamentsPage(TMDIChild* owner, QWidget* parent);
+    ~OrnamentsPage() override;
+
+    TTestLine* testLine() const { return testLine_; }
+    TOrnaments* grid() const { return grid_; }
+
+    void ChangeOrnament(int n, bool resetView = true);
+    void ChangeOrnamentLength(int n);
+    void ChangeOrnamentLoop(int n);
+    void ValidateOrnament(int n);
+    void ShowOrnStats();
+    void CopyOrnament();
+    // The file operations behind "Save" and "Load"; the message to show is
+    // returned (empty on success). `kind` 3 for the generator's answer.
+    QString SaveOrnament(const QString& file);
+    QString LoadOrnament(const QString& file, bool generated = false);
+    void OrnamentsMidiNoteOn(int note);
+    void OrnamentsMidiNoteOff(int note);
+    void entered();
+
+    // "OrGen": runs the generator without waiting; a second click while it
+    // runs does nothing. The program is "orgen" beside ours unless set.
+    void runGenerator();
+    static QString GeneratorProgram; // empty: "orgen" in the program's folder
+    static int GeneratorTimeLimitMs; // a run taking longer gets no answer
+    bool generatorRunning() const { return process_ != nullptr; }
+
+    QSpinBox* UpDown9 = nullptr; // ornament 1..15 (Edit11)
+    QSpinBox* UpDown11 = nullptr; // length 1..255 (Edit13)
+    QSpinBox* UpDown10 = nullptr; // loop (Edit12)
+    QSpinBox* UpDown13 = nullptr; // copy destination (Edit15)
+    QPushButton* CopyButton = nullptr;
+    QPushButton* OrGen = nullptr;
+    QToolButton* LoadButton = nullptr;
+    QToolButton* SaveButton = nullptr;
+    QLabel* InTracksLabel = nullptr;
+    QLabel* LoopLabel = nullptr;
+    QLabel* LengthLabel = nullptr;
+    QLabel* MaxOffsetLabel = nullptr;
+
+signals:
+    // The generator run ended (answered, failed or timed out).
+    void generatorFinished();
+
+private:
+    void saveClicked();
+    void loadClicked();
+    void generatorEnded(const QString& message);
+
+    TMDIChild* owner_;
+    TTestLine* testLine_ = nullptr;
+    TOrnaments* grid_ = nullptr;
+    bool showing_ = false;
+    QProcess* process_ = nullptr;
+    QTimer* limit_ = nullptr;
+    std::unique_ptr<QTemporaryDir> exchangeDir_;
+    QString exchangeFile_;
+    // MIDI chords: notes marked while held, how many are held, the most at once.
+    ChordMarks chord_ {};
+    int held_ = 0, mostHeld_ = 0;
+};
+
+} // namespace zk

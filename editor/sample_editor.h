@@ -1,0 +1,86 @@
+// TSamples: the sample list of the Samples page, 64 tick rows of the shown
+// sample in the tick notation with the absolute noise and a volume bar. It
+// draws, moves its caret and selection, and turns keys and clicks into tick
+// edits of the editing layer; keys it does not use go to the page's test
+// line, so each change is heard at once.
+#pragma once
+
+#include <QWidget>
+
+#include <vector>
+
+#include "core/module.h"
+#include "editor/text_rows.h"
+
+namespace zk {
+
+class TMDIChild;
+class TTestLine;
+
+class TSamples final : public QWidget {
+    Q_OBJECT
+public:
+    TSamples(TMDIChild* owner, TTestLine* testLine, QWidget* parent);
+
+    int FirstRow = 0; // first visible row 0..63
+    int VisibleRows = 24;
+    int CaretRow = 0; // row 0..63 (absolute)
+    int CaretColumn = 0; // 0..20
+    int SelFirst = 0, SelLast = 0;
+    bool Selected = false;
+    int Typed = -1; // number being typed, -1 none
+
+    // The shown sample (may be absent) and its number.
+    const TSample* sample() const;
+    int sampleNumber() const;
+    int length() const;
+    // The text of row r (prefix and tick), as drawn.
+    QString rowText(int r) const;
+    // Puts the view at row 0, caret at 0/0 (a new current sample).
+    void resetView();
+    void setView(int firstRow, int caretRow, int caretColumn);
+    void setVisibleRows(int rows);
+    // The copy buffer shared by all editor windows (Ctrl+Insert, Shift+Insert).
+    static std::vector<TSampleTick>& copyBuffer();
+
+signals:
+    // The length or loop changed: the page's boxes and statistics follow.
+    void sampleShapeChanged();
+    void helpChanged(const QString& text);
+    void neighbourRequested(int delta); // Ctrl+Numpad + / -
+    void testLineFocusRequested(); // backquote
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void keyReleaseEvent(QKeyEvent* e) override;
+    void focusOutEvent(QFocusEvent*) override;
+    void focusInEvent(QFocusEvent*) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void wheelEvent(QWheelEvent* e) override;
+    bool focusNextPrevChild(bool) override { return false; }
+    QSize sizeHint() const override;
+
+private:
+    template <class F> bool editTick(int row, F change);
+    void setColumn(int c);
+    void moveRow(int row, bool extend);
+    void ensureVisible();
+    void replaceWith(const TSample& s);
+    bool noteToOffsets(QKeyEvent* e);
+    void rightClick(int row, int textColumn);
+    int rowAt(int y) const;
+    int textColumnAt(int x) const;
+
+    TMDIChild* owner_;
+    TTestLine* testLine_;
+    CharCell cell_;
+    // Right-button drags: a loop range over the text, volumes over the bar.
+    enum class Drag { None, Loop, Volume } drag_ = Drag::None;
+    int dragStartRow_ = 0, dragStartY_ = 0, dragRow_ = -1;
+    bool dragMoved_ = false;
+};
+
+} // namespace zk

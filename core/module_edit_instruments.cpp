@@ -252,7 +252,10 @@ void ModuleEditor::SetTestLine(int line, const TPatternLine& value)
     if (!module_ || line < 0 || line > 1)
         return;
     const ModuleDataLock lock;
+    const bool absent = module_->pattern(TestPattern) == nullptr;
     TPattern& test = module_->ensurePattern(TestPattern);
+    if (absent)
+        test.Length = 2;
     test.Lines[static_cast<size_t>(line)] = value;
 }
 

@@ -22,7 +22,9 @@
 #include "editor/child_window.h"
 #include "editor/cp1252.h"
 #include "editor/editor_globals.h"
+#include "editor/ornaments_page.h"
 #include "editor/position_list.h"
+#include "editor/samples_page.h"
 #include "editor/speed_spin.h"
 #include "editor/tracks_view.h"
 #include "formats/module_loader.h"
@@ -371,6 +373,8 @@ void TMDIChild::showModule()
     CalcTotLen();
     CalculatePos0();
     grid_->viewport()->update();
+    samples_->ChangeSample(SampleNumber);
+    ornaments_->ChangeOrnament(OrnamentNumber);
     setUndoLocked(locked);
 }
 

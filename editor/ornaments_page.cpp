@@ -76,6 +76,8 @@ OrnamentsPage::OrnamentsPage(TMDIChild* owner, QWidget* parent)
     UpDown11 = spin(this, "UpDown11", "Edit13", 1, MaxOrnamentLength, QString());
     UpDown10 = spin(this, "UpDown10", "Edit12", 0, MaxOrnamentLength - 1, QString());
     UpDown13 = spin(this, "UpDown13", "Edit15", 1, MaxOrnament, QString());
+    UpDown11->setKeyboardTracking(false);
+    UpDown10->setKeyboardTracking(false);
     CopyButton = new QPushButton("Copy", this);
     CopyButton->setObjectName("OrnamentCopyButton");
     OrGen = new QPushButton("OrGen", this);

@@ -76,6 +76,9 @@ SamplesPage::SamplesPage(TMDIChild* owner, QWidget* parent)
     UpDown14->installEventFilter(this);
     if (auto* e = UpDown14->findChild<QLineEdit*>())
         e->installEventFilter(this);
+    // A typed length or loop applies when complete, not digit by digit.
+    UpDown7->setKeyboardTracking(false);
+    UpDown8->setKeyboardTracking(false);
     CopyButton = new QPushButton("Copy", this);
     CopyButton->setObjectName("SampleCopyButton");
     UnloopButton = new QPushButton("Unloop", this);
@@ -119,6 +122,7 @@ SamplesPage::SamplesPage(TMDIChild* owner, QWidget* parent)
     auto* body = new QHBoxLayout;
     body->addWidget(list_);
     body->addLayout(side);
+    body->addStretch();
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(4, 4, 4, 4);
     v->addLayout(top);

@@ -170,30 +170,25 @@ bool TTestLine::takeKey(QKeyEvent* e)
     const auto mods = e->modifiers();
     const bool shift = mods & Qt::ShiftModifier, ctrl = mods & Qt::ControlModifier,
                alt = mods & Qt::AltModifier;
-    if (CaretColumn == NoteColumn) {
-        const int vk = usVirtualKey(*e);
-        if (vk <= 0 || vk > 255)
-            return false;
-        const int v = editorGlobals().NoteKeys[static_cast<size_t>(vk)];
-        if (v >= 33 && v <= 40) {
-            Octave = v - 32;
-            return true;
-        }
-        if (v < 0 || v > 31)
-            return false;
-        int note = v + 12 * (Octave - 1);
-        if (note >= NoteCount)
-            return true;
-        if (shift && !ctrl && !alt && note < 84)
-            note += 12;
-        else if (shift && ctrl && !alt && note > 11)
-            note -= 12;
-        playNote(id, note);
+    const int vk = usVirtualKey(*e);
+    if (vk <= 0 || vk > 255)
+        return false;
+    const int v = editorGlobals().NoteKeys[static_cast<size_t>(vk)];
+    if (v >= 33 && v <= 40) {
+        Octave = v - 32;
         return true;
     }
-    if (ctrl || alt)
+    if (v < 0 || v > 31)
         return false;
-    return typeDigit(id, digitOfKey(usVirtualKey(*e)));
+    int note = v + 12 * (Octave - 1);
+    if (note >= NoteCount)
+        return true;
+    if (shift && !ctrl && !alt && note < 84)
+        note += 12;
+    else if (shift && ctrl && !alt && note > 11)
+        note -= 12;
+    playNote(id, note);
+    return true;
 }
 
 void TTestLine::keyPressEvent(QKeyEvent* e)
@@ -234,7 +229,15 @@ void TTestLine::keyPressEvent(QKeyEvent* e)
     default:
         break;
     }
-    if (!takeKey(e))
+    bool taken = false;
+    if (CaretColumn == NoteColumn) {
+        taken = takeKey(e);
+    } else if (!(mods & (Qt::ControlModifier | Qt::AltModifier))) {
+        if (e->isAutoRepeat() || (HeldKey != 0 && keyId(*e) == HeldKey))
+            return;
+        taken = typeDigit(keyId(*e), digitOfKey(usVirtualKey(*e)));
+    }
+    if (!taken)
         QWidget::keyPressEvent(e);
 }
 

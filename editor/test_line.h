@@ -30,8 +30,8 @@ public:
 
     // The line's text as drawn.
     QString text() const;
-    // A key the sample or ornament editor does not use: played or typed as
-    // if pressed here. True when taken.
+    // A key the sample or ornament editor does not use: a note key plays
+    // (or an octave key sets the octave) as on the note column. True when taken.
     bool takeKey(QKeyEvent* e);
     // Its release: the note stops when it is the sounding key.
     void releaseKey(QKeyEvent* e);

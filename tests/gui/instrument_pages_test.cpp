@@ -1,0 +1,565 @@
+// The Samples and Ornaments pages through key events and clicks: typed ticks
+// and steps, lengths, loops, copies and undo with the editor's view, text
+// files of one sample or ornament, the test lines' held notes on the test
+// channel, and the external generator's protocol with our own generator and
+// with stand-ins that fail, hang or answer garbage.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
+
+#include <functional>
+
+#include "app/playback_link.h"
+#include "editor/child_window.h"
+#include "editor/editor_globals.h"
+#include "editor/instrument_files.h"
+#include "editor/ornament_editor.h"
+#include "editor/ornaments_page.h"
+#include "editor/sample_editor.h"
+#include "editor/samples_page.h"
+#include "editor/test_line.h"
+#include "formats/file_io.h"
+#include "formats/module_loader.h"
+#include "formats/text_module.h"
+#include "gui_support.h"
+
+namespace zk {
+namespace {
+
+using Keys = std::vector<std::pair<Qt::Key, Qt::KeyboardModifiers>>;
+
+void press(QWidget* w, const Keys& keys)
+{
+    for (auto [k, m] : keys)
+        QTest::keyClick(w, k, m);
+}
+
+// Collects the pages' messages instead of showing boxes.
+struct Messages {
+    QStringList texts;
+    Messages()
+    {
+        showPageMessage = [this](QWidget*, const QString& t) { texts << t; };
+    }
+    ~Messages()
+    {
+        showPageMessage = [](QWidget*, const QString&) {};
+    }
+};
+
+struct PageFrame : test::Frame {
+    TMDIChild* w = nullptr;
+    SamplesPage* samples = nullptr;
+    OrnamentsPage* ornaments = nullptr;
+    Messages messages;
+    PageFrame()
+    {
+        w = form->CreateModuleWindow();
+        samples = w->samplesPage();
+        ornaments = w->ornamentsPage();
+    }
+    TSamples* list() const { return samples->list(); }
+    TOrnaments* grid() const { return ornaments->grid(); }
+    const TSample& sample(int n = 1) const { return *w->Module->sample(n); }
+    TSampleTick tick(int row) const
+    {
+        const TSample* s = w->Module->sample(w->SampleNumber);
+        return s ? s->Ticks[static_cast<size_t>(row)] : TSampleTick {};
+    }
+    void showSamples()
+    {
+        w->PageControl1->setCurrentIndex(1);
+        list()->setFocus();
+        QApplication::processEvents();
+    }
+    void showOrnaments()
+    {
+        w->PageControl1->setCurrentIndex(2);
+        grid()->setFocus();
+        QApplication::processEvents();
+    }
+    // Makes sample 1 a 16-tick sample, so that rows 0..15 take keys.
+    void longSample() { samples->UpDown7->setValue(16); }
+};
+
+TEST(SamplesPage, ControlsCarryTheirNamesAndTexts)
+{
+    PageFrame f;
+    for (const char* name :
+        { "UpDown6", "UpDown7", "UpDown8", "UpDown14", "Edit5", "Edit9", "Edit10", "Edit16", "UpDown9",
+            "UpDown10", "UpDown11", "UpDown13", "Edit11", "Edit12", "Edit13", "Edit15", "OrGen" })
+        EXPECT_NE(f.w->findChild<QWidget*>(name), nullptr) << name;
+    EXPECT_EQ(f.samples->UpDown6->toolTip(), "Current sample");
+    EXPECT_EQ(f.samples->UpDown14->toolTip(), "Destination sample");
+    EXPECT_EQ(f.ornaments->UpDown9->toolTip(), "Current ornament");
+    EXPECT_EQ(f.ornaments->OrGen->toolTip(), "External ornament generator plug-in");
+    QStringList captions;
+    for (QLabel* l : f.w->findChildren<QLabel*>())
+        captions << l->text();
+    for (const char* c : { "Sample in tracks:", "Loop at (hex):", "Length (hex):", "Max offset (hex):",
+             "Ornament in tracks:", "Copy to:" })
+        EXPECT_TRUE(captions.contains(c)) << c;
+    // Entering a page focuses its test line on the sample / ornament column.
+    f.w->PageControl1->setCurrentIndex(1);
+    EXPECT_TRUE(f.samples->testLine()->hasFocus() || !f.w->isActiveWindow());
+    EXPECT_EQ(f.samples->testLine()->CaretColumn, 12);
+    f.w->PageControl1->setCurrentIndex(2);
+    EXPECT_EQ(f.ornaments->testLine()->CaretColumn, 14);
+}
+
+// Key sequences typed into the sample list, from a fresh 16-tick sample 1.
+TEST(SamplesPage, KeySequencesGiveTheirTicks)
+{
+    struct Case {
+        const char* name;
+        Keys keys;
+        int row;
+        std::function<bool(const TSampleTick&)> check;
+    } cases[] = {
+        { "T toggles the tone", { { Qt::Key_T, {} } }, 0, [](auto& t) { return t.ToneOn; } },
+        { "N and M", { { Qt::Key_N, {} }, { Qt::Key_M, {} } }, 0,
+            [](auto& t) { return t.NoiseOn && t.EnvelopeOn; } },
+        { "space on the noise mask", { { Qt::Key_Right, {} }, { Qt::Key_Space, {} } }, 0,
+            [](auto& t) { return t.NoiseOn; } },
+        { "tone digits",
+            { { Qt::Key_Right, {} }, { Qt::Key_Right, {} }, { Qt::Key_Right, {} }, { Qt::Key_Right, {} },
+                { Qt::Key_1, {} }, { Qt::Key_2, {} }, { Qt::Key_3, {} } },
+            0, [](auto& t) { return t.ToneOffset == 0x123; } },
+        { "a fourth digit starts again",
+            { { Qt::Key_Right, {} }, { Qt::Key_Right, {} }, { Qt::Key_Right, {} }, { Qt::Key_Right, {} },
+                { Qt::Key_1, {} }, { Qt::Key_2, {} }, { Qt::Key_3, {} }, { Qt::Key_4, {} } },
+            0, [](auto& t) { return t.ToneOffset == 4; } },
+        { "minus then digits on the next row",
+            { { Qt::Key_Down, {} }, { Qt::Key_Right, {} }, { Qt::Key_Right, {} }, { Qt::Key_Right, {} },
+                { Qt::Key_Right, {} }, { Qt::Key_5, {} }, { Qt::Key_Minus, {} } },
+            1, [](auto& t) { return t.ToneOffset == -5; } },
+        { "accumulation with shift+6",
+            { { Qt::Key_Right, {} }, { Qt::Key_Right, {} }, { Qt::Key_Right, {} },
+                { Qt::Key_6, Qt::ShiftModifier } },
+            0, [](auto& t) { return t.ToneAccumulate; } },
+        { "volume from End", { { Qt::Key_End, {} }, { Qt::Key_Left, {} }, { Qt::Key_F, {} } }, 0,
+            [](auto& t) { return t.Amplitude == 15; } },
+        { "volume slide by space", { { Qt::Key_End, {} }, { Qt::Key_Space, {} }, { Qt::Key_Space, {} } }, 0,
+            [](auto& t) { return t.AmplitudeSlide && t.AmplitudeSlideUp; } },
+        { "numpad plus slides up", { { Qt::Key_End, {} }, { Qt::Key_Plus, Qt::KeypadModifier } }, 0,
+            [](auto& t) { return t.AmplitudeSlide && t.AmplitudeSlideUp; } },
+        { "noise offset digits",
+            { { Qt::Key_Home, {} }, { Qt::Key_Right, Qt::ControlModifier },
+                { Qt::Key_Right, Qt::ControlModifier }, { Qt::Key_Right, {} }, { Qt::Key_1, {} },
+                { Qt::Key_0, {} } },
+            0, [](auto& t) { return t.ExtraOffset == -16; } },
+    };
+    for (const auto& c : cases) {
+        PageFrame f;
+        f.showSamples();
+        f.longSample();
+        f.list()->setFocus();
+        press(f.list(), c.keys);
+        EXPECT_TRUE(c.check(f.tick(c.row))) << c.name;
+        EXPECT_TRUE(f.w->Modified) << c.name;
+    }
+}
+
+TEST(SamplesPage, LengthLoopSelectionCopyAndGreyRows)
+{
+    PageFrame f;
+    f.showSamples();
+    TSamples* l = f.list();
+    // Rows beyond the length take no edits.
+    press(l, { { Qt::Key_Down, {} }, { Qt::Key_T, {} } });
+    EXPECT_FALSE(f.tick(1).ToneOn);
+    EXPECT_EQ(f.w->editor().undo.count(), 0u);
+    // Shift+End sets the length to the caret row + 1, Shift+Home the loop.
+    press(l, { { Qt::Key_Down, {} }, { Qt::Key_Down, {} }, { Qt::Key_End, Qt::ShiftModifier } });
+    EXPECT_EQ(f.sample().Length, 4);
+    EXPECT_EQ(f.samples->UpDown7->value(), 4);
+    press(l, { { Qt::Key_Up, {} }, { Qt::Key_Home, Qt::ShiftModifier } });
+    EXPECT_EQ(f.sample().Loop, 2);
+    EXPECT_EQ(f.samples->LoopLabel->text(), "2");
+    EXPECT_EQ(f.samples->MaxOffsetLabel->text(), "3");
+    // Select rows 0..1, copy, paste at row 3: the length grows to cover them.
+    press(l,
+        { { Qt::Key_Home, Qt::ControlModifier }, { Qt::Key_T, {} }, { Qt::Key_Right, Qt::ShiftModifier },
+            { Qt::Key_Down, Qt::ShiftModifier }, { Qt::Key_Insert, Qt::ControlModifier } });
+    ASSERT_EQ(TSamples::copyBuffer().size(), 2u);
+    press(l, { { Qt::Key_Down, {} }, { Qt::Key_Down, {} }, { Qt::Key_Insert, Qt::ShiftModifier } });
+    EXPECT_EQ(f.sample().Length, 5);
+    EXPECT_TRUE(f.tick(3).ToneOn);
+    // Insert and delete a tick.
+    press(l, { { Qt::Key_Home, Qt::ControlModifier }, { Qt::Key_Insert, {} } });
+    EXPECT_EQ(f.sample().Length, 6);
+    press(l, { { Qt::Key_Delete, {} }, { Qt::Key_Delete, {} } });
+    EXPECT_EQ(f.sample().Length, 4);
+    // Every step undoes back to the empty sample.
+    while (f.w->canUndo())
+        f.w->DoUndo(1, true);
+    EXPECT_EQ(f.sample(), TSample {});
+    EXPECT_EQ(f.samples->UpDown7->value(), 1);
+}
+
+TEST(SamplesPage, UndoBringsBackTheSampleAndItsView)
+{
+    PageFrame f;
+    f.showSamples();
+    f.longSample();
+    f.samples->UpDown6->setValue(3);
+    f.samples->UpDown7->setValue(20);
+    TSamples* l = f.list();
+    press(l,
+        { { Qt::Key_Down, {} }, { Qt::Key_Down, {} }, { Qt::Key_End, {} }, { Qt::Key_Left, {} },
+            { Qt::Key_9, {} } });
+    EXPECT_EQ(f.w->Module->sample(3)->Ticks[2].Amplitude, 9);
+    // Elsewhere: another sample, another row.
+    f.samples->UpDown6->setValue(1);
+    EXPECT_EQ(l->CaretRow, 0);
+    f.w->DoUndo(1, true);
+    EXPECT_EQ(f.w->Module->sample(3)->Ticks[2].Amplitude, 0);
+    EXPECT_EQ(f.w->SampleNumber, 3);
+    EXPECT_EQ(f.samples->UpDown6->value(), 3);
+    EXPECT_EQ(l->CaretRow, 2);
+    EXPECT_EQ(l->CaretColumn, 19);
+    EXPECT_EQ(f.w->PageControl1->currentIndex(), 1);
+    f.w->DoUndo(1, false);
+    EXPECT_EQ(f.w->Module->sample(3)->Ticks[2].Amplitude, 9);
+    // The length change undoes with its box.
+    f.w->DoUndo(2, true);
+    EXPECT_EQ(f.w->Module->sample(3)->Length, 1);
+    EXPECT_EQ(f.samples->UpDown7->value(), 1);
+}
+
+TEST(SamplesPage, CopyToAndUnloop)
+{
+    PageFrame f;
+    f.showSamples();
+    f.samples->UpDown7->setValue(4);
+    f.samples->UpDown8->setValue(2);
+    press(f.list(), { { Qt::Key_Down, {} }, { Qt::Key_Down, {} }, { Qt::Key_T, {} } });
+    f.samples->UpDown14->setValue(5);
+    f.samples->CopyButton->click();
+    EXPECT_EQ(f.w->SampleNumber, 5);
+    EXPECT_EQ(f.sample(5), f.sample(1));
+    f.samples->Unloop(1);
+    EXPECT_EQ(f.sample(5).Length, 6);
+    EXPECT_EQ(f.sample(5).Loop, 4);
+    EXPECT_TRUE(f.sample(5).Ticks[4].ToneOn);
+    f.w->DoUndo(1, true); // unloop
+    f.w->DoUndo(1, true); // copy
+    EXPECT_EQ(f.w->Module->sample(5), nullptr);
+    // A right click on "Copy to:" takes the test line's sample.
+    f.samples->UpDown6->setValue(7);
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(2, 2));
+    QApplication::sendEvent(f.samples->UpDown14, &menu);
+    EXPECT_EQ(f.samples->UpDown14->value(), 7);
+}
+
+TEST(InstrumentFiles, SampleAndOrnamentRoundTripThroughTextFiles)
+{
+    PageFrame f;
+    f.showSamples();
+    f.longSample();
+    press(f.list(),
+        { { Qt::Key_T, {} }, { Qt::Key_End, {} }, { Qt::Key_Left, {} }, { Qt::Key_C, {} },
+            { Qt::Key_Down, {} }, { Qt::Key_N, {} } });
+    const TSample written = f.sample();
+    const QString sampleFile = f.path("one.txt");
+    EXPECT_EQ(f.samples->SaveSample(sampleFile), "");
+    // The file is what the text format writes for the sample.
+    const FileReadResult bytes = ReadWholeFile(sampleFile.toStdString());
+    EXPECT_EQ(bytes.bytes, SampleFileText(&written, false));
+    f.samples->UpDown6->setValue(2);
+    EXPECT_EQ(f.samples->LoadSample(sampleFile), "");
+    EXPECT_EQ(f.sample(2), written);
+    f.w->DoUndo(1, true);
+    EXPECT_EQ(f.w->Module->sample(2), nullptr);
+    // A file without a sample changes nothing and says so.
+    ASSERT_EQ(WriteFileAtomically(f.path("bad.txt").toStdString(), "nothing here\r\n"), "");
+    EXPECT_EQ(f.samples->LoadSample(f.path("bad.txt")), "Sample data not found");
+    EXPECT_EQ(f.w->Module->sample(2), nullptr);
+
+    f.showOrnaments();
+    f.ornaments->UpDown11->setValue(3);
+    press(f.grid(),
+        { { Qt::Key_Down, {} }, { Qt::Key_1, {} }, { Qt::Key_2, {} }, { Qt::Key_Down, {} }, { Qt::Key_7, {} },
+            { Qt::Key_Space, {} } });
+    const TOrnament orn = *f.w->Module->ornament(1);
+    EXPECT_EQ(orn.Steps[1], 12);
+    EXPECT_EQ(orn.Steps[2], -7);
+    const QString ornFile = f.path("orn.txt");
+    EXPECT_EQ(f.ornaments->SaveOrnament(ornFile), "");
+    EXPECT_EQ(ReadWholeFile(ornFile.toStdString()).bytes, OrnamentFileText(&orn));
+    f.ornaments->UpDown9->setValue(4);
+    EXPECT_EQ(f.ornaments->LoadOrnament(ornFile), "");
+    EXPECT_EQ(*f.w->Module->ornament(4), orn);
+    ASSERT_EQ(WriteFileAtomically(f.path("badorn.txt").toStdString(), "[Ornament]\r\n[Sample]\r\n"), "");
+    EXPECT_EQ(f.ornaments->LoadOrnament(f.path("badorn.txt")), "Bad file structure");
+    EXPECT_EQ(*f.w->Module->ornament(4), orn);
+}
+
+TEST(OrnamentsPage, GridKeysMoveScrollAndEdit)
+{
+    PageFrame f;
+    f.showOrnaments();
+    TOrnaments* g = f.grid();
+    f.ornaments->UpDown11->setValue(255);
+    // Up from row 0 of the first column scrolls nowhere; Right moves a column.
+    press(g, { { Qt::Key_Up, {} }, { Qt::Key_Right, {} }, { Qt::Key_Up, {} } });
+    EXPECT_EQ(g->CaretStep, 15);
+    EXPECT_EQ(g->caretColumn(), 0);
+    EXPECT_EQ(g->caretRow(), 15);
+    // Ctrl+End: the last step with the grid scrolled to its end.
+    press(g, { { Qt::Key_End, Qt::ControlModifier } });
+    EXPECT_EQ(g->CaretStep, 254);
+    EXPECT_EQ(g->FirstStep, TOrnaments::LastFirstStep);
+    press(g, { { Qt::Key_Down, {} } });
+    EXPECT_EQ(g->CaretStep, 254);
+    press(g, { { Qt::Key_9, {} }, { Qt::Key_Minus, {} } });
+    EXPECT_EQ(f.w->Module->ornament(1)->Steps[254], -9);
+    // Digits stop at 96; Shift+End and Shift+Home set length and loop.
+    press(g, { { Qt::Key_Home, Qt::ControlModifier }, { Qt::Key_9, {} }, { Qt::Key_7, {} } });
+    EXPECT_EQ(f.w->Module->ornament(1)->Steps[0], 7);
+    press(g,
+        { { Qt::Key_Down, {} }, { Qt::Key_Down, {} }, { Qt::Key_End, Qt::ShiftModifier }, { Qt::Key_Up, {} },
+            { Qt::Key_Home, Qt::ShiftModifier } });
+    EXPECT_EQ(f.w->Module->ornament(1)->Length, 3);
+    EXPECT_EQ(f.w->Module->ornament(1)->Loop, 1);
+    EXPECT_EQ(f.ornaments->LengthLabel->text(), "3");
+    EXPECT_EQ(g->cellText(1), "01]+00 ");
+    EXPECT_EQ(g->cellText(0), "00|+07 ");
+    // Steps from the length on take no digits.
+    press(g, { { Qt::Key_Down, {} }, { Qt::Key_Down, {} }, { Qt::Key_5, {} } });
+    EXPECT_EQ(f.w->Module->ornament(1)->Steps[3], 0);
+    // Undo walks back with the caret cell.
+    f.w->DoUndo(1, true);
+    f.w->DoUndo(1, true);
+    EXPECT_EQ(f.w->Module->ornament(1)->Length, 255);
+    f.w->DoUndo(1, true);
+    EXPECT_EQ(f.w->Module->ornament(1)->Steps[0], 9);
+    EXPECT_EQ(g->CaretStep, 0);
+}
+
+TEST(OrnamentsPage, MidiChordBecomesTheOrnament)
+{
+    PageFrame f;
+    f.showOrnaments();
+    for (int n : { 36, 40, 43 })
+        f.ornaments->OrnamentsMidiNoteOn(n);
+    for (int n : { 40, 36 })
+        f.ornaments->OrnamentsMidiNoteOff(n);
+    EXPECT_EQ(f.w->Module->ornament(1), nullptr); // one note still held
+    f.ornaments->OrnamentsMidiNoteOff(43);
+    const TOrnament* o = f.w->Module->ornament(1);
+    ASSERT_NE(o, nullptr);
+    EXPECT_EQ(o->Length, 3);
+    EXPECT_EQ(o->Loop, 0);
+    EXPECT_EQ(o->Steps[0], 0);
+    EXPECT_EQ(o->Steps[1], 4);
+    EXPECT_EQ(o->Steps[2], 7);
+    // Two notes are not a chord.
+    f.ornaments->UpDown9->setValue(2);
+    f.ornaments->OrnamentsMidiNoteOn(30);
+    f.ornaments->OrnamentsMidiNoteOn(33);
+    f.ornaments->OrnamentsMidiNoteOff(30);
+    f.ornaments->OrnamentsMidiNoteOff(33);
+    EXPECT_EQ(f.w->Module->ornament(2), nullptr);
+}
+
+bool waitFor(const std::function<bool()>& done, int ms = 5000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < ms)
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    return done();
+}
+
+TEST(TestLines, HeldKeyPlaysOnTheTestChannelAndItsReleasePauses)
+{
+    PageFrame f;
+    f.showSamples();
+    PlaybackLink* link = f.form->playbackLink();
+    TTestLine* line = f.samples->testLine();
+    // Z is the octave's C: passed from the sample list to the test line.
+    QTest::keyPress(f.list(), Qt::Key_Z);
+    ASSERT_TRUE(link->playing());
+    EXPECT_EQ(link->mode(), PlayMode::Line);
+    EXPECT_FALSE(link->wave().Paused());
+    EXPECT_EQ(f.w->Module->pattern(TestPattern)->Lines[1].Channel[0].Note, 36); // C-4
+    EXPECT_NE(line->HeldKey, 0);
+    // Auto-repeat of the held key does not restart the note.
+    const int held = line->HeldKey;
+    QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Z, Qt::NoModifier, "z", true);
+    QApplication::sendEvent(f.list(), &repeat);
+    EXPECT_EQ(line->HeldKey, held);
+    QTest::keyRelease(f.list(), Qt::Key_Z);
+    EXPECT_EQ(line->HeldKey, 0);
+    EXPECT_TRUE(link->playing()); // the device stays open
+    EXPECT_TRUE(link->wave().Paused()); // the sound stopped at once
+    // The next note (Shift: an octave up) plays again without reopening.
+    QTest::keyPress(line, Qt::Key_Z, Qt::ShiftModifier);
+    line->CaretColumn = 8;
+    QTest::keyRelease(line, Qt::Key_Z, Qt::ShiftModifier);
+    line->setFocus();
+    QTest::keyPress(line, Qt::Key_Z, Qt::ShiftModifier);
+    EXPECT_FALSE(link->wave().Paused());
+    EXPECT_EQ(f.w->Module->pattern(TestPattern)->Lines[1].Channel[0].Note, 48);
+    QTest::keyRelease(line, Qt::Key_Z, Qt::ShiftModifier);
+    f.form->StopPlayback();
+    // Typing a sample on the test line makes it the page's sample.
+    line->CaretColumn = 12;
+    QTest::keyClick(line, Qt::Key_5);
+    EXPECT_EQ(f.w->SampleNumber, 5);
+    EXPECT_EQ(f.samples->UpDown6->value(), 5);
+    f.form->StopPlayback();
+    EXPECT_FALSE(f.w->Modified); // test lines are saved nowhere
+}
+
+TEST(TestLines, ASongPlayIsNeverInterrupted)
+{
+    PageFrame f;
+    auto song = test::smallSong();
+    const QString path = f.path("song.zk2");
+    ASSERT_TRUE(SaveModuleFile(path.toStdString(), *song, nullptr, SaveFormat::Text).ok);
+    TMDIChild* w = f.form->CreateModuleWindow(path);
+    ASSERT_NE(w, nullptr);
+    f.form->PlayFromStart();
+    ASSERT_TRUE(f.form->isPlaying());
+    w->PageControl1->setCurrentIndex(2);
+    TTestLine* line = w->ornamentsPage()->testLine();
+    line->CaretColumn = 8;
+    const uint8_t before = w->Module->pattern(TestPattern)->Lines[0].Channel[0].Note;
+    QTest::keyPress(line, Qt::Key_M);
+    EXPECT_EQ(f.form->playbackLink()->mode(), PlayMode::Song);
+    EXPECT_EQ(w->Module->pattern(TestPattern)->Lines[0].Channel[0].Note, before);
+    QTest::keyRelease(line, Qt::Key_M);
+    EXPECT_FALSE(f.form->playbackLink()->wave().Paused());
+    // Editing a sample while the song plays goes on (the player reads it whole).
+    w->PageControl1->setCurrentIndex(1);
+    w->samplesPage()->UpDown7->setValue(8);
+    press(w->samplesPage()->list(),
+        { { Qt::Key_T, {} }, { Qt::Key_End, {} }, { Qt::Key_Left, {} }, { Qt::Key_F, {} } });
+    EXPECT_EQ(w->Module->sample(1)->Ticks[0].Amplitude, 15);
+    EXPECT_TRUE(f.form->isPlaying());
+    f.form->StopPlayback();
+}
+
+// A stand-in generator: a shell script in the test's folder.
+QString standIn(const test::Frame& f, const char* name, const QString& body)
+{
+    const QString path = f.path(name);
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(("#!/bin/sh\n" + body + "\n").toUtf8());
+    file.close();
+    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return path;
+}
+
+TEST(OrnamentGenerator, ProtocolWithOurGeneratorAndBrokenStandIns)
+{
+    PageFrame f;
+    f.showOrnaments();
+    OrnamentsPage* page = f.ornaments;
+    struct Restore {
+        ~Restore()
+        {
+            OrnamentsPage::GeneratorProgram.clear();
+            OrnamentsPage::GeneratorTimeLimitMs = 5 * 60 * 1000;
+        }
+    } restore;
+    auto run = [&] {
+        page->OrGen->click();
+        page->OrGen->click(); // a second click during the run does nothing
+        return waitFor([&] { return !page->generatorRunning(); }, 10000);
+    };
+
+    OrnamentsPage::GeneratorProgram = QString(ZK_BINARY_DIR) + "/orgen";
+    ASSERT_TRUE(QFile::exists(OrnamentsPage::GeneratorProgram));
+    QString exchange;
+    page->OrGen->click();
+    EXPECT_TRUE(f.w->PluginRunning);
+    EXPECT_FALSE(page->OrGen->isEnabled());
+    EXPECT_FALSE(f.w->FormCloseQuery()); // the window stays while it runs
+    ASSERT_TRUE(waitFor([&] { return !page->generatorRunning(); }, 10000));
+    EXPECT_TRUE(page->OrGen->isEnabled());
+    EXPECT_FALSE(f.w->PluginRunning);
+    const TOrnament* o = f.w->Module->ornament(1);
+    ASSERT_NE(o, nullptr);
+    EXPECT_EQ(o->Length, 3);
+    EXPECT_EQ(o->Steps[1], 4);
+    EXPECT_EQ(o->Steps[2], 7);
+    EXPECT_TRUE(f.messages.texts.isEmpty()) << f.messages.texts.join("; ").toStdString();
+    ASSERT_GT(f.w->editor().undo.count(), 0u);
+    EXPECT_EQ(f.w->editor().undo.entry(f.w->editor().undo.count() - 1).Kind, UndoKind::GeneratedOrnament);
+    f.w->DoUndo(1, true);
+    EXPECT_EQ(f.w->Module->ornament(1), nullptr);
+    const auto undoCount = f.w->editor().undo.count();
+
+    struct Case {
+        const char* name;
+        QString program;
+        QString message; // empty: any system text
+        int limitMs = 10000;
+    } cases[] = {
+        { "missing", f.path("no-such-orgen"), QString() },
+        { "fails without an answer", standIn(f, "fails.sh", "exit 3"), QString() },
+        { "crashes", standIn(f, "crash.sh", "kill -SEGV $$"), "Plug-in communication error: no answer." },
+        { "hangs past its limit", standIn(f, "hang.sh", "exec sleep 30"),
+            "Plug-in communication error: no answer.", 300 },
+        { "answers garbage", standIn(f, "garbage.sh", "printf '[Ornament]\\r\\n[Pattern]\\r\\n' > \"$1\""),
+            "Bad file structure" },
+    };
+    for (const auto& c : cases) {
+        f.messages.texts.clear();
+        OrnamentsPage::GeneratorProgram = c.program;
+        OrnamentsPage::GeneratorTimeLimitMs = c.limitMs;
+        ASSERT_TRUE(run()) << c.name;
+        EXPECT_EQ(f.w->Module->ornament(1), nullptr) << c.name; // nothing changed
+        EXPECT_EQ(f.w->editor().undo.count(), undoCount) << c.name;
+        EXPECT_TRUE(page->OrGen->isEnabled()) << c.name;
+        EXPECT_FALSE(f.w->PluginRunning) << c.name;
+        if (std::string(c.name) == "fails without an answer")
+            EXPECT_TRUE(f.messages.texts.isEmpty()) << c.name; // no file: nothing to load
+        else if (c.message.isEmpty())
+            EXPECT_EQ(f.messages.texts.size(), 1) << c.name;
+        else
+            EXPECT_EQ(f.messages.texts, QStringList { c.message }) << c.name;
+    }
+}
+
+// Pictures of both pages with a real module, for the build folder. Skipped
+// without the corpus.
+TEST(InstrumentPages, Screenshots)
+{
+    const QString corpus = "/work/shared/corpus/pt3";
+    const QStringList files = QDir(corpus).entryList({ "*.pt3" }, QDir::Files, QDir::Name);
+    if (files.isEmpty())
+        GTEST_SKIP() << "no corpus";
+    test::Frame f;
+    f.form->resize(1100, 900);
+    TMDIChild* w = f.form->CreateModuleWindow(QDir(corpus).filePath(files.front()));
+    ASSERT_NE(w, nullptr);
+    // The first sample and ornament with more than one tick or step.
+    for (int n = MaxSample; n >= 1; --n)
+        if (const TSample* s = w->Module->sample(n); s && s->Length > 1)
+            w->samplesPage()->UpDown6->setValue(n);
+    for (int n = MaxOrnament; n >= 1; --n)
+        if (const TOrnament* o = w->Module->ornament(n); o && o->Length > 1)
+            w->ornamentsPage()->UpDown9->setValue(n);
+    w->PageControl1->setCurrentIndex(1);
+    w->samplesPage()->list()->setFocus();
+    QApplication::processEvents();
+    EXPECT_TRUE(f.form->grab().save(QString(ZK_BINARY_DIR) + "/samples_page.png"));
+    w->PageControl1->setCurrentIndex(2);
+    w->ornamentsPage()->grid()->setFocus();
+    QApplication::processEvents();
+    EXPECT_TRUE(f.form->grab().save(QString(ZK_BINARY_DIR) + "/ornaments_page.png"));
+}
+
+} // namespace
+} // namespace zk

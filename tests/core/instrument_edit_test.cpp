@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <functional>
+#include <random>
 #include <thread>
 
 #include "core/instrument_edit.h"
@@ -353,6 +354,73 @@ TEST(InstrumentUndo, EveryKindUndoesAndRedoesToIdenticalModules)
         f.redoAll();
         EXPECT_TRUE(sameInstruments(*f.module, *edited)) << name;
     }
+}
+
+// Thousands of random sample and ornament edits: a full undo gives back the
+// original instruments, a full redo the edited ones.
+TEST(InstrumentUndo, RandomEditsUndoAndRedoCompletely)
+{
+    Fixture f;
+    std::mt19937 rng(2024);
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    const auto original = CloneModule(*f.module);
+    for (int i = 0; i < 3000; ++i) {
+        const int n = pick(1, 4), o = pick(1, 3);
+        switch (pick(0, 8)) {
+        case 0:
+        case 1: {
+            TSampleTick t;
+            int typed = -1;
+            t.Amplitude = static_cast<uint8_t>(pick(0, 15));
+            sampleDigit(t, pick(4, 19), pick(0, 15), typed, pick(0, 1));
+            sampleSpace(t, pick(0, 20));
+            f.edit.SetSampleTick(n, pick(0, 63), t);
+            break;
+        }
+        case 2:
+            f.edit.SetSampleLength(n, pick(1, 64));
+            break;
+        case 3:
+            f.edit.SetSampleLoop(n, pick(0, 63));
+            break;
+        case 4: {
+            const TSample* s = f.module->sample(n);
+            TSample copy = s ? *s : TSample {};
+            if (pick(0, 2) == 0  ? insertSampleTick(copy, pick(0, 63))
+                    : pick(0, 1) ? deleteSampleTick(copy, pick(0, 63))
+                                 : unloopSample(copy, pick(0, 3)))
+                f.edit.ReplaceSample(n, std::make_unique<TSample>(copy));
+            break;
+        }
+        case 5:
+            f.edit.SetOrnamentStep(o, pick(0, 254), pick(-96, 96));
+            break;
+        case 6:
+            if (pick(0, 1))
+                f.edit.SetOrnamentLength(o, pick(1, 255));
+            else
+                f.edit.SetOrnamentLoop(o, pick(0, 254));
+            break;
+        case 7:
+            if (pick(0, 1))
+                f.edit.CopySample(n, pick(1, 4));
+            else
+                f.edit.CopyOrnament(o, pick(1, 3));
+            break;
+        case 8: {
+            const TOrnament* orn = f.module->ornament(o);
+            TOrnament copy = orn ? *orn : TOrnament {};
+            if (pick(0, 1) ? insertOrnamentStep(copy, pick(0, 254)) : deleteOrnamentStep(copy, pick(0, 254)))
+                f.edit.ReplaceOrnament(o, std::make_unique<TOrnament>(copy));
+            break;
+        }
+        }
+    }
+    const auto edited = CloneModule(*f.module);
+    f.undoAll();
+    EXPECT_TRUE(sameInstruments(*f.module, *original));
+    f.redoAll();
+    EXPECT_TRUE(sameInstruments(*f.module, *edited));
 }
 
 TEST(InstrumentUndo, EntriesCarryTheirEditorViews)

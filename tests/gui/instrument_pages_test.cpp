@@ -24,6 +24,8 @@
 #include "editor/sample_editor.h"
 #include "editor/samples_page.h"
 #include "editor/test_line.h"
+#include "editor/text_rows.h"
+#include "editor/tracks_view.h"
 #include "formats/file_io.h"
 #include "formats/module_loader.h"
 #include "formats/text_module.h"
@@ -231,6 +233,61 @@ TEST(SamplesPage, UndoBringsBackTheSampleAndItsView)
     f.w->DoUndo(2, true);
     EXPECT_EQ(f.w->Module->sample(3)->Length, 1);
     EXPECT_EQ(f.samples->UpDown7->value(), 1);
+}
+
+TEST(SamplesPage, MouseSetsVolumesTogglesAndLoopRanges)
+{
+    PageFrame f;
+    f.showSamples();
+    TSamples* l = f.list();
+    const CharCell cell = measureCell(l->font());
+    auto at = [&](int textColumn, int row) {
+        return QPoint((3 + textColumn) * cell.width + cell.width / 2, row * cell.height + cell.height / 2);
+    };
+    // A right click on the volume bar of a grey row extends the sample to it.
+    QTest::mouseClick(l, Qt::RightButton, {}, at(21 + 11, 3));
+    EXPECT_EQ(f.sample().Length, 4);
+    EXPECT_EQ(f.tick(3).Amplitude, 11);
+    // On the tone mask it toggles; on a grey row it changes nothing.
+    QTest::mouseClick(l, Qt::RightButton, {}, at(0, 1));
+    EXPECT_TRUE(f.tick(1).ToneOn);
+    QTest::mouseClick(l, Qt::RightButton, {}, at(0, 9));
+    EXPECT_FALSE(f.tick(9).ToneOn);
+    EXPECT_EQ(f.sample().Length, 4);
+    // A left click on a tone digit puts the caret on the tone field.
+    QTest::mouseClick(l, Qt::LeftButton, {}, at(6, 2));
+    EXPECT_EQ(l->CaretRow, 2);
+    EXPECT_EQ(l->CaretColumn, 5);
+    // A right drag upwards over the text marks the loop range.
+    QTest::mousePress(l, Qt::RightButton, {}, at(11 + 1, 6));
+    QMouseEvent move(QEvent::MouseMove, at(12, 2), l->mapToGlobal(at(12, 2)), Qt::NoButton, Qt::RightButton,
+        Qt::NoModifier);
+    QApplication::sendEvent(l, &move);
+    QTest::mouseRelease(l, Qt::RightButton, {}, at(12, 2));
+    EXPECT_EQ(f.sample().Length, 7);
+    EXPECT_EQ(f.sample().Loop, 2);
+    EXPECT_EQ(f.samples->UpDown8->value(), 2);
+    EXPECT_EQ(f.samples->UpDown7->value(), 7);
+}
+
+TEST(SamplesPage, WindowKeysFocusTheEditors)
+{
+    PageFrame f;
+    f.w->focusTracks();
+    QTest::keyClick(f.w->tracks(), Qt::Key_1, Qt::ControlModifier);
+    EXPECT_EQ(f.w->PageControl1->currentIndex(), 1);
+    EXPECT_TRUE(f.list()->hasFocus() || !f.w->isActiveWindow());
+    QTest::keyClick(f.list(), Qt::Key_2, Qt::ControlModifier);
+    EXPECT_EQ(f.w->PageControl1->currentIndex(), 2);
+    // Ctrl+Numpad + and - choose the next and previous sample.
+    f.w->PageControl1->setCurrentIndex(1);
+    QTest::keyClick(f.list(), Qt::Key_Plus, Qt::ControlModifier | Qt::KeypadModifier);
+    EXPECT_EQ(f.w->SampleNumber, 2);
+    QTest::keyClick(f.list(), Qt::Key_Minus, Qt::ControlModifier | Qt::KeypadModifier);
+    EXPECT_EQ(f.w->SampleNumber, 1);
+    // The column help reaches the status bar and the hint.
+    QTest::keyClick(f.list(), Qt::Key_End);
+    EXPECT_EQ(f.list()->toolTip(), "+ Volume up, - Volume down, _ without volume shift.");
 }
 
 TEST(SamplesPage, CopyToAndUnloop)

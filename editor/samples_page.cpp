@@ -291,8 +291,17 @@ QString SamplesPage::LoadSample(const QString& file)
     if (!r.ok())
         return QString::fromStdString(r.error);
     SampleFileResult s = ReadSampleFile(r.bytes, editorGlobals().DecBaseNoise);
-    if (!s.Sample)
-        return QString::fromStdString(s.Error);
+    if (!s.Sample) {
+        QString error = QString::fromStdString(s.Error);
+        // A structure error stands on the line after "[Sample]", as the module loader says it.
+        const QList<QByteArray> lines = QByteArray::fromStdString(r.bytes).split('\n');
+        for (qsizetype i = 0; i < lines.size(); ++i)
+            if (lines[i].trimmed().toUpper() == "[SAMPLE]") {
+                error += QString(" (line: %1)").arg(i + 2);
+                break;
+            }
+        return error;
+    }
     owner_->editor().ReplaceSample(owner_->SampleNumber, std::move(s.Sample));
     ShowSamStats();
     return {};

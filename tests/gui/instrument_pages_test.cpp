@@ -338,6 +338,9 @@ TEST(InstrumentFiles, SampleAndOrnamentRoundTripThroughTextFiles)
     ASSERT_EQ(WriteFileAtomically(f.path("bad.txt").toStdString(), "nothing here\r\n"), "");
     EXPECT_EQ(f.samples->LoadSample(f.path("bad.txt")), "Sample data not found");
     EXPECT_EQ(f.w->Module->sample(2), nullptr);
+    ASSERT_EQ(WriteFileAtomically(f.path("empty.txt").toStdString(), "\r\n[Sample]\r\n[Ornament]\r\n"), "");
+    EXPECT_EQ(f.samples->LoadSample(f.path("empty.txt")), "Bad sample structure (line: 3)");
+    EXPECT_EQ(f.w->Module->sample(2), nullptr);
 
     f.showOrnaments();
     f.ornaments->UpDown11->setValue(3);

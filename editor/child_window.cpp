@@ -948,6 +948,8 @@ void TMDIChild::redrawAll()
     if (g.linesChanged)
         tracks_->resetLines(g.TrackNumberOfLines);
     tracks_->update();
+    samples_->refreshLook();
+    ornaments_->refreshLook();
     AutoResizeForm();
     UpdateSpeedBPM();
 }

@@ -59,10 +59,10 @@ QString TOrnaments::cellText(int step) const
 {
     const NotationSettings n = currentNotation();
     char number[32];
-    if (n.DecBaseLines && step >= 100)
-        std::snprintf(number, sizeof number, "@%d%02d", step / 100, step % 100);
-    else if (n.DecBaseLines)
-        std::snprintf(number, sizeof number, "%02d", step);
+    // Decimal step numbers take three digits, so that every cell of the grid
+    // keeps one width.
+    if (n.DecBaseLines)
+        std::snprintf(number, sizeof number, "%03d", step);
     else
         std::snprintf(number, sizeof number, "%02X", step);
     const TOrnament* o = ornament();
@@ -390,6 +390,14 @@ void TOrnaments::paintEvent(QPaintEvent*)
     }
     if (hasFocus())
         invertCells(p, cell_, caretRow(), caretColumn() * w + w - 4, 3);
+}
+
+void TOrnaments::applyFont()
+{
+    setFont(editorGlobals().patternFont);
+    cell_ = measureCell(font());
+    updateGeometry();
+    update();
 }
 
 } // namespace zk

@@ -42,6 +42,9 @@ public:
     void setView(int caretStep, int firstStep);
     static std::vector<int8_t>& copyBuffer();
 
+    // The editor font and notation settings changed: measure again and redraw.
+    void applyFont();
+
 signals:
     void ornamentShapeChanged();
     void neighbourRequested(int delta);

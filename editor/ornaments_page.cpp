@@ -172,6 +172,12 @@ void OrnamentsPage::entered()
     testLine_->update();
 }
 
+void OrnamentsPage::refreshLook()
+{
+    testLine_->applyFont();
+    grid_->applyFont();
+}
+
 void OrnamentsPage::ChangeOrnament(int n, bool resetView)
 {
     if (n < 1 || n > MaxOrnament)

@@ -47,6 +47,8 @@ public:
     void OrnamentsMidiNoteOn(int note);
     void OrnamentsMidiNoteOff(int note);
     void entered();
+    // Fonts or notation settings changed.
+    void refreshLook();
 
     // "OrGen": runs the generator without waiting; a second click while it
     // runs does nothing. The program is "orgen" beside ours unless set.

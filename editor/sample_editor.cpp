@@ -588,4 +588,12 @@ void TSamples::paintEvent(QPaintEvent*)
         invertCells(p, cell_, CaretRow - FirstRow, Prefix + CaretColumn, sampleCaretWidth(CaretColumn));
 }
 
+void TSamples::applyFont()
+{
+    setFont(editorGlobals().patternFont);
+    cell_ = measureCell(font());
+    updateGeometry();
+    update();
+}
+
 } // namespace zk

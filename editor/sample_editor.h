@@ -43,6 +43,9 @@ public:
     // The copy buffer shared by all editor windows (Ctrl+Insert, Shift+Insert).
     static std::vector<TSampleTick>& copyBuffer();
 
+    // The editor font and notation settings changed: measure again and redraw.
+    void applyFont();
+
 signals:
     // The length or loop changed: the page's boxes and statistics follow.
     void sampleShapeChanged();

@@ -183,6 +183,13 @@ void SamplesPage::entered()
     testLine_->update();
 }
 
+void SamplesPage::refreshLook()
+{
+    testLine_->applyFont();
+    list_->applyFont();
+    list_->setVisibleRows(std::max(16, editorGlobals().TrackNumberOfLines - 4));
+}
+
 void SamplesPage::ChangeSample(int n, bool resetView)
 {
     if (n < 1 || n > MaxSample)

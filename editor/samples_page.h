@@ -46,6 +46,8 @@ public:
     void SamplesMidiNoteOff(int note);
     // Entering the page: the test line takes the focus on its sample column.
     void entered();
+    // Fonts, line count or notation settings changed.
+    void refreshLook();
 
     // Controls, named as the window's layout names them (objectName too).
     QSpinBox* UpDown6 = nullptr; // sample 1..31 (Edit5)

@@ -303,4 +303,12 @@ void TTestLine::mousePressEvent(QMouseEvent* e)
     update();
 }
 
+void TTestLine::applyFont()
+{
+    setFont(editorGlobals().patternFont);
+    cell_ = measureCell(font());
+    updateGeometry();
+    update();
+}
+
 } // namespace zk

@@ -44,6 +44,9 @@ public:
     void setSample(int n);
     void setOrnament(int n);
 
+    // The editor font and notation settings changed: measure again and redraw.
+    void applyFont();
+
 signals:
     // A non-zero sample typed on the Samples page's line / ornament on the Ornaments page's.
     void sampleChosen(int n);

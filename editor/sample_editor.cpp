@@ -38,6 +38,7 @@ TSamples::TSamples(TMDIChild* owner, TTestLine* testLine, QWidget* parent)
 {
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed); // exactly its rows of characters
     setFont(editorGlobals().patternFont);
     cell_ = measureCell(font());
     setToolTip(QString::fromStdString(sampleColumnHelp(0)));

@@ -53,6 +53,7 @@ TTestLine::TTestLine(TMDIChild* owner, int testLine, QWidget* parent)
 {
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed); // exactly its rows of characters
     setFont(editorGlobals().patternFont);
     cell_ = measureCell(font());
     CaretColumn = testLine == 1 ? 12 : 14;

@@ -27,6 +27,7 @@
 #include "editor/text_rows.h"
 #include "editor/tracks_view.h"
 #include "formats/file_io.h"
+#include "formats/load_context.h"
 #include "formats/module_loader.h"
 #include "formats/text_module.h"
 #include "gui_support.h"
@@ -602,7 +603,17 @@ TEST(InstrumentPages, Screenshots)
         GTEST_SKIP() << "no corpus";
     test::Frame f;
     f.form->resize(1100, 900);
-    TMDIChild* w = f.form->CreateModuleWindow(QDir(corpus).filePath(files.front()));
+    // The first module (of a few) with an ornament, else the first one.
+    TMDIChild* w = nullptr;
+    for (qsizetype i = 0; i < std::min<qsizetype>(files.size(), 12) && !w; ++i) {
+        LoadContext ctx;
+        const LoadResult loaded = LoadModuleFile(QDir(corpus).filePath(files[i]).toStdString(), ctx);
+        for (int n = 1; loaded.module && n <= MaxOrnament && !w; ++n)
+            if (const TOrnament* o = loaded.module->ornament(n); o && o->Length > 1)
+                w = f.form->CreateModuleWindow(QDir(corpus).filePath(files[i]));
+    }
+    if (!w)
+        w = f.form->CreateModuleWindow(QDir(corpus).filePath(files.front()));
     ASSERT_NE(w, nullptr);
     // The first sample and ornament with more than one tick or step.
     for (int n = MaxSample; n >= 1; --n)

@@ -8,10 +8,13 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QInputDialog>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTimer>
 
 #include <functional>
 
@@ -314,6 +317,53 @@ TEST(SamplesPage, CopyToAndUnloop)
     QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(2, 2));
     QApplication::sendEvent(f.samples->UpDown14, &menu);
     EXPECT_EQ(f.samples->UpDown14->value(), 7);
+}
+
+// Answers the next input dialogs with `answers` in turn; an empty answer cancels.
+void answerInputs(QStringList answers, QStringList* labels)
+{
+    auto* timer = new QTimer;
+    timer->setInterval(20);
+    auto last = std::make_shared<QPointer<QInputDialog>>();
+    QObject::connect(timer, &QTimer::timeout, [timer, answers, labels, last]() mutable {
+        auto* d = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+        if (!d || d == *last)
+            return;
+        *last = d;
+        labels->append(d->labelText());
+        const QString a = answers.takeFirst();
+        if (a.isEmpty()) {
+            d->reject();
+        } else {
+            d->setTextValue(a);
+            d->accept();
+        }
+        if (answers.isEmpty()) {
+            timer->stop();
+            timer->deleteLater();
+        }
+    });
+    timer->start();
+}
+
+TEST(SamplesPage, UnloopAsksUntilItGetsANumber)
+{
+    PageFrame f;
+    f.showSamples();
+    f.samples->UpDown7->setValue(4);
+    f.samples->UpDown8->setValue(2);
+    QStringList labels;
+    answerInputs({ "two", "1" }, &labels);
+    f.samples->UnloopButton->click();
+    ASSERT_EQ(labels.size(), 2);
+    EXPECT_EQ(labels[0], "Enter unloop count. 0 for unloop til the end of the sample.");
+    EXPECT_EQ(f.sample().Length, 6);
+    EXPECT_EQ(f.sample().Loop, 4);
+    labels.clear();
+    answerInputs({ "" }, &labels); // cancelled: nothing happens
+    f.samples->UnloopButton->click();
+    EXPECT_EQ(labels.size(), 1);
+    EXPECT_EQ(f.sample().Length, 6);
 }
 
 TEST(InstrumentFiles, SampleAndOrnamentRoundTripThroughTextFiles)

@@ -119,7 +119,7 @@ OrnamentsPage::OrnamentsPage(TMDIChild* owner, QWidget* parent)
     side->addWidget(info);
     side->addStretch();
     auto* body = new QHBoxLayout;
-    body->addWidget(grid_);
+    body->addWidget(grid_, 0, Qt::AlignTop);
     body->addLayout(side);
     body->addStretch();
     auto* v = new QVBoxLayout(this);

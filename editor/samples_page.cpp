@@ -120,7 +120,7 @@ SamplesPage::SamplesPage(TMDIChild* owner, QWidget* parent)
     side->addStretch();
 
     auto* body = new QHBoxLayout;
-    body->addWidget(list_);
+    body->addWidget(list_, 0, Qt::AlignTop);
     body->addLayout(side);
     body->addStretch();
     auto* v = new QVBoxLayout(this);

@@ -524,8 +524,15 @@ void TSamples::mouseMoveEvent(QMouseEvent* e)
     if (!dragMoved_ && std::abs(y - dragStartY_) < 7)
         return;
     dragMoved_ = true;
-    if (row == dragRow_ && dragMoved_ && row != dragStartRow_)
+    if (row == dragRow_ && row != dragStartRow_)
         return;
+    applyLoopDrag(row);
+}
+
+void TSamples::applyLoopDrag(int row)
+{
+    ModuleEditor& edit = owner_->editor();
+    const int n = sampleNumber();
     dragRow_ = row;
     bool changed = false;
     if (row > dragStartRow_) {
@@ -551,6 +558,10 @@ void TSamples::mouseReleaseEvent(QMouseEvent* e)
 void TSamples::wheelEvent(QWheelEvent* e)
 {
     const int steps = e->angleDelta().y() > 0 ? -1 : 1;
+    if (drag_ == Drag::Loop && dragMoved_ && (e->buttons() & Qt::RightButton)) {
+        applyLoopDrag(std::clamp(dragRow_ + steps, 0, MaxSampleLength - 1)); // the drag end moves a row
+        return;
+    }
     FirstRow = std::clamp(FirstRow + steps, 0, std::max(0, MaxSampleLength - VisibleRows));
     update();
 }

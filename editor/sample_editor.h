@@ -74,6 +74,8 @@ private:
     void replaceWith(const TSample& s);
     bool noteToOffsets(QKeyEvent* e);
     void rightClick(int row, int textColumn);
+    // A right-button drag over the text at `row`: the loop range from the start row.
+    void applyLoopDrag(int row);
     int rowAt(int y) const;
     int textColumnAt(int x) const;
 

@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTimer>
 
@@ -292,6 +293,7 @@ TEST(SamplesPage, WindowKeysFocusTheEditors)
     // The column help reaches the status bar and the hint.
     QTest::keyClick(f.list(), Qt::Key_End);
     EXPECT_EQ(f.list()->toolTip(), "+ Volume up, - Volume down, _ without volume shift.");
+    EXPECT_EQ(f.form->statusBar()->currentMessage(), f.list()->toolTip());
 }
 
 TEST(SamplesPage, CopyToAndUnloop)
@@ -528,6 +530,24 @@ TEST(TestLines, HeldKeyPlaysOnTheTestChannelAndItsReleasePauses)
     EXPECT_EQ(f.samples->UpDown6->value(), 5);
     f.form->StopPlayback();
     EXPECT_FALSE(f.w->Modified); // test lines are saved nowhere
+}
+
+TEST(TestLines, EditingKeysStopTheNoteUnlessTestForever)
+{
+    for (const bool always : { false, true }) {
+        PageFrame f;
+        f.form->TestForever = always;
+        f.showSamples();
+        f.longSample();
+        PlaybackLink* link = f.form->playbackLink();
+        QTest::keyPress(f.list(), Qt::Key_Z);
+        ASSERT_TRUE(link->playing());
+        QTest::keyClick(f.list(), Qt::Key_T); // an editing key without Shift
+        EXPECT_TRUE(f.tick(0).ToneOn);
+        EXPECT_EQ(link->wave().Paused(), !always) << always;
+        QTest::keyRelease(f.list(), Qt::Key_Z);
+        f.form->StopPlayback();
+    }
 }
 
 TEST(TestLines, ASongPlayIsNeverInterrupted)

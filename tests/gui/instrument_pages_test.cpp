@@ -17,9 +17,11 @@
 #include <QTabWidget>
 #include <QTimer>
 
+#include <cmath>
 #include <functional>
 
 #include "app/playback_link.h"
+#include "core/note_tables.h"
 #include "editor/child_window.h"
 #include "editor/editor_globals.h"
 #include "editor/instrument_files.h"
@@ -171,6 +173,26 @@ TEST(SamplesPage, KeySequencesGiveTheirTicks)
         EXPECT_TRUE(c.check(f.tick(c.row))) << c.name;
         EXPECT_TRUE(f.w->Modified) << c.name;
     }
+}
+
+TEST(SamplesPage, ShiftCtrlNoteKeysSetOffsetsFromPeriods)
+{
+    PageFrame f;
+    f.showSamples();
+    f.longSample();
+    // The test line plays C-4; Q is the C an octave up.
+    press(f.list(),
+        { { Qt::Key_Right, {} }, { Qt::Key_Right, {} }, { Qt::Key_Right, {} }, { Qt::Key_Right, {} },
+            { Qt::Key_Q, Qt::ShiftModifier | Qt::ControlModifier } });
+    const int difference = NotePeriod(f.w->Module->NoteTable, 48) - NotePeriod(f.w->Module->NoteTable, 36);
+    EXPECT_EQ(f.tick(0).ToneOffset, difference);
+    // In the noise offset columns: the difference / 16, or 0 outside -15..15.
+    press(f.list(),
+        { { Qt::Key_Down, {} }, { Qt::Key_Right, Qt::ControlModifier },
+            { Qt::Key_X, Qt::ShiftModifier | Qt::ControlModifier } });
+    const int small = NotePeriod(f.w->Module->NoteTable, 38) - NotePeriod(f.w->Module->NoteTable, 36);
+    const int expected = static_cast<int>(std::nearbyint(small / 16.0));
+    EXPECT_EQ(f.tick(1).ExtraOffset, expected >= -15 && expected <= 15 ? expected : 0);
 }
 
 TEST(SamplesPage, LengthLoopSelectionCopyAndGreyRows)
@@ -454,6 +476,43 @@ TEST(OrnamentsPage, GridKeysMoveScrollAndEdit)
     f.w->DoUndo(1, true);
     EXPECT_EQ(f.w->Module->ornament(1)->Steps[0], 9);
     EXPECT_EQ(g->CaretStep, 0);
+}
+
+TEST(OrnamentsPage, NoteKeysInsertDeleteAndTheCopyBuffer)
+{
+    PageFrame f;
+    f.showOrnaments();
+    TOrnaments* g = f.grid();
+    f.ornaments->UpDown11->setValue(4);
+    // A note key gives its semitone number (V is F, 5), undoably.
+    press(g, { { Qt::Key_V, {} }, { Qt::Key_Down, {} }, { Qt::Key_B, {} } });
+    const TOrnament& o = *f.w->Module->ornament(1);
+    EXPECT_EQ(o.Steps[0], 5);
+    EXPECT_EQ(o.Steps[1], 7);
+    // Copy steps 0..1, paste them at step 3: the length grows to 5.
+    press(g,
+        { { Qt::Key_Up, {} }, { Qt::Key_Down, Qt::ShiftModifier }, { Qt::Key_Insert, Qt::ControlModifier },
+            { Qt::Key_Down, {} }, { Qt::Key_Down, {} }, { Qt::Key_Insert, Qt::ShiftModifier } });
+    EXPECT_EQ(f.w->Module->ornament(1)->Length, 5);
+    EXPECT_EQ(f.w->Module->ornament(1)->Steps[3], 5);
+    EXPECT_EQ(f.w->Module->ornament(1)->Steps[4], 7);
+    // Insert at step 0 keeps a copy; Delete takes it out again.
+    press(g, { { Qt::Key_Home, Qt::ControlModifier }, { Qt::Key_Insert, {} } });
+    EXPECT_EQ(f.w->Module->ornament(1)->Length, 6);
+    EXPECT_EQ(f.w->Module->ornament(1)->Steps[1], 5);
+    press(g, { { Qt::Key_Delete, {} } });
+    EXPECT_EQ(f.w->Module->ornament(1)->Length, 5);
+    EXPECT_EQ(f.w->Module->ornament(1)->Steps[1], 7);
+    // Ctrl+Numpad + and - choose the neighbour ornaments.
+    press(g, { { Qt::Key_Plus, Qt::ControlModifier | Qt::KeypadModifier } });
+    EXPECT_EQ(f.w->OrnamentNumber, 2);
+    EXPECT_EQ(f.ornaments->testLine()->text().mid(14, 1), "2");
+    // Everything undoes back to no ornament.
+    while (f.w->canUndo())
+        f.w->DoUndo(1, true);
+    EXPECT_EQ(f.w->OrnamentNumber, 1);
+    EXPECT_EQ(f.w->Module->ornament(1)->Length, 1);
+    EXPECT_EQ(f.w->Module->ornament(1)->Steps[0], 0);
 }
 
 TEST(OrnamentsPage, MidiChordBecomesTheOrnament)

@@ -52,14 +52,12 @@ void press(QWidget* w, const Keys& keys)
 // Collects the pages' messages instead of showing boxes.
 struct Messages {
     QStringList texts;
+    std::function<void(QWidget*, const QString&)> was = showPageMessage;
     Messages()
     {
         showPageMessage = [this](QWidget*, const QString& t) { texts << t; };
     }
-    ~Messages()
-    {
-        showPageMessage = [](QWidget*, const QString&) {};
-    }
+    ~Messages() { showPageMessage = was; }
 };
 
 struct PageFrame : test::Frame {

@@ -324,15 +324,14 @@ void OrnamentsPage::runGenerator()
         if (error == QProcess::FailedToStart)
             generatorEnded(process_->errorString());
     });
-    connect(process_, &QProcess::finished, this, [this](int, QProcess::ExitStatus status) {
-        if (status == QProcess::CrashExit) {
+    connect(process_, &QProcess::finished, this, [this](int code, QProcess::ExitStatus status) {
+        // A crash, or a failure that left no answer, is no answer.
+        const bool answered = QFile::exists(exchangeFile_);
+        if (status == QProcess::CrashExit || (code != 0 && !answered)) {
             generatorEnded("Plug-in communication error: no answer.");
             return;
         }
-        QString message;
-        if (QFile::exists(exchangeFile_))
-            message = LoadOrnament(exchangeFile_, true);
-        generatorEnded(message);
+        generatorEnded(answered ? LoadOrnament(exchangeFile_, true) : QString());
     });
     OrGen->setEnabled(false);
     owner_->PluginRunning = true;

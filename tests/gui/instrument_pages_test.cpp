@@ -695,7 +695,9 @@ TEST(OrnamentGenerator, ProtocolWithOurGeneratorAndBrokenStandIns)
         int limitMs = 10000;
     } cases[] = {
         { "missing", f.path("no-such-orgen"), QString() },
-        { "fails without an answer", standIn(f, "fails.sh", "exit 3"), QString() },
+        { "fails without an answer", standIn(f, "fails.sh", "exit 3"),
+            "Plug-in communication error: no answer." },
+        { "ends without an answer", standIn(f, "quiet.sh", "exit 0"), QString() },
         { "crashes", standIn(f, "crash.sh", "kill -SEGV $$"), "Plug-in communication error: no answer." },
         { "hangs past its limit", standIn(f, "hang.sh", "exec sleep 30"),
             "Plug-in communication error: no answer.", 300 },
@@ -711,7 +713,7 @@ TEST(OrnamentGenerator, ProtocolWithOurGeneratorAndBrokenStandIns)
         EXPECT_EQ(f.w->editor().undo.count(), undoCount) << c.name;
         EXPECT_TRUE(page->OrGen->isEnabled()) << c.name;
         EXPECT_FALSE(f.w->PluginRunning) << c.name;
-        if (std::string(c.name) == "fails without an answer")
+        if (std::string(c.name) == "ends without an answer")
             EXPECT_TRUE(f.messages.texts.isEmpty()) << c.name; // no file: nothing to load
         else if (c.message.isEmpty())
             EXPECT_EQ(f.messages.texts.size(), 1) << c.name;

@@ -41,7 +41,7 @@ public:
     void ShowOrnStats();
     void CopyOrnament();
     // The file operations behind "Save" and "Load"; the message to show is
-    // returned (empty on success). `kind` 3 for the generator's answer.
+    // returned (empty on success). `generated`: the generator's answer (undo kind 3).
     QString SaveOrnament(const QString& file);
     QString LoadOrnament(const QString& file, bool generated = false);
     void OrnamentsMidiNoteOn(int note);

@@ -54,6 +54,8 @@ init_hl:
         ld a,(setup)
         and 7Fh
         ld (setup),a
+        xor a
+        ld (SHF),a
         IF TS
         push de
         ld iy,CHIP1
@@ -67,9 +69,10 @@ init_hl:
         ld iy,CHIP1
         call init_chip
         ENDIF
-        ; VOLTAB[v*16+a] = (2va+15) div 30, by repeated addition
-        ld hl,VOLTAB
-        ld c,0
+        ; VOLTAB[v*16+a] = (2va+15) div 30 by repeated addition, for
+        ; v = 1..15 (a volume of 0 is never set)
+        ld hl,VOLTAB+16
+        ld c,2
 vt_row: ld d,0
         ld e,15
         ld b,16
@@ -107,6 +110,7 @@ init_chip:
         pop hl
         ld (iy+C_MOD),l
         ld (iy+C_MOD+1),h
+        ld (CURMOD),hl
         call detect_level
         ld (iy+C_LEVEL),a
         ld de,99
@@ -133,6 +137,7 @@ ic_nt:  push hl
         pop de
         ld (iy+C_NTP),e
         ld (iy+C_NTP+1),d
+        ld (CURNT),de
         call gen_nt
         pop hl
         inc hl
@@ -178,7 +183,7 @@ ic_ch:  push bc
         call set_sample
         xor a
         call set_orn
-        ld (ix+H_VOL),15
+        ld (ix+H_VOL),15*16
         ld de,H_SIZE
         add ix,de
         pop bc
@@ -288,8 +293,7 @@ gn_ex:  ld a,(hl)
 
 ; HL = module + DE.
 mod_ofs:
-        ld l,(iy+C_MOD)
-        ld h,(iy+C_MOD+1)
+        ld hl,(CURMOD)
         add hl,de
         ret
 
@@ -409,6 +413,14 @@ play_chip:
         ld a,(iy+C_STOP)
         or a
         ret nz
+        IF TS
+        ld l,(iy+C_MOD)
+        ld h,(iy+C_MOD+1)
+        ld (CURMOD),hl
+        ld l,(iy+C_NTP)
+        ld h,(iy+C_NTP+1)
+        ld (CURNT),hl
+        ENDIF
         dec (iy+C_DELCNT)
         jp nz,pc_frame
         call chan_a
@@ -449,42 +461,29 @@ pc_rl:  push bc
         ld (iy+C_DELCNT),a
 pc_frame:
         xor a
-        ld (iy+C_ENVADD),a
-        ld (iy+C_MIX),a
+        ld (ENVADD),a
+        ld (MIX),a
         call chan_a
         call chan_frame
+        ld (REGS+0),hl
+        ld (REGS+8),a
         ld de,H_SIZE
         add ix,de
         call chan_frame
+        ld (REGS+2),hl
+        ld (REGS+9),a
         ld de,H_SIZE
         add ix,de
         call chan_frame
-        call chan_a
-        ld a,(ix+H_TONE)
-        ld (iy+C_REGS+0),a
-        ld a,(ix+H_TONE+1)
-        ld (iy+C_REGS+1),a
-        ld a,(ix+H_SIZE+H_TONE)
-        ld (iy+C_REGS+2),a
-        ld a,(ix+H_SIZE+H_TONE+1)
-        ld (iy+C_REGS+3),a
-        ld a,(ix+2*H_SIZE+H_TONE)
-        ld (iy+C_REGS+4),a
-        ld a,(ix+2*H_SIZE+H_TONE+1)
-        ld (iy+C_REGS+5),a
+        ld (REGS+4),hl
+        ld (REGS+10),a
         ld a,(iy+C_NOISEB)
         add a,(iy+C_NOISEADD)
         and 1Fh
-        ld (iy+C_REGS+6),a
-        ld a,(iy+C_MIX)
-        ld (iy+C_REGS+7),a
-        ld a,(ix+H_AMP)
-        ld (iy+C_REGS+8),a
-        ld a,(ix+H_SIZE+H_AMP)
-        ld (iy+C_REGS+9),a
-        ld a,(ix+2*H_SIZE+H_AMP)
-        ld (iy+C_REGS+10),a
-        ld a,(iy+C_ENVADD)
+        ld (REGS+6),a
+        ld a,(MIX)
+        ld (REGS+7),a
+        ld a,(ENVADD)
         ld e,a
         add a,a
         sbc a,a
@@ -495,8 +494,7 @@ pc_frame:
         ld e,(iy+C_ENVB)
         ld d,(iy+C_ENVB+1)
         add hl,de
-        ld (iy+C_REGS+11),l
-        ld (iy+C_REGS+12),h
+        ld (REGS+11),hl
         ld a,(iy+C_ENVSLC)
         or a
         jr z,pc_out
@@ -518,30 +516,25 @@ pc_out:
         ld a,(iy+C_SEL)
         out (c),a
         ENDIF
-        push iy
-        pop hl
-        ld de,C_REGS
-        add hl,de
+        ld hl,REGS
         ld d,0
 pc_ol:  ld b,0FFh
         out (c),d
-        ld b,0BFh
-        ld a,(hl)
-        out (c),a
-        inc hl
+        ld b,0C0h               ; outi sends to 0BFFDh
+        outi
         inc d
         ld a,d
         cp 13
         jr nz,pc_ol
-        ld a,(iy+C_SHF)
+        ld a,(SHF)
         or a
         ret z
-        ld (iy+C_SHF),0
+        xor a
+        ld (SHF),a
         ld b,0FFh
         out (c),d
-        ld b,0BFh
-        ld a,(iy+C_SHAPE)
-        out (c),a
+        ld b,0C0h               ; outi sends to 0BFFDh
+        outi
         ret
 
 chan_a: push iy
@@ -555,8 +548,7 @@ period: push hl
         add a,a
         ld e,a
         ld d,0
-        ld l,(iy+C_NTP)
-        ld h,(iy+C_NTP+1)
+        ld hl,(CURNT)
         add hl,de
         ld e,(hl)
         inc hl
@@ -653,6 +645,10 @@ rc_skip:
         ld (ix+H_SKIP),a
         jr rc_lp
 rc_vol: sub 0C0h
+        add a,a
+        add a,a
+        add a,a
+        add a,a
         ld (ix+H_VOL),a
         jr rc_lp
 rc_note:
@@ -815,8 +811,9 @@ read_step:
         ret
 
 ; A = envelope shape, HL = its period (high byte first).
-env_on: ld (iy+C_SHAPE),a
-        ld (iy+C_SHF),1
+env_on: ld (REGS+13),a
+        ld a,1
+        ld (SHF),a
         ld a,(hl)
         inc hl
         ld (iy+C_ENVB+1),a
@@ -836,125 +833,58 @@ env_off:
         ld (ix+H_OPOS),0
         ret
 
-; One channel's tone, amplitude and mixer bits for this frame.
+; One channel's frame: HL = its tone, A = its amplitude; the mixer bits
+; go to MIX, the envelope and noise offsets to ENVADD and the chip.
 chan_frame:
         ld a,(ix+H_ON)
         or a
         jp z,cf_silent
-        ld hl,0
-        ld (T_TICK),hl
         ld l,(ix+H_SAMP)
         ld h,(ix+H_SAMP+1)
         ld a,h
         or l
-        jr z,cf_notick
-        inc hl
+        jp z,cf_notick
+        ; the tick at the sample position, and the position moved on (nothing
+        ; else reads it in this frame)
         ld a,(ix+H_SPOS)
-        cp (hl)
-        jr nc,cf_notick
+        ld c,a
+        inc a
         inc hl
-        ld e,a
+        cp (hl)
+        jr c,cf_sp
+        dec hl
+        ld a,(hl)
+        inc hl
+cf_sp:  ld (ix+H_SPOS),a
+        ld a,c
+        cp (hl)
+        jp nc,cf_notick
+        ld e,c
         ld d,0
         ex de,hl
         add hl,hl
         add hl,hl
         add hl,de
-        ld (T_TICK),hl
         inc hl
-        ld a,(hl)
+        ld c,(hl)
+        inc hl
+        ld b,(hl)
         inc hl
         ld e,(hl)
         inc hl
         ld d,(hl)
+        push bc
         ld l,(ix+H_TACC)
         ld h,(ix+H_TACC+1)
         add hl,de
-        bit 6,a
-        jr z,cf_tone
+        bit 6,b
+        jr z,cf_t
         ld (ix+H_TACC),l
         ld (ix+H_TACC+1),h
-        jr cf_tone
-cf_notick:
-        ld hl,0
-cf_tone:
+cf_t:   call cf_tone
+        pop bc
         push hl
-        ld b,(ix+H_NOTE)
-        ld l,(ix+H_ORN)
-        ld h,(ix+H_ORN+1)
-        ld a,h
-        or l
-        jr z,cf_n
-        inc hl
-        ld a,(ix+H_OPOS)
-        cp (hl)
-        jr nc,cf_n
-        inc hl
-        ld e,a
-        ld d,0
-        add hl,de
-        ld a,(hl)
-        add a,b
-        ld b,a
-cf_n:   ld a,b
-        bit 7,a
-        jr z,cf_n1
-        xor a
-cf_n1:  cp 96
-        jr c,cf_n2
-        ld a,95
-cf_n2:  call period
-        pop hl
-        add hl,de
-        ld e,(ix+H_TSL)
-        ld d,(ix+H_TSL+1)
-        add hl,de
-        ld a,h
-        and 0Fh
-        ld (ix+H_TONE),l
-        ld (ix+H_TONE+1),a
-        ld a,(ix+H_SLCNT)
-        or a
-        jr z,cf_sld
-        jp m,cf_sld
-        dec a
-        ld (ix+H_SLCNT),a
-        jr nz,cf_sld
-        ld l,(ix+H_TSL)
-        ld h,(ix+H_TSL+1)
-        ld e,(ix+H_SLSTEP)
-        ld d,(ix+H_SLSTEP+1)
-        add hl,de
-        ld (ix+H_TSL),l
-        ld (ix+H_TSL+1),h
-        ld a,(ix+H_SLDEL)
-        ld (ix+H_SLCNT),a
-        ld a,(ix+H_PORTA)
-        or a
-        jr z,cf_sld
-        ld e,(ix+H_DELTA)
-        ld d,(ix+H_DELTA+1)
-        bit 7,(ix+H_SLSTEP+1)
-        jr z,cf_up
-        call scmp
-        jr c,cf_pend
-        jr z,cf_pend
-        jr cf_sld
-cf_up:  call scmp
-        jr c,cf_sld
-cf_pend:
-        ld a,(ix+H_TARGET)
-        ld (ix+H_NOTE),a
-        xor a
-        ld (ix+H_SLCNT),a
-        ld (ix+H_TSL),a
-        ld (ix+H_TSL+1),a
-cf_sld: ld hl,(T_TICK)
-        ld a,h
-        or l
-        jp z,cf_noamp
-        ld c,(hl)
-        inc hl
-        ld b,(hl)
+        ; amplitude with its slide
         bit 7,c
         jr z,cf_as
         ld a,(ix+H_AMPSL)
@@ -971,103 +901,75 @@ cf_asw: ld (ix+H_AMPSL),a
 cf_as:  ld a,b
         and 0Fh
         add a,(ix+H_AMPSL)
-        bit 7,a
-        jr z,cf_a1
+        jp p,cf_a1
         xor a
 cf_a1:  cp 16
         jr c,cf_a2
         ld a,15
-cf_a2:  ld e,a
-        ld a,(ix+H_VOL)
-        add a,a
-        add a,a
-        add a,a
-        add a,a
-        add a,e
+cf_a2:  add a,(ix+H_VOL)
         ld e,a
         ld d,0
         ld hl,VOLTAB
         add hl,de
-        ld a,(hl)
+        ld e,(hl)               ; E = amplitude
         bit 0,c
         jr nz,cf_ne
-        ld d,a
         ld a,(ix+H_ENVON)
         or a
-        ld a,d
         jr z,cf_ne
-        or 10h
-cf_ne:  ld (ix+H_AMP),a
+        set 4,e
+cf_ne:  ; the sample's extra offset, signed 5 bits
         ld a,c
         rra
         and 1Fh
         bit 4,a
         jr z,cf_x1
         or 0E0h
-cf_x1:  bit 7,b
+cf_x1:  ld hl,MIX
+        bit 7,b
         jr z,cf_non
+        set 6,(hl)              ; noise off
         add a,(ix+H_EACC)
         bit 5,b
         jr z,cf_x2
         ld (ix+H_EACC),a
-cf_x2:  add a,(iy+C_ENVADD)
-        ld (iy+C_ENVADD),a
+cf_x2:  ld hl,ENVADD
+        add a,(hl)
+        ld (hl),a
+        ld hl,MIX
         jr cf_mix
 cf_non: add a,(ix+H_NACC)
         ld (iy+C_NOISEADD),a
         bit 5,b
         jr z,cf_mix
         ld (ix+H_NACC),a
-cf_mix: ld a,(iy+C_MIX)
-        bit 4,b
-        jr z,cf_m1
-        or 8
-cf_m1:  bit 7,b
-        jr z,cf_m2
-        or 40h
-cf_m2:  ld (iy+C_MIX),a
-        jr cf_adv
-cf_noamp:
-        ld (ix+H_AMP),0
-cf_adv: ld l,(ix+H_SAMP)
-        ld h,(ix+H_SAMP+1)
-        ld a,h
-        or l
-        jr z,cf_adv2
-        ld a,(ix+H_SPOS)
-        inc a
-        inc hl
-        cp (hl)
-        jr c,cf_s1
-        dec hl
-        ld a,(hl)
-cf_s1:  ld (ix+H_SPOS),a
-cf_adv2:
-        ld l,(ix+H_ORN)
-        ld h,(ix+H_ORN+1)
-        ld a,h
-        or l
-        jr z,cf_shift
-        ld a,(ix+H_OPOS)
-        inc a
-        inc hl
-        cp (hl)
-        jr c,cf_o2
-        dec hl
-        ld a,(hl)
-cf_o2:  ld (ix+H_OPOS),a
+cf_mix: bit 4,b
+        jr z,cf_m
+        set 3,(hl)              ; tone off
+cf_m:   ld a,e
+        pop hl
+        jr cf_shift
+cf_notick:
+        ld hl,0
+        call cf_tone
+        xor a
         jr cf_shift
 cf_silent:
-        ld (ix+H_AMP),0
+        ld l,(ix+H_TONE)
+        ld h,(ix+H_TONE+1)
+        xor a
 cf_shift:
-        srl (iy+C_MIX)
+        ld (T_AMP),a
+        ld a,(MIX)
+        srl a
+        ld (MIX),a
         ld a,(ix+H_ONOFF)
         or a
-        ret z
-        ret m
+        jr z,cf_ret
+        jp m,cf_ret
         dec a
         ld (ix+H_ONOFF),a
-        ret nz
+        jr nz,cf_ret
         ld a,(ix+H_ON)
         xor 1
         ld (ix+H_ON),a
@@ -1075,6 +977,101 @@ cf_shift:
         jr nz,cf_o1
         ld a,(ix+H_OFFDUR)
 cf_o1:  ld (ix+H_ONOFF),a
+cf_ret: ld a,(T_AMP)
+        ret
+
+; HL = the sample's tone: adds the note's period (with the ornament) and the
+; tone slide, moves the slide on; HL = the tone, also kept for silent frames.
+cf_tone:
+        push hl
+        ld b,(ix+H_NOTE)
+        ld l,(ix+H_ORN)
+        ld h,(ix+H_ORN+1)
+        ld a,h
+        or l
+        jr z,ct_n
+        ld a,(ix+H_OPOS)
+        ld c,a
+        inc a
+        inc hl
+        cp (hl)
+        jr c,ct_o
+        dec hl
+        ld a,(hl)
+        inc hl
+ct_o:   ld (ix+H_OPOS),a
+        ld a,c
+        cp (hl)
+        jr nc,ct_n
+        inc hl
+        ld e,c
+        ld d,0
+        add hl,de
+        ld a,(hl)
+        add a,b
+        ld b,a
+ct_n:   ld a,b
+        or a
+        jp p,ct_n1
+        xor a
+ct_n1:  cp 96
+        jr c,ct_n2
+        ld a,95
+ct_n2:  add a,a
+        ld e,a
+        ld d,0
+        ld hl,(CURNT)
+        add hl,de
+        ld e,(hl)
+        inc hl
+        ld d,(hl)
+        pop hl
+        add hl,de
+        ld e,(ix+H_TSL)
+        ld d,(ix+H_TSL+1)
+        add hl,de
+        ld a,h
+        and 0Fh
+        ld h,a
+        ld (ix+H_TONE),l
+        ld (ix+H_TONE+1),h
+        ld a,(ix+H_SLCNT)
+        or a
+        ret z
+        ret m
+        dec a
+        ld (ix+H_SLCNT),a
+        ret nz
+        push hl
+        ld l,(ix+H_TSL)
+        ld h,(ix+H_TSL+1)
+        ld e,(ix+H_SLSTEP)
+        ld d,(ix+H_SLSTEP+1)
+        add hl,de
+        ld (ix+H_TSL),l
+        ld (ix+H_TSL+1),h
+        ld a,(ix+H_SLDEL)
+        ld (ix+H_SLCNT),a
+        ld a,(ix+H_PORTA)
+        or a
+        jr z,ct_ret
+        ld e,(ix+H_DELTA)
+        ld d,(ix+H_DELTA+1)
+        bit 7,(ix+H_SLSTEP+1)
+        jr z,ct_up
+        call scmp
+        jr c,ct_end
+        jr z,ct_end
+        jr ct_ret
+ct_up:  call scmp
+        jr c,ct_ret
+ct_end: ld a,(ix+H_TARGET)
+        ld (ix+H_NOTE),a
+        xor a
+        ld (ix+H_SLCNT),a
+        ld (ix+H_TSL),a
+        ld (ix+H_TSL+1),a
+ct_ret: pop hl
         ret
 
 s_pt:   db "ProTracker 3."
@@ -1102,17 +1099,12 @@ C_ENVSL equ 14          ; envelope slide
 C_ENVSLC equ 16
 C_ENVSLD equ 17
 C_ENVSTP equ 18
-C_ENVADD equ 20
-C_NOISEB equ 21
-C_NOISEADD equ 22
-C_LEVEL equ 23
-C_MIX   equ 24
-C_SHAPE equ 25
-C_SHF   equ 26          ; shape to be written this frame
-C_STOP  equ 27
-C_SEL   equ 28          ; chip select value (two chips)
-C_REGS  equ 29          ; R0..R12 of this frame
-C_NT    equ 42          ; 96 periods
+C_NOISEB equ 20
+C_NOISEADD equ 21
+C_LEVEL equ 22
+C_STOP  equ 23
+C_SEL   equ 24          ; chip select value (two chips)
+C_NT    equ 25          ; 96 periods
 CH0     equ C_NT + 192  ; three channel blocks
 
 ; Channel block (IX).
@@ -1135,28 +1127,36 @@ H_TSL   equ 20          ; tone slide
 H_ONDUR equ 22
 H_OFFDUR equ 23
 H_ONOFF equ 24
-H_TONE  equ 25
+H_TONE  equ 25          ; last tone, kept while silent
 H_TACC  equ 27
-H_AMP   equ 29
-H_AMPSL equ 30
-H_EACC  equ 31
-H_NACC  equ 32
-H_VOL   equ 33
-H_ENVON equ 34
-H_EFF   equ 35
-H_PREVN equ 36
-H_PREVS equ 37
-H_SIZE  equ 39
+H_AMPSL equ 29
+H_EACC  equ 30
+H_NACC  equ 31
+H_VOL   equ 32          ; volume * 16
+H_ENVON equ 33
+H_EFF   equ 34
+H_PREVN equ 35
+H_PREVS equ 36
+H_SIZE  equ 38
 
 CHIP_SIZE equ CH0 + 3*H_SIZE
 
-VOLTAB  equ code_end
-T_TICK  equ VOLTAB + 256
-CHIP1   equ T_TICK + 2
+; Variables: the volume table (rows 1..15), the frame being built (shared
+; by the chips: each is written out as soon as it is computed), then the
+; chip blocks.
+VOLTAB  equ code_end - 16
+REGS    equ VOLTAB + 256        ; R0..R13
+SHF     equ REGS + 14           ; R13 is to be written
+MIX     equ SHF + 1
+ENVADD  equ MIX + 1
+T_AMP   equ ENVADD + 1
+CURMOD  equ T_AMP + 1           ; module of the chip being played
+CURNT   equ CURMOD + 2          ; its note table
+CHIP1   equ CURNT + 2
         IF TS
 CHIP2   equ CHIP1 + CHIP_SIZE
-vars_size equ 258 + 2*CHIP_SIZE
+vars_size equ CHIP2 + CHIP_SIZE - code_end
         ELSE
-vars_size equ 258 + CHIP_SIZE
+vars_size equ CHIP1 + CHIP_SIZE - code_end
         ENDIF
 module1 equ code_end + vars_size

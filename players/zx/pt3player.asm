@@ -321,10 +321,12 @@ set_orn:
         ret
 
 ; HL = module + word at (module + A), or 0 when that word is 0.
-ptr_at: ld e,a
-        ld d,0
-        call mod_ofs
-        ld e,(hl)
+ptr_at: ld hl,(CURMOD)
+        add a,l
+        ld l,a
+        jr nc,pa_1
+        inc h
+pa_1:   ld e,(hl)
         inc hl
         ld d,(hl)
         ld a,d
@@ -332,7 +334,9 @@ ptr_at: ld e,a
         ld h,a
         ld l,a
         ret z
-        jr mod_ofs
+        ld hl,(CURMOD)
+        add hl,de
+        ret
 
 ; Starts the pattern of the position at C_POS; at the list's end wraps to
 ; the loop position. Carry set = stop (play once, or nothing to play).
@@ -517,14 +521,13 @@ pc_out:
         out (c),a
         ENDIF
         ld hl,REGS
-        ld d,0
+        ld de,13
 pc_ol:  ld b,0FFh
         out (c),d
         ld b,0C0h               ; outi sends to 0BFFDh
         outi
         inc d
-        ld a,d
-        cp 13
+        dec e
         jr nz,pc_ol
         ld a,(SHF)
         or a

@@ -962,7 +962,7 @@ cf_silent:
         ld h,(ix+H_TONE+1)
         xor a
 cf_shift:
-        ld (T_AMP),a
+        ld e,a
         ld a,(MIX)
         srl a
         ld (MIX),a
@@ -980,7 +980,7 @@ cf_shift:
         jr nz,cf_o1
         ld a,(ix+H_OFFDUR)
 cf_o1:  ld (ix+H_ONOFF),a
-cf_ret: ld a,(T_AMP)
+cf_ret: ld a,e
         ret
 
 ; HL = the sample's tone: adds the note's period (with the ornament) and the
@@ -1152,8 +1152,7 @@ REGS    equ VOLTAB + 256        ; R0..R13
 SHF     equ REGS + 14           ; R13 is to be written
 MIX     equ SHF + 1
 ENVADD  equ MIX + 1
-T_AMP   equ ENVADD + 1
-CURMOD  equ T_AMP + 1           ; module of the chip being played
+CURMOD  equ ENVADD + 1          ; module of the chip being played
 CURNT   equ CURMOD + 2          ; its note table
 CHIP1   equ CURNT + 2
         IF TS

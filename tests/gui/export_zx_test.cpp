@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCheckBox>
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
@@ -134,6 +135,112 @@ TEST(ExportZxCommand, MenuActionWritesTheChosenContainer)
     EXPECT_EQ(e.dialog().exportType(), ZxExportType::Tap) << "the chosen type becomes the dialog's format";
     EXPECT_EQ(e.SetDialogZXAYExt(5), "tap");
     EXPECT_EQ(e.SetDialogZXAYExt(1), "$m");
+}
+
+TEST(ExportZxCommand, PairWithTheTwoChipPlayerAndAnyFileType)
+{
+    Frame f;
+    const auto a = test::smallSong();
+    auto b = test::smallSong();
+    b->Title = "Second";
+    const QString path = f.path("pair.zk2");
+    ASSERT_TRUE(SaveModuleFile(path.toStdString(), *a, b.get(), SaveFormat::Text).ok);
+    TMDIChild* w = f.form->CreateModuleWindow(path);
+    ASSERT_NE(w, nullptr);
+    ASSERT_NE(f.form->activeChild()->TSPartner, nullptr);
+    ExportZX& e = f.form->exportZX();
+    uint32_t shownModule2 = 0;
+    e.runParameters = [&](TExpDlg& d) {
+        shownModule2 = label(d, "Module2LengthValue").toUInt(nullptr, 16);
+        d.setExportType(ZxExportType::Scl);
+        d.findChild<QCheckBox*>("CheckBox1")->setChecked(true);
+        return true;
+    };
+    e.runFileDialog = [&](QFileDialog& fd) {
+        fd.selectNameFilter("Any file (*.*)");
+        fd.selectFile(f.path("pair.bin"));
+        return true;
+    };
+    f.form->action("SaveforZXMenu")->trigger();
+    EXPECT_GT(shownModule2, 0u);
+    QFile out(f.path("pair.bin"));
+    ASSERT_TRUE(out.open(QIODevice::ReadOnly));
+    const QByteArray bytes = out.readAll();
+    EXPECT_EQ(bytes.left(8), "SINCLAIR") << "Any file takes the dialog's format";
+    EXPECT_EQ(bytes.mid(9, 8), "tsplayer");
+    EXPECT_EQ(bytes.mid(23, 8), "pair    ") << "the name less its last 4 characters";
+    EXPECT_EQ(bytes[37 + ZxSetupOffset] & 1, 1) << "Disable loop";
+}
+
+TEST(ExportZxCommand, OverwriteRefusedOpensTheFileDialogAgain)
+{
+    Frame f;
+    const auto song = test::smallSong();
+    const QString path = f.path("tune.zk2");
+    ASSERT_TRUE(SaveModuleFile(path.toStdString(), *song, nullptr, SaveFormat::Text).ok);
+    ASSERT_NE(f.form->CreateModuleWindow(path), nullptr);
+    {
+        QFile old(f.path("old.$c"));
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("old");
+    }
+    ExportZX& e = f.form->exportZX();
+    e.runParameters = [](TExpDlg& d) {
+        d.setExportType(ZxExportType::HobetaWithPlayer);
+        return true;
+    };
+    int shown = 0;
+    e.runFileDialog = [&](QFileDialog& fd) {
+        ++shown;
+        if (shown == 1) {
+            test::answerNextBox(QMessageBox::No);
+            fd.selectFile(f.path("old.$c"));
+        } else {
+            fd.selectFile(f.path("new.$c"));
+        }
+        return true;
+    };
+    f.form->action("SaveforZXMenu")->trigger();
+    EXPECT_EQ(shown, 2);
+    QFile old(f.path("old.$c"));
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_EQ(old.readAll(), "old");
+    EXPECT_TRUE(QFile::exists(f.path("new.$c")));
+}
+
+TEST(ExportZxCommand, ModuleTooBigForPT3IsRefusedBeforeTheDialog)
+{
+    Frame f;
+    ASSERT_NE(f.form->CreateModuleWindow(), nullptr);
+    TMDIChild* w = f.form->activeChild();
+    // Every line of 85 long patterns carries a new note and volume: far
+    // beyond 64 KiB once compiled.
+    for (int p = 0; p <= MaxPattern; ++p) {
+        TPattern& pat = w->Module->ensurePattern(p);
+        pat.Length = 256;
+        for (int i = 0; i < 256; ++i)
+            for (int ch = 0; ch < 3; ++ch) {
+                TChannelCell& c = pat.Lines[static_cast<size_t>(i)].Channel[static_cast<size_t>(ch)];
+                c.Note = static_cast<uint8_t>((i * 7 + p * 5 + ch) % 96);
+                c.Volume = static_cast<uint8_t>(1 + (i + ch) % 15);
+                c.Sample = static_cast<uint8_t>(1 + (i + p) % 3);
+            }
+        w->Module->Positions.Pattern[static_cast<size_t>(p)] = p;
+    }
+    w->Module->Positions.Length = MaxPattern + 1;
+    ExportZX& e = f.form->exportZX();
+    bool asked = false;
+    e.runParameters = [&](TExpDlg&) {
+        asked = true;
+        return false;
+    };
+    QString text, title;
+    test::answerNextBox(QMessageBox::Ok, &text, &title);
+    f.form->action("SaveforZXMenu")->trigger();
+    EXPECT_EQ(
+        text, "Cannot compile module due 65536 size limit for PT3-modules. You can save it in text yet.");
+    EXPECT_EQ(title, w->caption());
+    EXPECT_FALSE(asked);
 }
 
 } // namespace

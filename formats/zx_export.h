@@ -89,7 +89,7 @@ struct ZxExportResult {
 ZxExportResult BuildZxExport(const ZxExportJob& job);
 
 // BuildZxExport, then the file written atomically: on any failure nothing
-// is written and an existing file is kept. Returns the error (a design
+// is written and an existing file is kept. Returns the error (a refusal
 // message or the system's reason), empty on success.
 ZxExportResult WriteZxExport(const ZxExportJob& job, const std::string& path);
 

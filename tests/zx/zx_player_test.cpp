@@ -209,5 +209,39 @@ TEST(ZxPlayer, TurboSoundPairPlaysBothChips)
     }
 }
 
+TEST(ZxPlayer, TurboSoundPairPlayedOnceFallsSilentChipByChip)
+{
+    ZxModuleRecipe a, b;
+    a.seed = 850;
+    b.seed = 851;
+    b.patterns = 1;
+    b.lines = 12;
+    auto m1 = MakeZxTestModule(a);
+    auto m2 = MakeZxTestModule(b);
+    const int l1 = SongLength(*m1), l2 = SongLength(*m2);
+    ASSERT_LT(l2, l1);
+    Z80Rig rig(BuiltinZxPlayer(true), 0x6000, CompileForZx(*m1), CompileForZx(*m2), true);
+    // START+3: both module addresses given.
+    ASSERT_GE(rig.call(rig.address() + ZxInitHLOffset, rig.module1Address(), rig.module2Address()), 0);
+    const auto z80 = PlayerFrames(rig, 2, l1 + 20);
+    const auto engine = EngineFrames(*m1, m2.get(), l1);
+    std::vector<ZxFrame> first(z80.begin(), z80.begin() + l1);
+    // Chip 1 plays on while chip 2, at its end, is silent.
+    for (int i = 0; i < l1; ++i) {
+        first[static_cast<size_t>(i)].chips[1] = engine[static_cast<size_t>(i)].chips[1];
+        if (i >= l2)
+            for (int r = 8; r <= 10; ++r)
+                EXPECT_EQ(z80[static_cast<size_t>(i)].chips[1].regs[static_cast<size_t>(r)], 0) << i;
+    }
+    EXPECT_EQ(CountFrameDifferences(first, engine, 2), 0);
+    EXPECT_EQ(CountFrameDifferences(std::vector<ZxFrame>(z80.begin(), z80.begin() + l2),
+                  std::vector<ZxFrame>(engine.begin(), engine.begin() + l2), 2),
+        0);
+    for (int chip = 0; chip < 2; ++chip)
+        for (int r = 8; r <= 10; ++r)
+            EXPECT_EQ(z80.back().chips[static_cast<size_t>(chip)].regs[static_cast<size_t>(r)], 0);
+    EXPECT_EQ(rig.peek(rig.address() + ZxSetupOffset) & 0x80, 0x80);
+}
+
 } // namespace
 } // namespace zk::testing

@@ -675,6 +675,8 @@ rc_reset:
         ld (ix+H_EACC),a
         ld (ix+H_NACC),a
 rc_end: ld a,(ix+H_EFF)
+        or a
+        jr z,rc_done
         dec a
         jr z,ef_slide
         dec a

@@ -22,6 +22,7 @@
 #include <QToolButton>
 #include <QUrl>
 
+#include "app/export_zx.h"
 #include "app/playback_link.h"
 #include "app/toolbar_icons.h"
 #include "editor/child_window.h"
@@ -195,7 +196,8 @@ void TMainForm::createActions()
                 c->SaveModuleAs();
         });
     addAction("SaveSNDHMenu", "Save in SNDH (Atari ST)");
-    addAction("SaveforZXMenu", "Save with ZX Spectrum player");
+    connect(addAction("SaveforZXMenu", "Save with ZX Spectrum player"), &QAction::triggered, this,
+        [this] { exportZX().SaveforZXMenuClick(); });
     addAction("Options1", "Options...", QKeySequence("Ctrl+Shift+O"));
     for (int i = 0; i < 6; ++i) {
         recentItems_[i] = addAction(QString("RFile%1").arg(i + 1), QString());
@@ -455,14 +457,15 @@ void TMainForm::updateActions()
         { "PlayFromPos1", "Play1", "PlayPatFromLine", "PlayPat", "ToggleLooping", "ToggleLoopingAll" })
         action(n)->setEnabled(any);
     action("Stop1")->setEnabled(any && playing);
+    action("SaveforZXMenu")->setEnabled(any);
     // Undo history, the clipboard of the pattern editor, the tools and the dialogs
     // come with their own windows; their commands stay visible but disabled.
     action("Undo")->setEnabled(any && c->canUndo());
     action("Redo")->setEnabled(any && c->canRedo());
     for (const char* n : { "Merge1", "Tracksmanager1", "Globaltransposition1", "Togglesamples1", "Options1",
-             "SaveSNDHMenu", "SaveforZXMenu", "InsertPosition", "DeletePosition", "TransposeUp1",
-             "TransposeDown1", "TransposeUp12", "TransposeDown12", "ExpandTwice1", "Compresspattern1",
-             "RenumberPatterns", "AutoNumeratePatterns" })
+             "SaveSNDHMenu", "InsertPosition", "DeletePosition", "TransposeUp1", "TransposeDown1",
+             "TransposeUp12", "TransposeDown12", "ExpandTwice1", "Compresspattern1", "RenumberPatterns",
+             "AutoNumeratePatterns" })
         action(n)->setEnabled(false);
     QWidget* f = QApplication::focusWidget();
     const bool inChild = any && f && c->isAncestorOf(f);

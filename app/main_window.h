@@ -28,6 +28,7 @@ class QToolButton;
 namespace zk {
 
 class AYEmulator;
+class ExportZX;
 class TMDIChild;
 class PlaybackLink;
 class ImportNotesDialog;
@@ -73,6 +74,9 @@ public:
     bool AllowSave(const QString& file) override;
     bool SavePT3(TMDIChild* w, const QString& file, bool asText) override;
     void CheckCommandLine(const QStringList& args);
+    QString openDialogFolder() const { return lastOpenFolder_; }
+    // "Save with ZX Spectrum player" and its kept state.
+    ExportZX& exportZX();
     void RedrawChilds();
 
     // ---- Window list ----
@@ -198,6 +202,7 @@ private:
     std::array<TMDIChild*, 2> playing_ { nullptr, nullptr };
     QString lastOpenFolder_;
     ImportNotesDialog* importNotes_ = nullptr;
+    std::unique_ptr<ExportZX> exportZX_;
 };
 
 // Program entry steps after QApplication exists: the main window, then the

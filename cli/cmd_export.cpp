@@ -9,11 +9,18 @@
 #include "cli/args.h"
 #include "cli/commands.h"
 #include "cli/export_formats.h"
+#include "cli/export_zx.h"
 
 namespace zk::cli {
 
 // One line per format.
 static const ExportFormat kExportFormats[] = {
+    { "hobeta", "$c", "Hobeta file: the Z80 player and the module", runExportHobeta, "--address", "" },
+    { "hobeta-module", "$m", "Hobeta file: the module alone", runExportHobetaModule, "--address", "" },
+    { "ay", "ay", ".AY file (ZXAY EMUL) with the Z80 player", runExportAy, "--address", "" },
+    { "scl", "scl", "SCL disk image: player and module as two files", runExportScl, "--address", "" },
+    { "tap", "tap", "TAP tape image: player and module as two code blocks", runExportTap, "--address",
+        ZxExportOptionsHelp },
     { nullptr, nullptr, nullptr, nullptr, nullptr, nullptr },
 };
 

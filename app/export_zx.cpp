@@ -1,0 +1,143 @@
+#include "app/export_zx.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+
+#include <algorithm>
+
+#include "app/main_window.h"
+#include "core/song_time.h"
+#include "dialogs/exp_dlg.h"
+#include "editor/child_window.h"
+#include "formats/pt3_writer.h"
+#include "formats/zx_export.h"
+
+namespace zk {
+
+namespace {
+
+const char* const kFilters[] = { "Hobeta with player ($c) (*.$c)", "Hobeta without player ($m) (*.$m)",
+    ".AY-files (AY) (*.ay)", "SCL-files (SCL) (*.scl)", "ZX tape files (TAP) (*.tap)", "Any file (*.*)" };
+
+bool compileOrTell(QWidget* parent, TMDIChild* w, std::vector<uint8_t>& image)
+{
+    if (CompilePT3Module(image, *w->Module))
+        return true;
+    QMessageBox::warning(parent, w->caption(),
+        "Cannot compile module due 65536 size limit for PT3-modules. You can save it in text yet.");
+    return false;
+}
+
+} // namespace
+
+ExportZX::ExportZX(TMainForm& main)
+    : main_(main)
+{
+    runParameters = [](TExpDlg& d) { return d.exec() == QDialog::Accepted; };
+    runFileDialog = [](QFileDialog& d) { return d.exec() == QDialog::Accepted; };
+}
+
+ExportZX::~ExportZX() = default;
+
+TExpDlg& ExportZX::dialog()
+{
+    if (!dialog_)
+        dialog_ = new TExpDlg(&main_);
+    return *dialog_;
+}
+
+QString ExportZX::SetDialogZXAYExt(int filterIndex) const
+{
+    const int type = filterIndex >= 0 && filterIndex < 5
+        ? filterIndex
+        : static_cast<int>(const_cast<ExportZX*>(this)->dialog().exportType());
+    return ZxExportExtension(static_cast<ZxExportType>(type));
+}
+
+void ExportZX::SaveforZXMenuClick()
+{
+    TMDIChild* w = main_.activeChild();
+    if (!w || !w->Module)
+        return;
+    TMDIChild* partner = w->TSPartner && w->TSPartner != w && w->TSPartner->Module ? w->TSPartner : nullptr;
+    ZxExportJob job;
+    if (!compileOrTell(&main_, w, job.module1))
+        return;
+    if (partner && !compileOrTell(&main_, partner, job.module2))
+        return;
+    const ZxPlayer& player = BuiltinZxPlayer(partner != nullptr);
+    TExpDlg& d = dialog();
+    d.setSizes(player.codeLength, player.varsLength, static_cast<uint32_t>(job.module1.size()),
+        static_cast<uint32_t>(job.module2.size()));
+    if (!runParameters(d))
+        return;
+
+    if (folder_.isEmpty())
+        folder_ = main_.openDialogFolder();
+    QString name = !w->FileName.isEmpty()         ? w->FileName
+        : partner && !partner->FileName.isEmpty() ? partner->FileName
+                                                  : QString("ZKIIModule%1").arg(w->WindowId);
+    name = QFileInfo(name).completeBaseName();
+    QStringList filters;
+    for (const char* f : kFilters)
+        filters << f;
+
+    QString file;
+    int type = static_cast<int>(d.exportType());
+    for (;;) {
+        QFileDialog fd(&main_, "Save with ZX Spectrum player", folder_);
+        fd.setObjectName("SaveDialogZXAY");
+        fd.setAcceptMode(QFileDialog::AcceptSave);
+        fd.setOption(QFileDialog::DontConfirmOverwrite);
+        fd.setNameFilters(filters);
+        fd.selectNameFilter(filters[type]);
+        fd.setDefaultSuffix(SetDialogZXAYExt(type));
+        fd.selectFile(name);
+        QObject::connect(&fd, &QFileDialog::filterSelected, &fd, [this, &fd, filters](const QString& f) {
+            fd.setDefaultSuffix(SetDialogZXAYExt(filters.indexOf(f)));
+        });
+        if (!runFileDialog(fd) || fd.selectedFiles().isEmpty())
+            return;
+        file = fd.selectedFiles().first();
+        const int chosen = static_cast<int>(filters.indexOf(fd.selectedNameFilter()));
+        if (chosen >= 0 && chosen < 5) {
+            type = chosen;
+            d.setExportType(static_cast<ZxExportType>(type));
+        } else {
+            type = static_cast<int>(d.exportType());
+        }
+        folder_ = QFileInfo(file).absolutePath();
+        if (main_.AllowSave(file))
+            break;
+        name = QFileInfo(file).fileName();
+    }
+
+    job.type = static_cast<ZxExportType>(type);
+    job.address = d.loadAddress();
+    job.noLoop = d.disableLoop();
+    job.player = &player;
+    job.title = w->Module->Title;
+    job.author = w->Module->Author;
+    job.songFrames
+        = static_cast<uint32_t>(std::max(SongLength(*w->Module), partner ? SongLength(*partner->Module) : 0));
+    job.fileName = QFileInfo(file).fileName().toStdString();
+    const ZxExportResult r = WriteZxExport(job, file.toStdString());
+    if (!r.ok())
+        QMessageBox::warning(&main_,
+            r.caption.empty() ? QString("Zelvik Tracker II") : QString::fromStdString(r.caption),
+            QString::fromStdString(r.error));
+}
+
+} // namespace zk
+
+namespace zk {
+
+ExportZX& TMainForm::exportZX()
+{
+    if (!exportZX_)
+        exportZX_ = std::make_unique<ExportZX>(*this);
+    return *exportZX_;
+}
+
+} // namespace zk

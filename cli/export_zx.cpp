@@ -1,0 +1,162 @@
+#include "cli/export_zx.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+
+#include "cli/args.h"
+#include "cli/loading.h"
+#include "core/song_time.h"
+#include "formats/pt3_writer.h"
+#include "formats/zx_export.h"
+
+namespace zk::cli {
+
+const char* const ZxExportOptionsHelp
+    = "                 options of hobeta, hobeta-module, ay, scl and tap:\n"
+      "                 --address N   load address, decimal or 0x/#/$ hex (default 0xC000),\n"
+      "                               lowered when the export would pass the end of memory\n"
+      "                 --no-loop     the player plays the song once\n";
+
+namespace {
+
+struct ZxOptions {
+    uint32_t address = 0xC000;
+    bool noLoop = false;
+    FlagAnswers answers;
+};
+
+uint32_t parseAddress(const std::string& text)
+{
+    std::string digits = text;
+    int base = 10;
+    if (digits.rfind("0x", 0) == 0 || digits.rfind("0X", 0) == 0) {
+        digits = digits.substr(2);
+        base = 16;
+    } else if (!digits.empty() && (digits[0] == '#' || digits[0] == '$')) {
+        digits = digits.substr(1);
+        base = 16;
+    }
+    if (digits.empty() || digits.size() > 10)
+        throw UsageError("--address needs a number, not \"" + text + "\"");
+    unsigned long long v = 0;
+    for (char c : digits) {
+        int d;
+        if (c >= '0' && c <= '9')
+            d = c - '0';
+        else if (base == 16 && c >= 'a' && c <= 'f')
+            d = c - 'a' + 10;
+        else if (base == 16 && c >= 'A' && c <= 'F')
+            d = c - 'A' + 10;
+        else
+            throw UsageError("--address needs a number, not \"" + text + "\"");
+        v = v * static_cast<unsigned>(base) + static_cast<unsigned>(d);
+    }
+    if (v > 0xFFFFFFFFull)
+        throw UsageError("--address is too large: " + text);
+    return static_cast<uint32_t>(v);
+}
+
+ZxOptions parseOptions(int argc, char** argv)
+{
+    ZxOptions o;
+    Args args(argc, argv, 1);
+    while (!args.done()) {
+        std::string a = args.next();
+        if (a == "--address")
+            o.address = parseAddress(args.next(a));
+        else if (a == "--no-loop")
+            o.noLoop = true;
+        else if (a == "--format")
+            args.next(a);
+        else if (o.answers.take(a, args))
+            continue;
+        else if (a.size() > 1 && a[0] == '-')
+            throw UsageError("unknown option for this format: " + a);
+    }
+    return o;
+}
+
+std::vector<uint8_t> compileOrThrow(const TModule& m)
+{
+    std::vector<uint8_t> image;
+    if (!CompilePT3Module(image, m))
+        throw UsageError(
+            "Cannot compile module due 65536 size limit for PT3-modules. You can save it in text yet.");
+    return image;
+}
+
+int runZx(ZxExportType type, const std::string& in, const std::string& out, int argc, char** argv)
+{
+    ZxOptions o = parseOptions(argc, argv);
+    LoadResult loaded = loadOrThrow(in, o.answers);
+    const TModule& m1 = *loaded.module;
+    const TModule* m2 = loaded.second.get();
+
+    ZxExportJob job;
+    job.type = type;
+    job.noLoop = o.noLoop;
+    job.module1 = compileOrThrow(m1);
+    if (m2)
+        job.module2 = compileOrThrow(*m2);
+    const bool withPlayer = type != ZxExportType::HobetaWithoutPlayer;
+    const ZxPlayer& player = BuiltinZxPlayer(m2 != nullptr);
+    job.player = &player;
+    const uint32_t m1Size = static_cast<uint32_t>(job.module1.size());
+    const uint32_t m2Size = static_cast<uint32_t>(job.module2.size());
+    const ZxHints hints
+        = ComputeZxHints(type, o.address, player.codeLength, player.varsLength, m1Size, m2Size);
+    job.address = hints.address;
+    job.title = m1.Title;
+    job.author = m1.Author;
+    job.songFrames = static_cast<uint32_t>(std::max(SongLength(m1), m2 ? SongLength(*m2) : 0));
+    job.fileName = std::filesystem::path(out).filename().string();
+
+    const ZxExportResult r = WriteZxExport(job, out);
+    if (!r.ok()) {
+        std::fprintf(stderr, "%s%s%s\n", r.caption.c_str(), r.caption.empty() ? "" : ": ", r.error.c_str());
+        return 1;
+    }
+    if (hints.address != o.address)
+        std::printf("address %04X: the export must fit below 65536 (highest address %s)\n", hints.address,
+            hints.maxAddress.c_str());
+    if (withPlayer)
+        std::printf("%s: player %s (%s bytes, %s player), INIT %s, PLAY %s, MUTE %s, setup byte %s\n",
+            out.c_str(), hints.init.c_str(), hints.playerLength.c_str(), m2 ? "two-chip" : "one-chip",
+            hints.init.c_str(), hints.play.c_str(), hints.mute.c_str(), hints.setup.c_str());
+    std::printf(
+        "%s: module %s (%s bytes)", out.c_str(), hints.moduleAddress.c_str(), hints.moduleLength.c_str());
+    if (m2)
+        std::printf(", module 2 %s (%s bytes)", hints.module2Address.c_str(), hints.module2Length.c_str());
+    std::printf("\n");
+    return 0;
+}
+
+} // namespace
+
+int runExportHobeta(const std::string& in, const std::string& out, int argc, char** argv)
+{
+    return runZx(ZxExportType::HobetaWithPlayer, in, out, argc, argv);
+}
+
+int runExportHobetaModule(const std::string& in, const std::string& out, int argc, char** argv)
+{
+    return runZx(ZxExportType::HobetaWithoutPlayer, in, out, argc, argv);
+}
+
+int runExportAy(const std::string& in, const std::string& out, int argc, char** argv)
+{
+    return runZx(ZxExportType::Ay, in, out, argc, argv);
+}
+
+int runExportScl(const std::string& in, const std::string& out, int argc, char** argv)
+{
+    return runZx(ZxExportType::Scl, in, out, argc, argv);
+}
+
+int runExportTap(const std::string& in, const std::string& out, int argc, char** argv)
+{
+    return runZx(ZxExportType::Tap, in, out, argc, argv);
+}
+
+} // namespace zk::cli

@@ -1,0 +1,1166 @@
+; Z80 player for compiled PT3 modules, frame for frame as the tracker plays
+; them. Assembled with TS=0 for one chip, TS=1 for a Turbo Sound pair (chips
+; chosen by writing 0FFh / 0FEh to port 0FFFDh). BASE is given on the command
+; line: the build assembles twice and derives the relocation table from the
+; difference, so every address in the code must be a full 16-bit word.
+;
+; Entry points: START init (TS: DE = second module), START+3 init with HL =
+; module, START+5 play one frame, START+8 mute, START+10 setup byte (bit 0:
+; play once; bit 7 set after each loop), START+11 current position pointer.
+
+        org BASE
+
+start:  jp init_default
+        jr init_hl
+        jp play
+        jr mute
+setup:  db 0
+curpos: dw 0
+
+; Silences the chip(s): tone and noise off, amplitudes 0.
+mute:
+        IF TS
+        ld a,0FEh
+        call mute_sel
+        ld a,0FFh
+mute_sel:
+        ld bc,0FFFDh
+        out (c),a
+        ENDIF
+mute_regs:
+        ld bc,0FFFDh
+        ld a,7
+        out (c),a
+        ld b,0BFh
+        ld a,3Fh
+        out (c),a
+        ld e,8
+mr_lp:  ld b,0FFh
+        out (c),e
+        ld b,0BFh
+        xor a
+        out (c),a
+        inc e
+        ld a,e
+        cp 11
+        jr nz,mr_lp
+        ret
+
+init_default:
+        ld hl,module1
+init_hl:
+        push iy
+        push ix
+        ld a,(setup)
+        and 7Fh
+        ld (setup),a
+        xor a
+        ld (SHF),a
+        IF TS
+        push de
+        ld iy,CHIP1
+        call init_chip
+        ld (iy+C_SEL),0FFh
+        pop hl
+        ld iy,CHIP2
+        call init_chip
+        ld (iy+C_SEL),0FEh
+        ELSE
+        ld iy,CHIP1
+        call init_chip
+        ENDIF
+        ; VOLTAB[v*16+a] = (2va+15) div 30 by repeated addition, for
+        ; v = 1..15 (a volume of 0 is never set)
+        ld hl,VOLTAB+16
+        ld c,2
+vt_row: ld d,0
+        ld e,15
+        ld b,16
+vt_col: ld (hl),d
+        inc hl
+        ld a,e
+        add a,c
+vt_div: cp 30
+        jr c,vt_nx
+        sub 30
+        inc d
+        jr vt_div
+vt_nx:  ld e,a
+        djnz vt_col
+        inc c
+        inc c
+        ld a,c
+        cp 32
+        jr nz,vt_row
+        pop ix
+        pop iy
+        jp mute
+
+; HL = module, IY = chip block: the state of a fresh start at position 0.
+init_chip:
+        push hl
+        push iy
+        pop hl
+        ld d,h
+        ld e,l
+        inc de
+        ld (hl),0
+        ld bc,CHIP_SIZE-1
+        ldir
+        pop hl
+        ld (iy+C_MOD),l
+        ld (iy+C_MOD+1),h
+        ld (CURMOD),hl
+        call detect_level
+        ld (iy+C_LEVEL),a
+        ld de,99
+        add hl,de
+        ld a,(hl)               ; note table
+        cp 4
+        jr c,ic_nt
+        ld a,4
+ic_nt:  push hl
+        add a,a
+        ld e,a
+        ld d,0
+        ld hl,nt_ptrs
+        add hl,de
+        ld a,(hl)
+        inc hl
+        ld h,(hl)
+        ld l,a
+        push iy
+        pop ix
+        ld de,C_NT
+        add ix,de
+        push ix
+        pop de
+        ld (iy+C_NTP),e
+        ld (iy+C_NTP+1),d
+        ld (CURNT),de
+        call gen_nt
+        pop hl
+        inc hl
+        ld a,(hl)               ; speed
+        or a
+        jr nz,ic_sp
+        inc a
+ic_sp:  ld (iy+C_DELAY),a
+        ld (iy+C_DELCNT),1
+        inc hl
+        ld b,(hl)               ; positions
+        inc hl
+        ld a,(hl)               ; loop position
+        cp b
+        jr c,ic_lp
+        xor a
+ic_lp:  inc hl
+        ld e,(hl)
+        inc hl
+        ld d,(hl)
+        call mod_ofs
+        ld (iy+C_PAT),l
+        ld (iy+C_PAT+1),h
+        add a,201
+        ld e,a
+        ld a,0
+        adc a,a
+        ld d,a
+        call mod_ofs
+        ld (iy+C_LOOP),l
+        ld (iy+C_LOOP+1),h
+        ld de,201
+        call mod_ofs
+        ld (iy+C_POS),l
+        ld (iy+C_POS+1),h
+        push iy
+        pop ix
+        ld de,CH0
+        add ix,de
+        ld b,3
+ic_ch:  push bc
+        ld a,1
+        call set_sample
+        xor a
+        call set_orn
+        ld (ix+H_VOL),15*16
+        ld de,H_SIZE
+        add ix,de
+        pop bc
+        djnz ic_ch
+        call new_pattern
+        ret nc
+        ld (iy+C_STOP),1
+        ret
+
+; HL = module: features level 0..2 from the header text.
+detect_level:
+        push hl
+        ld de,s_pt
+        ld b,13
+        call cmpstr
+        jr nz,dl_zk
+        ld a,(hl)
+        pop hl
+        cp '6'
+        jr z,dl_1
+        sub '0'
+        jr c,dl_1
+        cp 6
+        jr c,dl_0
+        cp 10
+        jr c,dl_2
+dl_1:   ld a,1
+        ret
+dl_0:   xor a
+        ret
+dl_2:   ld a,2
+        ret
+dl_zk:  pop hl
+        push hl
+        ld de,s_zk
+        ld b,17
+        call cmpstr
+        pop hl
+        jr z,dl_1
+        xor a
+        ret
+
+cmpstr: ld a,(de)
+        cp (hl)
+        ret nz
+        inc hl
+        inc de
+        djnz cmpstr
+        ret
+
+; HL = packed table, IX = destination (96 words).
+gen_nt: push ix
+        pop de
+        ld bc,24
+        ldir
+        ld b,84
+        ld e,1
+gn_lp:  dec e
+        jr nz,gn_bit
+        ld c,(hl)
+        inc hl
+        ld e,8
+gn_bit: sla c
+        push hl
+        ld l,(ix+0)
+        ld h,(ix+1)
+        ld a,0
+        adc a,l
+        ld l,a
+        ld a,0
+        adc a,h
+        ld h,a
+        srl h
+        rr l
+        ld (ix+24),l
+        ld (ix+25),h
+        pop hl
+        inc ix
+        inc ix
+        djnz gn_lp
+        ld b,(hl)
+        inc hl
+        ld a,b
+        or a
+        ret z
+gn_ex:  ld a,(hl)
+        inc hl
+        push hl
+        push ix
+        pop hl
+        ld e,a
+        add a,a
+        sbc a,a
+        ld d,a
+        add hl,de
+        ex de,hl
+        pop hl
+        ld a,(hl)
+        ld (de),a
+        inc hl
+        inc de
+        ld a,(hl)
+        ld (de),a
+        inc hl
+        djnz gn_ex
+        ret
+
+; HL = module + DE.
+mod_ofs:
+        ld hl,(CURMOD)
+        add hl,de
+        ret
+
+; A = sample number: the channel's sample address, 0 when absent.
+set_sample:
+        push hl
+        add a,a
+        add a,105
+        call ptr_at
+        ld (ix+H_SAMP),l
+        ld (ix+H_SAMP+1),h
+        pop hl
+        ret
+
+; A = ornament number: the channel's ornament, played from its start.
+set_orn:
+        push hl
+        add a,a
+        add a,169
+        call ptr_at
+        ld (ix+H_ORN),l
+        ld (ix+H_ORN+1),h
+        ld (ix+H_OPOS),0
+        pop hl
+        ret
+
+; HL = module + word at (module + A), or 0 when that word is 0.
+ptr_at: ld hl,(CURMOD)
+        add a,l
+        ld l,a
+        jr nc,pa_1
+        inc h
+pa_1:   ld e,(hl)
+        inc hl
+        ld d,(hl)
+        ld a,d
+        or e
+        ld h,a
+        ld l,a
+        ret z
+        ld hl,(CURMOD)
+        add hl,de
+        ret
+
+; Starts the pattern of the position at C_POS; at the list's end wraps to
+; the loop position. Carry set = stop (play once, or nothing to play).
+new_pattern:
+        ld l,(iy+C_POS)
+        ld h,(iy+C_POS+1)
+        ld a,(hl)
+        cp 0FFh
+        jr nz,np_ok
+        ld a,(setup)
+        or 80h
+        ld (setup),a
+        ld l,(iy+C_LOOP)
+        ld h,(iy+C_LOOP+1)
+        ld (iy+C_POS),l
+        ld (iy+C_POS+1),h
+        ld a,(setup)
+        rra
+        ret c
+        ld a,(hl)
+        cp 0FFh
+        scf
+        ret z
+np_ok:
+        IF TS
+        ELSE
+        ld (curpos),hl
+        ENDIF
+        ld l,a
+        ld h,0
+        add hl,hl
+        ld e,(iy+C_PAT)
+        ld d,(iy+C_PAT+1)
+        add hl,de
+        push iy
+        pop ix
+        ld de,CH0
+        add ix,de
+        ld b,3
+np_lp:  ld e,(hl)
+        inc hl
+        ld d,(hl)
+        inc hl
+        push hl
+        call mod_ofs
+        ld (ix+H_PTR),l
+        ld (ix+H_PTR+1),h
+        ld (ix+H_SKIP),1
+        ld (ix+H_SKC),1
+        ld de,H_SIZE
+        add ix,de
+        pop hl
+        djnz np_lp
+        ld (iy+C_NOISEB),0
+        or a
+        ret
+
+play:   push iy
+        push ix
+        IF TS
+        ld iy,CHIP1
+        call play_chip
+        ld iy,CHIP2
+        call play_chip
+        ld bc,0FFFDh
+        ld a,0FFh
+        out (c),a
+        ELSE
+        ld iy,CHIP1
+        call play_chip
+        ENDIF
+        pop ix
+        pop iy
+        ret
+
+; One frame of the chip at IY, written to the chip.
+play_chip:
+        ld a,(iy+C_STOP)
+        or a
+        ret nz
+        IF TS
+        ld l,(iy+C_MOD)
+        ld h,(iy+C_MOD+1)
+        ld (CURMOD),hl
+        ld l,(iy+C_NTP)
+        ld h,(iy+C_NTP+1)
+        ld (CURNT),hl
+        ENDIF
+        dec (iy+C_DELCNT)
+        jp nz,pc_frame
+        call chan_a
+        ld a,(ix+H_SKC)
+        dec a
+        jr nz,pc_read
+        ld l,(ix+H_PTR)
+        ld h,(ix+H_PTR+1)
+        ld a,(hl)
+        or a
+        jr nz,pc_read
+        ld l,(iy+C_POS)
+        ld h,(iy+C_POS+1)
+        inc hl
+        ld (iy+C_POS),l
+        ld (iy+C_POS+1),h
+        call new_pattern
+        jr c,pc_stop
+        call chan_a
+        jr pc_read
+pc_stop:
+        ld (iy+C_STOP),1
+        IF TS
+        ld bc,0FFFDh
+        ld a,(iy+C_SEL)
+        out (c),a
+        ENDIF
+        jp mute_regs
+pc_read:
+        ld b,3
+pc_rl:  push bc
+        call read_channel
+        ld de,H_SIZE
+        add ix,de
+        pop bc
+        djnz pc_rl
+        ld a,(iy+C_DELAY)
+        ld (iy+C_DELCNT),a
+pc_frame:
+        xor a
+        ld (ENVADD),a
+        ld (MIX),a
+        call chan_a
+        call chan_frame
+        ld (REGS+0),hl
+        ld (REGS+8),a
+        ld de,H_SIZE
+        add ix,de
+        call chan_frame
+        ld (REGS+2),hl
+        ld (REGS+9),a
+        ld de,H_SIZE
+        add ix,de
+        call chan_frame
+        ld (REGS+4),hl
+        ld (REGS+10),a
+        ld a,(iy+C_NOISEB)
+        add a,(iy+C_NOISEADD)
+        and 1Fh
+        ld (REGS+6),a
+        ld a,(MIX)
+        ld (REGS+7),a
+        ld a,(ENVADD)
+        ld e,a
+        add a,a
+        sbc a,a
+        ld d,a
+        ld l,(iy+C_ENVSL)
+        ld h,(iy+C_ENVSL+1)
+        add hl,de
+        ld e,(iy+C_ENVB)
+        ld d,(iy+C_ENVB+1)
+        add hl,de
+        ld (REGS+11),hl
+        ld a,(iy+C_ENVSLC)
+        or a
+        jr z,pc_out
+        dec a
+        ld (iy+C_ENVSLC),a
+        jr nz,pc_out
+        ld a,(iy+C_ENVSLD)
+        ld (iy+C_ENVSLC),a
+        ld l,(iy+C_ENVSL)
+        ld h,(iy+C_ENVSL+1)
+        ld e,(iy+C_ENVSTP)
+        ld d,(iy+C_ENVSTP+1)
+        add hl,de
+        ld (iy+C_ENVSL),l
+        ld (iy+C_ENVSL+1),h
+pc_out:
+        ld bc,0FFFDh
+        IF TS
+        ld a,(iy+C_SEL)
+        out (c),a
+        ENDIF
+        ld hl,REGS
+        ld de,13
+pc_ol:  ld b,0FFh
+        out (c),d
+        ld b,0C0h               ; outi sends to 0BFFDh
+        outi
+        inc d
+        dec e
+        jr nz,pc_ol
+        ld a,(SHF)
+        or a
+        ret z
+        xor a
+        ld (SHF),a
+        ld b,0FFh
+        out (c),d
+        ld b,0C0h               ; outi sends to 0BFFDh
+        outi
+        ret
+
+chan_a: push iy
+        pop ix
+        ld de,CH0
+        add ix,de
+        ret
+
+; A = note 0..95: DE = its period.
+period: push hl
+        add a,a
+        ld e,a
+        ld d,0
+        ld hl,(CURNT)
+        add hl,de
+        ld e,(hl)
+        inc hl
+        ld d,(hl)
+        pop hl
+        ret
+
+; Signed compare of HL with DE: carry if HL < DE, zero if equal.
+scmp:   ld a,h
+        xor d
+        jp m,sc_dif
+        or a
+        sbc hl,de
+        ret
+sc_dif: ld a,h
+        or 1
+        rla
+        ret
+
+; Reads one line of the channel at IX when its skip count runs out.
+read_channel:
+        dec (ix+H_SKC)
+        ret nz
+        ld a,(ix+H_NOTE)
+        ld (ix+H_PREVN),a
+        ld a,(ix+H_TSL)
+        ld (ix+H_PREVS),a
+        ld a,(ix+H_TSL+1)
+        ld (ix+H_PREVS+1),a
+        ld (ix+H_EFF),0
+        ld l,(ix+H_PTR)
+        ld h,(ix+H_PTR+1)
+rc_lp:  ld a,(hl)
+        inc hl
+        cp 50h
+        jr c,rc_lo
+        cp 0B0h
+        jr c,rc_note
+        jr z,rc_envoff
+        cp 0B1h
+        jr z,rc_skip
+        cp 0C0h
+        jr c,rc_env
+        jr z,rc_release
+        cp 0D0h
+        jr c,rc_vol
+        jp z,rc_end
+        cp 0F0h
+        jr c,rc_sample
+        sub 0F0h
+        call set_orn
+rc_envoff_s:
+        call env_off
+rc_smpbyte:
+        ld a,(hl)
+        inc hl
+        srl a
+rc_sample_n:
+        call set_sample
+        jr rc_lp
+rc_sample:
+        sub 0D0h
+        jr rc_sample_n
+rc_lo:  cp 40h
+        jr nc,rc_orn
+        cp 20h
+        jr nc,rc_noise
+        cp 10h
+        jr c,rc_eff
+        jr z,rc_envoff_s
+        sub 10h
+        call env_on
+        jr rc_smpbyte
+rc_orn: sub 40h
+        call set_orn
+        jr rc_lp
+rc_noise:
+        sub 20h
+        ld (iy+C_NOISEB),a
+        jr rc_lp
+rc_eff: or a
+        jr z,rc_lp
+        ld (ix+H_EFF),a
+        jr rc_lp
+rc_envoff:
+        call env_off
+        jr rc_lp
+rc_env: sub 0B1h
+        call env_on
+        jr rc_lp
+rc_skip:
+        ld a,(hl)
+        inc hl
+        ld (ix+H_SKIP),a
+        jr rc_lp
+rc_vol: sub 0C0h
+        add a,a
+        add a,a
+        add a,a
+        add a,a
+        ld (ix+H_VOL),a
+        jr rc_lp
+rc_note:
+        sub 50h
+        ld (ix+H_NOTE),a
+        ld (ix+H_ON),1
+        jr rc_reset
+rc_release:
+        ld (ix+H_ON),0
+rc_reset:
+        xor a
+        ld (ix+H_SPOS),a
+        ld (ix+H_OPOS),a
+        ld (ix+H_SLCNT),a
+        ld (ix+H_ONOFF),a
+        ld (ix+H_TSL),a
+        ld (ix+H_TSL+1),a
+        ld (ix+H_TACC),a
+        ld (ix+H_TACC+1),a
+        ld (ix+H_AMPSL),a
+        ld (ix+H_EACC),a
+        ld (ix+H_NACC),a
+rc_end: ld a,(ix+H_EFF)
+        or a
+        jr z,rc_done
+        dec a
+        jr z,ef_slide
+        dec a
+        jr z,ef_porta
+        dec a
+        jr z,ef_spos
+        dec a
+        jr z,ef_opos
+        dec a
+        jr z,ef_vib
+        sub 3
+        jp z,ef_env
+        dec a
+        jr nz,rc_done
+        ld a,(hl)
+        inc hl
+        or a
+        jr z,rc_done
+        ld (iy+C_DELAY),a
+rc_done:
+        ld (ix+H_PTR),l
+        ld (ix+H_PTR+1),h
+        ld a,(ix+H_SKIP)
+        ld (ix+H_SKC),a
+        ret
+ef_spos:
+        ld a,(hl)
+        inc hl
+        ld (ix+H_SPOS),a
+        jr rc_done
+ef_opos:
+        ld a,(hl)
+        inc hl
+        ld (ix+H_OPOS),a
+        jr rc_done
+ef_vib: ld a,(hl)
+        inc hl
+        ld (ix+H_ONDUR),a
+        ld (ix+H_ONOFF),a
+        ld a,(hl)
+        inc hl
+        ld (ix+H_OFFDUR),a
+        xor a
+        ld (ix+H_SLCNT),a
+        ld (ix+H_TSL),a
+        ld (ix+H_TSL+1),a
+        jr rc_done
+ef_slide:
+        ld a,(hl)
+        inc hl
+        ld (ix+H_SLDEL),a
+        or a
+        jr nz,es_cnt
+        ld a,(iy+C_LEVEL)
+        cp 2
+        ld a,0
+        jr nz,es_cnt
+        inc a
+es_cnt: ld (ix+H_SLCNT),a
+        call read_step
+        ld (ix+H_SLSTEP),e
+        ld (ix+H_SLSTEP+1),d
+        xor a
+        ld (ix+H_PORTA),a
+        ld (ix+H_ONOFF),a
+        jr rc_done
+ef_porta:
+        ld a,(hl)
+        inc hl
+        inc hl
+        inc hl
+        ld (ix+H_SLDEL),a
+        ld (ix+H_SLCNT),a
+        ld e,(hl)
+        inc hl
+        ld a,(hl)
+        inc hl
+        or a
+        ld a,e
+        jr z,ep_mag
+        neg
+ep_mag: push hl
+        ld (ix+H_SLSTEP),a
+        ld (ix+H_SLSTEP+1),0
+        ld a,(ix+H_NOTE)
+        ld (ix+H_TARGET),a
+        call period
+        push de
+        ld a,(ix+H_PREVN)
+        ld (ix+H_NOTE),a
+        call period
+        pop hl
+        or a
+        sbc hl,de
+        ld (ix+H_DELTA),l
+        ld (ix+H_DELTA+1),h
+        ld a,(iy+C_LEVEL)
+        or a
+        jr z,ep_dir
+        ld a,(ix+H_PREVS)
+        ld (ix+H_TSL),a
+        ld a,(ix+H_PREVS+1)
+        ld (ix+H_TSL+1),a
+ep_dir: ld e,(ix+H_TSL)
+        ld d,(ix+H_TSL+1)
+        call scmp
+        jr nc,ep_on
+        ld a,(ix+H_SLSTEP)
+        or a
+        jr z,ep_on
+        neg
+        ld (ix+H_SLSTEP),a
+        ld (ix+H_SLSTEP+1),0FFh
+ep_on:  ld (ix+H_PORTA),1
+        ld (ix+H_ONOFF),0
+        pop hl
+        jp rc_done
+ef_env: ld a,(hl)
+        inc hl
+        ld (iy+C_ENVSLD),a
+        ld (iy+C_ENVSLC),a
+        call read_step
+        ld (iy+C_ENVSTP),e
+        ld (iy+C_ENVSTP+1),d
+        jp rc_done
+
+; DE = the signed step word at HL (a step of 0 whatever its sign byte).
+read_step:
+        ld e,(hl)
+        inc hl
+        ld d,(hl)
+        inc hl
+        ld a,e
+        or a
+        ret nz
+        ld d,a
+        ret
+
+; A = envelope shape, HL = its period (high byte first).
+env_on: ld (REGS+13),a
+        ld a,1
+        ld (SHF),a
+        ld a,(hl)
+        inc hl
+        ld (iy+C_ENVB+1),a
+        ld a,(hl)
+        inc hl
+        ld (iy+C_ENVB),a
+        ld (ix+H_ENVON),1
+        xor a
+        ld (iy+C_ENVSL),a
+        ld (iy+C_ENVSL+1),a
+        ld (iy+C_ENVSLC),a
+        ld (ix+H_OPOS),a
+        ret
+
+env_off:
+        ld (ix+H_ENVON),0
+        ld (ix+H_OPOS),0
+        ret
+
+; One channel's frame: HL = its tone, A = its amplitude; the mixer bits
+; go to MIX, the envelope and noise offsets to ENVADD and the chip.
+chan_frame:
+        ld a,(ix+H_ON)
+        or a
+        jp z,cf_silent
+        ld l,(ix+H_SAMP)
+        ld h,(ix+H_SAMP+1)
+        ld a,h
+        or l
+        jp z,cf_notick
+        ; the tick at the sample position, and the position moved on (nothing
+        ; else reads it in this frame)
+        ld a,(ix+H_SPOS)
+        ld c,a
+        inc a
+        inc hl
+        cp (hl)
+        jr c,cf_sp
+        dec hl
+        ld a,(hl)
+        inc hl
+cf_sp:  ld (ix+H_SPOS),a
+        ld a,c
+        cp (hl)
+        jp nc,cf_notick
+        ld e,c
+        ld d,0
+        ex de,hl
+        add hl,hl
+        add hl,hl
+        add hl,de
+        inc hl
+        ld c,(hl)
+        inc hl
+        ld b,(hl)
+        inc hl
+        ld e,(hl)
+        inc hl
+        ld d,(hl)
+        push bc
+        ld l,(ix+H_TACC)
+        ld h,(ix+H_TACC+1)
+        add hl,de
+        bit 6,b
+        jr z,cf_t
+        ld (ix+H_TACC),l
+        ld (ix+H_TACC+1),h
+cf_t:   call cf_tone
+        pop bc
+        push hl
+        ; amplitude with its slide
+        bit 7,c
+        jr z,cf_as
+        ld a,(ix+H_AMPSL)
+        bit 6,c
+        jr z,cf_dn
+        cp 15
+        jr z,cf_as
+        inc a
+        jr cf_asw
+cf_dn:  cp 0F1h
+        jr z,cf_as
+        dec a
+cf_asw: ld (ix+H_AMPSL),a
+cf_as:  ld a,b
+        and 0Fh
+        add a,(ix+H_AMPSL)
+        jp p,cf_a1
+        xor a
+cf_a1:  cp 16
+        jr c,cf_a2
+        ld a,15
+cf_a2:  add a,(ix+H_VOL)
+        ld e,a
+        ld d,0
+        ld hl,VOLTAB
+        add hl,de
+        ld e,(hl)               ; E = amplitude
+        bit 0,c
+        jr nz,cf_ne
+        ld a,(ix+H_ENVON)
+        or a
+        jr z,cf_ne
+        set 4,e
+cf_ne:  ; the sample's extra offset, signed 5 bits
+        ld a,c
+        rra
+        and 1Fh
+        bit 4,a
+        jr z,cf_x1
+        or 0E0h
+cf_x1:  ld hl,MIX
+        bit 7,b
+        jr z,cf_non
+        set 6,(hl)              ; noise off
+        add a,(ix+H_EACC)
+        bit 5,b
+        jr z,cf_x2
+        ld (ix+H_EACC),a
+cf_x2:  ld hl,ENVADD
+        add a,(hl)
+        ld (hl),a
+        ld hl,MIX
+        jr cf_mix
+cf_non: add a,(ix+H_NACC)
+        ld (iy+C_NOISEADD),a
+        bit 5,b
+        jr z,cf_mix
+        ld (ix+H_NACC),a
+cf_mix: bit 4,b
+        jr z,cf_m
+        set 3,(hl)              ; tone off
+cf_m:   ld a,e
+        pop hl
+        jr cf_shift
+cf_notick:
+        ld hl,0
+        call cf_tone
+        xor a
+        jr cf_shift
+cf_silent:
+        ld l,(ix+H_TONE)
+        ld h,(ix+H_TONE+1)
+        xor a
+cf_shift:
+        ld e,a
+        ld a,(MIX)
+        srl a
+        ld (MIX),a
+        ld a,(ix+H_ONOFF)
+        or a
+        jr z,cf_ret
+        jp m,cf_ret
+        dec a
+        ld (ix+H_ONOFF),a
+        jr nz,cf_ret
+        ld a,(ix+H_ON)
+        xor 1
+        ld (ix+H_ON),a
+        ld a,(ix+H_ONDUR)
+        jr nz,cf_o1
+        ld a,(ix+H_OFFDUR)
+cf_o1:  ld (ix+H_ONOFF),a
+cf_ret: ld a,e
+        ret
+
+; HL = the sample's tone: adds the note's period (with the ornament) and the
+; tone slide, moves the slide on; HL = the tone, also kept for silent frames.
+cf_tone:
+        push hl
+        ld b,(ix+H_NOTE)
+        ld l,(ix+H_ORN)
+        ld h,(ix+H_ORN+1)
+        ld a,h
+        or l
+        jr z,ct_n
+        ld a,(ix+H_OPOS)
+        ld c,a
+        inc a
+        inc hl
+        cp (hl)
+        jr c,ct_o
+        dec hl
+        ld a,(hl)
+        inc hl
+ct_o:   ld (ix+H_OPOS),a
+        ld a,c
+        cp (hl)
+        jr nc,ct_n
+        inc hl
+        ld e,c
+        ld d,0
+        add hl,de
+        ld a,(hl)
+        add a,b
+        ld b,a
+ct_n:   ld a,b
+        or a
+        jp p,ct_n1
+        xor a
+ct_n1:  cp 96
+        jr c,ct_n2
+        ld a,95
+ct_n2:  add a,a
+        ld e,a
+        ld d,0
+        ld hl,(CURNT)
+        add hl,de
+        ld e,(hl)
+        inc hl
+        ld d,(hl)
+        pop hl
+        add hl,de
+        ld e,(ix+H_TSL)
+        ld d,(ix+H_TSL+1)
+        add hl,de
+        ld a,h
+        and 0Fh
+        ld h,a
+        ld (ix+H_TONE),l
+        ld (ix+H_TONE+1),h
+        ld a,(ix+H_SLCNT)
+        or a
+        ret z
+        ret m
+        dec a
+        ld (ix+H_SLCNT),a
+        ret nz
+        push hl
+        ld l,(ix+H_TSL)
+        ld h,(ix+H_TSL+1)
+        ld e,(ix+H_SLSTEP)
+        ld d,(ix+H_SLSTEP+1)
+        add hl,de
+        ld (ix+H_TSL),l
+        ld (ix+H_TSL+1),h
+        ld a,(ix+H_SLDEL)
+        ld (ix+H_SLCNT),a
+        ld a,(ix+H_PORTA)
+        or a
+        jr z,ct_ret
+        ld e,(ix+H_DELTA)
+        ld d,(ix+H_DELTA+1)
+        bit 7,(ix+H_SLSTEP+1)
+        jr z,ct_up
+        call scmp
+        jr c,ct_end
+        jr z,ct_end
+        jr ct_ret
+ct_up:  call scmp
+        jr c,ct_ret
+ct_end: ld a,(ix+H_TARGET)
+        ld (ix+H_NOTE),a
+        xor a
+        ld (ix+H_SLCNT),a
+        ld (ix+H_TSL),a
+        ld (ix+H_TSL+1),a
+ct_ret: pop hl
+        ret
+
+s_pt:   db "ProTracker 3."
+s_zk:   db "Zelvik Tracker II"
+
+nt_ptrs:
+        dw nt0, nt1, nt2, nt3, nt4
+
+        include "note_tables.inc"
+
+code_end:
+        ; Read by the build and not part of the image: code and variable lengths.
+        dw code_end - start, vars_size
+
+; Chip block (IY).
+C_MOD   equ 0           ; module address
+C_POS   equ 2           ; current position byte
+C_LOOP  equ 4           ; loop position byte
+C_PAT   equ 6           ; pattern table
+C_NTP   equ 8           ; note table
+C_DELAY equ 10
+C_DELCNT equ 11
+C_ENVB  equ 12          ; envelope base period
+C_ENVSL equ 14          ; envelope slide
+C_ENVSLC equ 16
+C_ENVSLD equ 17
+C_ENVSTP equ 18
+C_NOISEB equ 20
+C_NOISEADD equ 21
+C_LEVEL equ 22
+C_STOP  equ 23
+C_SEL   equ 24          ; chip select value (two chips)
+C_NT    equ 25          ; 96 periods
+CH0     equ C_NT + 192  ; three channel blocks
+
+; Channel block (IX).
+H_PTR   equ 0           ; stream
+H_SKIP  equ 2
+H_SKC   equ 3
+H_SAMP  equ 4           ; sample address, 0 = none
+H_ORN   equ 6           ; ornament address, 0 = none
+H_SPOS  equ 8
+H_OPOS  equ 9
+H_ON    equ 10
+H_NOTE  equ 11
+H_TARGET equ 12
+H_SLDEL equ 13
+H_SLCNT equ 14
+H_SLSTEP equ 15
+H_DELTA equ 17
+H_PORTA equ 19
+H_TSL   equ 20          ; tone slide
+H_ONDUR equ 22
+H_OFFDUR equ 23
+H_ONOFF equ 24
+H_TONE  equ 25          ; last tone, kept while silent
+H_TACC  equ 27
+H_AMPSL equ 29
+H_EACC  equ 30
+H_NACC  equ 31
+H_VOL   equ 32          ; volume * 16
+H_ENVON equ 33
+H_EFF   equ 34
+H_PREVN equ 35
+H_PREVS equ 36
+H_SIZE  equ 38
+
+CHIP_SIZE equ CH0 + 3*H_SIZE
+
+; Variables: the volume table (rows 1..15), the frame being built (shared
+; by the chips: each is written out as soon as it is computed), then the
+; chip blocks.
+VOLTAB  equ code_end - 16
+REGS    equ VOLTAB + 256        ; R0..R13
+SHF     equ REGS + 14           ; R13 is to be written
+MIX     equ SHF + 1
+ENVADD  equ MIX + 1
+CURMOD  equ ENVADD + 1          ; module of the chip being played
+CURNT   equ CURMOD + 2          ; its note table
+CHIP1   equ CURNT + 2
+        IF TS
+CHIP2   equ CHIP1 + CHIP_SIZE
+vars_size equ CHIP2 + CHIP_SIZE - code_end
+        ELSE
+vars_size equ CHIP1 + CHIP_SIZE - code_end
+        ENDIF
+module1 equ code_end + vars_size

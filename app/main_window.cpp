@@ -194,7 +194,8 @@ void TMainForm::createActions()
             if (TMDIChild* c = activeChild())
                 c->SaveModuleAs();
         });
-    addAction("SaveSNDHMenu", "Save in SNDH (Atari ST)");
+    connect(addAction("SaveSNDHMenu", "Save in SNDH (Atari ST)"), &QAction::triggered, this,
+        &TMainForm::SaveSNDHMenuClick);
     addAction("SaveforZXMenu", "Save with ZX Spectrum player");
     addAction("Options1", "Options...", QKeySequence("Ctrl+Shift+O"));
     for (int i = 0; i < 6; ++i) {
@@ -451,6 +452,7 @@ void TMainForm::updateActions()
     action("FileClose1")->setEnabled(any);
     action("FileSave1")->setEnabled(any && (c->Modified || (c->TSPartner && c->TSPartner->Modified)));
     action("FileSaveAs1")->setEnabled(any);
+    action("SaveSNDHMenu")->setEnabled(any);
     for (const char* n :
         { "PlayFromPos1", "Play1", "PlayPatFromLine", "PlayPat", "ToggleLooping", "ToggleLoopingAll" })
         action(n)->setEnabled(any);
@@ -460,9 +462,9 @@ void TMainForm::updateActions()
     action("Undo")->setEnabled(any && c->canUndo());
     action("Redo")->setEnabled(any && c->canRedo());
     for (const char* n : { "Merge1", "Tracksmanager1", "Globaltransposition1", "Togglesamples1", "Options1",
-             "SaveSNDHMenu", "SaveforZXMenu", "InsertPosition", "DeletePosition", "TransposeUp1",
-             "TransposeDown1", "TransposeUp12", "TransposeDown12", "ExpandTwice1", "Compresspattern1",
-             "RenumberPatterns", "AutoNumeratePatterns" })
+             "SaveforZXMenu", "InsertPosition", "DeletePosition", "TransposeUp1", "TransposeDown1",
+             "TransposeUp12", "TransposeDown12", "ExpandTwice1", "Compresspattern1", "RenumberPatterns",
+             "AutoNumeratePatterns" })
         action(n)->setEnabled(false);
     QWidget* f = QApplication::focusWidget();
     const bool inChild = any && f && c->isAncestorOf(f);

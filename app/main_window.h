@@ -72,6 +72,12 @@ public:
     void AddFileName(const QString& file) override;
     bool AllowSave(const QString& file) override;
     bool SavePT3(TMDIChild* w, const QString& file, bool asText) override;
+    // File, Exports, "Save in SNDH (Atari ST)": the save dialog, then SaveSNDH.
+    void SaveSNDHMenuClick();
+    // Writes the window's module with the ST player to `file` (the name as
+    // saved): compile failures are shown before the year box; nothing is
+    // created unless the whole file is written. False when nothing was saved.
+    bool SaveSNDH(TMDIChild* w, const QString& file);
     void CheckCommandLine(const QStringList& args);
     void RedrawChilds();
 
@@ -193,6 +199,7 @@ private:
     std::array<TMDIChild*, 2> playing_ { nullptr, nullptr };
     QString lastOpenFolder_;
     ImportNotesDialog* importNotes_ = nullptr;
+    QString sndhFolder_; // the SNDH save dialog's folder, once it has one
 };
 
 // Program entry steps after QApplication exists: the main window, then the

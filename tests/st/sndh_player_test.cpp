@@ -303,6 +303,24 @@ TEST(SndhPlayer, ExitSilencesAnEnvelopeChannel)
     EXPECT_TRUE(machine.faults().empty()) << machine.faults().front();
 }
 
+// The same file loaded at two addresses plays the same registers.
+TEST(SndhPlayer, RunsAtAnyEvenAddress)
+{
+    auto m = randomModule(2, 0, 11);
+    const SndhFile f = BuildSndhFile(SndhPlayerImage(), *m, {});
+    const st::FileLayout layout = st::LocatePlayer(f.bytes);
+    st::StMachine low(f.bytes, layout.varsBegin, layout.varsEnd);
+    st::StMachine high(f.bytes, layout.varsBegin, layout.varsEnd, 0x23456);
+    ASSERT_TRUE(low.init(1)) << low.error();
+    ASSERT_TRUE(high.init(1)) << high.error();
+    for (int t = 0; t < 400; ++t) {
+        ASSERT_TRUE(low.play() && high.play()) << t;
+        ASSERT_EQ(low.ym().regs, high.ym().regs) << t;
+        ASSERT_EQ(low.ym().shapeWritten, high.ym().shapeWritten) << t;
+    }
+    EXPECT_TRUE(high.faults().empty()) << high.faults().front();
+}
+
 // The harness itself must see a wrong frame and a stray write.
 TEST(SndhPlayer, HarnessCatchesAWrongClockAndAWriteOutsideTheVariables)
 {

@@ -24,11 +24,16 @@ std::string hex(uint64_t v)
 
 } // namespace
 
-StMachine::StMachine(std::span<const uint8_t> file, size_t varsBegin, size_t varsEnd)
-    : varsBegin_(LoadAddress + static_cast<uint32_t>(varsBegin))
-    , varsEnd_(LoadAddress + static_cast<uint32_t>(varsEnd))
-    , fileEnd_(LoadAddress + static_cast<uint32_t>(file.size()))
+StMachine::StMachine(std::span<const uint8_t> file, size_t varsBegin, size_t varsEnd, uint32_t loadAddress)
+    : load_(loadAddress)
+    , varsBegin_(loadAddress + static_cast<uint32_t>(varsBegin))
+    , varsEnd_(loadAddress + static_cast<uint32_t>(varsEnd))
+    , fileEnd_(loadAddress + static_cast<uint32_t>(file.size()))
 {
+    if (loadAddress < DefaultLoadAddress || loadAddress % 2 || loadAddress + file.size() > RamSize) {
+        error_ = "the file does not fit at that address";
+        return;
+    }
     uc_engine* uc = nullptr;
     if (uc_open(UC_ARCH_M68K, UC_MODE_BIG_ENDIAN, &uc) != UC_ERR_OK) {
         error_ = "cannot open the 68000 emulator";
@@ -38,7 +43,7 @@ StMachine::StMachine(std::span<const uint8_t> file, size_t varsBegin, size_t var
     uc_ctl_set_cpu_model(uc, UC_CPU_M68K_M68000);
     uc_mem_map(uc, 0, RamSize, UC_PROT_ALL);
     uc_mem_map(uc, YmPage, 0x1000, UC_PROT_READ | UC_PROT_WRITE);
-    uc_mem_write(uc, LoadAddress, file.data(), file.size());
+    uc_mem_write(uc, loadAddress, file.data(), file.size());
     const uint8_t illegal[] = { 0x4A, 0xFC };
     uc_mem_write(uc, ReturnAddress, illegal, sizeof illegal);
 
@@ -91,7 +96,7 @@ bool StMachine::call(uint32_t entry, uint32_t d0)
     uc_mem_write(uc_, sp, ret, sizeof ret);
     uc_reg_write(uc_, UC_M68K_REG_A7, &sp);
 
-    const uc_err err = uc_emu_start(uc_, LoadAddress + entry, ReturnAddress, 0, InstructionBudget);
+    const uc_err err = uc_emu_start(uc_, load_ + entry, ReturnAddress, 0, InstructionBudget);
     uint32_t pc = 0;
     uc_reg_read(uc_, UC_M68K_REG_PC, &pc);
     if (err != UC_ERR_OK) {
@@ -155,7 +160,7 @@ void StMachine::onRead(uint64_t address, int size)
         fault("odd word read at " + hex(address));
     if (address >= YmPage && address < YmPage + 0x1000)
         return;
-    const bool file = address >= LoadAddress && address + static_cast<uint64_t>(size) <= fileEnd_;
+    const bool file = address >= load_ && address + static_cast<uint64_t>(size) <= fileEnd_;
     const bool stack = address >= StackBottom && address + static_cast<uint64_t>(size) <= StackTop;
     if (!file && !stack)
         fault("read of " + std::to_string(size) + " bytes at " + hex(address));

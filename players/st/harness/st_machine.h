@@ -22,11 +22,12 @@ struct YmState {
 
 class StMachine {
 public:
-    static constexpr uint32_t LoadAddress = 0x10000;
+    static constexpr uint32_t DefaultLoadAddress = 0x10000;
 
     // `file` is an SNDH file whose player keeps its variables at file offsets
-    // [varsBegin, varsEnd).
-    StMachine(std::span<const uint8_t> file, size_t varsBegin, size_t varsEnd);
+    // [varsBegin, varsEnd); it is loaded at `loadAddress` (even, 0x10000 up).
+    StMachine(std::span<const uint8_t> file, size_t varsBegin, size_t varsEnd,
+        uint32_t loadAddress = DefaultLoadAddress);
     ~StMachine();
     StMachine(const StMachine&) = delete;
     StMachine& operator=(const StMachine&) = delete;
@@ -60,6 +61,7 @@ private:
     static void interruptHook(uc_struct*, uint32_t, void*);
 
     uc_struct* uc_ = nullptr;
+    uint32_t load_ = DefaultLoadAddress;
     size_t codeHook_ = 0;
     uint32_t varsBegin_ = 0, varsEnd_ = 0;
     uint32_t fileEnd_ = 0;

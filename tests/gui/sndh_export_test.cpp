@@ -9,6 +9,7 @@
 #include <QLineEdit>
 
 #include "editor/child_window.h"
+#include "formats/module_loader.h"
 #include "gui_support.h"
 
 namespace zk {
@@ -77,6 +78,15 @@ void answerInputBox(const QString& text, bool accept, InputSeen* seen)
     timer->start();
 }
 
+// A window holding `m`, opened from a text module file as a user would.
+TMDIChild* openModule(Frame& f, const TModule& m, const QString& name)
+{
+    const QString path = f.path(name);
+    const SaveResult r = SaveModuleFile(path.toStdString(), m, nullptr, SaveFormat::Text);
+    EXPECT_TRUE(r.ok) << r.error;
+    return f.form->CreateModuleWindow(path);
+}
+
 QByteArray slurp(const QString& path)
 {
     QFile f(path);
@@ -86,9 +96,8 @@ QByteArray slurp(const QString& path)
 TEST(SndhExportCommand, SavesThroughTheDialogWithTheNamingRuleAndTheYear)
 {
     Frame f;
-    TMDIChild* w = f.form->CreateModuleWindow();
+    TMDIChild* w = openModule(f, *test::smallSong(), "song.zk2");
     ASSERT_NE(w, nullptr);
-    w->Module = test::smallSong();
 
     FileDialogSeen dialog;
     InputSeen year;
@@ -97,8 +106,7 @@ TEST(SndhExportCommand, SavesThroughTheDialogWithTheNamingRuleAndTheYear)
     f.form->action("SaveSNDHMenu")->trigger();
 
     EXPECT_EQ(dialog.filter, "Atari ST's SNDH files (SND, SNDH) (*.snd *.sndh);;Any file (*.*)");
-    EXPECT_TRUE(dialog.proposal.endsWith(QString("ZKIIModule%1").arg(w->WindowId)))
-        << dialog.proposal.toStdString();
+    EXPECT_EQ(QFileInfo(dialog.proposal).fileName(), "song"); // the module's file name without extension
     EXPECT_TRUE(year.shown);
     EXPECT_EQ(year.title, "SNDHv2 Extra TAG");
     EXPECT_EQ(year.label, "Year of release (empty if no):");
@@ -123,8 +131,6 @@ TEST(SndhExportCommand, SavesThroughTheDialogWithTheNamingRuleAndTheYear)
 TEST(SndhExportCommand, CompileFailureIsShownBeforeTheYearBoxAndCreatesNothing)
 {
     Frame f;
-    TMDIChild* w = f.form->CreateModuleWindow();
-    ASSERT_NE(w, nullptr);
     auto m = NewModule();
     m->Positions.Length = 85;
     for (int p = 0; p <= MaxPattern; ++p) {
@@ -137,7 +143,8 @@ TEST(SndhExportCommand, CompileFailureIsShownBeforeTheYearBoxAndCreatesNothing)
                     = { .Note = static_cast<uint8_t>((line * 7 + p * 3 + ch) % 96),
                           .Volume = static_cast<uint8_t>(1 + (line + p) % 15) };
     }
-    w->Module = std::move(m);
+    TMDIChild* w = openModule(f, *m, "big.zk2");
+    ASSERT_NE(w, nullptr);
     const QString out = f.path("big.sndh");
     QString text, title;
     test::answerNextBox(QMessageBox::Ok, &text, &title);
@@ -148,14 +155,20 @@ TEST(SndhExportCommand, CompileFailureIsShownBeforeTheYearBoxAndCreatesNothing)
     EXPECT_FALSE(QFile::exists(out));
 }
 
-TEST(SndhExportCommand, WithoutAWindowNothingHappens)
+TEST(SndhExportCommand, ProposesZKIIModuleAndTheWindowNumberForANewModule)
 {
     Frame f;
     FileDialogSeen dialog;
-    QPointer<QTimer> answer = answerFileDialog(QString(), &dialog); // cancels a dialog, if one came
+    // Without a window nothing happens; the timer would cancel a dialog that came.
+    QPointer<QTimer> answer = answerFileDialog(QString(), &dialog);
     f.form->SaveSNDHMenuClick();
     QTest::qWait(100);
     EXPECT_TRUE(dialog.filter.isEmpty());
+
+    TMDIChild* w = f.form->CreateModuleWindow();
+    ASSERT_NE(w, nullptr);
+    f.form->action("SaveSNDHMenu")->trigger(); // cancelled
+    EXPECT_EQ(QFileInfo(dialog.proposal).fileName(), QString("ZKIIModule%1").arg(w->WindowId));
     delete answer.data();
 }
 

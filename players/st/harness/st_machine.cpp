@@ -141,6 +141,9 @@ void StMachine::onWrite(uint64_t address, int size, int64_t value)
         return;
     }
     if (address == YmData && size == 1) {
+        // R14 and R15 drive the ST's drive select and printer port: never ours.
+        if (selected_ >= 14)
+            fault("write to YM register " + std::to_string(selected_));
         if (selected_ < 16) {
             ym_.regs[selected_] = static_cast<uint8_t>(value);
             if (selected_ == 13)

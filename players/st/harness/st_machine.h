@@ -2,7 +2,8 @@
 // way an SNDH host does: init with the tune in d0, play once per tick, exit.
 // It captures the YM registers each call leaves, and watches every memory
 // access: writes may reach only the player's variables, the stack and the
-// YM ports; word and long accesses must be even (a 68000 faults on odd ones).
+// YM ports (registers 0..13 only); word and long accesses must be even (a
+// 68000 faults on odd ones).
 #pragma once
 
 #include <array>

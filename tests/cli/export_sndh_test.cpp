@@ -66,6 +66,11 @@ TEST_F(ExportSndh, FormatByOptionOrSndExtension)
     auto r = run((dir / "a.bin").string() + " --format sndh");
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(slurp(dir / "a.bin"), slurp(dir / "a.snd"));
+    // Without --clock the module's ChipFreq (1750000 Hz: 17500 = 0x445C) is the clock.
+    const std::string f = slurp(dir / "a.snd");
+    const size_t module = f.find("Zelvik Tracker II 1.0 module: ");
+    ASSERT_NE(module, std::string::npos);
+    EXPECT_EQ(f.substr(module - 2, 2), "\x44\x5C");
 }
 
 TEST_F(ExportSndh, RefusalsKeepAnExistingFile)

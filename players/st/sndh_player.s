@@ -132,27 +132,27 @@ init:
         moveq   #12,d1
 2:      cmpm.b  (a0)+,(a1)+
         dbne    d1,2b
-        jne    4f
+        jne     4f
         moveq   #1,d2
         move.b  PT_VERSION(a3),d0
         cmp.b   #'0',d0
-        jcs    6f
+        jcs     6f
         cmp.b   #'5',d0
-        jhi    3f
+        jhi     3f
         moveq   #0,d2
-        jra    6f
+        jra     6f
 3:      cmp.b   #'7',d0
-        jcs    6f
+        jcs     6f
         cmp.b   #'9',d0
-        jhi    6f
+        jhi     6f
         moveq   #2,d2
-        jra    6f
+        jra     6f
 4:      lea     text_zk(pc),a0
         movea.l a3,a1
         moveq   #16,d1
 5:      cmpm.b  (a0)+,(a1)+
         dbne    d1,5b
-        jne    6f
+        jne     6f
         moveq   #1,d2
 6:      move.b  d2,V_LEVEL(a6)
 
@@ -160,7 +160,7 @@ init:
         moveq   #0,d0
         move.b  PT_TABLE(a3),d0
         cmp.b   #4,d0
-        jls    7f
+        jls     7f
         moveq   #4,d0
 7:      mulu.w  #192,d0
         lea     note_tables(pc),a0
@@ -169,7 +169,7 @@ init:
 
         | Speed 0 plays as 1; the first tick reads line 0.
         move.b  PT_SPEED(a3),d0
-        jne    8f
+        jne     8f
         moveq   #1,d0
 8:      move.b  d0,V_DELAY(a6)
         move.b  #1,V_DELAYCNT(a6)
@@ -179,23 +179,23 @@ init:
         move.l  a0,V_POSLIST(a6)
         moveq   #0,d0
 9:      cmp.b   #255,(a0)+
-        jeq    10f
+        jeq     10f
         addq.w  #1,d0
         cmp.w   #256,d0
-        jcs    9b
+        jcs     9b
 10:     move.w  d0,V_NPOS(a6)
         moveq   #0,d1
         move.b  PT_LOOP(a3),d1
         subq.w  #1,d0
-        jpl    11f
+        jpl     11f
         moveq   #0,d0
 11:     cmp.w   d0,d1
-        jls    12f
+        jls     12f
         move.w  d0,d1
 12:     move.w  d1,V_LOOP(a6)
 
         lea     PT_PATTERNS(a3),a0
-        jbsr     read_word
+        jbsr    read_word
         lea     0(a3,d0.l),a0
         move.l  a0,V_PATTAB(a6)
 
@@ -207,9 +207,9 @@ init:
         dbra    d1,13b
 
         tst.w   V_NPOS(a6)
-        jeq    14f
+        jeq     14f
         moveq   #0,d0
-        jbsr     start_pattern
+        jbsr    start_pattern
 14:     move.b  #1,V_READY(a6)
         movem.l (sp)+,d0-d7/a0-a6
         rts
@@ -225,7 +225,7 @@ exit:
         clr.b   2(a4)
         addq.b  #1,d0
         cmp.b   #11,d0
-        jcs    1b
+        jcs     1b
         move.b  #7,(a4)
         move.b  #0xff,2(a4)
         movem.l (sp)+,d0/a4/a6
@@ -236,30 +236,30 @@ play:
         movem.l d0-d7/a0-a6,-(sp)
         lea     vars(pc),a6
         tst.b   V_READY(a6)
-        jeq    4f
+        jeq     4f
         movea.l V_MOD(a6),a3
         tst.w   V_NPOS(a6)
-        jeq    3f                      | nothing to play: the silent start frame
+        jeq     3f                      | nothing to play: the silent start frame
         subq.b  #1,V_DELAYCNT(a6)
-        jne    2f
-        jbsr     decode_line
+        jne     2f
+        jbsr    decode_line
         tst.b   d0
-        jeq    1f
+        jeq     1f
         move.w  V_POS(a6),d0            | pattern end: the next position
         addq.w  #1,d0
         cmp.w   V_NPOS(a6),d0
-        jcs    5f
+        jcs     5f
         move.w  V_LOOP(a6),d0
 5:      move.w  d0,V_POS(a6)
-        jbsr     start_pattern
-        jbsr     decode_line             | a pattern has at least one line
+        jbsr    start_pattern
+        jbsr    decode_line             | a pattern has at least one line
 1:      move.b  V_LNOISE(a6),V_NOISEBASE(a6)
         lea     V_CHAN(a6),a5
-        jbsr     read_cell
+        jbsr    read_cell
         lea     C_SIZE(a5),a5
-        jbsr     read_cell
+        jbsr    read_cell
         lea     C_SIZE(a5),a5
-        jbsr     read_cell
+        jbsr    read_cell
         addq.w  #1,V_LINE(a6)
         move.b  V_DELAY(a6),V_DELAYCNT(a6)
 2:      bsr     compute_frame
@@ -322,15 +322,15 @@ decode_line:
         lea     V_CHAN(a6),a5
         moveq   #0,d3
 2:      subq.b  #1,C_COUNTER(a5)
-        jne    4f
+        jne     4f
         movea.l C_STREAM(a5),a0
         tst.w   d3
-        jne    3f
+        jne     3f
         tst.b   (a0)
-        jne    3f
+        jne     3f
         move.b  #1,V_ENDED(a6)          | channel A's stream ends the pattern
         tst.w   V_LINE(a6)
-        jne    9f
+        jne     9f
         clr.b   V_LNOISE(a6)
         moveq   #0,d0
         rts
@@ -340,7 +340,7 @@ decode_line:
 4:      lea     C_SIZE(a5),a5
         addq.w  #1,d3
         cmp.w   #3,d3
-        jcs    2b
+        jcs     2b
         move.b  V_DNOISE(a6),V_LNOISE(a6)
         moveq   #0,d0
         rts
@@ -355,15 +355,15 @@ rl_next:
         moveq   #0,d0
         move.b  (a0)+,d0
         cmp.b   #0x10,d0
-        jcs    rl_low
+        jcs     rl_low
         cmp.b   #0x20,d0
-        jcs    rl_env1
+        jcs     rl_env1
         cmp.b   #0x40,d0
-        jcs    rl_noise
+        jcs     rl_noise
         cmp.b   #0x50,d0
-        jcs    rl_orn
+        jcs     rl_orn
         cmp.b   #0xb0,d0
-        jcs    rl_note
+        jcs     rl_note
         jeq     rl_envoff
         cmp.b   #0xb1,d0
         jeq     rl_skip
@@ -379,46 +379,46 @@ rl_next:
         sub.b   #0xf0,d0
         move.b  d0,C_ORN_IN(a5)
         move.b  d0,C_DORN(a5)
-        jbsr     rl_sample_byte
-        jra    rl_next
+        jbsr    rl_sample_byte
+        jra     rl_next
 rl_low:
         tst.b   d0
-        jeq    rl_next
+        jeq     rl_next
         cmp.b   #0x09,d0
-        jhi    rl_next
+        jhi     rl_next
         cmp.b   #0x06,d0
-        jeq    rl_next
+        jeq     rl_next
         cmp.b   #0x07,d0
-        jeq    rl_next
+        jeq     rl_next
         move.b  d0,d4
-        jra    rl_next
+        jra     rl_next
 rl_env1:
         sub.b   #0x10,d0
-        jne    1f
+        jne     1f
         move.b  #15,C_ENV_IN(a5)
-        jra    2f
+        jra     2f
 1:      move.b  d0,C_ENV_IN(a5)
-        jbsr     rl_envelope
+        jbsr    rl_envelope
 2:      move.b  C_DORN(a5),C_ORN_IN(a5)
-        jbsr     rl_sample_byte
-        jra    rl_next
+        jbsr    rl_sample_byte
+        jra     rl_next
 rl_noise:
         sub.b   #0x20,d0
         move.b  d0,V_DNOISE(a6)
-        jra    rl_next
+        jra     rl_next
 rl_orn:
         sub.b   #0x40,d0
         move.b  d0,C_ORN_IN(a5)
         move.b  d0,C_DORN(a5)
-        jne    rl_next
+        jne     rl_next
         tst.b   C_ENV_IN(a5)            | ornament 0 without a type is envelope off
-        jne    rl_next
+        jne     rl_next
         move.b  #15,C_ENV_IN(a5)
-        jra    rl_next
+        jra     rl_next
 rl_note:
         sub.b   #0x50,d0
         move.b  d0,C_NOTE_IN(a5)
-        jra    rl_effect
+        jra     rl_effect
 rl_envoff:
         move.b  #15,C_ENV_IN(a5)
         move.b  C_DORN(a5),C_ORN_IN(a5)
@@ -429,12 +429,12 @@ rl_skip:
 rl_envb:
         sub.b   #0xb1,d0
         move.b  d0,C_ENV_IN(a5)
-        jbsr     rl_envelope
+        jbsr    rl_envelope
         move.b  C_DORN(a5),C_ORN_IN(a5)
         jra     rl_next
 rl_release:
         move.b  #254,C_NOTE_IN(a5)
-        jra    rl_effect
+        jra     rl_effect
 rl_volume:
         sub.b   #0xc0,d0
         move.b  d0,C_VOL_IN(a5)
@@ -446,39 +446,39 @@ rl_sample:
 
 rl_effect:
         tst.b   d4
-        jeq    9f
+        jeq     9f
         cmp.b   #0x01,d4
-        jeq    1f
+        jeq     1f
         cmp.b   #0x08,d4
-        jeq    2f
+        jeq     2f
         cmp.b   #0x02,d4
-        jeq    4f
+        jeq     4f
         cmp.b   #0x05,d4
-        jeq    5f
+        jeq     5f
         cmp.b   #0x09,d4
-        jeq    6f
+        jeq     6f
         addq.b  #1,d4                   | 0x03, 0x04: sample, ornament position
         move.b  d4,C_CMD_IN(a5)
         move.b  (a0)+,C_PAR_IN(a5)
 9:      rts
 1:      moveq   #1,d2                   | tone slide: 1 down, 2 up
-        jra    3f
+        jra     3f
 2:      moveq   #9,d2                   | envelope slide: 9 down, 10 up
 3:      bsr     rl_delay
-        jbsr     read_word
+        jbsr    read_word
         addq.l  #2,a0
-        jpl    7f
+        jpl     7f
         addq.b  #1,d2
         neg.w   d0
 7:      move.b  d2,C_CMD_IN(a5)
         move.b  d0,C_PAR_IN(a5)
         rts
 4:      move.b  #3,C_CMD_IN(a5)         | portamento: the distance is the player's own
-        jbsr     rl_delay
+        jbsr    rl_delay
         addq.l  #2,a0
-        jbsr     read_word
+        jbsr    read_word
         addq.l  #2,a0
-        jpl    8f
+        jpl     8f
         neg.w   d0
 8:      move.b  d0,C_PAR_IN(a5)
         rts
@@ -496,7 +496,7 @@ rl_effect:
 rl_delay:
         move.b  (a0)+,d0
         cmp.b   #15,d0
-        jls    1f
+        jls     1f
         moveq   #15,d0
 1:      move.b  d0,C_DLY_IN(a5)
         rts
@@ -521,11 +521,11 @@ read_cell:
         move.w  C_TONESLIDE(a5),d3
         move.b  C_NOTE_IN(a5),d0
         cmp.b   #96,d0
-        jcs    1f
+        jcs     1f
         cmp.b   #254,d0
-        jne    3f
+        jne     3f
         clr.b   C_SOUNDON(a5)
-        jra    2f
+        jra     2f
 1:      move.b  #1,C_SOUNDON(a5)
         move.b  d0,C_NOTE(a5)
 2:      clr.b   C_SMPPOS(a5)
@@ -538,12 +538,12 @@ read_cell:
         clr.b   C_ENVACC(a5)
         clr.b   C_NOISEACC(a5)
         move.b  C_SMP_IN(a5),d1
-        jeq    3f
+        jeq     3f
         move.b  d1,C_CURSMP(a5)
 3:      move.b  C_ENV_IN(a5),d1
-        jeq    5f
+        jeq     5f
         cmp.b   #15,d1
-        jeq    4f
+        jeq     4f
         move.b  #1,C_ENVUSE(a5)         | shapes 1..14
         move.w  V_LINEENV(a6),V_ENVBASE(a6)
         move.b  d1,V_SHAPE(a6)
@@ -552,17 +552,17 @@ read_cell:
         clr.b   C_ORNPOS(a5)
         clr.w   V_ENVSLIDE(a6)
         clr.b   V_ENVSLCNT(a6)
-        jra    6f
+        jra     6f
 4:      clr.b   C_ENVUSE(a5)
         move.b  C_ORN_IN(a5),C_CURORN(a5)
         clr.b   C_ORNPOS(a5)
-        jra    6f
+        jra     6f
 5:      move.b  C_ORN_IN(a5),d1
-        jeq    6f
+        jeq     6f
         move.b  d1,C_CURORN(a5)
         clr.b   C_ORNPOS(a5)
 6:      move.b  C_VOL_IN(a5),d1
-        jeq    7f
+        jeq     7f
         move.b  d1,C_CURVOL(a5)
 7:      moveq   #0,d1
         move.b  C_CMD_IN(a5),d1
@@ -572,9 +572,9 @@ read_cell:
         moveq   #0,d5
         move.b  C_PAR_IN(a5),d5
         cmp.b   #2,d1
-        jls    rc_slide
+        jls     rc_slide
         cmp.b   #3,d1
-        jeq    rc_porta
+        jeq     rc_porta
         cmp.b   #4,d1
         jeq     rc_smppos
         cmp.b   #5,d1
@@ -589,13 +589,13 @@ read_cell:
 rc_slide:
         move.b  d4,C_SLIDEDELAY(a5)
         move.b  d4,d0
-        jne    1f
+        jne     1f
         cmp.b   #2,V_LEVEL(a6)          | level 2: delay 0 gives one step
-        jne    1f
+        jne     1f
         moveq   #1,d0
 1:      move.b  d0,C_SLIDECNT(a5)
         cmp.b   #1,d1
-        jeq    2f
+        jeq     2f
         neg.w   d5
 2:      move.w  d5,C_SLIDESTEP(a5)
         clr.b   C_PORTA(a5)
@@ -606,7 +606,7 @@ rc_porta:
         cmp.b   #254,d0
         jeq     rc_done
         cmp.b   #96,d0
-        jcs    1f
+        jcs     1f
         tst.b   V_LEVEL(a6)             | level 0 needs a note
         jeq     rc_done
 1:      move.b  d4,C_SLIDEDELAY(a5)
@@ -624,13 +624,13 @@ rc_porta:
         move.b  C_NOTE(a5),C_TARGET(a5)
         move.b  d2,C_NOTE(a5)
         tst.b   V_LEVEL(a6)
-        jeq    2f
+        jeq     2f
         move.w  d3,C_TONESLIDE(a5)
 2:      ext.l   d6
         move.w  C_TONESLIDE(a5),d0
         ext.l   d0
         sub.l   d0,d6
-        jpl    3f
+        jpl     3f
         neg.w   d5
 3:      move.w  d5,C_SLIDESTEP(a5)
         move.b  #1,C_PORTA(a5)
@@ -654,17 +654,17 @@ rc_onoff:
         rts
 rc_envslide:
         cmp.b   #9,d1
-        jcs    rc_done
+        jcs     rc_done
         move.b  d4,V_ENVSLDLY(a6)
         move.b  d4,V_ENVSLCNT(a6)
         cmp.b   #9,d1
-        jeq    1f
+        jeq     1f
         neg.w   d5
 1:      move.w  d5,V_ENVSTEP(a6)
         rts
 rc_speed:
         tst.b   d5
-        jeq    rc_done
+        jeq     rc_done
         move.b  d5,V_DELAY(a6)
 rc_done:
         rts
@@ -674,11 +674,11 @@ compute_frame:
         clr.b   V_ENVADD(a6)
         moveq   #0,d7
         lea     V_CHAN(a6),a5
-        jbsr     compute_channel
+        jbsr    compute_channel
         lea     C_SIZE(a5),a5
-        jbsr     compute_channel
+        jbsr    compute_channel
         lea     C_SIZE(a5),a5
-        jbsr     compute_channel
+        jbsr    compute_channel
         move.b  d7,V_MIXER(a6)
         move.b  V_NOISEBASE(a6),d0
         add.b   V_NOISEADD(a6),d0
@@ -690,10 +690,10 @@ compute_frame:
         add.w   V_ENVBASE(a6),d0
         move.w  d0,V_FENV(a6)
         move.b  V_ENVSLCNT(a6),d0
-        jeq    1f
+        jeq     1f
         subq.b  #1,d0
         move.b  d0,V_ENVSLCNT(a6)
-        jne    1f
+        jne     1f
         move.b  V_ENVSLDLY(a6),V_ENVSLCNT(a6)
         move.w  V_ENVSTEP(a6),d0
         add.w   d0,V_ENVSLIDE(a6)
@@ -704,7 +704,7 @@ compute_frame:
 | a0 the sample tick, d6 set while there is one; d3 the tone.
 compute_channel:
         tst.b   C_SOUNDON(a5)
-        jne    1f
+        jne     1f
         clr.b   C_AMP(a5)
         jra     cc_mixer
 1:      moveq   #0,d5
@@ -713,33 +713,33 @@ compute_channel:
         add.w   d0,d0
         lea     PT_SAMPLES(a3),a0
         adda.w  d0,a0
-        jbsr     read_word
-        jeq    2f
+        jbsr    read_word
+        jeq     2f
         lea     0(a3,d0.l),a1
         move.b  1(a1),d5
         cmp.b   #64,d5                  | the tracker keeps 64 ticks of a sample
-        jls    2f
+        jls     2f
         moveq   #64,d5
 2:      moveq   #0,d4
         moveq   #0,d0
         move.b  C_CURORN(a5),d0
-        jeq    3f                      | ornament 0 is none
+        jeq     3f                      | ornament 0 is none
         add.w   d0,d0
         lea     PT_ORNAMENTS(a3),a0
         adda.w  d0,a0
-        jbsr     read_word
-        jeq    3f
+        jbsr    read_word
+        jeq     3f
         lea     0(a3,d0.l),a2
         move.b  1(a2),d4
 
 3:      moveq   #0,d3                   | tone offset of the sample tick
         moveq   #0,d6
         tst.b   d5
-        jeq    4f
+        jeq     4f
         moveq   #0,d0
         move.b  C_SMPPOS(a5),d0
         cmp.b   d5,d0
-        jcc    4f
+        jcc     4f
         add.w   d0,d0
         add.w   d0,d0
         lea     2(a1,d0.w),a0
@@ -749,23 +749,23 @@ compute_channel:
         move.b  2(a0),d3
         add.w   C_TONEACC(a5),d3
         btst    #6,1(a0)
-        jeq    4f
+        jeq     4f
         move.w  d3,C_TONEACC(a5)
 
 4:      moveq   #0,d0                   | note plus ornament step, 8 bits signed
         move.b  C_NOTE(a5),d0
         tst.b   d4
-        jeq    6f
+        jeq     6f
         moveq   #0,d1
         move.b  C_ORNPOS(a5),d1
         cmp.b   d4,d1
-        jcc    6f
+        jcc     6f
         add.b   2(a2,d1.w),d0
         ext.w   d0
-        jpl    5f
+        jpl     5f
         moveq   #0,d0
 5:      cmp.w   #95,d0
-        jle    6f
+        jle     6f
         moveq   #95,d0
 6:      add.w   d0,d0
         movea.l V_TABLE(a6),a4
@@ -775,23 +775,23 @@ compute_channel:
         move.w  d3,C_TONE(a5)
 
         move.b  C_SLIDECNT(a5),d0       | tone slide, after the period
-        jle    8f
+        jle     8f
         subq.b  #1,d0
         move.b  d0,C_SLIDECNT(a5)
-        jne    8f
+        jne     8f
         move.w  C_TONESLIDE(a5),d1
         add.w   C_SLIDESTEP(a5),d1
         move.w  d1,C_TONESLIDE(a5)
         move.b  C_SLIDEDELAY(a5),C_SLIDECNT(a5)
         tst.b   C_PORTA(a5)
-        jeq    8f
+        jeq     8f
         tst.w   C_SLIDESTEP(a5)
-        jmi    7f
+        jmi     7f
         cmp.w   C_SLIDEDELTA(a5),d1
-        jlt    8f
-        jra    71f
+        jlt     8f
+        jra     71f
 7:      cmp.w   C_SLIDEDELTA(a5),d1
-        jgt    8f
+        jgt     8f
 71:     move.b  C_TARGET(a5),C_NOTE(a5)
         clr.b   C_SLIDECNT(a5)
         clr.w   C_TONESLIDE(a5)
@@ -801,25 +801,25 @@ compute_channel:
         move.b  (a0),d1                 | byte 0 of the tick
         move.b  C_AMPSLIDE(a5),d0
         tst.b   d1
-        jpl    11f
+        jpl     11f
         btst    #6,d1
-        jeq    9f
+        jeq     9f
         cmp.b   #15,d0
-        jge    11f
+        jge     11f
         addq.b  #1,d0
-        jra    10f
+        jra     10f
 9:      cmp.b   #-15,d0
-        jle    11f
+        jle     11f
         subq.b  #1,d0
 10:     move.b  d0,C_AMPSLIDE(a5)
 11:     ext.w   d0
         moveq   #15,d2
         and.b   1(a0),d2
         add.w   d2,d0
-        jpl    12f
+        jpl     12f
         moveq   #0,d0
 12:     cmp.w   #15,d0
-        jle    13f
+        jle     13f
         moveq   #15,d0
 13:     moveq   #0,d2
         move.b  C_CURVOL(a5),d2
@@ -828,62 +828,70 @@ compute_channel:
         lea     volume_table(pc),a4
         move.b  0(a4,d2.w),d0
         btst    #0,d1                   | bit 0 set: no envelope on this tick
-        jne    14f
+        jne     14f
         tst.b   C_ENVUSE(a5)
-        jeq    14f
+        jeq     14f
         or.b    #16,d0
 14:     move.b  d0,C_AMP(a5)
         move.b  d1,d0                   | offset: bits 1..5, signed
         lsl.b   #2,d0
         asr.b   #3,d0
         move.b  1(a0),d2
-        jmi    15f
+        jmi     15f
         add.b   C_NOISEACC(a5),d0       | noise on: the noise offset
         move.b  d0,V_NOISEADD(a6)
         btst    #5,d2
-        jeq    16f
+        jeq     16f
         move.b  d0,C_NOISEACC(a5)
-        jra    16f
+        jra     16f
 15:     add.b   C_ENVACC(a5),d0         | noise off: the envelope offset
         btst    #5,d2
-        jeq    17f
+        jeq     17f
         move.b  d0,C_ENVACC(a5)
 17:     add.b   d0,V_ENVADD(a6)
         or.w    #64,d7
 16:     btst    #4,d2
-        jeq    cc_advance
+        jeq     cc_advance
         or.w    #8,d7
-        jra    cc_advance
+        jra     cc_advance
 cc_silent:
         clr.b   C_AMP(a5)
 cc_advance:
         tst.b   d5
-        jeq    1f
+        jeq     1f
         move.b  C_SMPPOS(a5),d0
         addq.b  #1,d0
         cmp.b   d5,d0
-        jcs    2f
-        move.b  (a1),d0
+        jcs     2f
+        move.b  (a1),d0                 | the loop, held below the length as the
+        cmp.b   d5,d0                   | tracker reads it
+        jcs     2f
+        move.b  d5,d0
+        subq.b  #1,d0
 2:      move.b  d0,C_SMPPOS(a5)
 1:      tst.b   d4
-        jeq    cc_mixer
+        jeq     cc_mixer
         move.b  C_ORNPOS(a5),d0
         addq.b  #1,d0
         cmp.b   d4,d0
-        jcs    3f
+        jcs     3f
         move.b  (a2),d0
+        cmp.b   d4,d0
+        jcs     3f
+        move.b  d4,d0
+        subq.b  #1,d0
 3:      move.b  d0,C_ORNPOS(a5)
 cc_mixer:
         lsr.w   #1,d7
         move.b  C_ONOFFCNT(a5),d0       | sound on/off
-        jle    5f
+        jle     5f
         subq.b  #1,d0
         move.b  d0,C_ONOFFCNT(a5)
-        jne    5f
+        jne     5f
         eor.b   #1,C_SOUNDON(a5)
         move.b  C_ONDUR(a5),d0
         tst.b   C_SOUNDON(a5)
-        jne    4f
+        jne     4f
         move.b  C_OFFDUR(a5),d0
 4:      move.b  d0,C_ONOFFCNT(a5)
 5:      rts
@@ -898,9 +906,9 @@ write_frame:
         moveq   #0,d2
 1:      moveq   #0,d0
         move.w  C_TONE(a5),d0
-        jbsr     convert
+        jbsr    convert
         cmp.l   #4095,d0
-        jls    2f
+        jls     2f
         move.w  #4095,d0
 2:      move.b  d2,(a4)
         move.b  d0,2(a4)
@@ -911,12 +919,12 @@ write_frame:
         addq.b  #1,d2
         lea     C_SIZE(a5),a5
         cmp.b   #6,d2
-        jcs    1b
+        jcs     1b
         moveq   #0,d0
         move.b  V_FNOISE(a6),d0
-        jbsr     convert
+        jbsr    convert
         cmp.l   #31,d0
-        jls    3f
+        jls     3f
         moveq   #31,d0
 3:      move.b  #6,(a4)
         move.b  d0,2(a4)
@@ -931,17 +939,17 @@ write_frame:
         lea     C_SIZE(a5),a5
         addq.b  #1,d2
         cmp.b   #11,d2
-        jcs    4b
+        jcs     4b
         moveq   #0,d0
         move.w  V_FENV(a6),d0
-        jbsr     convert
+        jbsr    convert
         move.b  #11,(a4)
         move.b  d0,2(a4)
         lsr.w   #8,d0
         move.b  #12,(a4)
         move.b  d0,2(a4)
         tst.b   V_PENDING(a6)
-        jeq    5f
+        jeq     5f
         clr.b   V_PENDING(a6)
         move.b  #13,(a4)
         move.b  V_SHAPE(a6),2(a4)
@@ -955,7 +963,7 @@ convert:
         lsr.l   #1,d1
         add.l   d1,d0
         divu.w  d6,d0
-        jvc    1f
+        jvc     1f
         move.l  #0xffff,d0
         rts
 1:      and.l   #0xffff,d0

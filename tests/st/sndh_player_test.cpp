@@ -266,6 +266,15 @@ TEST(SndhPlayer, EngineEdgeCasesPlayTheSame)
                 p.Lines[4].Channel[1] = { 255, 0, 0, 0, 15, 9, 1, 3 };
             } },
         { "an empty position list plays silence", [](TModule& m) { m.Positions.Length = 0; } },
+        { "sample and ornament loops at or past their lengths",
+            [](TModule& m) {
+                m.ensureSample(1).Loop = 5; // length 2
+                TOrnament& o = m.ensureOrnament(2);
+                o.Length = 3;
+                o.Loop = 3;
+                o.Steps[1] = 7;
+                m.ensurePattern(0).Lines[0].Channel[1] = { 40, 1, 2, 0, 0, 0, 0, 0 };
+            } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -40,6 +40,8 @@ StMachine::StMachine(std::span<const uint8_t> file, size_t varsBegin, size_t var
         return;
     }
     uc_ = uc;
+    // The 68000 model does not trap every later instruction; the player's
+    // instruction set is held to the 68000 by the assembler (-m68000).
     uc_ctl_set_cpu_model(uc, UC_CPU_M68K_M68000);
     uc_mem_map(uc, 0, RamSize, UC_PROT_ALL);
     uc_mem_map(uc, YmPage, 0x1000, UC_PROT_READ | UC_PROT_WRITE);

@@ -266,6 +266,17 @@ TEST(SndhPlayer, EngineEdgeCasesPlayTheSame)
                 p.Lines[4].Channel[1] = { 255, 0, 0, 0, 15, 9, 1, 3 };
             } },
         { "an empty position list plays silence", [](TModule& m) { m.Positions.Length = 0; } },
+        { "a 256-line pattern whose channels skip 256 lines at once",
+            [](TModule& m) {
+                m.Speed = 1;
+                TPattern& p = m.ensurePattern(0);
+                p.Length = 256;
+                p.Lines[0].Channel[0] = { 24, 1, 0, 0, 0, 0, 0, 0 };
+                m.ensurePattern(1).Length = 2;
+                m.ensurePattern(1).Lines[1].Channel[2] = { 60, 1, 0, 9, 0, 0, 0, 0 };
+                m.Positions.Length = 2;
+                m.Positions.Pattern[1] = 1;
+            } },
         { "sample and ornament loops at or past their lengths",
             [](TModule& m) {
                 m.ensureSample(1).Loop = 5; // length 2

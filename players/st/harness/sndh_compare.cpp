@@ -15,13 +15,19 @@ namespace {
 
 constexpr size_t HeaderStart = 16;
 
-// The tags' length: "HDNS" sits at 16 in the image and at 16 + tags in the file.
+// The tags' length: the init branch of the file reaches past them, so its
+// displacement less the image's own is their length. (Searching for "HDNS"
+// would stop at a title that holds those letters.)
 long tagLength(std::span<const uint8_t> file)
 {
-    for (size_t at = HeaderStart; at + 4 <= file.size() && at < 4096; at += 2)
-        if (std::memcmp(file.data() + at, "HDNS", 4) == 0)
-            return static_cast<long>(at - HeaderStart);
-    return -1;
+    const auto image = SndhPlayerImage();
+    if (file.size() < image.size())
+        return -1;
+    const long tags = (file[2] << 8 | file[3]) - (image[2] << 8 | image[3]);
+    if (tags < 0 || tags % 2 || HeaderStart + static_cast<size_t>(tags) + 4 > file.size()
+        || std::memcmp(file.data() + HeaderStart + tags, "HDNS", 4) != 0)
+        return -1;
+    return tags;
 }
 
 std::array<uint8_t, 14> expectedRegisters(const RegisterFrame& f, uint16_t clock)

@@ -195,7 +195,8 @@ void TMainForm::createActions()
             if (TMDIChild* c = activeChild())
                 c->SaveModuleAs();
         });
-    addAction("SaveSNDHMenu", "Save in SNDH (Atari ST)");
+    connect(addAction("SaveSNDHMenu", "Save in SNDH (Atari ST)"), &QAction::triggered, this,
+        &TMainForm::SaveSNDHMenuClick);
     connect(addAction("SaveforZXMenu", "Save with ZX Spectrum player"), &QAction::triggered, this,
         [this] { exportZX().SaveforZXMenuClick(); });
     addAction("Options1", "Options...", QKeySequence("Ctrl+Shift+O"));
@@ -453,6 +454,7 @@ void TMainForm::updateActions()
     action("FileClose1")->setEnabled(any);
     action("FileSave1")->setEnabled(any && (c->Modified || (c->TSPartner && c->TSPartner->Modified)));
     action("FileSaveAs1")->setEnabled(any);
+    action("SaveSNDHMenu")->setEnabled(any);
     for (const char* n :
         { "PlayFromPos1", "Play1", "PlayPatFromLine", "PlayPat", "ToggleLooping", "ToggleLoopingAll" })
         action(n)->setEnabled(any);
@@ -463,7 +465,7 @@ void TMainForm::updateActions()
     action("Undo")->setEnabled(any && c->canUndo());
     action("Redo")->setEnabled(any && c->canRedo());
     for (const char* n : { "Merge1", "Tracksmanager1", "Globaltransposition1", "Togglesamples1", "Options1",
-             "SaveSNDHMenu", "InsertPosition", "DeletePosition", "TransposeUp1", "TransposeDown1",
+             "InsertPosition", "DeletePosition", "TransposeUp1", "TransposeDown1",
              "TransposeUp12", "TransposeDown12", "ExpandTwice1", "Compresspattern1", "RenumberPatterns",
              "AutoNumeratePatterns" })
         action(n)->setEnabled(false);

@@ -73,6 +73,12 @@ public:
     void AddFileName(const QString& file) override;
     bool AllowSave(const QString& file) override;
     bool SavePT3(TMDIChild* w, const QString& file, bool asText) override;
+    // File, Exports, "Save in SNDH (Atari ST)": the save dialog, then SaveSNDH.
+    void SaveSNDHMenuClick();
+    // Writes the window's module with the ST player to `file` (the name as
+    // saved): compile failures are shown before the year box; nothing is
+    // created unless the whole file is written. False when nothing was saved.
+    bool SaveSNDH(TMDIChild* w, const QString& file);
     void CheckCommandLine(const QStringList& args);
     QString openDialogFolder() const { return lastOpenFolder_; }
     // "Save with ZX Spectrum player" and its kept state.
@@ -203,6 +209,7 @@ private:
     QString lastOpenFolder_;
     ImportNotesDialog* importNotes_ = nullptr;
     std::unique_ptr<ExportZX> exportZX_;
+    QString sndhFolder_; // the SNDH save dialog's folder, once it has one
 };
 
 // Program entry steps after QApplication exists: the main window, then the

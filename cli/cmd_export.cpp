@@ -10,6 +10,7 @@
 #include "cli/commands.h"
 #include "cli/export_formats.h"
 #include "cli/export_zx.h"
+#include "cli/export_sndh.h"
 
 namespace zk::cli {
 
@@ -21,6 +22,12 @@ static const ExportFormat kExportFormats[] = {
     { "scl", "scl", "SCL disk image: player and module as two files", runExportScl, "--address", "" },
     { "tap", "tap", "TAP tape image: player and module as two code blocks", runExportTap, "--address",
         ZxExportOptionsHelp },
+    { "sndh", "sndh snd", "Atari ST SNDH file with its own 68000 player", runExportSndh,
+        "--year --clock --int-freq",
+        "      --year TEXT       the YEAR tag (at most 64 characters)\n"
+        "      --clock HZ        the chip clock the module was written for, 1000000..3546800\n"
+        "                        (default the module's ChipFreq, else 1750000)\n"
+        "      --int-freq MHZ    the player's call rate in thousandths of Hz (default 48828)\n" },
     { nullptr, nullptr, nullptr, nullptr, nullptr, nullptr },
 };
 

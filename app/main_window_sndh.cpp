@@ -1,0 +1,84 @@
+// Main window: the SNDH export (File, Exports, "Save in SNDH (Atari ST)").
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QInputDialog>
+#include <QMessageBox>
+
+#include "app/main_window.h"
+#include "editor/child_window.h"
+#include "editor/editor_globals.h"
+#include "formats/file_io.h"
+#include "formats/module_loader.h"
+#include "formats/sndh_export.h"
+#include "players/st/sndh_player_image.h"
+#include "sound/ay_emulator.h"
+
+namespace zk {
+
+void TMainForm::SaveSNDHMenuClick()
+{
+    TMDIChild* w = activeChild();
+    if (!w || !w->Module)
+        return;
+    if (sndhFolder_.isEmpty())
+        sndhFolder_ = lastOpenFolder_;
+    const QString base = w->FileName.isEmpty() ? QString("ZKIIModule%1").arg(w->WindowId)
+                                               : QFileInfo(w->FileName).completeBaseName();
+    QString proposal = sndhFolder_.isEmpty() ? base : sndhFolder_ + "/" + base;
+    QString name;
+    for (;;) {
+        name = QFileDialog::getSaveFileName(this, QString(), proposal,
+            "Atari ST's SNDH files (SND, SNDH) (*.snd *.sndh);;Any file (*.*)", nullptr,
+            QFileDialog::DontConfirmOverwrite);
+        if (name.isEmpty())
+            return;
+        name = QString::fromStdString(SndhFileName(name.toStdString()));
+        if (AllowSave(name))
+            break;
+        proposal = name;
+    }
+    sndhFolder_ = QFileInfo(name).absolutePath();
+    SaveSNDH(w, name);
+}
+
+bool TMainForm::SaveSNDH(TMDIChild* w, const QString& file)
+{
+    if (!w || !w->Module)
+        return false;
+    SndhSettings settings;
+    settings.interruptFreq = editorGlobals().interruptFreq;
+    settings.chipFreq = emulator().Settings().AY_Freq;
+    // Everything but the year is known now: a module that does not compile is
+    // reported before the year is asked for, and no file is created.
+    SndhFile f = BuildSndhFile(SndhPlayerImage(), *w->Module, settings);
+    if (!f.ok()) {
+        const bool compile = f.error == PT3SizeLimitMessage;
+        QMessageBox::warning(
+            this, compile ? file : QString("Zelvik Tracker II"), QString::fromStdString(f.error));
+        return false;
+    }
+    for (;;) {
+        bool ok = false;
+        const QString year = QInputDialog::getText(
+            this, "SNDHv2 Extra TAG", "Year of release (empty if no):", QLineEdit::Normal, QString(), &ok);
+        if (!ok || year.trimmed().isEmpty())
+            break;
+        settings.year = year.trimmed().toStdString();
+        f = BuildSndhFile(SndhPlayerImage(), *w->Module, settings);
+        if (f.ok())
+            break;
+        QMessageBox::warning(this, "SNDHv2 Extra TAG", QString::fromStdString(f.error));
+        settings.year.clear();
+    }
+    if (!f.ok())
+        f = BuildSndhFile(SndhPlayerImage(), *w->Module, settings);
+    const std::string error = WriteFileAtomically(
+        file.toStdString(), std::string_view(reinterpret_cast<const char*>(f.bytes.data()), f.bytes.size()));
+    if (!error.empty()) {
+        QMessageBox::warning(this, "Zelvik Tracker II", QString::fromStdString(error));
+        return false;
+    }
+    return true;
+}
+
+} // namespace zk

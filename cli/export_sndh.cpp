@@ -1,0 +1,55 @@
+// zelvik-cli export, format sndh: the module with the Atari ST player.
+#include <cstdio>
+
+#include "cli/args.h"
+#include "cli/export_sndh.h"
+#include "cli/loading.h"
+#include "core/song_time.h"
+#include "formats/file_io.h"
+#include "formats/sndh_export.h"
+#include "players/st/sndh_player_image.h"
+
+namespace zk::cli {
+
+int runExportSndh(const std::string& in, const std::string& out, int argc, char** argv)
+{
+    SndhSettings settings;
+    std::optional<int> clock;
+    Args args(argc, argv, 1);
+    while (!args.done()) {
+        const std::string a = args.next();
+        if (a == "--year")
+            settings.year = args.next(a);
+        else if (a == "--clock")
+            clock = static_cast<int>(args.number(a, 1000000, 3546800));
+        else if (a == "--int-freq")
+            settings.interruptFreq = static_cast<int>(args.number(a, 1000, 2000000));
+        else if (a == "--format")
+            args.next(a);
+        else if (a.size() > 1 && a[0] == '-')
+            throw UsageError("unknown option for the sndh format: " + a);
+    }
+    FlagAnswers answers;
+    LoadResult r = loadOrThrow(in, answers);
+    settings.chipFreq = clock ? *clock : r.chipFrequency ? *r.chipFrequency : 1750000;
+
+    const SndhFile f = BuildSndhFile(SndhPlayerImage(), *r.module, settings);
+    if (!f.ok()) {
+        std::fprintf(stderr, "%s: %s\n", out.c_str(), f.error.c_str());
+        return 1;
+    }
+    const std::string error = WriteFileAtomically(
+        out, std::string_view(reinterpret_cast<const char*>(f.bytes.data()), f.bytes.size()));
+    if (!error.empty()) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 1;
+    }
+    if (r.second)
+        std::fprintf(stderr, "%s: only the first module of the Turbo Sound pair is exported\n", in.c_str());
+    const int rate = SndhTimerRate(settings.interruptFreq);
+    std::printf("%s: %zu bytes, TC%d, %d s, chip clock %d Hz\n", out.c_str(), f.bytes.size(), rate,
+        SndhSeconds(SongLength(*r.module), rate), settings.chipFreq);
+    return 0;
+}
+
+} // namespace zk::cli

@@ -92,7 +92,11 @@ static void printHelp()
         if (!isFormat(f))
             continue;
         any = true;
-        std::printf("  %-14s (.%s) %s\n", f.name, f.extensions, f.summary);
+        std::string dotted;
+        std::istringstream words(f.extensions);
+        for (std::string w; words >> w;)
+            dotted += (dotted.empty() ? "." : " .") + w;
+        std::printf("  %-14s (%s) %s\n", f.name, dotted.c_str(), f.summary);
         if (*f.optionsHelp)
             std::printf("%s", f.optionsHelp);
     }

@@ -3,7 +3,7 @@
 
 #include "cli/commands.h"
 #include "cli/loading.h"
-#include "cli/song_frames.h"
+#include "sound/tick_driver.h"
 
 namespace zk::cli {
 
@@ -36,12 +36,13 @@ int runRegs(int argc, char** argv)
     if (file.empty())
         throw UsageError("no file given (see --help)");
     LoadResult r = loadOrThrow(file, answers);
-    SongFrames song(*r.module, r.second.get(), loops);
+    OfflineSong song(*r.module, r.second.get(), loops);
+    TickDriver& driver = song.Driver();
     for (long long tick = 0; maxTicks < 0 || tick < maxTicks; ++tick) {
-        if (!song.step())
+        if (!driver.NextTick())
             break;
-        for (int chip = 1; chip <= song.chips(); ++chip) {
-            const RegisterFrame& f = song.frame(chip);
+        for (int chip = 1; chip <= driver.Chips(); ++chip) {
+            const RegisterFrame& f = driver.Frame(chip);
             auto regs = f.registers();
             if (!f.EnvelopeShapeWritten)
                 regs[13] = 0xFF;

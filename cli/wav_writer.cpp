@@ -1,41 +1,36 @@
 #include "cli/wav_writer.h"
 
+#include <cstring>
+
 namespace zk::cli {
 
-static void put32(std::vector<uint8_t>& out, uint32_t v)
+std::array<uint8_t, 44> wavHeader(uint32_t dataSize, uint32_t sampleRate, int channels, int bits)
 {
-    for (int i = 0; i < 4; ++i)
-        out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
-
-static void put16(std::vector<uint8_t>& out, uint16_t v)
-{
-    out.push_back(static_cast<uint8_t>(v));
-    out.push_back(static_cast<uint8_t>(v >> 8));
-}
-
-std::vector<uint8_t> encodeWav(const std::vector<uint8_t>& pcm, uint32_t sampleRate, int channels, int bits)
-{
-    std::vector<uint8_t> out;
-    out.reserve(44 + pcm.size() + 1);
+    std::array<uint8_t, 44> h {};
+    size_t at = 0;
+    auto tag = [&](const char* t) {
+        std::memcpy(h.data() + at, t, 4);
+        at += 4;
+    };
+    auto put = [&](uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            h[at++] = static_cast<uint8_t>(v >> (8 * i));
+    };
     const uint32_t blockAlign = static_cast<uint32_t>(channels * bits / 8);
-    const uint32_t dataSize = static_cast<uint32_t>(pcm.size());
-    out.insert(out.end(), { 'R', 'I', 'F', 'F' });
-    put32(out, 36 + dataSize + (dataSize & 1));
-    out.insert(out.end(), { 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ' });
-    put32(out, 16);
-    put16(out, 1); // PCM
-    put16(out, static_cast<uint16_t>(channels));
-    put32(out, sampleRate);
-    put32(out, sampleRate * blockAlign);
-    put16(out, static_cast<uint16_t>(blockAlign));
-    put16(out, static_cast<uint16_t>(bits));
-    out.insert(out.end(), { 'd', 'a', 't', 'a' });
-    put32(out, dataSize);
-    out.insert(out.end(), pcm.begin(), pcm.end());
-    if (dataSize & 1)
-        out.push_back(0); // chunks are word-aligned
-    return out;
+    tag("RIFF");
+    put(36 + dataSize + (dataSize & 1), 4);
+    tag("WAVE");
+    tag("fmt ");
+    put(16, 4);
+    put(1, 2); // PCM
+    put(static_cast<uint32_t>(channels), 2);
+    put(sampleRate, 4);
+    put(sampleRate * blockAlign, 4);
+    put(blockAlign, 2);
+    put(static_cast<uint32_t>(bits), 2);
+    tag("data");
+    put(dataSize, 4);
+    return h;
 }
 
 } // namespace zk::cli

@@ -135,3 +135,111 @@ std::string WriteFileAtomically(const std::string& path, std::string_view bytes)
 }
 
 } // namespace zk
+
+namespace zk {
+
+AtomicFileWriter::~AtomicFileWriter()
+{
+    Discard();
+}
+
+std::string AtomicFileWriter::fail(int err)
+{
+    Discard();
+    return reason("Cannot write file", path_, err);
+}
+
+std::string AtomicFileWriter::Open(const std::string& path)
+{
+    path_ = path;
+    target_ = resolvedTarget(path);
+    struct stat st { };
+    const bool exists = ::stat(target_.c_str(), &st) == 0;
+    // Found now, before the work that fills the file, not at the rename.
+    if (exists && S_ISDIR(st.st_mode))
+        return reason("Cannot write file", path, EISDIR);
+    if (exists && ::access(target_.c_str(), W_OK) != 0)
+        return reason("Cannot write file", path, errno);
+    temp_ = target_ + ".XXXXXX";
+    fd_ = ::mkstemp(temp_.data());
+    if (fd_ < 0) {
+        const int err = errno;
+        temp_.clear();
+        return reason("Cannot create a temporary file beside", path, err);
+    }
+    mode_t mode;
+    if (exists) {
+        mode = st.st_mode & 07777;
+    } else {
+        mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+    ::fchmod(fd_, mode);
+    size_ = 0;
+    return {};
+}
+
+std::string AtomicFileWriter::Write(std::string_view bytes)
+{
+    if (fd_ < 0)
+        return reason("Cannot write file", path_, EBADF);
+    if (!writeAll(fd_, bytes))
+        return fail(errno);
+    size_ += bytes.size();
+    return {};
+}
+
+std::string AtomicFileWriter::WriteAt(uint64_t offset, std::string_view bytes)
+{
+    if (fd_ < 0)
+        return reason("Cannot write file", path_, EBADF);
+    while (!bytes.empty()) {
+        ssize_t n = ::pwrite(fd_, bytes.data(), bytes.size(), static_cast<off_t>(offset));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return fail(errno);
+        }
+        bytes.remove_prefix(static_cast<size_t>(n));
+        offset += static_cast<uint64_t>(n);
+    }
+    return {};
+}
+
+std::string AtomicFileWriter::Commit()
+{
+    if (fd_ < 0)
+        return reason("Cannot write file", path_, EBADF);
+    int err = 0;
+    if (::fsync(fd_) != 0)
+        err = errno;
+    if (::close(fd_) != 0 && err == 0)
+        err = errno;
+    fd_ = -1;
+    if (err == 0 && ::rename(temp_.c_str(), target_.c_str()) != 0)
+        err = errno;
+    if (err != 0)
+        return fail(err);
+    temp_.clear();
+    int dir = ::open(folderOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    return {};
+}
+
+void AtomicFileWriter::Discard()
+{
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+    if (!temp_.empty()) {
+        ::unlink(temp_.c_str());
+        temp_.clear();
+    }
+}
+
+} // namespace zk

@@ -1,6 +1,7 @@
 // Whole-file reading and crash-safe writing of module and export files.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -25,5 +26,42 @@ FileReadResult ReadWholeFile(const std::string& path, size_t limit = size_t { 25
 // Returns an empty string on success, else a sentence naming the file and
 // the system's reason ("Cannot write file "x": No space left on device").
 std::string WriteFileAtomically(const std::string& path, std::string_view bytes);
+
+} // namespace zk
+
+namespace zk {
+
+// A file written in pieces with the guarantees of WriteFileAtomically: the
+// bytes go to a temporary file beside the target, and only Commit renames it
+// over the target. Until then (and after any failure, or when destroyed
+// uncommitted) an existing file is untouched and the temporary is removed.
+// Every failure is a sentence as WriteFileAtomically gives it; "" is success.
+class AtomicFileWriter {
+public:
+    AtomicFileWriter() = default;
+    ~AtomicFileWriter();
+    AtomicFileWriter(const AtomicFileWriter&) = delete;
+    AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
+
+    // Refuses a folder or a file the user may not write, then creates the
+    // temporary file. Call once, before any other call.
+    std::string Open(const std::string& path);
+    // Appends at the end of what is written.
+    std::string Write(std::string_view bytes);
+    // Overwrites bytes already written (a header patched at the end).
+    std::string WriteAt(uint64_t offset, std::string_view bytes);
+    // Flushes to disk and renames over the target.
+    std::string Commit();
+    // Removes the temporary file; the target stays as it was.
+    void Discard();
+    uint64_t Size() const { return size_; }
+
+private:
+    std::string fail(int err);
+
+    std::string path_, target_, temp_;
+    int fd_ = -1;
+    uint64_t size_ = 0;
+};
 
 } // namespace zk

@@ -2,8 +2,6 @@
 // see playback.h.
 #include "sound/playback.h"
 
-#include "core/module_lock.h"
-
 #include <span>
 
 namespace zk {
@@ -12,12 +10,6 @@ namespace {
 
 // A position that plays a single pattern without a place in the song.
 constexpr int32_t NoPosition = 65535;
-
-void silence(RegisterFrame& f)
-{
-    f.AmplitudeA = f.AmplitudeB = f.AmplitudeC = 0;
-    f.EnvelopeShapeWritten = false;
-}
 
 bool hasShape(uint8_t envelopeType)
 {
@@ -36,6 +28,7 @@ Playback::Playback(PlayerEngine& player, AYEmulator& emulator, WaveOutAPI& wave,
     , emulator_(emulator)
     , wave_(wave)
     , host_(host)
+    , driver_(player, *this)
 {
     wave_.SetSource(this);
 }
@@ -48,98 +41,29 @@ Playback::~Playback()
 
 // ---- What the playback thread runs ------------------------------------------
 
-bool Playback::songEnds() const
+bool Playback::SongEnds(int)
 {
     return !looping_.load() && !(loopingAll_.load() && host_.EditorWindowCount() == 1);
 }
 
-void Playback::ProduceFrame(int chip)
+PatternEndAction Playback::PatternEnds(int chip)
 {
-    const int i = chipIndex(chip);
-    if (finished_[i].load()) {
-        silence(frames_[i]);
-        return;
-    }
-    switch (Mode()) {
-    case PlayMode::Song:
-        if (player_.StepModule() == StepSongLooped && songEnds())
-            finished_[i].store(true);
-        break;
-    case PlayMode::Pattern:
-        if (player_.StepLine() == StepPatternEnd) {
-            if (windows_[i]->MoveBetweenPatterns() && host_.EnterKeyHeld()) {
-                player_.StepToNextPosition();
-            } else if (looping_.load() || loopingAll_.load()) {
-                player_.SetCurrentLine(0);
-                player_.StepLine();
-            } else {
-                finished_[i].store(true);
-            }
-        }
-        break;
-    case PlayMode::Line:
-        player_.ComputeFrame();
-        break;
-    }
-    frames_[i] = player_.frame(chip);
-    if (finished_[i].load())
-        silence(frames_[i]);
+    if (windows_[chipIndex(chip)]->MoveBetweenPatterns() && host_.EnterKeyHeld())
+        return PatternEndAction::NextPosition;
+    if (looping_.load() || loopingAll_.load())
+        return PatternEndAction::Repeat;
+    return PatternEndAction::Finish;
 }
 
-void Playback::beginTick()
+void Playback::ProduceFrame(int chip)
 {
-    // A chip whose song has ended keeps showing where it ended, not the
-    // loop position its player wrapped to.
-    for (int chip = 1; chip <= chipsInUse_; ++chip) {
-        const int i = chipIndex(chip);
-        if (!finished_[i].load())
-            positions_[i] = PackPosition(player_.state(chip));
-    }
-    const std::array<uint32_t, 2> positions { positions_[0], chipsInUse_ == 2 ? positions_[1] : 0u };
-    emulator_.BeginTick(
-        std::span<const RegisterFrame>(frames_.data(), static_cast<size_t>(chipsInUse_)), positions);
+    driver_.ProduceFrame(chip);
 }
 
 int Playback::FillBuffer(uint8_t* data, int samples)
 {
     OutputBuffer out { data, static_cast<size_t>(samples), 0 };
-    // The tick the previous buffer could not hold.
-    if (emulator_.TickUnfinished() && !emulator_.RenderTick(out))
-        return static_cast<int>(out.filled);
-    // A seek left the player on its target with that tick's frame computed.
-    if (renderFirst_) {
-        renderFirst_ = false;
-        for (int chip = 1; chip <= chipsInUse_; ++chip) {
-            const int i = chipIndex(chip);
-            frames_[i] = player_.frame(chip);
-            if (finished_[i].load())
-                silence(frames_[i]);
-        }
-        beginTick();
-        if (!emulator_.RenderTick(out))
-            return static_cast<int>(out.filled);
-    }
-    while (!allFinished_.load() && !out.full()) {
-        bool all = true;
-        {
-            // The window thread edits samples, ornaments and test lines while
-            // this plays; one tick of the player reads them whole.
-            const ModuleDataLock lock;
-            for (int chip = 1; chip <= chipsInUse_; ++chip) {
-                player_.SelectPlayer(&windows_[chipIndex(chip)]->Module(), chip);
-                ProduceFrame(chip);
-                if (!finished_[chipIndex(chip)].load())
-                    all = false;
-            }
-        }
-        allFinished_.store(all);
-        if (all)
-            break;
-        beginTick();
-        if (!emulator_.RenderTick(out))
-            break;
-    }
-    return static_cast<int>(out.filled);
+    return static_cast<int>(RenderDriven(emulator_, driver_, out));
 }
 
 bool Playback::ReportsPositions() const
@@ -159,19 +83,16 @@ void Playback::PositionsAt(uint64_t played, uint32_t& chip1, uint32_t& chip2) co
 
 void Playback::ResetAll(bool resetChannelState)
 {
-    renderFirst_ = false;
+    driver_.ClearFinished();
     emulator_.ResetMarks();
-    for (auto& f : finished_)
-        f.store(false);
-    allFinished_.store(false);
     const EmulatorSettings& s = emulator_.Settings();
     if (s.Optimization == OptimizationMode::ForQuality && s.Filtering)
         emulator_.ClearFilter();
-    for (int chip = chipsInUse_; chip >= 1; --chip) {
-        PlaybackWindow* w = windows_[chipIndex(chip)];
-        if (!w)
+    for (int chip = driver_.Chips(); chip >= 1; --chip) {
+        TModule* m = driver_.Module(chip);
+        if (!m)
             continue;
-        player_.SelectPlayer(&w->Module(), chip);
+        player_.SelectPlayer(m, chip);
         player_.ResetPlayer(resetChannelState);
         emulator_.ResetChip(chip - 1);
     }
@@ -192,9 +113,9 @@ void Playback::RerollToPos(PlaybackWindow& window, int position, int chip)
             if ((r == StepPatternEnd && st.CurrentPosition == position) || r == StepSongLooped)
                 break;
         }
-        renderFirst_ = true;
+        driver_.SetRenderFirst(true);
     }
-    if (chipsInUse_ == 2 && otherWindow(chip))
+    if (driver_.Chips() == 2 && otherWindow(chip))
         RerollToInt(*otherWindow(chip), st.FrameCount, chip == 1 ? 2 : 1);
 }
 
@@ -215,7 +136,7 @@ void Playback::RerollToLine(PlaybackWindow& window, int chip)
             if ((r == StepPatternEnd && st.CurrentPosition == position) || r == StepSongLooped)
                 break;
         }
-        renderFirst_ = true;
+        driver_.SetRenderFirst(true);
     }
     const int line = window.CentreLine();
     if (inSong && line > 0) {
@@ -225,9 +146,9 @@ void Playback::RerollToLine(PlaybackWindow& window, int chip)
             if ((r == StepNewLine && st.CurrentLine == line + 1) || r >= StepPatternEnd)
                 break;
         }
-        renderFirst_ = true;
+        driver_.SetRenderFirst(true);
     }
-    if (chipsInUse_ == 2 && otherWindow(chip))
+    if (driver_.Chips() == 2 && otherWindow(chip))
         RerollToInt(*otherWindow(chip), st.FrameCount, chip == 1 ? 2 : 1);
 }
 
@@ -237,16 +158,13 @@ void Playback::RerollToInt(PlaybackWindow& window, int ticks, int chip)
     player_.SelectPlayer(&m, chip);
     player_.SetDelay(m.Speed);
     player_.SetCurrentPosition(0);
-    const int i = chipIndex(chip);
     if (m.Positions.Length == 0) {
-        finished_[i].store(true);
+        driver_.Finish(chip);
         return;
     }
     const ChipPlayerState& st = player_.state(chip);
-    while (st.FrameCount < ticks && !finished_[i].load()) {
-        if (player_.StepModule() == StepSongLooped && songEnds())
-            finished_[i].store(true);
-    }
+    while (st.FrameCount < ticks && !driver_.Finished(chip))
+        driver_.StepSong(chip);
 }
 
 void Playback::RerollToPatternLine(PlaybackWindow& window, int chip)
@@ -262,23 +180,19 @@ void Playback::RerollToPatternLine(PlaybackWindow& window, int chip)
             if ((r == StepNewLine && st.CurrentLine == line + 1) || r == StepPatternEnd)
                 break;
         }
-        renderFirst_ = true;
+        driver_.SetRenderFirst(true);
     }
 }
 
 // ---- Commands ----------------------------------------------------------------
 
-void Playback::chooseWindows(PlaybackWindow& window, bool withPartner)
+void Playback::chooseWindows(PlaybackWindow& window, PlayMode mode, bool withPartner)
 {
     windows_ = { &window, nullptr };
-    chipsInUse_ = 1;
-    if (!withPartner)
-        return;
-    PlaybackWindow* partner = window.TSPartner();
-    if (partner && partner != &window && partner->Module().Positions.Length > 0) {
+    PlaybackWindow* partner = withPartner ? window.TSPartner() : nullptr;
+    if (partner && partner != &window && partner->Module().Positions.Length > 0)
         windows_[1] = partner;
-        chipsInUse_ = 2;
-    }
+    driver_.Select(mode, &window.Module(), windows_[1] ? &windows_[1]->Module() : nullptr);
 }
 
 void Playback::open()
@@ -304,10 +218,9 @@ bool Playback::prepareSong(PlaybackWindow& window)
     if (window.Module().Positions.Length == 0)
         return false;
     wave_.StopPlaying();
-    mode_.store(static_cast<int>(PlayMode::Song));
-    chooseWindows(window, true);
+    chooseWindows(window, PlayMode::Song, true);
     host_.DisableControls(false);
-    for (int chip = 1; chip <= chipsInUse_; ++chip) {
+    for (int chip = 1; chip <= driver_.Chips(); ++chip) {
         TModule& m = windows_[chipIndex(chip)]->Module();
         player_.SelectPlayer(&m, chip);
         player_.SetDelay(m.Speed);
@@ -337,13 +250,12 @@ bool Playback::PlayFromPos(PlaybackWindow& window)
 bool Playback::PlayPatternFromStart(PlaybackWindow& window)
 {
     wave_.StopPlaying();
-    mode_.store(static_cast<int>(PlayMode::Pattern));
-    chooseWindows(window, true);
+    chooseWindows(window, PlayMode::Pattern, true);
     window.Module().ensurePattern(clampPattern(window.PatternNumber()));
     host_.DisableControls(false);
     // A partner whose pattern is absent plays it as empty lines (silence):
     // the partner's module is not changed by playing.
-    for (int chip = 1; chip <= chipsInUse_; ++chip) {
+    for (int chip = 1; chip <= driver_.Chips(); ++chip) {
         PlaybackWindow& w = *windows_[chipIndex(chip)];
         player_.SelectPlayer(&w.Module(), chip);
         player_.SetDelay(w.Module().Speed);
@@ -376,8 +288,7 @@ void Playback::RestartPlayingPatternLine(PlaybackWindow& window, bool fromEditor
         return;
     if (playing)
         wave_.Pause();
-    mode_.store(static_cast<int>(PlayMode::Pattern));
-    chooseWindows(window, false);
+    chooseWindows(window, PlayMode::Pattern, false);
     host_.DisableControls(fromEditor);
     TModule& m = window.Module();
     player_.SelectPlayer(&m, 1);
@@ -401,8 +312,7 @@ void Playback::RestartPlayingLine(PlaybackWindow& window, int line)
         return;
     if (playing)
         wave_.Pause();
-    mode_.store(static_cast<int>(PlayMode::Line));
-    chooseWindows(window, false);
+    chooseWindows(window, PlayMode::Line, false);
     TModule& m = window.Module();
     player_.SelectPlayer(&m, 1);
     player_.setTestChannel(TestChannelOfAllocation(emulator_.Settings().StdChannelsAllocation));
@@ -452,7 +362,7 @@ void Playback::RestartPlayingLine(PlaybackWindow& window, int line)
         player_.WriteEnvelopeShape(envelopeShape);
     }
     player_.StepLine();
-    renderFirst_ = true;
+    driver_.SetRenderFirst(true);
     if (playing)
         wave_.Resume();
     else

@@ -15,6 +15,7 @@
 #include "core/module.h"
 #include "core/player.h"
 #include "sound/ay_emulator.h"
+#include "sound/tick_driver.h"
 #include "sound/wave_out.h"
 
 #include <array>
@@ -23,8 +24,6 @@
 #include <string_view>
 
 namespace zk {
-
-enum class PlayMode : int { Song = 0, Pattern = 1, Line = 2 };
 
 // What playback needs of an editor window. Read on the window thread,
 // except MoveBetweenPatterns (playback thread: keep it cheap and safe). A
@@ -71,7 +70,7 @@ public:
     }
 };
 
-class Playback final : public WaveOutSource {
+class Playback final : public WaveOutSource, private PlayEndRules {
 public:
     // Registers itself as the engine's source. All three outlive it.
     Playback(PlayerEngine& player, AYEmulator& emulator, WaveOutAPI& wave, PlaybackHost& host);
@@ -142,31 +141,33 @@ public:
     // One tick of chip 1 or 2, whose module is selected (playback thread).
     void ProduceFrame(int chip);
 
-    PlayMode Mode() const { return static_cast<PlayMode>(mode_.load()); }
-    int ChipsInUse() const { return chipsInUse_; }
+    PlayMode Mode() const { return driver_.Mode(); }
+    int ChipsInUse() const { return driver_.Chips(); }
     // Playing window of chip 1 or 2, or null.
     PlaybackWindow* PlayingWindow(int chip) const { return windows_[chip == 2 ? 1 : 0]; }
-    bool ChipFinished(int chip) const { return finished_[chip == 2 ? 1 : 0].load(); }
-    bool RenderFirst() const { return renderFirst_; }
+    bool ChipFinished(int chip) const { return driver_.Finished(chip); }
+    bool RenderFirst() const { return driver_.RenderFirst(); }
     bool IsPlaying() { return wave_.IsPlaying(); }
 
     // WaveOutSource.
     int FillBuffer(uint8_t* data, int samples) override;
-    bool AllFinished() const override { return allFinished_.load(); }
+    bool AllFinished() const override { return driver_.AllFinished(); }
     bool ReportsPositions() const override;
     void PositionsAt(uint64_t played, uint32_t& chip1, uint32_t& chip2) const override;
     void ResetMarks() override { emulator_.ResetMarks(); }
 
 private:
-    void chooseWindows(PlaybackWindow& window, bool withPartner);
+    // PlayEndRules: the looping switches and "Move between patterns".
+    bool SongEnds(int chip) override;
+    PatternEndAction PatternEnds(int chip) override;
+
+    void chooseWindows(PlaybackWindow& window, PlayMode mode, bool withPartner);
     // Song play from position 0 on the chosen windows: stops, disables the
     // controls, prepares and resets every chip. False for an empty song.
     bool prepareSong(PlaybackWindow& window);
     void open();
-    bool songEnds() const;
     int chipIndex(int chip) const { return chip == 2 ? 1 : 0; }
     PlaybackWindow* otherWindow(int chip) const { return windows_[chip == 2 ? 0 : 1]; }
-    void beginTick();
     // Runs `change` with the playback thread held, seeking again in song play.
     template <class F> void changeWhilePlaying(F change);
 
@@ -176,16 +177,10 @@ private:
     PlaybackHost& host_;
     int woDevice_ = -1;
 
-    std::atomic<int> mode_ { static_cast<int>(PlayMode::Song) };
+    TickDriver driver_;
     std::array<PlaybackWindow*, 2> windows_ {};
-    int chipsInUse_ = 1;
-    std::array<std::atomic<bool>, 2> finished_ {};
-    std::atomic<bool> allFinished_ { false };
     std::atomic<bool> looping_ { false };
     std::atomic<bool> loopingAll_ { false };
-    bool renderFirst_ = false;
-    std::array<RegisterFrame, 2> frames_ {};
-    std::array<uint32_t, 2> positions_ {}; // packed positions of the tick being rendered
 };
 
 } // namespace zk

@@ -8,6 +8,7 @@
 
 #include "cli/args.h"
 #include "cli/commands.h"
+#include "cli/export_dumps.h"
 #include "cli/export_formats.h"
 #include "cli/export_zx.h"
 #include "cli/export_sndh.h"
@@ -28,6 +29,10 @@ static const ExportFormat kExportFormats[] = {
         "      --clock HZ        the chip clock the module was written for, 1000000..3546800\n"
         "                        (default the module's ChipFreq, else 1750000)\n"
         "      --int-freq MHZ    the player's call rate in thousandths of Hz (default 48828)\n" },
+    { "psg", "psg", "register dump of the ZX emulators (one chip)", exportPsg, kDumpValueOptions, "" },
+    { "ym", "ym", "YM6 register dump, uncompressed (one chip)", exportYm, kDumpValueOptions, "" },
+    { "vgm", "vgm", "VGM 1.71 register log (both chips of a pair)", exportVgm, kDumpValueOptions,
+        kDumpOptionsHelp },
     { nullptr, nullptr, nullptr, nullptr, nullptr, nullptr },
 };
 

@@ -123,7 +123,7 @@ TEST(PT3Reader, HeaderGivesFeaturesLevelAndHeaderFlag)
         { "ProTracker 3.7 compilation of ", 2, false },
         { "ProTracker 3.9 compilation of ", 2, false },
         { "Zelvik Tracker II 1.0 module: ", 1, true },
-        { "Vortex Tracker II 1.0 module: ", 0, true },
+        { "Another tracker 1.0 module:   ", 0, true }, // any other header
     };
     for (const auto& c : cases) {
         Pt3File f = onePattern({ 0xD0, 0x00 });

@@ -2,14 +2,16 @@
 // into one WAV file per chip channel plus the mix (--stems).
 //
 // The samples are streamed: one buffer is rendered at a time and appended to
-// a temporary file beside the output, and the header's sizes are patched in
-// at the end, so memory stays the same whatever the length. A WAV file holds
+// a temporary file beside the output by a writing thread while the next is
+// rendered, and the header's sizes are patched in at the end, so memory
+// stays the same whatever the length. A WAV file holds
 // at most 4 GiB of samples; a longer render is refused before any work.
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
 
+#include "cli/background_writer.h"
 #include "cli/commands.h"
 #include "cli/emulator_setup.h"
 #include "cli/loading.h"
@@ -25,8 +27,9 @@ namespace zk::cli {
 namespace {
 
 // Frames rendered and written at a time: large enough to keep the writes
-// few, small enough to stay in the cache.
-constexpr size_t kChunkFrames = 16384;
+// and the hand-overs to the writing thread few, small enough to stay in the
+// cache.
+constexpr size_t kChunkFrames = 32768;
 
 struct RenderJob {
     TModule* first = nullptr;
@@ -73,18 +76,22 @@ double renderWav(
     throwIf(file.Write(std::string_view(reinterpret_cast<const char*>(blank.data()), blank.size())));
 
     const size_t frameBytes = static_cast<size_t>(emulator.FrameBytes());
-    std::vector<uint8_t> buffer(kChunkFrames * frameBytes);
     uint64_t data = 0;
-    for (;;) {
-        OutputBuffer out { buffer.data(), kChunkFrames, 0 };
-        const size_t n = RenderDriven(emulator, driver, out);
-        if (n == 0)
-            break;
-        data += n * frameBytes;
-        if (data > kMaxWavData)
-            throw std::runtime_error("the samples grew past the 4 GiB a WAV file can hold");
-        throwIf(file.Write(std::string_view(reinterpret_cast<const char*>(buffer.data()), n * frameBytes)));
-        progress.update(static_cast<double>(driver.Ticks()) / static_cast<double>(job.ticks));
+    {
+        BackgroundWriter writer(file, kChunkFrames * frameBytes);
+        for (;;) {
+            std::vector<uint8_t>& buffer = writer.Buffer();
+            OutputBuffer out { buffer.data(), kChunkFrames, 0 };
+            const size_t n = RenderDriven(emulator, driver, out);
+            if (n == 0)
+                break;
+            data += n * frameBytes;
+            if (data > kMaxWavData)
+                throw std::runtime_error("the samples grew past the 4 GiB a WAV file can hold");
+            writer.Queue(n * frameBytes);
+            progress.update(static_cast<double>(driver.Ticks()) / static_cast<double>(job.ticks));
+        }
+        writer.Finish();
     }
     if (data & 1)
         throwIf(file.Write(std::string_view("\0", 1))); // chunks are word-aligned

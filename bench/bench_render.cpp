@@ -1,0 +1,87 @@
+// The emulator alone on a real song's frames, for comparing with the whole
+// `zelvik-cli render` (scripts/bench_render.sh). The song is the file named
+// by ZK_BENCH_MODULE, else a small built-in one; ZK_BENCH_SECONDS (default
+// 60) seconds of it are rendered, looping as render --seconds does.
+#include <benchmark/benchmark.h>
+
+#include "formats/module_loader.h"
+#include "sound/ay_emulator.h"
+#include "sound/tick_driver.h"
+#include "tests/sound/playback_test_support.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+using namespace zk;
+
+namespace {
+
+struct Song {
+    std::vector<std::array<RegisterFrame, 2>> ticks;
+    int chips = 1;
+};
+
+const Song& song()
+{
+    static Song s = [] {
+        Song out;
+        const char* path = std::getenv("ZK_BENCH_MODULE");
+        const char* secs = std::getenv("ZK_BENCH_SECONDS");
+        const double seconds = secs ? std::atof(secs) : 60.0;
+        std::unique_ptr<TModule> first, second;
+        if (path) {
+            LoadContext ctx;
+            LoadResult r = LoadModuleFile(path, ctx);
+            first = std::move(r.module);
+            second = std::move(r.second);
+        }
+        if (!first)
+            first = test::makeSong();
+        OfflineSong play(*first, second.get(), 1000000);
+        play.Driver().SetTickLimit(std::llround(seconds * 48828 / 1000.0));
+        while (play.Driver().NextTick()) {
+            out.chips = play.Driver().Chips();
+            out.ticks.push_back({ play.Driver().Frame(1), play.Driver().Frame(2) });
+        }
+        return out;
+    }();
+    return s;
+}
+
+// mode: 0 quality without filter, else the filter order; -1 performance.
+// Settings as zelvik-cli render gives them by default.
+void emulatorAlone(benchmark::State& state)
+{
+    const int mode = static_cast<int>(state.range(0));
+    AYEmulator emu;
+    emu.SetOptimization(mode < 0 ? OptimizationMode::ForPerformance : OptimizationMode::ForQuality);
+    emu.SetFilter(mode > 0, mode > 0 ? mode : 64);
+    emu.RebuildLevelTables(56);
+    const Song& s = song();
+    constexpr size_t chunk = 16384;
+    std::vector<uint8_t> buffer(chunk * static_cast<size_t>(emu.FrameBytes()));
+    uint64_t samples = 0;
+    for (auto _ : state) {
+        emu.ResetChip(0);
+        emu.ResetChip(1);
+        emu.ClearFilter();
+        OutputBuffer out { buffer.data(), chunk, 0 };
+        for (const auto& t : s.ticks) {
+            emu.BeginTick({ t.data(), static_cast<size_t>(s.chips) });
+            while (!emu.RenderTick(out)) {
+                samples += out.filled;
+                out.filled = 0;
+            }
+        }
+        samples += out.filled;
+        benchmark::DoNotOptimize(buffer.data());
+        benchmark::ClobberMemory();
+    }
+    const double seconds = static_cast<double>(samples) / emu.Settings().SampleRate / state.iterations();
+    state.counters["x_realtime"] = benchmark::Counter(seconds, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+} // namespace
+
+BENCHMARK(emulatorAlone)->ArgName("mode")->Arg(64)->Arg(512)->Arg(0)->Arg(-1)->Unit(benchmark::kMillisecond);

@@ -1,0 +1,86 @@
+#include "cli/background_writer.h"
+
+#include <stdexcept>
+#include <string_view>
+
+namespace zk::cli {
+
+// Three chunks: one being filled, one being written, one spare to absorb
+// uneven timing.
+constexpr size_t kChunks = 3;
+
+BackgroundWriter::BackgroundWriter(AtomicFileWriter& file, size_t chunkBytes)
+    : file_(file)
+    , chunks_(kChunks)
+{
+    for (Chunk& c : chunks_)
+        c.data.resize(chunkBytes);
+    thread_ = std::thread([this] { run(); });
+}
+
+BackgroundWriter::~BackgroundWriter()
+{
+    {
+        std::lock_guard lk(m_);
+        stop_ = true;
+    }
+    cv_.notify_all();
+    thread_.join();
+}
+
+void BackgroundWriter::throwFailure()
+{
+    if (!failure_.empty())
+        throw std::runtime_error(failure_);
+}
+
+std::vector<uint8_t>& BackgroundWriter::Buffer()
+{
+    std::unique_lock lk(m_);
+    cv_.wait(lk, [this] { return queued_ < kChunks || !failure_.empty(); });
+    throwFailure();
+    return chunks_[next_].data;
+}
+
+void BackgroundWriter::Queue(size_t bytes)
+{
+    {
+        std::lock_guard lk(m_);
+        chunks_[next_].bytes = bytes;
+        next_ = (next_ + 1) % kChunks;
+        ++queued_;
+    }
+    cv_.notify_all();
+}
+
+void BackgroundWriter::Finish()
+{
+    std::unique_lock lk(m_);
+    cv_.wait(lk, [this] { return queued_ == 0 || !failure_.empty(); });
+    throwFailure();
+}
+
+void BackgroundWriter::run()
+{
+    std::unique_lock lk(m_);
+    for (;;) {
+        cv_.wait(lk, [this] { return queued_ > 0 || stop_; });
+        if (stop_)
+            return; // a render that failed: the rest is discarded with the file
+        Chunk& c = chunks_[head_];
+        lk.unlock();
+        std::string error
+            = file_.Write(std::string_view(reinterpret_cast<const char*>(c.data.data()), c.bytes));
+        lk.lock();
+        if (!error.empty()) {
+            failure_ = error;
+            cv_.notify_all();
+            return;
+        }
+        head_ = (head_ + 1) % kChunks;
+        --queued_;
+        cv_.notify_all();
+    }
+}
+
+} // namespace zk::cli

@@ -18,9 +18,11 @@ inline int32_t scaleDown(double x)
     return static_cast<int32_t>(x * Scale);
 }
 
-// left[t] += dl * k[t], right[t] += dr * k[t] for t < n.
-inline void addScaled(double* __restrict left, double* __restrict right, const double* __restrict k,
-    double dl, double dr, uint32_t n)
+// left[t] += dl * k[t], right[t] += dr * k[t] for t < n. The hot loop of
+// the filter: built for AVX2 too, chosen at run time. Every product and sum
+// is an exact integer, so the vector width changes no bit of the result.
+__attribute__((target_clones("avx2", "default"))) void addScaled(double* __restrict left,
+    double* __restrict right, const double* __restrict k, double dl, double dr, uint32_t n)
 {
     for (uint32_t t = 0; t < n; ++t) {
         left[t] += dl * k[t];

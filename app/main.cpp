@@ -4,6 +4,7 @@
 #include <QScreen>
 #include <QTimer>
 
+#include <cstdio>
 #include <exception>
 
 #include "app/application.h"
@@ -11,6 +12,15 @@
 
 int main(int argc, char** argv)
 {
+    // Without a display Qt ends with an error about its platform plugins;
+    // say instead what works without one.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY")
+        && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+        std::fprintf(stderr,
+            "zelvik: no display to open a window on (DISPLAY and WAYLAND_DISPLAY are unset); "
+            "zelvik-cli renders, plays, converts and exports without one (zelvik-cli --help)\n");
+        return 1;
+    }
     zk::TrackerApplication app(argc, argv);
     QStringList files = app.arguments();
     files.removeFirst();

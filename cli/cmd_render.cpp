@@ -7,6 +7,7 @@
 // stays the same whatever the length. A WAV file holds
 // at most 4 GiB of samples; a longer render is refused before any work.
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
@@ -118,6 +119,9 @@ void makeFolder(const std::string& dir)
 
 int runRender(int argc, char** argv)
 {
+    // A file size limit then fails the write with its reason instead of
+    // ending the program with the temporary file left behind.
+    std::signal(SIGXFSZ, SIG_IGN);
     Args args(argc, argv, 1);
     FlagAnswers answers;
     RenderJob job;

@@ -238,6 +238,21 @@ TEST_F(Render, FailuresLeaveNoPartialFileAndKeepTheOldOne)
         EXPECT_EQ(name.find(".wav."), std::string::npos) << "a temporary file was left: " << name;
 }
 
+// A disk that fills up, as a file size limit (ulimit counts 512-byte blocks).
+TEST_F(Render, FullDiskGivesTheReasonAndKeepsTheOldFile)
+{
+    const fs::path kept = dir / "kept.wav";
+    spit(kept, "keep me");
+    const test::CliRun r = test::runCli(
+        "render " + single.string() + " -o " + kept.string() + " --seconds 60", "ulimit -f 1000;");
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_NE(r.out.find("Cannot write file \"" + kept.string() + "\": File too large"), std::string::npos)
+        << r.out;
+    EXPECT_EQ(slurp(kept), "keep me");
+    for (const auto& name : leftovers())
+        EXPECT_EQ(name, "kept.wav");
+}
+
 int16_t sampleAt(const std::string& data, size_t i)
 {
     return static_cast<int16_t>(

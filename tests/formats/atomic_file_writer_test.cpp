@@ -1,0 +1,115 @@
+// The streaming atomic writer: pieces and a patched header become the file
+// only at Commit; a failure at any point (a folder, a full disk, giving up)
+// leaves the old file and no temporary one.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "formats/file_io.h"
+
+using namespace zk;
+namespace fs = std::filesystem;
+
+namespace {
+
+class AtomicWriter : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir_ = fs::temp_directory_path() / ("zk_atomic_writer_" + std::to_string(::getpid()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+    std::string path(const char* name) const { return (dir_ / name).string(); }
+    std::vector<std::string> names() const
+    {
+        std::vector<std::string> v;
+        for (const auto& e : fs::directory_iterator(dir_))
+            v.push_back(e.path().filename().string());
+        std::sort(v.begin(), v.end());
+        return v;
+    }
+
+    fs::path dir_;
+};
+
+TEST_F(AtomicWriter, PiecesAndAPatchedHeaderAppearOnlyAtCommit)
+{
+    const std::string p = path("out.wav");
+    ASSERT_EQ(WriteFileAtomically(p, "old"), "");
+    ::chmod(p.c_str(), 0640);
+    AtomicFileWriter w;
+    ASSERT_EQ(w.Open(p), "");
+    ASSERT_EQ(w.Write("xxxx"), "");
+    ASSERT_EQ(w.Write("body"), "");
+    EXPECT_EQ(w.Size(), 8u);
+    EXPECT_EQ(ReadWholeFile(p).bytes, "old"); // not yet
+    ASSERT_EQ(w.WriteAt(0, "HEAD"), "");
+    ASSERT_EQ(w.Commit(), "");
+    EXPECT_EQ(ReadWholeFile(p).bytes, "HEADbody");
+    struct stat st { };
+    ASSERT_EQ(::stat(p.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u); // the replaced file's permissions
+    EXPECT_EQ(names(), std::vector<std::string> { "out.wav" });
+}
+
+TEST_F(AtomicWriter, GivingUpKeepsTheOldFile)
+{
+    const std::string p = path("out.wav");
+    ASSERT_EQ(WriteFileAtomically(p, "old"), "");
+    {
+        AtomicFileWriter w;
+        ASSERT_EQ(w.Open(p), "");
+        ASSERT_EQ(w.Write("half a render"), "");
+    } // destroyed uncommitted
+    EXPECT_EQ(ReadWholeFile(p).bytes, "old");
+    EXPECT_EQ(names(), std::vector<std::string> { "out.wav" });
+}
+
+TEST_F(AtomicWriter, RefusesAFolderAndAMissingFolderAtOpen)
+{
+    fs::create_directories(dir_ / "folder.wav");
+    AtomicFileWriter a;
+    EXPECT_EQ(a.Open(path("folder.wav")), "Cannot write file \"" + path("folder.wav") + "\": Is a directory");
+    AtomicFileWriter b;
+    const std::string missing = path("absent/x.wav");
+    EXPECT_NE(b.Open(missing).find("No such file or directory"), std::string::npos);
+    EXPECT_NE(b.Write("x"), ""); // never opened
+    EXPECT_EQ(names(), std::vector<std::string> { "folder.wav" });
+}
+
+// A full disk, as a file size limit: the system's reason, the old file
+// kept, no temporary file left.
+TEST_F(AtomicWriter, FullDiskGivesTheReasonAndLeavesNothing)
+{
+    const std::string p = path("out.wav");
+    ASSERT_EQ(WriteFileAtomically(p, "old"), "");
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit { 1000, 1000 };
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        AtomicFileWriter w;
+        if (!w.Open(p).empty())
+            ::_exit(2);
+        std::string e;
+        for (int i = 0; i < 100 && e.empty(); ++i)
+            e = w.Write(std::string(100, 'n'));
+        ::_exit(e == "Cannot write file \"" + p + "\": File too large" && w.Commit() != "" ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(ReadWholeFile(p).bytes, "old");
+    EXPECT_EQ(names(), std::vector<std::string> { "out.wav" });
+}
+
+} // namespace

@@ -30,6 +30,15 @@ __attribute__((target_clones("avx2", "default"))) void addScaled(double* __restr
     }
 }
 
+// out[t] = (acc[t] + run) / 2^24 towards zero for t in [from, to): a stretch
+// without a settling change. Exact integers again, so any vector width.
+__attribute__((target_clones("avx2", "default"))) void scaleStretch(
+    const double* __restrict acc, int32_t* __restrict out, double run, uint32_t from, uint32_t to)
+{
+    for (uint32_t t = from; t < to; ++t)
+        out[t] = scaleDown(acc[t] + run);
+}
+
 } // namespace
 
 std::vector<int32_t> firCoefficients(int order, int sampleRate, int ayFreq)
@@ -125,20 +134,19 @@ void FirFilter::filter(const StepRun* runs, size_t runCount, int32_t* outLeft, i
     }
     accLeft_.resize(FilterChunk);
     accRight_.resize(FilterChunk);
-    settleLeft_.resize(FilterChunk + 1);
-    settleRight_.resize(FilterChunk + 1);
+    settleLeft_.resize(born_.size());
+    settleRight_.resize(born_.size());
+    settleAt_.resize(born_.size());
     double* accLeft = accLeft_.data();
     double* accRight = accRight_.data();
-    double* settleLeft = settleLeft_.data();
-    double* settleRight = settleRight_.data();
-    std::fill(accLeft, accLeft + length, static_cast<double>(settledLeft_));
-    std::fill(accRight, accRight + length, static_cast<double>(settledRight_));
-    std::fill(settleLeft, settleLeft + length, 0.0);
-    std::fill(settleRight, settleRight + length, 0.0);
+    std::fill(accLeft, accLeft + length, 0.0);
+    std::fill(accRight, accRight + length, 0.0);
     const double* c = prefixDouble_.data();
     const double fullDouble = prefixDouble_[order_];
     // Each change adds d * C[age] while it is younger than q steps, then
-    // d * C[q] for good, which `settle` collects from its step on.
+    // d * C[q] for good from the step it settles on. Changes settle in the
+    // order they were born, so the settled sum is constant between them.
+    size_t settles = 0;
     for (size_t j = head_; j < tail_; ++j) {
         const uint64_t born = born_[j];
         const uint32_t start = born > now_ ? static_cast<uint32_t>(born - now_) : 0;
@@ -148,16 +156,23 @@ void FirFilter::filter(const StepRun* runs, size_t runCount, int32_t* outLeft, i
         const double dl = deltaLeft_[j], dr = deltaRight_[j];
         addScaled(accLeft + start, accRight + start, c + age, dl, dr, end - start);
         if (end < length) {
-            settleLeft[end] += dl * fullDouble;
-            settleRight[end] += dr * fullDouble;
+            settleAt_[settles] = end;
+            settleLeft_[settles] = dl * fullDouble;
+            settleRight_[settles] = dr * fullDouble;
+            ++settles;
         }
     }
-    double runLeft = 0, runRight = 0;
-    for (uint32_t t = 0; t < length; ++t) {
-        runLeft += settleLeft[t];
-        runRight += settleRight[t];
-        outLeft[t] = scaleDown(accLeft[t] + runLeft);
-        outRight[t] = scaleDown(accRight[t] + runRight);
+    double runLeft = static_cast<double>(settledLeft_), runRight = static_cast<double>(settledRight_);
+    uint32_t from = 0;
+    for (size_t k = 0; k <= settles; ++k) {
+        const uint32_t to = k < settles ? settleAt_[k] : length;
+        scaleStretch(accLeft, outLeft, runLeft, from, to);
+        scaleStretch(accRight, outRight, runRight, from, to);
+        from = to;
+        if (k < settles) {
+            runLeft += settleLeft_[k];
+            runRight += settleRight_[k];
+        }
     }
     now_ += length;
 }

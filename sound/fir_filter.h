@@ -55,7 +55,10 @@ private:
     int64_t settledLeft_ = 0, settledRight_ = 0; // sum of d * C[q] of older changes
     int32_t lastLeft_ = 0, lastRight_ = 0;
     uint64_t now_ = 0; // steps filtered since clear()
-    std::vector<double> accLeft_, accRight_, settleLeft_, settleRight_; // FilterChunk each
+    std::vector<double> accLeft_, accRight_; // FilterChunk each
+    // Changes that settle within the chunk: the step, and d * C[q].
+    std::vector<uint32_t> settleAt_;
+    std::vector<double> settleLeft_, settleRight_;
 };
 
 } // namespace zk

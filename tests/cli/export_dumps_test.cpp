@@ -108,8 +108,9 @@ TEST_F(ExportDumps, EachDumpReadsBackIntoTheEnginesFrames)
         const auto frames = engineFrames(false, c.passes);
         ASSERT_GT(frames[0].size(), 100u);
         expectSameTicks(d.chip1, frames[0]);
-        if (c.hasLoop)
+        if (c.hasLoop) {
             EXPECT_EQ(d.loopFrame, loop);
+        }
     }
     const test::ReadDump ym = test::readYm6(slurp(dir / "a.ym"));
     EXPECT_EQ(ym.title, "Dump test");

@@ -205,9 +205,9 @@ private:
     void refreshTables();
     void storeMark();
     bool renderQuality(OutputBuffer& out);
+    template <int Bits, int Channels> bool renderQualityAs(OutputBuffer& out);
     bool renderPerformance(OutputBuffer& out);
     void generateQuality();
-    void writeFrame(OutputBuffer& out, int32_t left, int32_t right);
     // `count` samples of a running level (left | right << 32) moved on by
     // `changes`, with the position marks on the way.
     void writeLevels(OutputBuffer& out, const uint64_t* changes, uint32_t count, uint64_t& level);

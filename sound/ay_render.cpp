@@ -43,25 +43,23 @@ inline int64_t average(int64_t sum, uint32_t steps)
 
 } // namespace
 
-inline void AYEmulator::writeFrame(OutputBuffer& out, int32_t left, int32_t right)
+namespace {
+
+// One averaged sample frame in the output format, clipped.
+template <int Bits, int Channels> inline void putFrame(uint8_t* data, size_t i, int64_t l, int64_t r)
 {
-    if (markCountdown_ == 0)
-        storeMark();
-    --markCountdown_;
-    const size_t i = out.filled++;
-    if (settings_.SampleBit == 16) {
-        const int16_t v[2] = { static_cast<int16_t>(left), static_cast<int16_t>(right) };
-        if (settings_.NumberOfChannels == 2)
-            std::memcpy(out.data + 4 * i, v, 4);
-        else
-            std::memcpy(out.data + 2 * i, v, 2);
-    } else if (settings_.NumberOfChannels == 2) {
-        out.data[2 * i] = static_cast<uint8_t>(left);
-        out.data[2 * i + 1] = static_cast<uint8_t>(right);
+    if constexpr (Bits == 16) {
+        const int16_t v[2] = { static_cast<int16_t>(std::clamp<int64_t>(l, -32768, 32767)),
+            static_cast<int16_t>(std::clamp<int64_t>(r, -32768, 32767)) };
+        std::memcpy(data + 2 * Channels * i, v, 2 * Channels);
     } else {
-        out.data[i] = static_cast<uint8_t>(left);
+        data[Channels * i] = static_cast<uint8_t>(std::clamp<int64_t>(l, -128, 127) + 128);
+        if constexpr (Channels == 2)
+            data[2 * i + 1] = static_cast<uint8_t>(std::clamp<int64_t>(r, -128, 127) + 128);
     }
 }
+
+} // namespace
 
 void AYEmulator::generateQuality()
 {
@@ -146,28 +144,64 @@ void AYEmulator::generateQuality()
 
 bool AYEmulator::renderQuality(OutputBuffer& out)
 {
-    const bool wide = settings_.SampleBit == 16;
+    if (settings_.SampleBit == 16)
+        return settings_.NumberOfChannels == 2 ? renderQualityAs<16, 2>(out) : renderQualityAs<16, 1>(out);
+    return settings_.NumberOfChannels == 2 ? renderQualityAs<8, 2>(out) : renderQualityAs<8, 1>(out);
+}
+
+// The state the loops touch is held in locals: the output is written through
+// a byte pointer, which could otherwise alias every member and force reloads.
+template <int Bits, int Channels> bool AYEmulator::renderQualityAs(OutputBuffer& out)
+{
     uint32_t pacing = pacing_, steps = stepsAccumulated_, remaining = tickRemaining_;
     int64_t sl = sumLeft_, sr = sumRight_;
+    uint8_t* const data = out.data;
+    const size_t capacity = out.capacity;
+    size_t filled = out.filled;
+    uint32_t countdown = markCountdown_;
+    const uint32_t increment = stepIncrement_;
     auto sample = [&] {
-        pacing += stepIncrement_ - (steps << 16);
-        int64_t l = average(sl, steps), r = average(sr, steps);
-        if (wide) {
-            l = std::clamp<int64_t>(l, -32768, 32767);
-            r = std::clamp<int64_t>(r, -32768, 32767);
-        } else {
-            l = std::clamp<int64_t>(l, -128, 127) + 128;
-            r = std::clamp<int64_t>(r, -128, 127) + 128;
-        }
+        pacing += increment - (steps << 16);
+        const int64_t l = average(sl, steps), r = average(sr, steps);
         sl = sr = 0;
         steps = 0;
-        writeFrame(out, static_cast<int32_t>(l), static_cast<int32_t>(r));
+        if (countdown == 0) {
+            storeMark();
+            countdown = markCountdown_;
+        }
+        --countdown;
+        putFrame<Bits, Channels>(data, filled++, l, r);
     };
     for (;;) {
         // Runs of equal steps.
-        while (pendingHead_ < pending_.size() && out.filled < out.capacity) {
+        Run* const runs = pending_.data();
+        const size_t runCount = pending_.size();
+        size_t head = pendingHead_;
+        while (head < runCount && filled < capacity) {
+            Run& run = runs[head];
+            // Whole samples inside one run: their average is the run's value.
+            if (steps == 0) {
+                uint32_t whole = std::max<uint32_t>(1, pacing >> 16);
+                while (run.count >= whole && filled < capacity) {
+                    run.count -= whole;
+                    remaining -= whole;
+                    pacing += increment - (whole << 16);
+                    if (countdown == 0) {
+                        storeMark();
+                        countdown = markCountdown_;
+                    }
+                    --countdown;
+                    putFrame<Bits, Channels>(data, filled++, run.left, run.right);
+                    whole = std::max<uint32_t>(1, pacing >> 16);
+                }
+                if (run.count == 0) {
+                    ++head;
+                    continue;
+                }
+                if (filled >= capacity)
+                    break;
+            }
             const uint32_t target = std::max<uint32_t>(1, pacing >> 16);
-            Run& run = pending_[pendingHead_];
             if (steps < target) {
                 const uint32_t m = std::min(run.count, target - steps);
                 sl += int64_t(run.left) * m;
@@ -176,36 +210,44 @@ bool AYEmulator::renderQuality(OutputBuffer& out)
                 remaining -= m;
                 run.count -= m;
                 if (run.count == 0)
-                    ++pendingHead_;
+                    ++head;
             }
             if (steps >= target)
                 sample();
         }
+        pendingHead_ = head;
         // Single filtered steps.
-        while (stepHead_ < stepEnd_ && out.filled < out.capacity) {
+        const int32_t* const stepLeft = stepLeft_.data();
+        const int32_t* const stepRight = stepRight_.data();
+        const uint32_t stepEnd = stepEnd_;
+        uint32_t stepHead = stepHead_;
+        while (stepHead < stepEnd && filled < capacity) {
             const uint32_t target = std::max<uint32_t>(1, pacing >> 16);
             if (steps < target) {
-                const uint32_t m = std::min(stepEnd_ - stepHead_, target - steps);
+                const uint32_t m = std::min(stepEnd - stepHead, target - steps);
                 int32_t l = 0, r = 0; // |l|, |r| < 2^31: at most 64 steps below 2^18
-                for (uint32_t i = stepHead_; i < stepHead_ + m; ++i) {
-                    l += stepLeft_[i];
-                    r += stepRight_[i];
+                for (uint32_t i = stepHead; i < stepHead + m; ++i) {
+                    l += stepLeft[i];
+                    r += stepRight[i];
                 }
                 sl += l;
                 sr += r;
                 steps += m;
                 remaining -= m;
-                stepHead_ += m;
+                stepHead += m;
             }
             if (steps >= target)
                 sample();
         }
-        if (pendingHead_ < pending_.size() || stepHead_ < stepEnd_ || remaining == 0 || out.full()
+        stepHead_ = stepHead;
+        if (pendingHead_ < pending_.size() || stepHead_ < stepEnd_ || remaining == 0 || filled >= capacity
             || tickUngenerated_ == 0)
             break;
         pacing_ = pacing;
         generateQuality();
     }
+    out.filled = filled;
+    markCountdown_ = countdown;
     pacing_ = pacing;
     stepsAccumulated_ = steps;
     sumLeft_ = sl;

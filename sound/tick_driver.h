@@ -88,7 +88,7 @@ public:
     // One song tick of `chip`, whose module is selected, with the song-end
     // rule; a finished chip is not stepped. Seeks use it without sound.
     void StepSong(int chip);
-    // The design's per-chip tick: the mode's step and end rule, then the
+    // One chip's tick as playback asks for it: the mode's step and end rule, then the
     // frame (amplitudes 0 and no shape write once the chip has finished,
     // the frame just computed on the tick it finishes).
     void ProduceFrame(int chip);

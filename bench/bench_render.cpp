@@ -82,6 +82,51 @@ void emulatorAlone(benchmark::State& state)
     state.counters["x_realtime"] = benchmark::Counter(seconds, benchmark::Counter::kIsIterationInvariantRate);
 }
 
+// The same song stepped by the tick driver as render does it (the player
+// included, no file), into three rotating chunks of render's size.
+void drivenRender(benchmark::State& state)
+{
+    const int mode = static_cast<int>(state.range(0));
+    const char* path = std::getenv("ZK_BENCH_MODULE");
+    const char* secs = std::getenv("ZK_BENCH_SECONDS");
+    const double seconds = secs ? std::atof(secs) : 60.0;
+    std::unique_ptr<TModule> first, second;
+    if (path) {
+        LoadContext ctx;
+        LoadResult r = LoadModuleFile(path, ctx);
+        first = std::move(r.module);
+        second = std::move(r.second);
+    }
+    if (!first)
+        first = test::makeSong();
+    constexpr size_t chunk = 32768;
+    uint64_t samples = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        AYEmulator emu;
+        emu.SetOptimization(mode < 0 ? OptimizationMode::ForPerformance : OptimizationMode::ForQuality);
+        emu.SetFilter(mode > 0, mode > 0 ? mode : 64);
+        emu.RebuildLevelTables(56);
+        std::vector<uint8_t> buffers[3];
+        for (auto& b : buffers)
+            b.resize(chunk * static_cast<size_t>(emu.FrameBytes()));
+        OfflineSong song(*first, second && second->Positions.Length > 0 ? second.get() : nullptr, 1000000);
+        song.Driver().SetTickLimit(std::llround(seconds * 48828 / 1000.0));
+        state.ResumeTiming();
+        for (int i = 0;; i = (i + 1) % 3) {
+            OutputBuffer out { buffers[i].data(), chunk, 0 };
+            const size_t n = RenderDriven(emu, song.Driver(), out);
+            if (n == 0)
+                break;
+            samples += n;
+            benchmark::DoNotOptimize(buffers[i].data());
+        }
+    }
+    const double audio = static_cast<double>(samples) / 44100 / state.iterations();
+    state.counters["x_realtime"] = benchmark::Counter(audio, benchmark::Counter::kIsIterationInvariantRate);
+}
+
 } // namespace
 
+BENCHMARK(drivenRender)->ArgName("mode")->Arg(64)->Arg(512)->Arg(0)->Arg(-1)->Unit(benchmark::kMillisecond);
 BENCHMARK(emulatorAlone)->ArgName("mode")->Arg(64)->Arg(512)->Arg(0)->Arg(-1)->Unit(benchmark::kMillisecond);

@@ -3,7 +3,8 @@
 # song, in each synthesis mode: prints both as multiples of real time and
 # the render's share of the emulator's speed (the goal is 90 % or more).
 # Usage: scripts/bench_render.sh [MODULE] [SECONDS] [ROUNDS]
-#        (default: the demo song, 600 s, 5 rounds)
+#        (default: the demo song, 600 s, 5 rounds; ZK_BENCH_MODES="64 -1" picks modes:
+#        a filter order, 0 for no filter, -1 for performance)
 # Each round runs the emulator alone (bench: emulatorAlone, one pass over the
 # song's precomputed frames) and then the whole render, so both meet the
 # same load on the machine; the best of the rounds counts, since other work
@@ -23,7 +24,7 @@ trap 'rm -rf "$work"' EXIT
 
 min() { echo "if ($1 < $2) $1 else $2" | bc -l; }
 printf "%-12s %14s %14s %8s\n" mode "emulator (x)" "render (x)" share
-for mode in 64 512 0 -1; do
+for mode in ${ZK_BENCH_MODES:-64 512 0 -1}; do
     case $mode in
         -1) options="--mode performance"; name=performance ;;
         0) options="--filter off"; name="no filter" ;;

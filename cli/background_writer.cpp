@@ -8,6 +8,7 @@ namespace zk::cli {
 // Three chunks: one being filled, one being written, one spare to absorb
 // uneven timing.
 constexpr size_t kChunks = 3;
+constexpr size_t kWritebackBytes = size_t { 8 } << 20;
 
 BackgroundWriter::BackgroundWriter(AtomicFileWriter& file, size_t chunkBytes)
     : file_(file)
@@ -76,6 +77,12 @@ void BackgroundWriter::run()
             failure_ = error;
             cv_.notify_all();
             return;
+        }
+        // Disk writes start early, so that the final flush has little left.
+        sinceWriteback_ += c.bytes;
+        if (sinceWriteback_ >= kWritebackBytes) {
+            file_.StartWriteback();
+            sinceWriteback_ = 0;
         }
         head_ = (head_ + 1) % kChunks;
         --queued_;

@@ -43,6 +43,7 @@ private:
     size_t next_ = 0; // chunk the producer fills next
     size_t queued_ = 0; // chunks waiting to be written
     size_t head_ = 0; // oldest queued chunk
+    size_t sinceWriteback_ = 0; // bytes written since disk writes were last started
     bool stop_ = false;
     std::string failure_;
     std::mutex m_;

@@ -207,6 +207,12 @@ std::string AtomicFileWriter::WriteAt(uint64_t offset, std::string_view bytes)
     return {};
 }
 
+void AtomicFileWriter::StartWriteback()
+{
+    if (fd_ >= 0)
+        ::sync_file_range(fd_, 0, static_cast<off_t>(size_), SYNC_FILE_RANGE_WRITE);
+}
+
 std::string AtomicFileWriter::Commit()
 {
     if (fd_ < 0)

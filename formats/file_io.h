@@ -50,6 +50,9 @@ public:
     std::string Write(std::string_view bytes);
     // Overwrites bytes already written (a header patched at the end).
     std::string WriteAt(uint64_t offset, std::string_view bytes);
+    // Starts writing what is written so far to the disk without waiting, so
+    // that Commit has less to wait for. A hint: nothing fails.
+    void StartWriteback();
     // Flushes to disk and renames over the target.
     std::string Commit();
     // Removes the temporary file; the target stays as it was.

@@ -37,6 +37,8 @@ for mode in ${ZK_BENCH_MODES:-64 512 0 -1}; do
             --benchmark_filter="emulatorAlone/mode:$mode\$" --benchmark_min_time=0.000001 \
             --benchmark_format=csv 2>/dev/null | sed 's/"//g' | awk -F, '/^emulatorAlone/ { print $3 / 1000 }')
         alone=$(min "$t" "$alone")
+        # Replacing the last round's file would add freeing its blocks.
+        rm -f "$work/out.wav"
         start=$(date +%s.%N)
         "$cli" render "$module" --seconds "$seconds" -o "$work/out.wav" $options >/dev/null
         end=$(date +%s.%N)

@@ -5,6 +5,7 @@
 
 #include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <spawn.h>
@@ -116,8 +117,16 @@ protected:
     }
     void TearDown() override
     {
-        fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add);
+        unlock();
         fs::remove_all(dir);
+    }
+    void unlock()
+    {
+        if (fs::exists(dir / "locked")) {
+            if (::geteuid() == 0)
+                (void)std::system(("chattr -i " + (dir / "locked").string() + " 2>/dev/null").c_str());
+            fs::permissions(dir / "locked", fs::perms::owner_all);
+        }
     }
     // Files in the test folder apart from the modules.
     std::vector<std::string> leftovers()
@@ -225,15 +234,25 @@ TEST_F(Render, FailuresLeaveNoPartialFileAndKeepTheOldOne)
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.out.find("No such file or directory"), std::string::npos) << r.out;
 
-    // A read-only folder (the owner of every file, root, may write anyway).
+    // A folder no file may be made in: without write permission, or, for
+    // root who may write anyway, immutable where the file system allows it.
+    fs::create_directories(dir / "locked");
+    bool locked = false;
     if (::geteuid() != 0) {
-        fs::create_directories(dir / "locked");
         fs::permissions(dir / "locked", fs::perms::owner_read | fs::perms::owner_exec);
+        locked = true;
+    } else {
+        locked = std::system(("chattr +i " + (dir / "locked").string() + " 2>/dev/null").c_str()) == 0;
+    }
+    if (locked) {
         r = test::runCli("render " + single.string() + " -o " + (dir / "locked" / "x.wav").string());
         EXPECT_EQ(r.status, 1);
-        EXPECT_NE(r.out.find("Permission denied"), std::string::npos) << r.out;
-        fs::permissions(dir / "locked", fs::perms::owner_all);
+        EXPECT_TRUE(r.out.find("Permission denied") != std::string::npos
+            || r.out.find("Operation not permitted") != std::string::npos)
+            << r.out;
+        EXPECT_TRUE(fs::is_empty(dir / "locked"));
     }
+    unlock();
     for (const auto& name : leftovers())
         EXPECT_EQ(name.find(".wav."), std::string::npos) << "a temporary file was left: " << name;
 }

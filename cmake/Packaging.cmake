@@ -1,5 +1,6 @@
-# Installation and the Debian package: the two programs, the desktop entry,
-# the icon, the MIME types of the module files and the manual pages.
+# Installation and the Debian package: the two programs and the ornament
+# generator the tracker starts, the desktop entry, the icon, the MIME types
+# of the module files and the manual pages.
 # `cmake --install build` installs them; `cpack --config build/CPackConfig.cmake`
 # builds the package (tests/package checks both).
 include(GNUInstallDirs)
@@ -7,6 +8,10 @@ include(GNUInstallDirs)
 install(TARGETS zelvik-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 if(ZK_GUI)
     install(TARGETS zelvik RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
+# The ornament generator: the tracker starts it from beside its own binary.
+if(TARGET orgen)
+    install(TARGETS orgen RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
 
 set(zk_desktop ${CMAKE_SOURCE_DIR}/resources/desktop)

@@ -10,6 +10,7 @@ trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 expected=(
+    bin/orgen
     bin/zelvik-cli
     share/applications/zelvik.desktop
     share/doc/zelvik-tracker/examples/demo.zk2

@@ -19,13 +19,15 @@ const char* const kDumpValueOptions
       "--fxm-loop --fxm-tempo --fxm-pattern-size --fxm-transpose --fxm-noise-mask";
 
 const char* const kDumpOptionsHelp
-    = "    options of psg, ym and vgm:\n"
-      "      --loops N        passes through the song (default 1); the dump loops back to the\n"
-      "                       song's loop position in the first pass (ym, vgm)\n"
-      "      --chip ay|ym     chip type written to the file (default ym; vgm)\n"
-      "      --clock HZ       chip clock, 1000000..3546800 (default 1750000, or the module's)\n"
-      "      --int-freq MHZ   tick rate in thousandths of Hz (default 48828; ym and psg keep whole Hz)\n"
-      "      --comment TEXT   the comment of ym and vgm (default \"Zelvik Tracker II\")\n";
+    = "                 options of psg, ym and vgm:\n"
+      "                 --loops N       passes through the song (default 1); the dump loops\n"
+      "                                 back to the loop position of the first pass (ym, vgm)\n"
+      "                 --chip ay|ym    chip type the file names (default ym; vgm)\n"
+      "                 --clock HZ      chip clock, 1000000..3546800 (default the module's\n"
+      "                                 ChipFreq, else 1750000)\n"
+      "                 --int-freq MHZ  tick rate in thousandths of Hz (default 48828; psg\n"
+      "                                 and ym hold it in whole Hz)\n"
+      "                 --comment TEXT  the comment of ym and vgm (default \"Zelvik Tracker II\")\n";
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDockWidget>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -28,6 +29,7 @@
 #include "editor/child_window.h"
 #include "editor/editor_globals.h"
 #include "editor/position_list.h"
+#include "editor/sound_view.h"
 #include "editor/tracks_view.h"
 #include "sound/ay_emulator.h"
 
@@ -104,6 +106,7 @@ TMainForm::TMainForm(const QString& configPath)
     emulator_ = std::make_unique<AYEmulator>();
     emulator_->InitEmulator(44100, 2, 16);
     playback_ = std::make_unique<PlaybackLink>(this, *emulator_);
+    createSoundDock();
     LoadOptions(false);
     BuildColorThemes();
     ChangeBackupTimer();
@@ -223,6 +226,8 @@ void TMainForm::createActions()
     loopAll->setCheckable(true);
     connect(loopAll, &QAction::triggered, this, [this](bool on) { setLoopingAll(on); });
     addAction("Togglesamples1", "Toggle samples", QKeySequence("Ctrl+M"));
+    // The oscilloscope, meters and registers while sound plays.
+    addAction("ShowSound", "Show the sound")->setCheckable(true);
 
     // A replay may swap a pattern the playing song reads: the sound waits for it.
     auto undoStep = [this](bool undo) {
@@ -314,6 +319,7 @@ void TMainForm::createMenus()
         play->addAction(action(n));
     play->addSeparator();
     play->addAction(action("Togglesamples1"));
+    play->addAction(action("ShowSound"));
 
     QMenu* edit = menuBar()->addMenu("&Edit");
     edit->setObjectName("Edit1");
@@ -342,6 +348,23 @@ void TMainForm::createMenus()
     QMenu* help = menuBar()->addMenu("&Help");
     help->setObjectName("Help1");
     help->addAction(action("HelpAbout1"));
+}
+
+void TMainForm::createSoundDock()
+{
+    soundDock_ = new QDockWidget("Sound", this);
+    soundDock_->setObjectName("SoundDock");
+    soundDock_->setWidget(new TSoundView(playback_->tap(), soundDock_));
+    soundDock_->setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable);
+    addDockWidget(Qt::BottomDockWidgetArea, soundDock_);
+    soundDock_->hide();
+    QAction* show = action("ShowSound");
+    connect(show, &QAction::toggled, soundDock_, &QWidget::setVisible);
+    connect(soundDock_, &QDockWidget::visibilityChanged, show, [this, show](bool) {
+        // Minimising the frame hides the dock too; only a closed dock clears the check.
+        if (!isMinimized())
+            show->setChecked(soundDock_->isVisible());
+    });
 }
 
 void TMainForm::createMenuKey()
@@ -464,10 +487,10 @@ void TMainForm::updateActions()
     // come with their own windows; their commands stay visible but disabled.
     action("Undo")->setEnabled(any && c->canUndo());
     action("Redo")->setEnabled(any && c->canRedo());
-    for (const char* n : { "Merge1", "Tracksmanager1", "Globaltransposition1", "Togglesamples1", "Options1",
-             "InsertPosition", "DeletePosition", "TransposeUp1", "TransposeDown1",
-             "TransposeUp12", "TransposeDown12", "ExpandTwice1", "Compresspattern1", "RenumberPatterns",
-             "AutoNumeratePatterns" })
+    for (const char* n :
+        { "Merge1", "Tracksmanager1", "Globaltransposition1", "Togglesamples1", "Options1", "InsertPosition",
+            "DeletePosition", "TransposeUp1", "TransposeDown1", "TransposeUp12", "TransposeDown12",
+            "ExpandTwice1", "Compresspattern1", "RenumberPatterns", "AutoNumeratePatterns" })
         action(n)->setEnabled(false);
     QWidget* f = QApplication::focusWidget();
     const bool inChild = any && f && c->isAncestorOf(f);

@@ -16,6 +16,7 @@
 #include "editor/editor_host.h"
 
 class QAction;
+class QDockWidget;
 class QActionGroup;
 class QLabel;
 class QMdiArea;
@@ -186,6 +187,7 @@ private:
     void createActions();
     void createMenus();
     void createMenuKey();
+    void createSoundDock();
     void createToolBar();
     QAction* addAction(const QString& name, const QString& caption, const QKeySequence& shortcut = {});
     void updateRecentItems();
@@ -208,6 +210,7 @@ private:
     std::array<TMDIChild*, 2> playing_ { nullptr, nullptr };
     QString lastOpenFolder_;
     ImportNotesDialog* importNotes_ = nullptr;
+    QDockWidget* soundDock_ = nullptr;
     std::unique_ptr<ExportZX> exportZX_;
     QString sndhFolder_; // the SNDH save dialog's folder, once it has one
 };

@@ -39,6 +39,7 @@ PlaybackLink::PlaybackLink(TMainForm* form, AYEmulator& emulator)
     : form_(form)
 {
     playback_ = std::make_unique<Playback>(player_, emulator, wave_, *this);
+    playback_->SetTap(&tap_);
     wave_.SetListener(this);
 }
 

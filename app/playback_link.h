@@ -22,6 +22,8 @@ public:
     ~PlaybackLink() override;
 
     Playback& control() { return *playback_; }
+    // The picture of the sound the playback thread hands over.
+    SoundTap& tap() { return tap_; }
     WaveOutAPI& wave() { return wave_; }
     bool playing() { return wave_.IsPlaying(); }
     PlayMode mode() const { return playback_->Mode(); }
@@ -67,6 +69,7 @@ private:
     TMainForm* form_;
     PlayerEngine player_;
     WaveOutAPI wave_;
+    SoundTap tap_;
     std::unique_ptr<Playback> playback_;
     std::map<TMDIChild*, std::unique_ptr<WindowView>> views_;
     std::atomic<int> windowCount_ { 0 };

@@ -63,7 +63,12 @@ void Playback::ProduceFrame(int chip)
 int Playback::FillBuffer(uint8_t* data, int samples)
 {
     OutputBuffer out { data, static_cast<size_t>(samples), 0 };
-    return static_cast<int>(RenderDriven(emulator_, driver_, out));
+    const int rendered = static_cast<int>(RenderDriven(emulator_, driver_, out));
+    if (SoundTap* tap = tap_.load()) {
+        const EmulatorSettings& s = emulator_.Settings();
+        tap->publish(data, rendered, s.SampleBit, s.NumberOfChannels, driver_.Frames());
+    }
+    return rendered;
 }
 
 bool Playback::ReportsPositions() const

@@ -15,6 +15,7 @@
 #include "core/module.h"
 #include "core/player.h"
 #include "sound/ay_emulator.h"
+#include "sound/sound_tap.h"
 #include "sound/tick_driver.h"
 #include "sound/wave_out.h"
 
@@ -78,6 +79,9 @@ public:
 
     // Output device index (-1 = default), the setting WODevice.
     void SetDevice(int woDevice) { woDevice_ = woDevice; }
+    // Where each filled buffer's picture of the sound goes (null: nowhere).
+    // The tap outlives the playback or is cleared while nothing plays.
+    void SetTap(SoundTap* tap) { tap_.store(tap); }
     int Device() const { return woDevice_; }
 
     // Play commands. Each stops any playback first; device errors throw
@@ -181,6 +185,7 @@ private:
     std::array<PlaybackWindow*, 2> windows_ {};
     std::atomic<bool> looping_ { false };
     std::atomic<bool> loopingAll_ { false };
+    std::atomic<SoundTap*> tap_ { nullptr };
 };
 
 } // namespace zk

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QMdiArea>
@@ -19,7 +20,9 @@
 #include "editor/child_window.h"
 #include "editor/editor_globals.h"
 #include "editor/position_list.h"
+#include "editor/sound_view.h"
 #include "editor/tracks_view.h"
+#include "formats/module_loader.h"
 #include "gui_support.h"
 
 namespace zk {
@@ -390,6 +393,42 @@ TEST(PositionList, TheSelectionIsDistinctFromEveryPositionColour)
             + std::abs(c.blue() - sel.blue());
         EXPECT_GT(d, 120) << "colour " << i;
     }
+}
+
+} // namespace
+} // namespace zk
+
+namespace zk {
+namespace {
+
+TEST(SoundView, ShowsThePlayingChipsRegistersFromTheTap)
+{
+    ::setenv("SDL_AUDIODRIVER", "disk", 1);
+    ::setenv("SDL_DISKAUDIOFILE", "/dev/null", 1);
+    test::Frame f;
+    auto song = test::smallSong();
+    const QString path = f.path("scope.zk2");
+    ASSERT_TRUE(SaveModuleFile(path.toStdString(), *song, nullptr, SaveFormat::Text).ok);
+    ASSERT_NE(f.form->CreateModuleWindow(path), nullptr);
+    f.form->action("ShowSound")->setChecked(true);
+    auto* view = f.form->findChild<TSoundView*>("SoundView");
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(view->isVisible());
+    f.form->PlayFromStart();
+    ASSERT_TRUE(f.form->isPlaying());
+    QElapsedTimer clock;
+    clock.start();
+    bool seen = false;
+    while (!seen && clock.elapsed() < 5000) {
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+        seen = view->picture().chips == 1 && view->picture().frames[0].ToneA != 0;
+    }
+    EXPECT_TRUE(seen) << "no picture of the playing song";
+    view->resize(640, 160);
+    view->grab().save(ZK_BINARY_DIR "/sound_view.png");
+    f.form->StopPlayback();
+    f.form->action("ShowSound")->setChecked(false);
+    EXPECT_FALSE(view->isVisible());
 }
 
 } // namespace

@@ -128,8 +128,9 @@ public:
     bool InsertPosition(int i);
     int DeletePosition(int i);
     // Renumber patterns: numbers in order of first use, unused patterns
-    // removed (kind 25, holding the song order and every pattern).
-    bool RenumberPatterns();
+    // removed (kind 25, holding the song order and every pattern; undo
+    // reselects `selected`).
+    bool RenumberPatterns(int selected = 0);
     // Fill empty positions from Length up to s with new pattern numbers
     // (kind 25); the number of positions added.
     int FillEmptyPositions(int s);

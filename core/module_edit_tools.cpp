@@ -153,7 +153,7 @@ int ModuleEditor::DeletePosition(int r)
     return selected;
 }
 
-bool ModuleEditor::RenumberPatterns()
+bool ModuleEditor::RenumberPatterns(int selected)
 {
     if (!module_)
         return false;
@@ -179,7 +179,7 @@ bool ModuleEditor::RenumberPatterns()
     }
     modified();
     if (TUndoEntry* e = AddUndo(UndoKind::InsertPosition, 0, 0)) {
-        e->Position = std::clamp(pl.Length - 1, 0, MaxPositions - 1);
+        e->Position = std::clamp(selected, 0, MaxPositions - 1);
         e->Copy = std::move(copy);
     }
     timeChanged();

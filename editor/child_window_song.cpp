@@ -25,6 +25,7 @@
 #include "editor/ornaments_page.h"
 #include "editor/position_list.h"
 #include "editor/samples_page.h"
+#include "editor/position_menu.h"
 #include "editor/speed_spin.h"
 #include "editor/tracks_view.h"
 #include "formats/module_loader.h"
@@ -127,9 +128,12 @@ void TMDIChild::StringGrid1KeyPress(int digit)
     TypedPosition = typed; // selecting the cell does not end the typed number
 }
 
-void TMDIChild::positionCommand(bool)
+void TMDIChild::positionCommand(bool insert)
 {
-    // Inserting and deleting positions belong to the position tools.
+    if (insert)
+        PositionCommands::Insert(*this);
+    else
+        PositionCommands::Delete(*this);
 }
 
 void TMDIChild::StringGrid1DragDrop(int S, int R, int T, bool ctrl, bool shift)

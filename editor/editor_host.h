@@ -97,6 +97,13 @@ public:
     virtual bool highlightSpeed() const { return false; }
     // A help text for the status bar.
     virtual void showHelp(const QString& text) { (void)text; }
+
+    // ---- Module tools (defaults: none) ----
+    // The note table of the module the player was last prepared with, in
+    // which transpositions match envelope periods to notes; -1 for none.
+    virtual int preparedNoteTable() const { return -1; }
+    // SetToolsPattern: the tool windows take this pattern number.
+    virtual void setToolsPattern(int pattern) { (void)pattern; }
 };
 
 } // namespace zk

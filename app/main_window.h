@@ -173,6 +173,7 @@ public:
     // ---- Module tools (main_window_tools.cpp) ----
     int preparedNoteTable() const override;
     void setToolsPattern(int pattern) override;
+    void whilePaused(const std::function<void()>& change) override;
     TTrMng* tracksManager() const { return trMng_; }
     TGlbTrans* globalTransposition() const { return glbTrans_; }
     TPositionMenu* positionMenu() const { return positionMenu_; }

@@ -6,6 +6,7 @@
 #include <QCursor>
 
 #include "app/main_window.h"
+#include "app/playback_link.h"
 #include "dialogs/global_transposition.h"
 #include "dialogs/tracks_manager.h"
 #include "editor/child_window.h"
@@ -83,7 +84,7 @@ void TMainForm::updateToolActions(TMDIChild* c, QWidget* f)
     for (const char* n : { "TransposeUp1", "TransposeDown1", "TransposeUp12", "TransposeDown12" })
         action(n)->setEnabled(tracks);
     const bool positions
-        = list && c->positionList()->selLeft() < c->Module->Positions.Length && !isPlayingSong(c);
+        = list && c->positionList()->selLeft() < c->Module->Positions.Length && !isPlayingSong(nullptr);
     action("InsertPosition")->setEnabled(positions);
     action("DeletePosition")->setEnabled(positions);
     const bool playing = isPlaying();
@@ -118,6 +119,14 @@ void TMainForm::notePrepared(TMDIChild* c)
 int TMainForm::preparedNoteTable() const
 {
     return lastPrepared_ && lastPrepared_->Module ? lastPrepared_->Module->NoteTable : -1;
+}
+
+void TMainForm::whilePaused(const std::function<void()>& change)
+{
+    if (playback_)
+        playback_->whilePaused(change);
+    else
+        change();
 }
 
 void TMainForm::setToolsPattern(int pattern)

@@ -117,17 +117,18 @@ void TGlbTrans::Button1Click()
     if (!w || !w->Module || (!channels[0] && !channels[1] && !channels[2] && !envelope) || s == 0)
         return;
     const int lookup = lookup_ ? lookup_() : -1;
-    if (onlyPattern->isChecked()) {
-        w->editor().TransposeColumns(
-            pattern->value(), true, s, 0, MaxPatternLength - 1, channels, envelope, lookup);
-    } else {
-        w->editor().TransposeModule(s, channels, envelope, lookup, [this] {
-            return QMessageBox::question(this, "Zelvik Tracker II",
-                       "This operation cannot be undo. Are you sure you want to continue?",
-                       QMessageBox::Yes | QMessageBox::No)
-                == QMessageBox::Yes;
-        });
-    }
+    changeModule(w->host(), [&] {
+        if (onlyPattern->isChecked())
+            w->editor().TransposeColumns(
+                pattern->value(), true, s, 0, MaxPatternLength - 1, channels, envelope, lookup);
+        else
+            w->editor().TransposeModule(s, channels, envelope, lookup, [this] {
+                return QMessageBox::question(this, "Zelvik Tracker II",
+                           "This operation cannot be undo. Are you sure you want to continue?",
+                           QMessageBox::Yes | QMessageBox::No)
+                    == QMessageBox::Yes;
+            });
+    });
     w->tracks()->ShownPattern = w->Module->pattern(w->PatternNumber);
     w->tracks()->update();
     w->undoStateChanged();

@@ -218,9 +218,11 @@ void TTrMng::TracksOp(int source, TrackOp op)
                    QMessageBox::Yes | QMessageBox::No)
             == QMessageBox::Yes;
     };
-    w->editor().TracksOp(s.pattern->value(), { s.line->value(), s.channel->value() }, op, d.pattern->value(),
-        { d.line->value(), d.channel->value() }, lines->value(), envelope->isChecked(), noise->isChecked(),
-        confirm);
+    changeModule(w->host(), [&] {
+        w->editor().TracksOp(s.pattern->value(), { s.line->value(), s.channel->value() }, op,
+            d.pattern->value(), { d.line->value(), d.channel->value() }, lines->value(),
+            envelope->isChecked(), noise->isChecked(), confirm);
+    });
     refresh(*w);
 }
 
@@ -233,8 +235,11 @@ void TTrMng::Transp(int which)
     ChannelSet channels {};
     channels[static_cast<size_t>(l.channel->value())] = true;
     const int first = l.line->value();
-    w->editor().TransposeColumns(l.pattern->value(), true, semitones->value(), first,
-        first + lines->value() - 1, channels, envelope->isChecked(), lookup_ ? lookup_() : -1);
+    const int lookup = lookup_ ? lookup_() : -1;
+    changeModule(w->host(), [&] {
+        w->editor().TransposeColumns(l.pattern->value(), true, semitones->value(), first,
+            first + lines->value() - 1, channels, envelope->isChecked(), lookup);
+    });
     refresh(*w);
 }
 

@@ -98,8 +98,11 @@ void Cut(TMDIChild& w)
     Copy(w);
     w.ValidatePattern2(w.PatternNumber);
     const BlockRect b = selection(*w.tracks());
-    TUndoEntry* e = w.editor().ClearBlock(w.PatternNumber, b.top, b.bottom, b.left, b.right,
-        editorGlobals().ChanAlloc, editorGlobals().DecBaseNoise);
+    TUndoEntry* e = nullptr;
+    changeModule(w.host(), [&] {
+        e = w.editor().ClearBlock(w.PatternNumber, b.top, b.bottom, b.left, b.right,
+            editorGlobals().ChanAlloc, editorGlobals().DecBaseNoise);
+    });
     storeAfterView(w, e, UndoKind::ClearBlock);
     refreshView(w);
     w.ShowStat();
@@ -119,8 +122,11 @@ void Paste(TMDIChild& w, bool merge)
     const BlockRect dest = selection(*t);
     w.ValidatePattern2(w.PatternNumber);
     bool pasted = false;
-    TUndoEntry* e = w.editor().PasteBlock(w.PatternNumber, *block, dest, merge, editorGlobals().ChanAlloc,
-        editorGlobals().DecBaseNoise, &pasted);
+    TUndoEntry* e = nullptr;
+    changeModule(w.host(), [&] {
+        e = w.editor().PasteBlock(w.PatternNumber, *block, dest, merge, editorGlobals().ChanAlloc,
+            editorGlobals().DecBaseNoise, &pasted);
+    });
     if (!pasted)
         return;
     // The cursor goes to the destination's top left cell.
@@ -145,8 +151,12 @@ void Transpose(TMDIChild& w, int semitones, int lookupTable)
     if (!w.Module || semitones == 0)
         return;
     const TTracks* t = w.tracks();
-    if (w.editor().TransposeSelection(w.PatternNumber, semitones, t->CursorColumn, t->AnchorColumn,
-            t->AnchorLine, t->cursorLine(), editorGlobals().ChanAlloc, lookupTable)) {
+    bool done = false;
+    changeModule(w.host(), [&] {
+        done = w.editor().TransposeSelection(w.PatternNumber, semitones, t->CursorColumn, t->AnchorColumn,
+            t->AnchorLine, t->cursorLine(), editorGlobals().ChanAlloc, lookupTable);
+    });
+    if (done) {
         refreshView(w);
         w.undoStateChanged();
     }
@@ -156,7 +166,9 @@ void Expand(TMDIChild& w)
 {
     if (!w.Module)
         return;
-    if (!w.editor().ExpandPattern(w.PatternNumber)) {
+    bool done = false;
+    changeModule(w.host(), [&] { done = w.editor().ExpandPattern(w.PatternNumber); });
+    if (!done) {
         QMessageBox::information(w.window(), "Zelvik Tracker II",
             QString("To expand pattern size twice original size must be ") + "128" + " or smaller.");
         return;
@@ -169,7 +181,9 @@ void Compress(TMDIChild& w)
 {
     if (!w.Module)
         return;
-    if (!w.editor().CompressPattern(w.PatternNumber)) {
+    bool done = false;
+    changeModule(w.host(), [&] { done = w.editor().CompressPattern(w.PatternNumber); });
+    if (!done) {
         QMessageBox::information(w.window(), "Zelvik Tracker II",
             "To compress pattern size twice original size must be 2 or bigger.");
         return;
@@ -199,7 +213,8 @@ QString LoadPatternFile(TMDIChild& w, const QString& file)
         return QString::fromStdString(r.Error);
     const int n = w.PatternNumber;
     w.ValidatePattern2(n);
-    TUndoEntry* e = w.editor().ReplacePattern(n, std::move(r.Pattern));
+    TUndoEntry* e = nullptr;
+    changeModule(w.host(), [&] { e = w.editor().ReplacePattern(n, std::move(r.Pattern)); });
     w.ChangePattern(n);
     w.CheckTracksAfterSizeChanged(w.tracks()->patternLength());
     storeAfterView(w, e, UndoKind::LoadPattern);

@@ -22,13 +22,21 @@ void repaint(TMDIChild& w)
     w.undoStateChanged();
 }
 
+// Insert and delete wait while any song plays; a pattern or a line may.
+bool songPlays(TMDIChild& w)
+{
+    return w.host() && w.host()->isPlayingSong(nullptr);
+}
+
 } // namespace
 
 void Insert(TMDIChild& w)
 {
-    if (!w.Module || (w.host() && w.host()->isPlayingSong(&w)))
+    if (!w.Module || songPlays(w))
         return;
-    if (w.editor().InsertPosition(w.positionList()->selLeft()))
+    bool done = false;
+    changeModule(w.host(), [&] { done = w.editor().InsertPosition(w.positionList()->selLeft()); });
+    if (done)
         w.CalcTotLen();
     w.TypedPosition = 0;
     repaint(w);
@@ -36,12 +44,13 @@ void Insert(TMDIChild& w)
 
 void Delete(TMDIChild& w)
 {
-    if (!w.Module || (w.host() && w.host()->isPlayingSong(&w)))
-        return;
     TPositionGrid* grid = w.positionList();
+    if (!w.Module || songPlays(w) || grid->selLeft() >= w.Module->Positions.Length)
+        return;
     const int r = grid->selRight();
     grid->setSelection(r, r);
-    const int selected = w.editor().DeletePosition(r);
+    int selected = -1;
+    changeModule(w.host(), [&] { selected = w.editor().DeletePosition(r); });
     if (selected >= 0) {
         if (selected != r)
             grid->selectByUser(selected);
@@ -55,7 +64,9 @@ void Renumber(TMDIChild& w)
 {
     if (!w.Module || w.playsSongOrPattern())
         return;
-    if (!w.editor().RenumberPatterns(w.positionList()->selLeft()))
+    bool done = false;
+    changeModule(w.host(), [&] { done = w.editor().RenumberPatterns(w.positionList()->selLeft()); });
+    if (!done)
         return;
     const TPositionList& pl = w.Module->Positions;
     const int p = w.positionList()->selLeft();
@@ -72,7 +83,9 @@ void Fill(TMDIChild& w)
 {
     if (!w.Module || w.playsSongOrPattern())
         return;
-    if (w.editor().FillEmptyPositions(w.positionList()->selLeft()) == 0)
+    int added = 0;
+    changeModule(w.host(), [&] { added = w.editor().FillEmptyPositions(w.positionList()->selLeft()); });
+    if (added == 0)
         return;
     // As if each had been typed: the last one is selected and shows its pattern.
     const TPositionList& pl = w.Module->Positions;
@@ -89,7 +102,7 @@ void SetColor(TMDIChild& w, int color)
     if (!w.Module)
         return;
     const PositionSelection s = LastPositionSelection();
-    w.editor().SetPositionColors(s.left, s.right, color);
+    changeModule(w.host(), [&] { w.editor().SetPositionColors(s.left, s.right, color); });
     w.positionList()->setSelection(s.left, s.left);
     repaint(w);
 }

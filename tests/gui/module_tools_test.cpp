@@ -197,6 +197,21 @@ TEST(WindowTools, PositionListCommandsAndMenu)
     EXPECT_EQ(w->PatternNumber, 5);
     w->DoUndo(1, true);
     EXPECT_EQ(pl.Length, 4);
+
+    // A duplicate drop copies the pattern through the tracks manager, one step
+    // per channel, then the drag itself is one step.
+    const size_t steps = w->editor().undo.position(); // the undone fill is discarded
+    w->StringGrid1DragDrop(0, 0, 1, false, true);
+    EXPECT_EQ(pl.Pattern[2], 3);
+    ASSERT_NE(w->Module->pattern(3), nullptr);
+    EXPECT_EQ(*w->Module->pattern(3), *w->Module->pattern(0));
+    ASSERT_EQ(w->editor().undo.count(), steps + 4);
+    EXPECT_EQ(w->editor().undo.entry(steps).Kind, UndoKind::TracksManager);
+    EXPECT_EQ(w->editor().undo.entry(steps).Number, 3);
+    EXPECT_EQ(w->editor().undo.entry(steps + 3).Kind, UndoKind::InsertPosition);
+    w->DoUndo(1, true);
+    EXPECT_EQ(pl.Length, 4);
+    EXPECT_EQ(pl.Pattern[2], 1);
 }
 
 TEST(WindowTools, PatternTextFiles)

@@ -173,6 +173,8 @@ bool ModuleEditor::RenumberPatterns(int selected)
         m.patternSlot(p) = std::move(renumbered[static_cast<size_t>(p)]);
     for (int q = 0; q < pl.Length; ++q) {
         const int old = pl.Pattern[static_cast<size_t>(q)];
+        if (!songPattern(old))
+            continue; // no pattern number: nothing to renumber
         const int now = static_cast<int>(std::find(order.begin(), order.end(), old) - order.begin());
         pl.Pattern[static_cast<size_t>(q)] = now;
         m.ensurePattern(now);
@@ -193,7 +195,7 @@ int ModuleEditor::FillEmptyPositions(int s)
     TPositionList& pl = module_->Positions;
     if (s < pl.Length || s >= MaxPositions)
         return 0;
-    const int next = HighestPatternEntry(pl) + 1;
+    const int next = std::clamp(HighestPatternEntry(pl) + 1, 0, MaxPattern + 1);
     const int count = std::min(s - pl.Length + 1, MaxPattern - next + 1);
     if (count <= 0)
         return 0;

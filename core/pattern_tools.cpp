@@ -134,7 +134,7 @@ std::vector<int> RenumberOrder(const TPositionList& pl)
     std::vector<int> order;
     for (int q = 0; q < std::clamp(pl.Length, 0, MaxPositions); ++q) {
         const int n = pl.Pattern[static_cast<size_t>(q)];
-        if (std::find(order.begin(), order.end(), n) == order.end())
+        if (n >= 0 && n <= MaxPattern && std::find(order.begin(), order.end(), n) == order.end())
             order.push_back(n);
     }
     return order;

@@ -65,7 +65,8 @@ int DeletePositionAt(TPositionList& pl, int r);
 int HighestPatternEntry(const TPositionList& pl);
 
 // The renumbering of the song: old pattern number of each new number 0, 1,
-// ... in the order the positions first use them.
+// ... in the order the positions first use them (entries outside 0..84 are
+// no pattern and are skipped).
 std::vector<int> RenumberOrder(const TPositionList& pl);
 
 // ---- Tracks -----------------------------------------------------------------

@@ -126,10 +126,10 @@ void ResetColors(TMDIChild& w)
 
 namespace {
 
-// A colour swatch the width of the menu, framed in the button face colour.
+// A colour swatch beside the colour's name, framed in the button face colour.
 QIcon swatch(const QColor& c, const QColor& frame)
 {
-    QPixmap pm(100, 14);
+    QPixmap pm(16, 16);
     pm.fill(Qt::transparent);
     QPainter p(&pm);
     p.fillRect(pm.rect(), c);
@@ -148,7 +148,6 @@ TPositionMenu::TPositionMenu(QWidget* parent, std::function<TMDIChild*()> window
     colors_ = addMenu("Set Color");
     colors_->setObjectName("SetColor1");
     colors_->setMinimumWidth(140);
-    colors_->setStyleSheet("QMenu { icon-size: 100px; }");
     const char* names[8] = { "Red", "Green", "Blue", "Maroon", "Purple", "Gray", "Teal", "Default" };
     const QColor frame = palette().color(QPalette::Button);
     for (int i = 0; i < 8; ++i) {

@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -212,6 +213,37 @@ TEST(WindowTools, PositionListCommandsAndMenu)
     w->DoUndo(1, true);
     EXPECT_EQ(pl.Length, 4);
     EXPECT_EQ(pl.Pattern[2], 1);
+}
+
+TEST(WindowTools, RightClickOpensThePositionMenuOnTheCellUnderTheMouse)
+{
+    Frame f;
+    TMDIChild* w = openSong(f);
+    focusPatternEditor(f, w);
+    TPositionGrid* grid = w->positionList();
+    TPositionMenu* menu = f.form->positionMenu();
+    const QPoint cell1(TPositionGrid::CellWidth + 5, 10);
+    // The press selects the cell; the platform's context menu request follows it.
+    QTest::mousePress(grid->viewport(), Qt::RightButton, {}, cell1);
+    QContextMenuEvent request(QContextMenuEvent::Mouse, cell1, grid->viewport()->mapToGlobal(cell1));
+    QApplication::sendEvent(grid->viewport(), &request);
+    QTest::mouseRelease(grid->viewport(), Qt::RightButton, {}, cell1);
+    for (int i = 0; i < 50 && !menu->isVisible(); ++i)
+        QTest::qWait(10);
+    ASSERT_TRUE(menu->isVisible());
+    EXPECT_EQ(grid->selLeft(), 1);
+    EXPECT_EQ(QApplication::focusWidget(), grid);
+    // The list has the focus: its commands are offered, the pattern editor's are not.
+    const QList<QAction*> items = menu->actions();
+    ASSERT_EQ(items.size(), 7);
+    const char* texts[7] = { "Set Color", "Reset Colors", "Set loop position", "Insert position",
+        "Delete position", "Renumber patterns", "Fill empty positions" };
+    for (int i = 0; i < 7; ++i) {
+        EXPECT_EQ(items[i]->text(), texts[i]);
+        EXPECT_TRUE(items[i]->isEnabled()) << texts[i];
+    }
+    EXPECT_FALSE(f.form->action("TransposeUp1")->isEnabled());
+    menu->close();
 }
 
 TEST(WindowTools, PatternTextFiles)

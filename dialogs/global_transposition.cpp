@@ -19,7 +19,7 @@
 namespace zk {
 
 TGlbTrans::TGlbTrans(QWidget* parent, std::function<TMDIChild*()> window, std::function<int()> lookupTable)
-    : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint)
+    : QWidget(parent, Qt::Tool) // a tool window stays above its main window
     , window_(std::move(window))
     , lookup_(std::move(lookupTable))
 {

@@ -1,6 +1,7 @@
-// TGlbTrans, the global transposition window: a stay-on-top tool window that
-// transposes chosen tracks (chip channels A, B, C and the envelope) of one
-// pattern, or of every pattern of the active editor window's module.
+// TGlbTrans, the global transposition window: a tool window above the main
+// window that transposes chosen tracks (chip channels A, B, C and the
+// envelope) of one pattern, or of every pattern of the active editor
+// window's module.
 #pragma once
 
 #include <QWidget>

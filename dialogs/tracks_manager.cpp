@@ -82,7 +82,7 @@ QPushButton* button(QWidget* parent, const char* name, const QString& text)
 } // namespace
 
 TTrMng::TTrMng(QWidget* parent, std::function<TMDIChild*()> window, std::function<int()> lookupTable)
-    : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint)
+    : QWidget(parent, Qt::Tool) // a tool window stays above its main window
     , window_(std::move(window))
     , lookup_(std::move(lookupTable))
 {

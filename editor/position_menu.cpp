@@ -36,8 +36,10 @@ void Insert(TMDIChild& w)
         return;
     bool done = false;
     changeModule(w.host(), [&] { done = w.editor().InsertPosition(w.positionList()->selLeft()); });
-    if (done)
+    if (done) {
         w.CalcTotLen();
+        w.CalculatePos0();
+    }
     w.TypedPosition = 0;
     repaint(w);
 }
@@ -52,9 +54,11 @@ void Delete(TMDIChild& w)
     int selected = -1;
     changeModule(w.host(), [&] { selected = w.editor().DeletePosition(r); });
     if (selected >= 0) {
+        w.CalcTotLen();
         if (selected != r)
             grid->selectByUser(selected);
-        w.CalcTotLen();
+        else
+            w.CalculatePos0();
     }
     w.TypedPosition = 0;
     repaint(w);

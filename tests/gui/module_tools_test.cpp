@@ -282,7 +282,8 @@ TEST(WindowTools, TracksManagerSwapAndCopyThroughItsControls)
     TTrMng* m = f.form->tracksManager();
     ASSERT_TRUE(m->isVisible());
     EXPECT_EQ(m->windowTitle(), "Tracks manager");
-    EXPECT_TRUE(m->windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_EQ(m->windowType(), Qt::Tool);
+    EXPECT_EQ(m->parentWidget(), f.form.get()); // above the main window
     EXPECT_EQ(m->location[1].channel->text(), "B");
     // Down in Location 2's channel box: B becomes A there only.
     QTest::keyClick(m->location[1].channel, Qt::Key_Down);

@@ -1,7 +1,7 @@
 // TTrMng, the tracks manager: a tool window above the main window that
-// copies, moves or swaps one channel's track (with the lines' envelope and noise when
-// asked) between two locations of the active editor window's module, and
-// transposes the track of either location.
+// copies, moves or swaps one channel's track (with the lines' envelope and
+// noise when asked) between two locations of the active editor window's
+// module, and transposes the track of either location.
 #pragma once
 
 #include <QSpinBox>

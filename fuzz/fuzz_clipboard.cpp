@@ -14,7 +14,8 @@ static std::vector<std::vector<uint8_t>> seeds()
     TPattern p;
     p.Lines[0] = { .Noise = 0x13, .Envelope = 0x1A2B };
     p.Lines[0].Channel[0] = { .Note = 36, .Sample = 1, .Ornament = 2, .Volume = 15, .EnvelopeType = 15 };
-    p.Lines[1].Channel[1] = { .Note = NoteRelease, .Command = 1, .Delay = 2, .Parameter = 0x3F };
+    p.Lines[1].Channel[1]
+        = { .Note = NoteRelease, .Command = CmdToneSlideDown, .Delay = 2, .Parameter = 0x3F };
     NotationSettings dec;
     dec.DecBaseNoise = true;
     std::vector<std::string> texts = { PatternClipboardText(&p, 0, 3, 0, 48, 2, {}),

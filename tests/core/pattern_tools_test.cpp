@@ -299,7 +299,7 @@ TEST(PasteBlock, MergeKeepsWhatIsNotGiven)
     TPatternLine& l = base.Lines[3];
     l.Envelope = 0x1234;
     l.Noise = 5;
-    l.Channel[0] = { 40, 3, 2, 9, 8, 1, 2, 0x34 };
+    l.Channel[0] = { 40, 3, 2, 9, 8, CmdToneSlideDown, 2, 0x34 };
     // "--- .... ...." over the whole cell, envelope "...." and noise "..".
     BlockLine empty
         = blockLine({ { 0, digit(0) }, { 1, digit(0) }, { 2, digit(0) }, { 3, digit(0) }, { 5, digit(0) },

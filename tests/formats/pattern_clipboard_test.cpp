@@ -19,9 +19,10 @@ TPattern samplePattern()
     TPatternLine& l = p.Lines[4];
     l.Envelope = 0x1A2B;
     l.Noise = 0x13;
-    l.Channel[0] = { 36, 1, 2, 15, 15, 1, 2, 0x3F }; // C-4, sample 1, ornament 2, volume F, envelope F
+    l.Channel[0]
+        = { 36, 1, 2, 15, 15, CmdToneSlideDown, 2, 0x3F }; // C-4, sample 1, ornament 2, volume F, envelope F
     l.Channel[1].Note = NoteRelease;
-    l.Channel[2] = { 94, 31, 0, 0, 0, 0xB, 0, 0x05 };
+    l.Channel[2] = { 94, 31, 0, 0, 0, CmdSetSpeed, 0, 0x05 };
     return p;
 }
 
@@ -137,7 +138,7 @@ TEST(PatternClipboard, PasteAndMergeOfCopiedText)
     const TPattern src = samplePattern();
     TPattern dst;
     TPatternLine& d = dst.Lines[10];
-    d.Channel[0] = { 60, 5, 6, 7, 8, 3, 4, 0x99 };
+    d.Channel[0] = { 60, 5, 6, 7, 8, CmdPortamento, 4, 0x99 };
     d.Envelope = 0x4444;
     TPattern merged = dst, pasted = dst;
     // Line 3 (empty) and line 4, channel A's cell only.

@@ -246,6 +246,33 @@ TEST(WindowTools, RightClickOpensThePositionMenuOnTheCellUnderTheMouse)
     menu->close();
 }
 
+TEST(WindowTools, WhileASongPlaysPositionsAndNumbersStay)
+{
+    ::setenv("SDL_AUDIODRIVER", "disk", 1);
+    ::setenv("SDL_DISKAUDIOFILE", "/dev/null", 1);
+    Frame f;
+    TMDIChild* w = openSong(f);
+    w->Module->Positions.Pattern[1] = 7;
+    w->Module->ensurePattern(7);
+    f.form->PlayFromStart();
+    ASSERT_TRUE(f.form->isPlaying());
+    f.form->updateActions();
+    EXPECT_FALSE(f.form->action("RenumberPatterns")->isEnabled());
+    EXPECT_FALSE(f.form->action("AutoNumeratePatterns")->isEnabled());
+    const TPositionList before = w->Module->Positions;
+    PositionCommands::Renumber(*w);
+    w->positionList()->setSelection(1, 1);
+    PositionCommands::Insert(*w);
+    PositionCommands::Delete(*w);
+    w->positionList()->setSelection(5, 5);
+    PositionCommands::Fill(*w);
+    EXPECT_EQ(w->Module->Positions, before);
+    EXPECT_NE(w->Module->pattern(7), nullptr);
+    f.form->StopPlayback();
+    f.form->updateActions();
+    EXPECT_TRUE(f.form->action("RenumberPatterns")->isEnabled());
+}
+
 TEST(WindowTools, PatternTextFiles)
 {
     Frame f;

@@ -209,8 +209,9 @@ QString LoadPatternFile(TMDIChild& w, const QString& file)
     if (!read.ok())
         return QString::fromStdString(read.error);
     PatternFileResult r = ReadPatternFile(read.bytes, w.Module->NoteTable);
-    if (!r.Pattern)
-        return QString::fromStdString(r.Error);
+    if (!r.Pattern) // with its line, as the module loader tells its errors
+        return QString::fromStdString(r.Error)
+            + (r.Line > 0 ? QString(" (line: %1)").arg(r.Line) : QString());
     const int n = w.PatternNumber;
     w.ValidatePattern2(n);
     TUndoEntry* e = nullptr;

@@ -33,7 +33,7 @@ void Compress(TMDIChild& w);
 QString SavePatternFile(TMDIChild& w, const QString& file);
 // LoadPattern: the current pattern from a pattern text file. An empty string
 // on success, else the message to show ("Pattern data not found", "Bad file
-// structure" or why the file could not be read); nothing changes then.
+// structure (line: 3)" or why the file could not be read); nothing changes then.
 QString LoadPatternFile(TMDIChild& w, const QString& file);
 // The "Save" and "Load" buttons: the text file dialogs, then the above.
 void SavePatternClick(TMDIChild& w);

@@ -293,7 +293,7 @@ TEST(WindowTools, PatternTextFiles)
     bad.write("[Pattern]\r\nHexNoise\r\nnot a pattern line\r\n");
     bad.close();
     const TPattern before = *w->Module->pattern(1);
-    EXPECT_EQ(PatternCommands::LoadPatternFile(*w, f.path("bad.txt")), "Bad file structure");
+    EXPECT_EQ(PatternCommands::LoadPatternFile(*w, f.path("bad.txt")), "Bad file structure (line: 3)");
     EXPECT_EQ(PatternCommands::LoadPatternFile(*w, f.path("song.zk2")), "Pattern data not found");
     EXPECT_EQ(*w->Module->pattern(1), before);
     EXPECT_FALSE(PatternCommands::LoadPatternFile(*w, f.path("missing.txt")).isEmpty());

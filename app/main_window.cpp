@@ -87,6 +87,7 @@ TMainForm::TMainForm(const QString& configPath)
     createMenus();
     createMenuKey();
     createToolBar();
+    createToolCommands();
 
     // Start-up state, in order.
     OpenMidiInput();
@@ -471,6 +472,8 @@ std::vector<TMDIChild*> TMainForm::children() const
 
 void TMainForm::updateActions()
 {
+    if (QApplication::activePopupWidget())
+        return; // a menu is open: its commands keep the state they were shown with
     TMDIChild* c = activeChild();
     const bool any = c != nullptr;
     const bool playing = isPlaying();
@@ -487,10 +490,7 @@ void TMainForm::updateActions()
     // come with their own windows; their commands stay visible but disabled.
     action("Undo")->setEnabled(any && c->canUndo());
     action("Redo")->setEnabled(any && c->canRedo());
-    for (const char* n :
-        { "Merge1", "Tracksmanager1", "Globaltransposition1", "Togglesamples1", "Options1", "InsertPosition",
-            "DeletePosition", "TransposeUp1", "TransposeDown1", "TransposeUp12", "TransposeDown12",
-            "ExpandTwice1", "Compresspattern1", "RenumberPatterns", "AutoNumeratePatterns" })
+    for (const char* n : { "Togglesamples1", "Options1" })
         action(n)->setEnabled(false);
     QWidget* f = QApplication::focusWidget();
     const bool inChild = any && f && c->isAncestorOf(f);
@@ -503,13 +503,16 @@ void TMainForm::updateActions()
     action("EditCut1")->setEnabled(editable && edit->hasSelectedText());
     action("EditCopy1")->setEnabled(inChild && edit && edit->hasSelectedText());
     action("EditPaste1")->setEnabled(editable);
+    updateToolActions(c, inChild ? f : nullptr);
 }
 
 void TMainForm::editDispatch(int which)
 {
     QLineEdit* edit = textBox(QApplication::focusWidget());
-    if (!edit)
-        return; // the pattern editor's clipboard belongs to its fragment operations
+    if (!edit) {
+        patternDispatch(which);
+        return;
+    }
     if (which == 0)
         edit->cut();
     else if (which == 1)

@@ -33,6 +33,9 @@ class ExportZX;
 class TMDIChild;
 class PlaybackLink;
 class ImportNotesDialog;
+class TGlbTrans;
+class TPositionMenu;
+class TTrMng;
 
 class TMainForm final : public QMainWindow, public EditorHost {
     Q_OBJECT
@@ -168,6 +171,14 @@ public:
     void setPlayingWindows(TMDIChild* first, TMDIChild* second);
     PlaybackLink* playbackLink() const { return playback_.get(); }
 
+    // ---- Module tools (main_window_tools.cpp) ----
+    int preparedNoteTable() const override;
+    void setToolsPattern(int pattern) override;
+    void whilePaused(const std::function<void()>& change) override;
+    TTrMng* tracksManager() const { return trMng_; }
+    TGlbTrans* globalTransposition() const { return glbTrans_; }
+    TPositionMenu* positionMenu() const { return positionMenu_; }
+
 protected:
     void closeEvent(QCloseEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
@@ -193,6 +204,13 @@ private:
     void updateRecentItems();
     void FormClose();
     void editDispatch(int which); // 0 cut, 1 copy, 2 paste
+    // Module tools: the commands, their enabling, the position list's menu,
+    // the tool windows, and the window whose module the player took last.
+    void createToolCommands();
+    void updateToolActions(TMDIChild* c, QWidget* focus);
+    void attachPositionMenu(TMDIChild* c);
+    bool patternDispatch(int which);
+    void notePrepared(TMDIChild* c);
 
     QString configPath_;
     QMdiArea* mdi_ = nullptr;
@@ -213,6 +231,10 @@ private:
     QDockWidget* soundDock_ = nullptr;
     std::unique_ptr<ExportZX> exportZX_;
     QString sndhFolder_; // the SNDH save dialog's folder, once it has one
+    QPointer<TMDIChild> lastPrepared_;
+    TTrMng* trMng_ = nullptr;
+    TGlbTrans* glbTrans_ = nullptr;
+    TPositionMenu* positionMenu_ = nullptr;
 };
 
 // Program entry steps after QApplication exists: the main window, then the

@@ -52,6 +52,7 @@ TMDIChild* TMainForm::CreateModuleWindow(const QString& file)
             { "Undo", "Redo", "EditCopy1", "EditCut1", "EditPaste1", "Merge1", "TransposeUp1",
                 "TransposeDown1", "TransposeUp12", "TransposeDown12", "ExpandTwice1", "Compresspattern1" })
             child->tracks()->addAction(action(n));
+        attachPositionMenu(child);
         SetNewChildPosition(sub);
         AddWindowListItem(child);
         sub->show();

@@ -55,6 +55,7 @@ void TMainForm::PlayFromStart()
     TMDIChild* c = activeChild();
     if (!c || !c->Module)
         return;
+    notePrepared(c);
     runPlayCommand(this, [&] { playback_->control().PlayFromStart(playback_->windowOf(c)); });
 }
 
@@ -63,6 +64,7 @@ void TMainForm::PlayFromPosition()
     TMDIChild* c = activeChild();
     if (!c || !c->Module)
         return;
+    notePrepared(c);
     runPlayCommand(this, [&] { playback_->control().PlayFromPos(playback_->windowOf(c)); });
 }
 
@@ -71,6 +73,7 @@ void TMainForm::PlayPattern()
     TMDIChild* c = activeChild();
     if (!c || !c->Module)
         return;
+    notePrepared(c);
     c->ValidatePattern2(c->PatternNumber);
     runPlayCommand(this, [&] { playback_->control().PlayPatternFromStart(playback_->windowOf(c)); });
 }
@@ -80,6 +83,7 @@ void TMainForm::PlayPatternFromLine()
     TMDIChild* c = activeChild();
     if (!c || !c->Module)
         return;
+    notePrepared(c);
     c->ValidatePattern2(c->PatternNumber);
     runPlayCommand(this, [&] { playback_->control().PlayPattern(playback_->windowOf(c)); });
 }
@@ -102,6 +106,7 @@ void TMainForm::RestartPlayingLine(TMDIChild* w, int line)
 {
     if (!playback_ || !w || !w->Module)
         return;
+    notePrepared(w);
     runPlayCommand(this, [&] { playback_->control().RestartPlayingLine(playback_->windowOf(w), line); });
 }
 
@@ -109,6 +114,7 @@ void TMainForm::RestartPlayingPatternLine(TMDIChild* w)
 {
     if (!playback_ || !w || !w->Module)
         return;
+    notePrepared(w);
     runPlayCommand(
         this, [&] { playback_->control().RestartPlayingPatternLine(playback_->windowOf(w), true); });
 }

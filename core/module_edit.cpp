@@ -518,6 +518,11 @@ void ModuleEditor::replay(TUndoEntry& e, bool undo)
     case UndoKind::DeletePosition:
         if (auto* copy = e.copyOf<TPositionList>(); copy && *copy)
             std::swap(m.Positions, **copy);
+        if (auto* copy = e.copyOf<UndoSongCopy>(); copy && *copy) {
+            std::swap(m.Positions, (*copy)->positions);
+            for (int p = 0; p <= MaxPattern; ++p)
+                std::swap(m.patternSlot(p), (*copy)->patterns[static_cast<size_t>(p)]);
+        }
         timeChanged();
         break;
     case UndoKind::LoopPosition:

@@ -12,6 +12,7 @@
 
 #include "core/module.h"
 #include "core/pattern_edit.h"
+#include "core/pattern_tools.h"
 #include "core/undo_list.h"
 
 namespace zk {
@@ -101,6 +102,59 @@ public:
     // Records the whole list before a change that rewrites it (a dragged
     // block); its replay swaps the list back. `kind` is InsertPosition or DeletePosition.
     TUndoEntry* RecordPositionList(UndoKind kind, int position);
+
+    // ---- Module tools (module_edit_tools.cpp) ----
+    // Each is one undo step unless the text says otherwise. `lookupTable` is
+    // the note table the player was last prepared with (-1 none), in which
+    // envelope periods are matched to notes (TransposedEnvelope).
+
+    // TransposeColumns: lines first..last of an existing pattern; kind 38 when
+    // `recordUndo`. False when refused (0 semitones, nothing chosen, no lines).
+    bool TransposeColumns(int pattern, bool recordUndo, int semitones, int first, int last,
+        const ChannelSet& channels, bool envelope, int lookupTable);
+    // TransposeSelection: the block of cursor columns x1..x2 and lines y1..y2
+    // (display columns map to chip channels by `order`): a single volume
+    // column transposes volumes, else the notes of the display columns whose
+    // note column lies inside and the envelope when column 0..3 does. An
+    // absent pattern is left alone.
+    bool TransposeSelection(int pattern, int semitones, int x1, int x2, int y1, int y2,
+        const std::array<int, 3>& order, int lookupTable);
+    // Expand pattern / Compress pattern (kind 40). False when refused: a
+    // pattern longer than 128 lines, or shorter than 2 (absent ones count 64).
+    bool ExpandPattern(int pattern);
+    bool CompressPattern(int pattern);
+    // Insert position / Delete position at i (kinds 25, 26). Delete returns
+    // the position to select afterwards, -1 when refused.
+    bool InsertPosition(int i);
+    int DeletePosition(int i);
+    // Renumber patterns: numbers in order of first use, unused patterns
+    // removed (kind 25, holding the song order and every pattern; undo
+    // reselects `selected`).
+    bool RenumberPatterns(int selected = 0);
+    // Fill empty positions from Length up to s with new pattern numbers
+    // (kind 25); the number of positions added.
+    int FillEmptyPositions(int s);
+    // Colour index 0..7 of positions l..r (kind 25). Reset: every colour 0,
+    // neither recorded nor marked as a change.
+    void SetPositionColors(int l, int r, int color);
+    void ResetPositionColors();
+    // The tracks manager's copy (kind 39 on the destination pattern), move and
+    // swap. Move and swap cannot be undone: they run only when `confirm`
+    // agrees, then discard the undo history. Nothing when neither pattern
+    // exists; the lines done, or -1 when refused.
+    int TracksOp(int srcPattern, TrackPlace from, TrackOp op, int dstPattern, TrackPlace to, int lines,
+        bool envelope, bool noise, const std::function<bool()>& confirm);
+    // Global transposition of every pattern 0..84, lines 0..255: asks
+    // `confirm`, discards the undo history, records nothing.
+    bool TransposeModule(int semitones, const ChannelSet& channels, bool envelope, int lookupTable,
+        const std::function<bool()>& confirm);
+    // Paste (kind 6): a single cell as `dest` stretches to column 48 and the
+    // pattern's last line. The entry, for the caller's "after" view (null
+    // when nothing is pasted or undo is locked); `pasted` gets the lines written.
+    TUndoEntry* PasteBlock(int pattern, const PatternBlock& block, BlockRect dest, bool merge,
+        const std::array<int, 3>& order, bool decBaseNoise, bool* pasted = nullptr);
+    // LoadPattern (kind 0): the pattern takes the place of `pattern`.
+    TUndoEntry* ReplacePattern(int pattern, std::unique_ptr<TPattern> p);
 
     // Replays the data of one entry (undo: towards Before), with recording
     // off. The window restores its view afterwards.

@@ -5,6 +5,7 @@
 // new entry after some undos discards the ones that could have been redone.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -83,10 +84,18 @@ struct UndoText {
     std::string before, after;
 };
 
+// The song order together with every pattern 0..84, for the position list
+// operations that also renumber patterns.
+struct UndoSongCopy {
+    TPositionList positions;
+    std::array<std::unique_ptr<TPattern>, MaxPattern + 1> patterns;
+};
+
 // What an entry keeps besides its values: nothing, one of the module's
 // records (swapped in and out on replay), or the two texts.
 using UndoPayload = std::variant<std::monostate, std::unique_ptr<TPattern>, std::unique_ptr<TSample>,
-    std::unique_ptr<TOrnament>, std::unique_ptr<TSampleTick>, std::unique_ptr<TPositionList>, UndoText>;
+    std::unique_ptr<TOrnament>, std::unique_ptr<TSampleTick>, std::unique_ptr<TPositionList>, UndoText,
+    std::unique_ptr<UndoSongCopy>>;
 
 struct TUndoEntry {
     UndoKind Kind = UndoKind::Note;

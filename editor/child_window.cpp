@@ -29,6 +29,7 @@
 #include "editor/flow_layout.h"
 #include "editor/ornament_editor.h"
 #include "editor/ornaments_page.h"
+#include "editor/pattern_commands.h"
 #include "editor/pattern_input.h"
 #include "editor/position_list.h"
 #include "editor/sample_editor.h"
@@ -206,8 +207,8 @@ QWidget* TMDIChild::buildPatternBox(QWidget* tab)
     l->setContentsMargins(3, 3, 3, 3);
     SpeedButton26 = makeButton(box, "SpeedButton26", "Load", "Load pattern");
     SpeedButton27 = makeButton(box, "SpeedButton27", "Save", "Save pattern");
-    SpeedButton26->setEnabled(false); // pattern text files come with the clipboard work
-    SpeedButton27->setEnabled(false);
+    connect(SpeedButton26, &QToolButton::clicked, this, [this] { PatternCommands::LoadPatternClick(*this); });
+    connect(SpeedButton27, &QToolButton::clicked, this, [this] { PatternCommands::SavePatternClick(*this); });
     UpDown1 = makeSpin(
         box, "UpDown1", "Edit2", 0, MaxPattern, "Current pattern (press [+]/[-] on NUMpad to change)");
     UpDown5 = makeSpin(box, "UpDown5", "Edit8", 1, MaxPatternLength, "Pattern length");
@@ -673,7 +674,8 @@ void TMDIChild::SetInitDelay(int speed)
 
 void TMDIChild::SetToolsPattern()
 {
-    // The tracks manager and global transposition windows take the current pattern here.
+    if (host_)
+        host_->setToolsPattern(PatternNumber);
 }
 
 void TMDIChild::ChangeHLStep(int step)

@@ -25,6 +25,7 @@
 #include "editor/ornaments_page.h"
 #include "editor/position_list.h"
 #include "editor/samples_page.h"
+#include "editor/position_menu.h"
 #include "editor/speed_spin.h"
 #include "editor/tracks_view.h"
 #include "formats/module_loader.h"
@@ -127,9 +128,12 @@ void TMDIChild::StringGrid1KeyPress(int digit)
     TypedPosition = typed; // selecting the cell does not end the typed number
 }
 
-void TMDIChild::positionCommand(bool)
+void TMDIChild::positionCommand(bool insert)
 {
-    // Inserting and deleting positions belong to the position tools.
+    if (insert)
+        PositionCommands::Insert(*this);
+    else
+        PositionCommands::Delete(*this);
 }
 
 void TMDIChild::StringGrid1DragDrop(int S, int R, int T, bool ctrl, bool shift)
@@ -190,17 +194,22 @@ void TMDIChild::StringGrid1DragDrop(int S, int R, int T, bool ctrl, bool shift)
             if (M + k > MaxPattern)
                 return; // not enough free pattern numbers: refused
         }
-        wasLocked = record();
+        // Duplicates copy their patterns first, each copy its own step; the
+        // drag's step then takes the list back.
         if (shift) {
             for (int j = 0; j < k; ++j) {
-                const int dst = M + 1 + j;
-                const TPattern* src = Module->pattern(pats[static_cast<size_t>(j)]);
-                TPattern& d = Module->ensurePattern(dst);
-                if (src)
-                    d = *src;
+                const int source = pats[static_cast<size_t>(j)], dst = M + 1 + j;
+                const TPattern* src = Module->pattern(source);
+                Module->ensurePattern(dst).Length = src ? src->Length : DefaultPatternLength;
+                // The tracks manager's copies, channel by channel with envelope and
+                // noise: each one an undo step of its own.
+                for (int ch = 0; ch < 3; ++ch)
+                    edit_.TracksOp(source, { 0, ch }, TrackOp::Copy, dst, { 0, ch }, MaxPatternLength, true,
+                        true, nullptr);
                 pats[static_cast<size_t>(j)] = dst;
             }
         }
+        wasLocked = record();
         // The list grows by k first (pattern 0) so that the shifted tail has room.
         for (int j = 0; j < k; ++j) {
             pl.Pattern[static_cast<size_t>(L + j)] = 0;

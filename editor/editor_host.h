@@ -4,7 +4,9 @@
 #pragma once
 
 #include <QString>
+
 #include <QStringList>
+#include <functional>
 
 namespace zk {
 
@@ -97,6 +99,24 @@ public:
     virtual bool highlightSpeed() const { return false; }
     // A help text for the status bar.
     virtual void showHelp(const QString& text) { (void)text; }
+
+    // ---- Module tools (defaults: none) ----
+    // The note table of the module the player was last prepared with, in
+    // which transpositions match envelope periods to notes; -1 for none.
+    virtual int preparedNoteTable() const { return -1; }
+    // SetToolsPattern: the tool windows take this pattern number.
+    virtual void setToolsPattern(int pattern) { (void)pattern; }
+    // Runs `change` with the playing sound held off the modules it reads.
+    virtual void whilePaused(const std::function<void()>& change) { change(); }
 };
+
+// A change of w's module through its host's whilePaused (directly without a host).
+inline void changeModule(EditorHost* host, const std::function<void()>& change)
+{
+    if (host)
+        host->whilePaused(change);
+    else
+        change();
+}
 
 } // namespace zk

@@ -172,6 +172,9 @@ void UndoReplay::restoreView(const TUndoEntry& e, const TUndoState& s)
     }
     case UndoKind::InsertPosition:
     case UndoKind::DeletePosition:
+        // Renumbering swaps patterns too: the view must not keep the one it had.
+        w->tracks()->ShownPattern = m.pattern(w->PatternNumber);
+        w->tracks()->update();
         w->CalcTotLen();
         w->TypedPosition = 0;
         w->SelectPosition2(e.Position);

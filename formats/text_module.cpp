@@ -566,6 +566,16 @@ bool findHeader(LineSource& src, std::string_view header)
 }
 
 // Body lines up to `maximum`, ending before a line that begins with "[".
+// The line (from 1) of the byte at `offset`: CR LF, LF and a lone CR each end a line.
+int lineNumberAt(std::string_view bytes, size_t offset)
+{
+    int line = 1;
+    for (size_t i = 0; i < offset && i < bytes.size(); ++i)
+        if (bytes[i] == '\n' || (bytes[i] == '\r' && (i + 1 >= bytes.size() || bytes[i + 1] != '\n')))
+            ++line;
+    return line;
+}
+
 std::vector<std::string_view> bodyLines(LineSource& src, size_t maximum)
 {
     std::vector<std::string_view> lines;
@@ -670,10 +680,19 @@ PatternFileResult ReadPatternFile(std::string_view bytes, int noteTable)
             break;
         }
     }
-    if (marked)
-        r.Pattern = ParsePatternLines(bodyLines(src, MaxPatternLength), decimal, noteTable);
-    if (!r.Pattern)
+    int bad = -1;
+    std::vector<std::string_view> lines;
+    if (marked) {
+        lines = bodyLines(src, MaxPatternLength);
+        r.Pattern = ParsePatternLines(lines, decimal, noteTable, &bad);
+    }
+    if (!r.Pattern) {
         r.Error = "Bad file structure";
+        // The failing line, else the last line read (no mark, or no pattern line).
+        r.Line = bad >= 0
+            ? lineNumberAt(bytes, static_cast<size_t>(lines[static_cast<size_t>(bad)].data() - bytes.data()))
+            : std::max(src.count(), 1);
+    }
     return r;
 }
 

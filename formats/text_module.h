@@ -116,6 +116,7 @@ std::string PatternFileText(const TPattern* pattern, int noteTable, const Notati
 struct PatternFileResult {
     std::unique_ptr<TPattern> Pattern;
     std::string Error; // "Pattern data not found", "Bad file structure"
+    int Line = 0; // with "Bad file structure": the file's line (from 1) where it went wrong
 };
 PatternFileResult ReadPatternFile(std::string_view bytes, int noteTable);
 

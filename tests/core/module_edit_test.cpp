@@ -6,6 +6,7 @@
 
 #include "core/module_edit.h"
 #include "core/note_tables.h"
+#include "core/pattern_tools.h"
 
 namespace zk {
 namespace {
@@ -292,11 +293,55 @@ TEST(ModuleEditor, EveryKindUndoesAndRedoesToIdenticalModules)
                 f.edit.ChangeNote(0, 6, 30, 0);
                 f.edit.SlideToNextNote(0, 4, 0);
             } },
+        { "transpose columns",
+            [](Fixture& f) {
+                f.edit.TransposeColumns(0, true, 5, 0, 63, { true, false, false }, true, 2);
+            } },
+        { "transpose volumes",
+            [](Fixture& f) {
+                f.edit.TransposeSelection(0, 1, 15, 15, 0, 10, { 0, 1, 2 }, -1);
+            } },
+        { "expand", [](Fixture& f) { f.edit.ExpandPattern(0); } },
+        { "compress", [](Fixture& f) { f.edit.CompressPattern(0); } },
+        { "expand an absent pattern", [](Fixture& f) { f.edit.ExpandPattern(9); } },
+        { "insert position", [](Fixture& f) { f.edit.InsertPosition(0); } },
+        { "delete position", [](Fixture& f) { f.edit.DeletePosition(0); } },
+        { "renumber",
+            [](Fixture& f) {
+                f.edit.SetPositionValue(1, 6);
+                f.edit.SetPositionValue(0, 4);
+                f.edit.RenumberPatterns();
+            } },
+        { "fill empty positions", [](Fixture& f) { f.edit.FillEmptyPositions(5); } },
+        { "position colours", [](Fixture& f) { f.edit.SetPositionColors(0, 3, 5); } },
+        { "tracks copy",
+            [](Fixture& f) {
+                f.edit.TracksOp(0, { 0, 0 }, TrackOp::Copy, 3, { 1, 2 }, 256, true, true, nullptr);
+            } },
+        { "paste",
+            [](Fixture& f) {
+                PatternBlock b;
+                BlockLine l {};
+                l[6] = { BlockItem::Note, 70 };
+                l[0] = { BlockItem::Digit, 9 };
+                b.lines.assign(3, l);
+                b.firstItem = 0;
+                b.lastItem = 6;
+                f.edit.PasteBlock(0, b, { 1, 1, 0, 0 }, false, { 0, 1, 2 }, false);
+            } },
+        { "load pattern",
+            [](Fixture& f) {
+                auto p = std::make_unique<TPattern>();
+                p->Length = 17;
+                p->Lines[3].Noise = 9;
+                f.edit.ReplacePattern(0, std::move(p));
+            } },
     };
     for (const auto& [name, op] : ops) {
         Fixture f;
         f.line(1).Channel[0].Note = 12;
         f.line(2).Envelope = static_cast<uint16_t>(EnvelopePeriodFromNote(2, 30));
+        f.line(4).Channel[0].Volume = 7;
         const auto original = CloneModule(*f.module);
         op(f);
         const auto edited = CloneModule(*f.module);
@@ -322,7 +367,7 @@ TEST(ModuleEditor, RandomEditsUndoAndRedoCompletely)
         const int pattern = pick(0, 4); // 4 is absent: those edits do nothing
         const int line = pick(0, 70);
         const int channel = pick(0, 2);
-        switch (pick(0, 9)) {
+        switch (pick(0, 15)) {
         case 0:
         case 1:
             f.edit.ChangeNote(pattern, line, pick(0, 97) == 97 ? NoteEmpty : pick(0, 95), channel);
@@ -352,6 +397,36 @@ TEST(ModuleEditor, RandomEditsUndoAndRedoCompletely)
             break;
         case 9:
             f.edit.SlideToNextNote(pattern, line, channel);
+            break;
+        case 10:
+            f.edit.TransposeSelection(pattern, pick(0, 1) ? 12 : -1, pick(0, 48), pick(0, 48), line,
+                pick(0, 70), { 0, 2, 1 }, pick(-1, 4));
+            break;
+        case 11:
+            f.edit.TracksOp(pattern, { line, channel }, TrackOp::Copy, pick(0, 4),
+                { pick(0, 255), pick(0, 2) }, pick(1, 256), pick(0, 1), pick(0, 1), nullptr);
+            break;
+        case 12:
+            pick(0, 1) ? f.edit.ExpandPattern(pattern) : f.edit.CompressPattern(pattern);
+            break;
+        case 13:
+            pick(0, 1) ? (void)f.edit.InsertPosition(pick(0, 3)) : (void)f.edit.DeletePosition(pick(0, 3));
+            break;
+        case 14: {
+            PatternBlock b;
+            b.lines.resize(static_cast<size_t>(pick(1, 20)));
+            for (BlockLine& l : b.lines)
+                for (BlockItem& it : l)
+                    if (pick(0, 2) == 0)
+                        it = { BlockItem::Digit, static_cast<uint8_t>(pick(0, 15)) };
+            b.firstItem = pick(0, 32);
+            b.lastItem = pick(b.firstItem, 32);
+            f.edit.PasteBlock(pattern, b, { line, line + pick(0, 30), pick(0, 48), 48 }, pick(0, 1),
+                { 1, 0, 2 }, pick(0, 1));
+            break;
+        }
+        case 15:
+            f.edit.FillEmptyPositions(pick(0, 12));
             break;
         }
     }

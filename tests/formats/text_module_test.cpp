@@ -477,4 +477,10 @@ TEST(TextModule, EditorTextFiles)
         lines({ "[Pattern]", "DecNoise", "....|31|--- .... ....|--- .... ....|--- .... ...." }), 2);
     ASSERT_TRUE(dec.Pattern);
     EXPECT_EQ(dec.Pattern->Lines[0].Noise, 31);
+    // A pattern file that fails names the line: the bad one, counted with
+    // blank lines and every kind of line end, or the last one read.
+    const std::string mixed = "[Pattern]\r\n\r\nHexNoise\n" + std::string(EmptyLine) + "\rbad\r\n";
+    EXPECT_EQ(ReadPatternFile(mixed, 2).Line, 5);
+    EXPECT_EQ(ReadPatternFile(lines({ "[Pattern]", "decnoise", EmptyLine, "x" }), 2).Line, 4);
+    EXPECT_EQ(ReadPatternFile(lines({ "[Pattern]", EmptyLine }), 2).Line, 2);
 }

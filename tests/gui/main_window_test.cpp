@@ -96,14 +96,13 @@ TEST(MainWindow, FocusDecidesLoopPositionAndEditCommands)
     QApplication::setActiveWindow(f.form.get());
     struct Case {
         QWidget* focus;
-        bool loopPos, copy, paste;
+        bool loopPos, copy, paste, transpose;
     };
     w->Edit3->setText("title");
     const Case cases[] = {
-        { w->positionList(), true, false, false },
-        { w->Edit3, false, true, true },
-        { w->UpDown1, false, false, true }, // a spin box is a text box too
-        { w->tracks(), false, false, false },
+        { w->positionList(), true, false, false, false }, { w->Edit3, false, true, true, false },
+        { w->UpDown1, false, false, true, false }, // a spin box is a text box too
+        { w->tracks(), false, true, true, true }, // the pattern editor's block commands
     };
     for (const Case& c : cases) {
         c.focus->setFocus();
@@ -117,6 +116,13 @@ TEST(MainWindow, FocusDecidesLoopPositionAndEditCommands)
         EXPECT_EQ(f.form->action("SetLoopPos")->isEnabled(), c.loopPos) << at;
         EXPECT_EQ(f.form->action("EditCopy1")->isEnabled(), c.copy) << at;
         EXPECT_EQ(f.form->action("EditPaste1")->isEnabled(), c.paste) << at;
+        EXPECT_EQ(f.form->action("EditCut1")->isEnabled(), c.copy) << at;
+        EXPECT_EQ(f.form->action("TransposeUp12")->isEnabled(), c.transpose) << at;
+        EXPECT_EQ(f.form->action("InsertPosition")->isEnabled(), c.loopPos) << at;
+        EXPECT_EQ(f.form->action("DeletePosition")->isEnabled(), c.loopPos) << at;
+        for (const char* always : { "Merge1", "Tracksmanager1", "Globaltransposition1", "ExpandTwice1",
+                 "Compresspattern1", "RenumberPatterns", "AutoNumeratePatterns" })
+            EXPECT_TRUE(f.form->action(always)->isEnabled()) << at << " " << always;
         // Ctrl+L is the looping toggle wherever the position list is not focused.
         EXPECT_TRUE(f.form->action("ToggleLooping")->isEnabled()) << at;
     }

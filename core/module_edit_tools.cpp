@@ -1,0 +1,330 @@
+// The editing layer's module tools: transposition, pattern size, the
+// position list commands, the tracks manager, the global transposition and
+// the clipboard paste, each recorded as one undo step.
+#include <algorithm>
+#include <utility>
+
+#include "core/module_edit.h"
+
+namespace zk {
+
+namespace {
+
+bool songPattern(int n)
+{
+    return n >= 0 && n <= MaxPattern;
+}
+
+// An entry made for `pattern` keeps its position only when that position
+// plays this pattern (the view may show another one).
+void keepPositionOf(const TModule& m, TUndoEntry& e, int pattern)
+{
+    if (e.Position >= 0
+        && (e.Position >= m.Positions.Length
+            || m.Positions.Pattern[static_cast<size_t>(e.Position)] != pattern))
+        e.Position = -1;
+}
+
+} // namespace
+
+bool ModuleEditor::TransposeColumns(int pattern, bool recordUndo, int semitones, int first, int last,
+    const ChannelSet& channels, bool envelope, int lookupTable)
+{
+    TPattern* p = module_ && songPattern(pattern) ? module_->pattern(pattern) : nullptr;
+    first = std::max(first, 0);
+    if (!p || semitones == 0 || (!channels[0] && !channels[1] && !channels[2] && !envelope)
+        || first > std::min(last, MaxPatternLength - 1))
+        return false;
+    modified();
+    auto copy = recordUndo ? std::make_unique<TPattern>(*p) : nullptr;
+    TransposeLines(*p, semitones, first, last, channels, envelope, lookupTable, module_->NoteTable);
+    if (recordUndo)
+        if (TUndoEntry* e = AddUndo(UndoKind::Transposition, pattern, pattern)) {
+            e->Copy = std::move(copy);
+            keepPositionOf(*module_, *e, pattern);
+        }
+    return true;
+}
+
+bool ModuleEditor::TransposeSelection(int pattern, int semitones, int x1, int x2, int y1, int y2,
+    const std::array<int, 3>& order, int lookupTable)
+{
+    if (!module_ || semitones == 0 || !songPattern(pattern))
+        return false;
+    if (x1 > x2)
+        std::swap(x1, x2);
+    if (y1 > y2)
+        std::swap(y1, y2);
+    if (x1 == x2 && fieldOfColumn(x1) == CellField::Volume) {
+        // Volumes: recorded and marked as a change like every other edit.
+        TPattern* p = module_->pattern(pattern);
+        if (!p)
+            return false;
+        modified();
+        auto copy = std::make_unique<TPattern>(*p);
+        TransposeVolumes(
+            *p, semitones, y1, y2, std::clamp(order[static_cast<size_t>(displayColumnOf(x1))], 0, 2));
+        if (TUndoEntry* e = AddUndo(UndoKind::Transposition, pattern, pattern)) {
+            e->Copy = std::move(copy);
+            keepPositionOf(*module_, *e, pattern);
+        }
+        return true;
+    }
+    ChannelSet channels {};
+    for (int k = 0; k < 3; ++k)
+        if (x1 <= 8 + 14 * k && 8 + 14 * k <= x2)
+            channels[static_cast<size_t>(std::clamp(order[static_cast<size_t>(k)], 0, 2))] = true;
+    return TransposeColumns(pattern, true, semitones, y1, y2, channels, x1 <= 3, lookupTable);
+}
+
+bool ModuleEditor::ExpandPattern(int pattern)
+{
+    if (!module_ || !songPattern(pattern))
+        return false;
+    const TPattern* old = module_->pattern(pattern);
+    const int length = old ? old->Length : DefaultPatternLength;
+    if (2 * length > MaxPatternLength)
+        return false;
+    modified();
+    TPattern& p = module_->ensurePattern(pattern);
+    if (TUndoEntry* e = AddUndo(UndoKind::ExpandCompress, 0, 0)) {
+        e->Number = pattern;
+        e->Copy = std::make_unique<TPattern>(p);
+        keepPositionOf(*module_, *e, pattern);
+    }
+    p.Length = 2 * length;
+    ExpandLines(p, length);
+    timeChanged();
+    return true;
+}
+
+bool ModuleEditor::CompressPattern(int pattern)
+{
+    if (!module_ || !songPattern(pattern))
+        return false;
+    const TPattern* old = module_->pattern(pattern);
+    const int length = old ? old->Length : DefaultPatternLength;
+    if (length / 2 == 0)
+        return false;
+    modified();
+    TPattern& p = module_->ensurePattern(pattern);
+    if (TUndoEntry* e = AddUndo(UndoKind::ExpandCompress, 0, 0)) {
+        e->Number = pattern;
+        e->Copy = std::make_unique<TPattern>(p);
+        keepPositionOf(*module_, *e, pattern);
+    }
+    p.Length = length / 2;
+    CompressLines(p, length);
+    timeChanged();
+    return true;
+}
+
+bool ModuleEditor::InsertPosition(int i)
+{
+    if (!module_)
+        return false;
+    TPositionList& pl = module_->Positions;
+    if (i < 0 || i >= pl.Length || pl.Length >= MaxPositions)
+        return false;
+    modified();
+    if (TUndoEntry* e = AddUndo(UndoKind::InsertPosition, 0, 0)) {
+        e->Position = i;
+        e->Copy = std::make_unique<TPositionList>(pl);
+    }
+    InsertPositionAt(pl, i);
+    timeChanged();
+    return true;
+}
+
+int ModuleEditor::DeletePosition(int r)
+{
+    if (!module_)
+        return -1;
+    TPositionList& pl = module_->Positions;
+    if (r < 0 || r >= pl.Length)
+        return -1;
+    modified();
+    if (TUndoEntry* e = AddUndo(UndoKind::DeletePosition, 0, 0)) {
+        e->Position = r;
+        e->Copy = std::make_unique<TPositionList>(pl);
+    }
+    const int selected = DeletePositionAt(pl, r);
+    timeChanged();
+    return selected;
+}
+
+bool ModuleEditor::RenumberPatterns(int selected)
+{
+    if (!module_)
+        return false;
+    TModule& m = *module_;
+    TPositionList& pl = m.Positions;
+    const std::vector<int> order = RenumberOrder(pl);
+    auto copy = std::make_unique<UndoSongCopy>();
+    copy->positions = pl;
+    for (int p = 0; p <= MaxPattern; ++p)
+        if (const TPattern* old = m.pattern(p))
+            copy->patterns[static_cast<size_t>(p)] = std::make_unique<TPattern>(*old);
+    std::array<std::unique_ptr<TPattern>, MaxPattern + 1> renumbered;
+    for (size_t k = 0; k < order.size() && k < renumbered.size(); ++k)
+        if (songPattern(order[k]))
+            renumbered[k] = std::move(m.patternSlot(order[k]));
+    for (int p = 0; p <= MaxPattern; ++p)
+        m.patternSlot(p) = std::move(renumbered[static_cast<size_t>(p)]);
+    for (int q = 0; q < pl.Length; ++q) {
+        const int old = pl.Pattern[static_cast<size_t>(q)];
+        if (!songPattern(old))
+            continue; // no pattern number: nothing to renumber
+        const int now = static_cast<int>(std::find(order.begin(), order.end(), old) - order.begin());
+        pl.Pattern[static_cast<size_t>(q)] = now;
+        m.ensurePattern(now);
+    }
+    modified();
+    if (TUndoEntry* e = AddUndo(UndoKind::InsertPosition, 0, 0)) {
+        e->Position = std::clamp(selected, 0, MaxPositions - 1);
+        e->Copy = std::move(copy);
+    }
+    timeChanged();
+    return true;
+}
+
+int ModuleEditor::FillEmptyPositions(int s)
+{
+    if (!module_)
+        return 0;
+    TPositionList& pl = module_->Positions;
+    if (s < pl.Length || s >= MaxPositions)
+        return 0;
+    const int next = std::clamp(HighestPatternEntry(pl) + 1, 0, MaxPattern + 1);
+    const int count = std::min(s - pl.Length + 1, MaxPattern - next + 1);
+    if (count <= 0)
+        return 0;
+    modified();
+    if (TUndoEntry* e = AddUndo(UndoKind::InsertPosition, 0, 0)) {
+        e->Position = s;
+        e->Copy = std::make_unique<TPositionList>(pl);
+    }
+    for (int j = 0; j < count; ++j) {
+        pl.Pattern[static_cast<size_t>(pl.Length)] = next + j;
+        ++pl.Length;
+        module_->ensurePattern(next + j);
+    }
+    timeChanged();
+    return count;
+}
+
+void ModuleEditor::SetPositionColors(int l, int r, int color)
+{
+    if (!module_ || color < 0 || color > 7)
+        return;
+    l = std::clamp(l, 0, MaxPositions - 1);
+    r = std::clamp(r, 0, MaxPositions - 1);
+    if (l > r)
+        std::swap(l, r);
+    TPositionList& pl = module_->Positions;
+    modified();
+    if (TUndoEntry* e = AddUndo(UndoKind::InsertPosition, 0, 0)) {
+        e->Position = l;
+        e->Copy = std::make_unique<TPositionList>(pl);
+    }
+    for (int q = l; q <= r; ++q)
+        pl.Color[static_cast<size_t>(q)] = color;
+}
+
+void ModuleEditor::ResetPositionColors()
+{
+    if (module_)
+        module_->Positions.Color.fill(0);
+}
+
+int ModuleEditor::TracksOp(int srcPattern, TrackPlace from, TrackOp op, int dstPattern, TrackPlace to,
+    int lines, bool envelope, bool noise, const std::function<bool()>& confirm)
+{
+    if (!module_ || !songPattern(srcPattern) || !songPattern(dstPattern)
+        || (!module_->pattern(srcPattern) && !module_->pattern(dstPattern)))
+        return -1;
+    TPattern& src = module_->ensurePattern(srcPattern);
+    TPattern& dst = module_->ensurePattern(dstPattern);
+    std::unique_ptr<TPattern> kept;
+    if (op == TrackOp::Copy) {
+        kept = std::make_unique<TPattern>(dst);
+    } else {
+        if (!confirm || !confirm())
+            return -1;
+        undo.clear();
+    }
+    const int done = TracksOperation(src, from, op, dst, to, lines, envelope, noise);
+    if (done > 0) {
+        modified();
+        if (op == TrackOp::Copy)
+            if (TUndoEntry* e = AddUndo(UndoKind::TracksManager, dstPattern, dstPattern)) {
+                e->Copy = std::move(kept);
+                keepPositionOf(*module_, *e, dstPattern);
+            }
+        timeChanged();
+    }
+    return done;
+}
+
+bool ModuleEditor::TransposeModule(int semitones, const ChannelSet& channels, bool envelope, int lookupTable,
+    const std::function<bool()>& confirm)
+{
+    if (!module_ || semitones == 0 || (!channels[0] && !channels[1] && !channels[2] && !envelope))
+        return false;
+    if (!confirm || !confirm())
+        return false;
+    undo.clear();
+    for (int p = 0; p <= MaxPattern; ++p)
+        TransposeColumns(p, false, semitones, 0, MaxPatternLength - 1, channels, envelope, lookupTable);
+    return true;
+}
+
+TUndoEntry* ModuleEditor::PasteBlock(int pattern, const PatternBlock& block, BlockRect dest, bool merge,
+    const std::array<int, 3>& order, bool decBaseNoise, bool* pasted)
+{
+    if (pasted)
+        *pasted = false;
+    if (!module_ || !songPattern(pattern) || block.lines.empty() || block.firstItem > block.lastItem)
+        return nullptr;
+    if (dest.top > dest.bottom)
+        std::swap(dest.top, dest.bottom);
+    if (dest.left > dest.right)
+        std::swap(dest.left, dest.right);
+    TPattern& p = module_->ensurePattern(pattern);
+    if (dest.top == dest.bottom && dest.left == dest.right) {
+        dest.right = LastCursorColumn;
+        dest.bottom = std::max(dest.top, p.Length - 1);
+    }
+    modified();
+    TUndoEntry* e = AddUndo(UndoKind::PastePattern, 0, 0);
+    if (e) {
+        e->Number = pattern;
+        e->Copy = std::make_unique<TPattern>(p);
+        keepPositionOf(*module_, *e, pattern);
+    }
+    PasteBlockLines(p, block, dest, merge, order, decBaseNoise);
+    if (pasted)
+        *pasted = true;
+    timeChanged();
+    return e;
+}
+
+TUndoEntry* ModuleEditor::ReplacePattern(int pattern, std::unique_ptr<TPattern> p)
+{
+    if (!module_ || !songPattern(pattern) || !p)
+        return nullptr;
+    module_->ensurePattern(pattern);
+    std::unique_ptr<TPattern>& slot = module_->patternSlot(pattern);
+    TUndoEntry* e = AddUndo(UndoKind::LoadPattern, 0, 0);
+    if (e) {
+        e->Number = pattern;
+        e->Copy = std::move(slot);
+        keepPositionOf(*module_, *e, pattern);
+    }
+    slot = std::move(p);
+    modified();
+    timeChanged();
+    return e;
+}
+
+} // namespace zk

@@ -1,0 +1,254 @@
+#include "editor/pattern_commands.h"
+
+#include <QClipboard>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QSignalBlocker>
+#include <QSpinBox>
+
+#include <algorithm>
+
+#include "core/module_edit.h"
+#include "editor/child_window.h"
+#include "editor/editor_globals.h"
+#include "editor/pattern_input.h"
+#include "editor/tracks_view.h"
+#include "formats/file_io.h"
+#include "formats/pattern_clipboard.h"
+#include "formats/text_module.h"
+
+namespace zk {
+
+namespace {
+
+// The block of the pattern view: the selection, or the cursor's cell.
+BlockRect selection(const TTracks& t)
+{
+    return { std::min(t.AnchorLine, t.cursorLine()), std::max(t.AnchorLine, t.cursorLine()),
+        std::min(t.AnchorColumn, t.CursorColumn), std::max(t.AnchorColumn, t.CursorColumn) };
+}
+
+NotationSettings notation()
+{
+    const EditorGlobals& g = editorGlobals();
+    NotationSettings s;
+    s.DecBaseLines = g.DecBaseLines;
+    s.DecBaseNoise = g.DecBaseNoise;
+    s.DisableSeparators = g.DisableSeparators;
+    return s;
+}
+
+// After an operation that may have replaced or created the current
+// pattern: the view shows what the module now holds.
+void refreshView(TMDIChild& w)
+{
+    w.tracks()->ShownPattern = w.Module->pattern(w.PatternNumber);
+    w.tracks()->update();
+}
+
+void storeAfterView(TMDIChild& w, TUndoEntry* e, UndoKind kind)
+{
+    if (e && e->Kind == kind) {
+        e->After.CentreLine = w.tracks()->CentreLine;
+        e->After.CursorRow = w.tracks()->CursorRow;
+    }
+}
+
+// Where the pattern text file dialogs start: the folder chosen last.
+QString& textFolder()
+{
+    static QString folder;
+    return folder;
+}
+
+void resized(TMDIChild& w, UndoKind kind)
+{
+    TUndoEntry* e = w.editor().undo.justAdded();
+    refreshView(w);
+    const int length = w.tracks()->patternLength();
+    {
+        const QSignalBlocker b(w.UpDown5);
+        w.UpDown5->setValue(length);
+    }
+    w.CheckTracksAfterSizeChanged(length);
+    storeAfterView(w, e, kind);
+}
+
+} // namespace
+
+namespace PatternCommands {
+
+void Copy(TMDIChild& w)
+{
+    if (!w.Module)
+        return;
+    const BlockRect b = selection(*w.tracks());
+    const std::string text = PatternClipboardText(w.Module->pattern(w.PatternNumber), b.top, b.bottom, b.left,
+        b.right, w.Module->NoteTable, notation(), editorGlobals().ChanAlloc);
+    QGuiApplication::clipboard()->setText(
+        QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
+}
+
+void Cut(TMDIChild& w)
+{
+    if (!w.Module)
+        return;
+    Copy(w);
+    w.ValidatePattern2(w.PatternNumber);
+    const BlockRect b = selection(*w.tracks());
+    TUndoEntry* e = nullptr;
+    changeModule(w.host(), [&] {
+        e = w.editor().ClearBlock(w.PatternNumber, b.top, b.bottom, b.left, b.right,
+            editorGlobals().ChanAlloc, editorGlobals().DecBaseNoise);
+    });
+    storeAfterView(w, e, UndoKind::ClearBlock);
+    refreshView(w);
+    w.ShowStat();
+    w.undoStateChanged();
+}
+
+void Paste(TMDIChild& w, bool merge)
+{
+    if (!w.Module)
+        return;
+    const QByteArray bytes = QGuiApplication::clipboard()->text().toLatin1();
+    const auto block = ParsePatternClipboard(
+        std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())), editorGlobals().DecBaseNoise);
+    if (!block)
+        return;
+    TTracks* t = w.tracks();
+    const BlockRect dest = selection(*t);
+    w.ValidatePattern2(w.PatternNumber);
+    bool pasted = false;
+    TUndoEntry* e = nullptr;
+    changeModule(w.host(), [&] {
+        e = w.editor().PasteBlock(w.PatternNumber, *block, dest, merge, editorGlobals().ChanAlloc,
+            editorGlobals().DecBaseNoise, &pasted);
+    });
+    if (!pasted)
+        return;
+    // The cursor goes to the destination's top left cell.
+    t->CursorColumn = dest.left;
+    t->CursorRow -= t->cursorLine() - dest.top;
+    if (t->CursorRow < 0 || t->CursorRow >= t->VisibleLines) {
+        t->CentreLine = dest.top;
+        t->CursorRow = t->CentreRow;
+    }
+    t->collapseSelection();
+    t->NoteCaret = TTracks::isNoteColumn(t->CursorColumn);
+    w.patternInput()->DoStep(dest.top, true);
+    storeAfterView(w, e, UndoKind::PastePattern);
+    refreshView(w);
+    w.CalcTotLen();
+    w.ShowStat();
+    w.undoStateChanged();
+}
+
+void Transpose(TMDIChild& w, int semitones, int lookupTable)
+{
+    if (!w.Module || semitones == 0)
+        return;
+    const TTracks* t = w.tracks();
+    bool done = false;
+    changeModule(w.host(), [&] {
+        done = w.editor().TransposeSelection(w.PatternNumber, semitones, t->CursorColumn, t->AnchorColumn,
+            t->AnchorLine, t->cursorLine(), editorGlobals().ChanAlloc, lookupTable);
+    });
+    if (done) {
+        refreshView(w);
+        w.undoStateChanged();
+    }
+}
+
+void Expand(TMDIChild& w)
+{
+    if (!w.Module)
+        return;
+    bool done = false;
+    changeModule(w.host(), [&] { done = w.editor().ExpandPattern(w.PatternNumber); });
+    if (!done) {
+        QMessageBox::information(w.window(), "Zelvik Tracker II",
+            QString("To expand pattern size twice original size must be ") + "128" + " or smaller.");
+        return;
+    }
+    resized(w, UndoKind::ExpandCompress);
+    w.undoStateChanged();
+}
+
+void Compress(TMDIChild& w)
+{
+    if (!w.Module)
+        return;
+    bool done = false;
+    changeModule(w.host(), [&] { done = w.editor().CompressPattern(w.PatternNumber); });
+    if (!done) {
+        QMessageBox::information(w.window(), "Zelvik Tracker II",
+            "To compress pattern size twice original size must be 2 or bigger.");
+        return;
+    }
+    resized(w, UndoKind::ExpandCompress);
+    w.undoStateChanged();
+}
+
+QString SavePatternFile(TMDIChild& w, const QString& file)
+{
+    if (!w.Module)
+        return "No module";
+    const std::string text
+        = PatternFileText(w.Module->pattern(w.PatternNumber), w.Module->NoteTable, notation());
+    return QString::fromStdString(WriteFileAtomically(file.toStdString(), text));
+}
+
+QString LoadPatternFile(TMDIChild& w, const QString& file)
+{
+    if (!w.Module)
+        return "No module";
+    const FileReadResult read = ReadWholeFile(file.toStdString(), size_t { 1 } << 20);
+    if (!read.ok())
+        return QString::fromStdString(read.error);
+    PatternFileResult r = ReadPatternFile(read.bytes, w.Module->NoteTable);
+    if (!r.Pattern) // with its line, as the module loader tells its errors
+        return QString::fromStdString(r.Error)
+            + (r.Line > 0 ? QString(" (line: %1)").arg(r.Line) : QString());
+    const int n = w.PatternNumber;
+    w.ValidatePattern2(n);
+    TUndoEntry* e = nullptr;
+    changeModule(w.host(), [&] { e = w.editor().ReplacePattern(n, std::move(r.Pattern)); });
+    w.ChangePattern(n);
+    w.CheckTracksAfterSizeChanged(w.tracks()->patternLength());
+    storeAfterView(w, e, UndoKind::LoadPattern);
+    w.undoStateChanged();
+    return {};
+}
+
+void SavePatternClick(TMDIChild& w)
+{
+    QString name = QFileDialog::getSaveFileName(
+        w.window(), "Save pattern in text file", textFolder(), "Text files (*.txt);;All files (*)");
+    if (name.isEmpty())
+        return;
+    if (QFileInfo(name).suffix().isEmpty())
+        name += ".txt";
+    textFolder() = QFileInfo(name).absolutePath();
+    const QString error = SavePatternFile(w, name);
+    if (!error.isEmpty())
+        QMessageBox::warning(w.window(), "Zelvik Tracker II", error);
+}
+
+void LoadPatternClick(TMDIChild& w)
+{
+    const QString name = QFileDialog::getOpenFileName(
+        w.window(), "Load pattern from text file", textFolder(), "Text files (*.txt);;All files (*)");
+    if (name.isEmpty())
+        return;
+    textFolder() = QFileInfo(name).absolutePath();
+    const QString error = LoadPatternFile(w, name);
+    if (!error.isEmpty())
+        QMessageBox::information(w.window(), "Zelvik Tracker II", error);
+}
+
+} // namespace PatternCommands
+
+} // namespace zk

@@ -24,6 +24,7 @@
 #include <QUrl>
 
 #include "app/export_zx.h"
+#include "app/midi_input.h"
 #include "app/playback_link.h"
 #include "app/toolbar_icons.h"
 #include "editor/child_window.h"
@@ -136,6 +137,7 @@ TMainForm::~TMainForm()
     // Focus moves while the editor windows go; the commands are not updated then.
     disconnect(qApp, nullptr, this, nullptr);
     playback_.reset();
+    midi_.reset();
     mdi_->disconnect(this);
     // Editor windows still alive (also those closed and waiting for deletion)
     // stop calling back before the frame goes.
@@ -147,11 +149,7 @@ TMainForm::~TMainForm()
 
 // Start-up steps whose windows and devices are not part of the tracker yet:
 // each runs at its place in the start-up order and does nothing for now.
-void TMainForm::OpenMidiInput() { }
 void TMainForm::BuildColorThemes() { }
-void TMainForm::ChangeBackupTimer() { }
-void TMainForm::StartSynchronisation() { }
-void TMainForm::SendSyncMessage() { }
 void TMainForm::ApplyHotKeys(const std::string&) { }
 
 AYEmulator& TMainForm::emulator()

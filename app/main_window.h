@@ -23,6 +23,7 @@ class QMdiArea;
 class QMdiSubWindow;
 class QMenu;
 class QSlider;
+class QTimer;
 class QToolBar;
 class QToolButton;
 
@@ -36,6 +37,7 @@ class ImportNotesDialog;
 class TGlbTrans;
 class TPositionMenu;
 class TTrMng;
+class TMidiInput;
 
 class TMainForm final : public QMainWindow, public EditorHost {
     Q_OBJECT
@@ -179,6 +181,32 @@ public:
     TGlbTrans* globalTransposition() const { return glbTrans_; }
     TPositionMenu* positionMenu() const { return positionMenu_; }
 
+    // ---- MIDI keyboard ----
+    TMidiInput* midiInput() const { return midi_.get(); }
+    int MidiDeviceCount() const;
+    int MidiDevice() const;
+    QString MidiDeviceName() const;
+    // The options dialog's buttons: the next device if there is one (errors
+    // ignored); the previous one unless the current is the first, false when
+    // opening it failed; stop and close, ignoring errors.
+    void MidiNextDevice();
+    bool MidiPreviousDevice();
+    void MidiStop();
+    // Takes the waiting messages and hands their notes to the active window.
+    void midiin1MidiInput();
+
+    // ---- Backups and instance synchronisation ----
+    void ChangeBackupTimer();
+    void SaveBackups();
+    QTimer* backupTimer() const { return backupTimer_; }
+    QTimer* syncCheckTimer() const { return syncCheck_; }
+    QTimer* syncFinishTimer() const { return syncFinish_; }
+    QString syncFilePath() const { return syncFile_; }
+    // What this instance writes into the notice: unique per main window.
+    QString instanceId() const { return instanceId_; }
+    void SyncCheckTimerTimer();
+    void SyncFinishTimerTimer();
+
 protected:
     void closeEvent(QCloseEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
@@ -188,7 +216,6 @@ protected:
 private:
     void OpenMidiInput();
     void BuildColorThemes();
-    void ChangeBackupTimer();
     // Instance synchronisation: the sync file and its timers at start-up, and
     // the notice to other instances after a save.
     void StartSynchronisation();
@@ -235,6 +262,13 @@ private:
     TTrMng* trMng_ = nullptr;
     TGlbTrans* glbTrans_ = nullptr;
     TPositionMenu* positionMenu_ = nullptr;
+    std::unique_ptr<TMidiInput> midi_;
+    QTimer* backupTimer_ = nullptr;
+    QTimer* syncCheck_ = nullptr;
+    QTimer* syncFinish_ = nullptr;
+    QString syncFile_, instanceId_;
+    bool savingBackups_ = false;
+    std::map<TMDIChild*, QString> backupErrors_; // the last failure shown per window
 };
 
 // Program entry steps after QApplication exists: the main window, then the

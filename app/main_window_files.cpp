@@ -301,6 +301,7 @@ void TMainForm::childClosing(TMDIChild* w)
     if (playing_[0] == w || playing_[1] == w)
         StopPlayback();
     DeleteWindowListItem(w);
+    backupErrors_.erase(w);
     if (playback_) {
         playback_->forget(w);
         playback_->setWindowCount(static_cast<int>(windowList_.size()));

@@ -124,6 +124,7 @@ TMDIChild::TMDIChild(EditorHost* host, int windowId, QWidget* parent)
         });
     }
     input_ = new PatternInput(this, tracks_, edit_);
+    setMidiSink(MidiSinkSlot::Pattern, input_);
     undoReplay_ = std::make_unique<UndoReplay>(this, edit_);
 
     // Creation order of the window's state.

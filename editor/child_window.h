@@ -7,11 +7,13 @@
 
 #include <QWidget>
 
+#include <array>
 #include <memory>
 
 #include "core/module.h"
 #include "core/module_edit.h"
 #include "editor/editor_host.h"
+#include "editor/midi_note_sink.h"
 
 class QCheckBox;
 class QGroupBox;
@@ -129,7 +131,14 @@ public:
     void SetFileName(const QString& name);
     bool SaveModule();
     bool SaveModuleAs();
-    bool SaveModuleBackup();
+    // The backup beside the module's file: its extension replaced by
+    // ".zk2.bak" (text) or ".pt3.bak".
+    static QString BackupFileName(const QString& file, bool asText);
+    // Writes the backup in the window's save format (a module too large for
+    // PT3 as text), the partner with it; leaves the file name, Modified and
+    // the recent files alone. A window without a file name writes nothing.
+    // Returns the error text, empty on success; `written`: the file written.
+    QString SaveModuleBackup(QString* written = nullptr);
     // Loads `file`; `second` in: a module to adopt instead of reading; out: a
     // second module the file held. False when loading failed (window closing).
     bool LoadTrackerModule(const QString& file, std::unique_ptr<TModule>& second);
@@ -156,6 +165,9 @@ public:
     // The window's own keys, seen before the focused control; true when taken.
     bool FormKeyDown(QKeyEvent* e);
     PatternInput* patternInput() const { return input_; }
+    // The editors that take MIDI notes, each in its slot (null: none there).
+    void setMidiSink(MidiSinkSlot slot, MidiNoteSink* sink) { midiSinks_[static_cast<size_t>(slot)] = sink; }
+    MidiNoteSink* midiSink(MidiSinkSlot slot) const { return midiSinks_[static_cast<size_t>(slot)]; }
     void ToggleAutoStep();
     void ToggleAutoEnv();
     // Next standard tone : envelope ratio (AutoEnv goes on).
@@ -216,6 +228,7 @@ private:
 
     EditorHost* host_;
     bool closed_ = false;
+    std::array<MidiNoteSink*, static_cast<size_t>(MidiSinkSlot::Count)> midiSinks_ {};
     bool answered_ = false; // the close question was asked and answered
     bool loadFailed_ = false;
     bool saveFailed_ = false; // the last save reached the file and failed

@@ -559,10 +559,37 @@ bool TMDIChild::SaveModuleAs()
     return ok;
 }
 
-bool TMDIChild::SaveModuleBackup()
+QString TMDIChild::BackupFileName(const QString& file, bool asText)
 {
-    // Timed backups write the module beside its file; the backup timer calls this.
-    return false;
+    const QFileInfo fi(file);
+    const QString base = fi.suffix().isEmpty() ? fi.fileName() : fi.completeBaseName();
+    return fi.path() + "/" + base + (asText ? ".zk2.bak" : ".pt3.bak");
+}
+
+QString TMDIChild::SaveModuleBackup(QString* written)
+{
+    if (written)
+        written->clear();
+    if (FileName.isEmpty() || !Module)
+        return {};
+    const TModule* partner
+        = TSPartner && TSPartner != this && TSPartner->Module ? TSPartner->Module.get() : nullptr;
+    bool asText = SaveAsText;
+    QString name = BackupFileName(FileName, asText);
+    SaveResult r
+        = SaveModuleFile(name.toStdString(), *Module, partner, asText ? SaveFormat::Text : SaveFormat::PT3);
+    if (!r.ok && !asText && r.error == PT3SizeLimitMessage) {
+        // Too large for PT3: the text format holds it, so the work is kept
+        // without a compile message at every tick.
+        asText = true;
+        name = BackupFileName(FileName, true);
+        r = SaveModuleFile(name.toStdString(), *Module, partner, SaveFormat::Text);
+    }
+    if (!r.ok)
+        return QString::fromStdString(r.error);
+    if (written)
+        *written = name;
+    return {};
 }
 
 // ---- Turbo Sound pairing ----------------------------------------------------

@@ -382,6 +382,11 @@ void PatternInput::TracksMidiNoteOn(int note)
     }
 }
 
+bool PatternInput::midiFocused() const
+{
+    return view_->hasFocus();
+}
+
 void PatternInput::TracksMidiNoteOff(int note)
 {
     if (note != lastMidiNote_)

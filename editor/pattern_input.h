@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "core/module_edit.h"
+#include "editor/midi_note_sink.h"
 
 class QKeyEvent;
 
@@ -19,7 +20,7 @@ namespace zk {
 class TMDIChild;
 class TTracks;
 
-class PatternInput final : public QObject {
+class PatternInput final : public QObject, public MidiNoteSink {
     Q_OBJECT
 public:
     PatternInput(TMDIChild* window, TTracks* view, ModuleEditor& edit);
@@ -33,6 +34,10 @@ public:
     // MIDI notes 0..95 while the pattern editor has the focus.
     void TracksMidiNoteOn(int note);
     void TracksMidiNoteOff(int note);
+    // MidiNoteSink: the pattern view's focus decides.
+    bool midiFocused() const override;
+    void midiNoteOn(int note) override { TracksMidiNoteOn(note); }
+    void midiNoteOff(int note) override { TracksMidiNoteOff(note); }
 
     // DoStep: moves the cursor by the edit step after an entry; false when
     // AutoStep is off, the step is 0 or the target lies outside the pattern.

@@ -13,12 +13,48 @@
 
 #include <cstdlib>
 #include <memory>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "app/main_window.h"
+#include "app/midi_input.h"
 #include "core/module.h"
 
 namespace zk::test {
+
+// The MIDI devices the main windows of the tests see: none unless a test
+// names some. Messages are put in through TMidiInput::receive, the path the
+// backend's callback takes.
+struct FakeMidiDevices {
+    std::vector<std::string> names;
+    std::set<int> failing; // devices whose opening fails
+    int opened = -1;
+    int opens = 0;
+};
+
+inline FakeMidiDevices& fakeMidi()
+{
+    static FakeMidiDevices d;
+    return d;
+}
+
+class FakeMidiBackend final : public MidiBackend {
+public:
+    int deviceCount() override { return static_cast<int>(fakeMidi().names.size()); }
+    std::string deviceName(int device) override
+    {
+        return device >= 0 && device < deviceCount() ? fakeMidi().names[static_cast<size_t>(device)] : "";
+    }
+    void open(int device, Receiver) override
+    {
+        ++fakeMidi().opens;
+        if (device < 0 || device >= deviceCount() || fakeMidi().failing.count(device))
+            throw EMidiError("Invalid device ID");
+        fakeMidi().opened = device;
+    }
+    void close() override { fakeMidi().opened = -1; }
+};
 
 inline QApplication& app()
 {
@@ -31,6 +67,8 @@ inline QApplication& app()
         // Entries sound their line: a sound device that needs no hardware.
         setenv("SDL_AUDIODRIVER", "disk", 0);
         setenv("SDL_DISKAUDIOFILE", "/dev/null", 0);
+        // No test depends on the machine's MIDI devices.
+        setMidiBackendFactory([] { return std::make_unique<FakeMidiBackend>(); });
         return new QApplication(argc, argv);
     }();
     return *a;

@@ -1,0 +1,302 @@
+// Timed backups of modified modules, and the notice file through which two
+// instances sharing one settings folder reload each other's settings (both
+// main windows live in this process; the timers' handlers are called in turn).
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTimer>
+
+#include <sys/resource.h>
+
+#include <csignal>
+
+#include "editor/child_window.h"
+#include "formats/file_io.h"
+#include "formats/load_context.h"
+#include "formats/module_loader.h"
+#include "gui_support.h"
+
+namespace zk {
+namespace {
+
+using test::Frame;
+
+// Closes every message box that comes up while it lives and counts them.
+struct BoxCounter {
+    int count = 0;
+    QStringList texts;
+    QTimer timer;
+    BoxCounter()
+    {
+        timer.setInterval(10);
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                ++count;
+                texts << box->text();
+                box->done(QMessageBox::Ok);
+            }
+        });
+        timer.start();
+    }
+};
+
+LoadResult loadBackup(const QString& file, const char* asName)
+{
+    const FileReadResult r = ReadWholeFile(file.toStdString());
+    EXPECT_TRUE(r.ok()) << r.error;
+    LoadContext ctx;
+    return LoadModuleBytes(
+        std::span(reinterpret_cast<const uint8_t*>(r.bytes.data()), r.bytes.size()), asName, ctx);
+}
+
+TMDIChild* savedWindow(Frame& f, const QString& name, bool asText, const std::string& title)
+{
+    TMDIChild* w = f.form->CreateModuleWindow();
+    w->Module->Title = title;
+    w->SetFileName(f.path(name)); // as SaveModule does before the save
+    EXPECT_TRUE(f.form->SavePT3(w, f.path(name), asText));
+    return w;
+}
+
+void fillLargeSong(TModule& m)
+{
+    m.Positions.Length = 85;
+    for (int p = 0; p <= MaxPattern; ++p) {
+        m.Positions.Pattern[static_cast<size_t>(p)] = p;
+        auto& pat = m.ensurePattern(p);
+        pat.Length = 256;
+        for (int line = 0; line < 256; ++line)
+            for (int ch = 0; ch < 3; ++ch)
+                pat.Lines[static_cast<size_t>(line)].Channel[static_cast<size_t>(ch)]
+                    = { .Note = static_cast<uint8_t>((line * 7 + p * 3 + ch) % 96),
+                          .Volume = static_cast<uint8_t>(1 + (line + p) % 15) };
+    }
+}
+
+TEST(Backups, ModifiedNamedWindowsAreBackedUpInTheirFormatAndStayModified)
+{
+    Frame f;
+    TMDIChild* text = savedWindow(f, "song.zk2", true, "Text song");
+    TMDIChild* pt3 = savedWindow(f, "tune.pt3", false, "Binary tune");
+    TMDIChild* clean = savedWindow(f, "clean.zk2", true, "Clean");
+    TMDIChild* unnamed = f.form->CreateModuleWindow();
+    unnamed->Modified = true;
+    text->Module->Title = "Text song, changed";
+    text->Modified = pt3->Modified = true;
+    const auto recent = f.form->RecentFiles;
+
+    f.form->SaveBackups();
+
+    const LoadResult a = loadBackup(f.path("song.zk2.bak"), "song.zk2");
+    ASSERT_TRUE(a.ok) << a.error;
+    EXPECT_EQ(a.module->Title, "Text song, changed");
+    const LoadResult b = loadBackup(f.path("tune.pt3.bak"), "tune.pt3");
+    ASSERT_TRUE(b.ok) << b.error;
+    EXPECT_EQ(b.format, FormatPT3);
+    EXPECT_FALSE(QFileInfo::exists(f.path("clean.zk2.bak"))) << "an unchanged module gets no backup";
+    EXPECT_FALSE(QFileInfo::exists(f.path("tune.zk2.bak")));
+    for (TMDIChild* w : { text, pt3, unnamed })
+        EXPECT_TRUE(w->Modified) << w->caption().toStdString();
+    EXPECT_FALSE(clean->Modified);
+    EXPECT_EQ(text->FileName, f.path("song.zk2"));
+    EXPECT_EQ(pt3->FileName, f.path("tune.pt3"));
+    EXPECT_EQ(f.form->RecentFiles, recent);
+    EXPECT_EQ(QDir(f.path("")).entryList({ "*.bak" }, QDir::Files).size(), 2);
+}
+
+TEST(Backups, BackupNames)
+{
+    const std::tuple<const char*, bool, const char*> table[] = { { "/m/song.zk2", true, "/m/song.zk2.bak" },
+        { "/m/song.pt3", false, "/m/song.pt3.bak" }, { "/m/song.pt3", true, "/m/song.zk2.bak" },
+        { "/m/song", false, "/m/song.pt3.bak" }, { "/m/a.b.zk2", true, "/m/a.b.zk2.bak" } };
+    for (auto [file, text, want] : table)
+        EXPECT_EQ(TMDIChild::BackupFileName(file, text), want) << file;
+}
+
+TEST(Backups, ATurboSoundPairIsWrittenTogether)
+{
+    Frame f;
+    TMDIChild* a = savedWindow(f, "pair.zk2", true, "First");
+    TMDIChild* b = f.form->CreateModuleWindow();
+    b->Module->Title = "Second";
+    a->TSPartner = b;
+    b->TSPartner = a;
+    b->SetFileName(a->FileName);
+    a->Modified = b->Modified = true;
+    f.form->SaveBackups();
+    const LoadResult r = loadBackup(f.path("pair.zk2.bak"), "pair.zk2");
+    ASSERT_TRUE(r.ok) << r.error;
+    ASSERT_NE(r.second, nullptr);
+    EXPECT_EQ(r.module->Title, "First");
+    EXPECT_EQ(r.second->Title, "Second");
+    a->TSPartner = b->TSPartner = nullptr;
+}
+
+TEST(Backups, AModuleTooLargeForPT3IsBackedUpAsText)
+{
+    Frame f;
+    TMDIChild* w = savedWindow(f, "big.pt3", false, "Big");
+    fillLargeSong(*w->Module);
+    w->Modified = true;
+    BoxCounter boxes;
+    f.form->SaveBackups();
+    f.form->SaveBackups();
+    EXPECT_EQ(boxes.count, 0) << boxes.texts.join("\n").toStdString();
+    EXPECT_FALSE(QFileInfo::exists(f.path("big.pt3.bak")));
+    const LoadResult r = loadBackup(f.path("big.zk2.bak"), "big.zk2");
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.module->Positions.Length, 85);
+    EXPECT_FALSE(w->SaveAsText) << "the window still saves as PT3";
+}
+
+TEST(Backups, AFailingBackupShowsOneMessageAndKeepsTheModuleModified)
+{
+    Frame f;
+    ASSERT_TRUE(QDir().mkpath(f.path("gone")));
+    TMDIChild* w = f.form->CreateModuleWindow();
+    w->SetFileName(f.path("gone/song.zk2"));
+    ASSERT_TRUE(f.form->SavePT3(w, f.path("gone/song.zk2"), true));
+    ASSERT_TRUE(QDir(f.path("gone")).removeRecursively());
+    w->Modified = true;
+    BoxCounter boxes;
+    f.form->SaveBackups();
+    f.form->SaveBackups(); // the same failure again: no second message
+    EXPECT_EQ(boxes.count, 1);
+    ASSERT_FALSE(boxes.texts.isEmpty());
+    EXPECT_TRUE(boxes.texts[0].contains("song.zk2.bak")) << boxes.texts[0].toStdString();
+    EXPECT_TRUE(w->Modified);
+    EXPECT_EQ(w->FileName, f.path("gone/song.zk2"));
+
+    // Once the folder is back the backup goes through; a later failure is told again.
+    ASSERT_TRUE(QDir().mkpath(f.path("gone")));
+    f.form->SaveBackups();
+    EXPECT_TRUE(QFileInfo::exists(f.path("gone/song.zk2.bak")));
+    ASSERT_TRUE(QDir(f.path("gone")).removeRecursively());
+    f.form->SaveBackups();
+    EXPECT_EQ(boxes.count, 2);
+}
+
+TEST(Backups, AWriteFailingPartWayLeavesTheOldBackup)
+{
+    Frame f;
+    TMDIChild* w = savedWindow(f, "keep.zk2", true, "Old");
+    w->Modified = true;
+    f.form->SaveBackups();
+    const FileReadResult before = ReadWholeFile(f.path("keep.zk2.bak").toStdString());
+    ASSERT_TRUE(before.ok());
+    fillLargeSong(*w->Module);
+    // The file size limit stops the write part-way, as a full disk would.
+    rlimit old {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = old;
+    small.rlim_cur = 64 * 1024;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    BoxCounter boxes;
+    f.form->SaveBackups();
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldSignal);
+    EXPECT_EQ(boxes.count, 1);
+    EXPECT_TRUE(w->Modified);
+    EXPECT_EQ(ReadWholeFile(f.path("keep.zk2.bak").toStdString()).bytes, before.bytes);
+    EXPECT_EQ(QDir(f.path("")).entryList(QDir::Files).size(), 2) << "no temporary file is left";
+}
+
+TEST(Backups, TheTimerFollowsTheSettings)
+{
+    Frame f;
+    TMainForm& m = *f.form;
+    const std::tuple<bool, int, bool, int> table[] = { { true, 1, true, 60000 }, { true, 30, true, 1800000 },
+        { true, 0, true, 60000 }, { true, 99, true, 1800000 }, { false, 5, false, -1 } };
+    for (auto [on, mins, active, interval] : table) {
+        m.AutoBackups = on;
+        m.AutoBackupsMins = mins;
+        m.ChangeBackupTimer();
+        EXPECT_EQ(m.backupTimer()->isActive(), active) << mins;
+        if (active)
+            EXPECT_EQ(m.backupTimer()->interval(), interval) << mins;
+    }
+}
+
+// ---- Instance synchronisation -------------------------------------------------
+
+struct TwoInstances {
+    Frame f;
+    std::unique_ptr<TMainForm> other;
+    TwoInstances() { other = std::make_unique<TMainForm>(f.path("cfg/config.ini")); }
+    TMainForm& writer() { return *f.form; }
+    QString notice() const
+    {
+        QFile file(f.form->syncFilePath());
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+};
+
+TEST(Synchronisation, TheOtherInstanceReloadsTheWriterDoesNot)
+{
+    TwoInstances t;
+    TMainForm& a = t.writer();
+    TMainForm& b = *t.other;
+    EXPECT_EQ(a.syncFilePath(), QFileInfo(t.f.path("cfg/sync")).absoluteFilePath());
+    EXPECT_NE(a.instanceId(), b.instanceId());
+    EXPECT_TRUE(a.syncCheckTimer()->isActive());
+    EXPECT_FALSE(a.syncFinishTimer()->isActive());
+
+    a.AutoBackupsMins = 7;
+    a.HighlightSpeed = true;
+    a.SaveOptions();
+    EXPECT_EQ(t.notice(), a.instanceId() + "\n");
+    a.AutoBackupsMins = 9; // not saved: a reload would bring 7 back
+
+    a.SyncCheckTimerTimer();
+    EXPECT_EQ(a.AutoBackupsMins, 9) << "the writer does not reload";
+    EXPECT_FALSE(a.syncCheckTimer()->isActive());
+    EXPECT_TRUE(a.syncFinishTimer()->isActive());
+
+    const QRect place = b.geometry();
+    b.SyncCheckTimerTimer();
+    EXPECT_EQ(b.AutoBackupsMins, 7);
+    EXPECT_TRUE(b.HighlightSpeed);
+    EXPECT_EQ(b.geometry(), place) << "the window keeps its place";
+    EXPECT_FALSE(b.syncCheckTimer()->isActive());
+    EXPECT_TRUE(b.syncFinishTimer()->isActive());
+
+    a.SyncFinishTimerTimer();
+    EXPECT_FALSE(QFileInfo::exists(a.syncFilePath()));
+    EXPECT_TRUE(a.syncCheckTimer()->isActive());
+    EXPECT_FALSE(a.syncFinishTimer()->isActive());
+    b.SyncFinishTimerTimer(); // already gone: no error
+    EXPECT_TRUE(b.syncCheckTimer()->isActive());
+
+    // No notice: a check changes nothing.
+    b.AutoBackupsMins = 3;
+    b.SyncCheckTimerTimer();
+    EXPECT_EQ(b.AutoBackupsMins, 3);
+    EXPECT_TRUE(b.syncCheckTimer()->isActive());
+}
+
+TEST(Synchronisation, DamagedNoticesAndStartUp)
+{
+    TwoInstances t;
+    TMainForm& b = *t.other;
+    t.writer().AutoBackupsMins = 12;
+    t.writer().closing = true; // a closing instance leaves no notice
+    t.writer().SaveOptions();
+    EXPECT_FALSE(QFileInfo::exists(b.syncFilePath()));
+    for (const char* content : { "garbage\x01\xff\n", "", "\n\n", "12345" }) {
+        b.AutoBackupsMins = 2;
+        ASSERT_TRUE(WriteFileAtomically(b.syncFilePath().toStdString(), content).empty());
+        b.SyncCheckTimerTimer();
+        EXPECT_EQ(b.AutoBackupsMins, 12) << "a notice not of this instance reloads: " << content;
+        b.SyncFinishTimerTimer();
+        EXPECT_FALSE(QFileInfo::exists(b.syncFilePath()));
+    }
+    // A notice left from before is removed when an instance starts.
+    ASSERT_TRUE(WriteFileAtomically(b.syncFilePath().toStdString(), "old\n").empty());
+    TMainForm c(t.f.path("cfg/config.ini"));
+    EXPECT_FALSE(QFileInfo::exists(b.syncFilePath()));
+}
+
+} // namespace
+} // namespace zk

@@ -30,16 +30,26 @@ bool TrackerApplication::notify(QObject* receiver, QEvent* event)
     return false;
 }
 
+std::function<void(int)>& TrackerApplication::exitProgram()
+{
+    static std::function<void(int)> f = [](int code) { std::_Exit(code); };
+    return f;
+}
+
 void TrackerApplication::AppException(const QString& what)
 {
     static bool inside = false;
     if (inside)
         std::_Exit(1);
     inside = true;
+    // The work first: nothing after this point may cost the user a module.
+    const QStringList saved = TMainForm::WriteEmergencyBackups();
     QMessageBox box(QMessageBox::Critical, "Zelvik Tracker II",
         "Something wrong. I recommend to reset settings file. Do you want?",
         QMessageBox::Yes | QMessageBox::No);
     box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    if (!saved.isEmpty())
+        box.setInformativeText("Unsaved modules were saved to:\n" + saved.join("\n"));
     if (!what.isEmpty())
         box.setDetailedText(what);
     if (box.exec() == QMessageBox::Yes) {
@@ -52,7 +62,8 @@ void TrackerApplication::AppException(const QString& what)
         done.setWindowFlag(Qt::WindowStaysOnTopHint);
         done.exec();
     }
-    std::_Exit(1);
+    exitProgram()(1);
+    inside = false;
 }
 
 } // namespace zk

@@ -90,6 +90,7 @@ TMainForm::TMainForm(const QString& configPath)
     createToolBar();
     createToolCommands();
 
+    liveForms().push_back(this);
     // Start-up state, in order.
     OpenMidiInput();
     StartSynchronisation();
@@ -133,6 +134,7 @@ TMainForm::TMainForm(const QString& configPath)
 
 TMainForm::~TMainForm()
 {
+    liveForms().erase(std::remove(liveForms().begin(), liveForms().end(), this), liveForms().end());
     qApp->removeEventFilter(this);
     // Focus moves while the editor windows go; the commands are not updated then.
     disconnect(qApp, nullptr, this, nullptr);

@@ -207,6 +207,16 @@ public:
     void SyncCheckTimerTimer();
     void SyncFinishTimerTimer();
 
+    // ---- Emergency backups ----
+    // The program is about to end on an error: every modified module of every
+    // main window is written in the text format into the settings folder's
+    // "Emergency" folder. Returns the files written; never throws.
+    static QStringList WriteEmergencyBackups();
+    QString emergencyFolder() const;
+    // At start-up: offers to open the emergency backups newer than their
+    // modules; either way they are offered only once.
+    void OfferEmergencyBackups();
+
 protected:
     void closeEvent(QCloseEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
@@ -269,6 +279,9 @@ private:
     QString syncFile_, instanceId_;
     bool savingBackups_ = false;
     std::map<TMDIChild*, QString> backupErrors_; // the last failure shown per window
+    QStringList writeEmergencyBackups();
+    // The main windows alive, for the error handler's emergency backups.
+    static std::vector<TMainForm*>& liveForms();
 };
 
 // Program entry steps after QApplication exists: the main window, then the

@@ -1,6 +1,7 @@
 // Main window: timed backups of modified modules and the notice file through
 // which running instances reload each other's settings.
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMdiArea>
@@ -16,6 +17,7 @@
 #include "editor/child_window.h"
 #include "editor/editor_globals.h"
 #include "formats/file_io.h"
+#include "formats/module_loader.h"
 
 namespace zk {
 
@@ -138,6 +140,133 @@ void TMainForm::SyncFinishTimerTimer()
     QFile::remove(syncFile_);
     syncFinish_->stop();
     syncCheck_->start();
+}
+
+// ---- Emergency backups -------------------------------------------------------
+
+namespace {
+
+// One line per backup: the backup's file, a tab, the module's own file
+// (empty for a module never saved).
+constexpr const char* EmergencyIndexName = "index";
+
+struct EmergencyEntry {
+    QString backup, original;
+};
+
+std::vector<EmergencyEntry> readEmergencyIndex(const QString& folder)
+{
+    std::vector<EmergencyEntry> out;
+    const FileReadResult r = ReadWholeFile((folder + "/" + EmergencyIndexName).toStdString(), 1 << 20);
+    if (!r.ok())
+        return out;
+    for (const QString& line : QString::fromUtf8(r.bytes).split('\n', Qt::SkipEmptyParts)) {
+        const qsizetype tab = line.indexOf('\t');
+        if (tab > 0)
+            out.push_back({ line.left(tab), line.mid(tab + 1) });
+    }
+    return out;
+}
+
+} // namespace
+
+std::vector<TMainForm*>& TMainForm::liveForms()
+{
+    static std::vector<TMainForm*> forms;
+    return forms;
+}
+
+QString TMainForm::emergencyFolder() const
+{
+    return QFileInfo(configPath_).absolutePath() + "/Emergency";
+}
+
+QStringList TMainForm::WriteEmergencyBackups()
+{
+    QStringList written;
+    for (TMainForm* f : liveForms()) {
+        try {
+            written << f->writeEmergencyBackups();
+        } catch (...) {
+            // The program is ending anyway; what could be written is.
+        }
+    }
+    return written;
+}
+
+QStringList TMainForm::writeEmergencyBackups()
+{
+    QStringList written;
+    const QString folder = emergencyFolder();
+    std::vector<EmergencyEntry> index = readEmergencyIndex(folder);
+    std::set<const TMDIChild*> done;
+    for (TMDIChild* w : children()) {
+        const bool partner = w->TSPartner && w->TSPartner != w;
+        if (!w->Module || done.count(w) || !(w->Modified || (partner && w->TSPartner->Modified)))
+            continue;
+        done.insert(w);
+        if (partner)
+            done.insert(w->TSPartner);
+        if (written.isEmpty() && !QDir().mkpath(folder))
+            return written;
+        const QString base = w->FileName.isEmpty() ? QString("MyBestTrack%1").arg(w->WindowId)
+                                                   : QFileInfo(w->FileName).completeBaseName();
+        const QString name = folder + QString("/%1-%2.zk2").arg(w->WindowId).arg(base);
+        const TModule* second = partner && w->TSPartner->Module ? w->TSPartner->Module.get() : nullptr;
+        if (!SaveModuleFile(name.toStdString(), *w->Module, second, SaveFormat::Text).ok)
+            continue;
+        written << name;
+        index.erase(
+            std::remove_if(index.begin(), index.end(), [&](const auto& e) { return e.backup == name; }),
+            index.end());
+        index.push_back({ name, w->FileName });
+    }
+    if (!written.isEmpty()) {
+        QString text;
+        for (const auto& e : index)
+            text += e.backup + "\t" + e.original + "\n";
+        WriteFileAtomically((folder + "/" + EmergencyIndexName).toStdString(), text.toStdString());
+    }
+    return written;
+}
+
+void TMainForm::OfferEmergencyBackups()
+{
+    const QString folder = emergencyFolder();
+    std::vector<EmergencyEntry> offer;
+    for (const auto& e : readEmergencyIndex(folder)) {
+        const QFileInfo backup(e.backup), original(e.original);
+        if (!backup.exists())
+            continue;
+        if (e.original.isEmpty() || !original.exists() || backup.lastModified() >= original.lastModified())
+            offer.push_back(e);
+    }
+    // Offered once: the files stay in the folder for opening by hand.
+    QFile::remove(folder + "/" + EmergencyIndexName);
+    if (offer.empty())
+        return;
+    QStringList names;
+    for (const auto& e : offer)
+        names << (e.original.isEmpty() ? QFileInfo(e.backup).fileName() + " (never saved)" : e.original);
+    QMessageBox box(QMessageBox::Question, "Zelvik Tracker II",
+        "Zelvik Tracker II ended on an error and saved these unsaved modules:\n\n" + names.join("\n")
+            + "\n\nOpen the saved copies now?",
+        QMessageBox::Yes | QMessageBox::No, this);
+    box.setInformativeText(QDir::toNativeSeparators(folder));
+    if (box.exec() != QMessageBox::Yes)
+        return;
+    for (const auto& e : offer) {
+        TMDIChild* w = CreateModuleWindow(e.backup);
+        if (!w)
+            continue;
+        // The copy stands for the module: saving it writes the module's file.
+        if (!e.original.isEmpty()) {
+            w->SetFileName(e.original);
+            w->SaveAsText = QFileInfo(e.original).suffix().toLower() != "pt3";
+        }
+        w->Modified = true;
+        emit w->modifiedChanged();
+    }
 }
 
 } // namespace zk

@@ -452,6 +452,7 @@ TMainForm* createMainForm(const QStringList& files)
     auto* form = new TMainForm;
     form->show();
     form->CheckCommandLine(files);
+    form->OfferEmergencyBackups();
     return form;
 }
 

@@ -3,6 +3,8 @@
 // main windows live in this process; the timers' handlers are called in turn).
 #include <gtest/gtest.h>
 
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTimer>
@@ -11,6 +13,7 @@
 
 #include <csignal>
 
+#include "app/application.h"
 #include "editor/child_window.h"
 #include "formats/file_io.h"
 #include "formats/load_context.h"
@@ -296,6 +299,90 @@ TEST(Synchronisation, DamagedNoticesAndStartUp)
     ASSERT_TRUE(WriteFileAtomically(b.syncFilePath().toStdString(), "old\n").empty());
     TMainForm c(t.f.path("cfg/config.ini"));
     EXPECT_FALSE(QFileInfo::exists(b.syncFilePath()));
+}
+
+// ---- Emergency backups ---------------------------------------------------------
+
+TEST(EmergencyBackups, AFatalErrorWritesEveryModifiedModuleAndTheNextStartOffersThem)
+{
+    Frame f;
+    TMDIChild* named = savedWindow(f, "song.zk2", true, "Named");
+    named->Module->Title = "Named, changed";
+    named->Modified = true;
+    TMDIChild* unnamed = f.form->CreateModuleWindow();
+    unnamed->Module->Title = "Never saved";
+    unnamed->Modified = true;
+    savedWindow(f, "clean.pt3", false, "Clean");
+
+    std::vector<int> exits;
+    TrackerApplication::exitProgram() = [&exits](int code) { exits.push_back(code); };
+    QString informative;
+    QTimer answer;
+    answer.setInterval(10);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            informative = box->informativeText();
+            box->done(QMessageBox::No);
+        }
+    });
+    answer.start();
+    TrackerApplication::AppException("forced");
+    answer.stop();
+    TrackerApplication::exitProgram() = [](int code) { std::_Exit(code); };
+
+    EXPECT_EQ(exits, std::vector<int> { 1 });
+    const QString folder = f.form->emergencyFolder();
+    EXPECT_EQ(folder, QFileInfo(f.path("cfg/Emergency")).absoluteFilePath());
+    const QStringList files = QDir(folder).entryList({ "*.zk2" }, QDir::Files, QDir::Name);
+    ASSERT_EQ(files.size(), 2) << files.join(", ").toStdString();
+    for (const QString& file : files)
+        EXPECT_TRUE(informative.contains(folder + "/" + file)) << informative.toStdString();
+    QStringList titles;
+    for (const QString& file : files) {
+        const LoadResult r = loadBackup(folder + "/" + file, "x.zk2");
+        ASSERT_TRUE(r.ok) << r.error;
+        titles << QString::fromStdString(r.module->Title);
+    }
+    titles.sort();
+    EXPECT_EQ(titles, (QStringList { "Named, changed", "Never saved" }));
+
+    // The next start (over the same settings folder) offers them; the
+    // module's copy takes the module's name.
+    auto next = std::make_unique<TMainForm>(f.path("cfg/config.ini"));
+    QString text;
+    test::answerNextBox(QMessageBox::Yes, &text);
+    next->OfferEmergencyBackups();
+    EXPECT_TRUE(text.contains(f.path("song.zk2"))) << text.toStdString();
+    EXPECT_TRUE(text.contains("(never saved)")) << text.toStdString();
+    ASSERT_EQ(next->GetChildsCount(), 2);
+    TMDIChild* back = nullptr;
+    for (TMDIChild* w : next->children())
+        if (w->FileName == f.path("song.zk2"))
+            back = w;
+    ASSERT_NE(back, nullptr);
+    EXPECT_TRUE(back->Modified);
+    EXPECT_EQ(back->Module->Title, "Named, changed");
+
+    // Offered once only.
+    next->OfferEmergencyBackups();
+    EXPECT_EQ(next->GetChildsCount(), 2);
+}
+
+TEST(EmergencyBackups, ABackupOlderThanItsModuleIsNotOffered)
+{
+    Frame f;
+    TMDIChild* w = savedWindow(f, "song.zk2", true, "Song");
+    w->Modified = true;
+    ASSERT_EQ(TMainForm::WriteEmergencyBackups().size(), 1);
+    // The module was saved again afterwards.
+    QFile module(f.path("song.zk2"));
+    ASSERT_TRUE(module.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(
+        module.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime));
+    module.close();
+    f.form->OfferEmergencyBackups(); // no question: it would wait for an answer
+    EXPECT_EQ(f.form->GetChildsCount(), 1);
+    EXPECT_FALSE(QFileInfo::exists(f.form->emergencyFolder() + "/index"));
 }
 
 } // namespace

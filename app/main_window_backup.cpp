@@ -44,7 +44,7 @@ void TMainForm::SaveBackups()
     savingBackups_ = true;
     std::set<QString> written;
     for (TMDIChild* w : children()) {
-        if (!w->Modified || w->FileName.isEmpty())
+        if (!w->Modified || w->FileName.isEmpty() || w->isClosing())
             continue;
         // A Turbo Sound pair shares one file: both modified write it once.
         const QString both = TMDIChild::BackupFileName(w->FileName, w->SaveAsText);

@@ -42,7 +42,7 @@ public:
         // Without a sequencer (no /dev/snd/seq) the constructor throws; the
         // tracker then runs without MIDI and lists no devices.
         try {
-            in_ = std::make_unique<RtMidiIn>(RtMidi::UNSPECIFIED, "Zelvik Tracker II", 100);
+            in_ = std::make_unique<RtMidiIn>(RtMidi::LINUX_ALSA, "Zelvik Tracker II", 100);
             in_->setErrorCallback(&RtMidiBackend::onError, this);
         } catch (const RtMidiError& e) {
             static bool told = false;

@@ -179,6 +179,33 @@ TEST(MidiInput, EachFocusedEditorGetsTheNoteInTheDesignedOrder)
     EXPECT_EQ(f.log, want);
 }
 
+TEST(MidiInput, ALongBurstIsHandledInTurnsAndInOrder)
+{
+    MidiFrame f;
+    f.w->positionList()->setFocus();
+    f.sample.focused = true;
+    std::vector<uint8_t> bytes;
+    for (int i = 0; i < 2000; ++i)
+        bytes.insert(bytes.end(), { 0x90, static_cast<uint8_t>(24 + i % 96), 100 });
+    f.form->midiInput()->receive(bytes);
+    QApplication::processEvents();
+    EXPECT_GT(f.form->midiInput()->MessageCount(), 0u) << "the window gets its turn in between";
+    for (int turns = 0; turns < 100 && f.form->midiInput()->MessageCount() > 0; ++turns)
+        QApplication::processEvents();
+    ASSERT_EQ(f.log.size(), 2000u);
+    for (int i = 0; i < 2000; ++i)
+        ASSERT_EQ(f.log[static_cast<size_t>(i)], "sample on " + std::to_string(i % 96)) << i;
+
+    // Beyond the queue's limit the newest are dropped, the waiting ones kept.
+    TMidiInput in(std::make_unique<test::FakeMidiBackend>());
+    for (size_t i = 0; i < TMidiInput::QueueLimit + 100; ++i)
+        in.receive({ 0x90, static_cast<uint8_t>(i % 128), 1 });
+    EXPECT_EQ(in.MessageCount(), TMidiInput::QueueLimit);
+    MidiMessage m;
+    ASSERT_TRUE(in.GetMidiEvent(m));
+    EXPECT_EQ(m.data1, 0);
+}
+
 TEST(MidiInput, WithoutAWindowAMessageIsDroppedAndTheRestWait)
 {
     Frame f;

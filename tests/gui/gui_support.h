@@ -78,6 +78,7 @@ inline QApplication& app()
 inline void answerNextBox(
     QMessageBox::StandardButton button, QString* text = nullptr, QString* title = nullptr)
 {
+    app(); // a timer made before the application would never fire
     auto* timer = new QTimer;
     timer->setInterval(20);
     QObject::connect(timer, &QTimer::timeout, [timer, button, text, title] {

@@ -26,6 +26,7 @@ using test::Frame;
 struct MidiDevices {
     explicit MidiDevices(std::vector<std::string> names, std::set<int> failing = {})
     {
+        test::app(); // the answering timers need the application
         fakeMidi() = {};
         fakeMidi().names = std::move(names);
         fakeMidi().failing = std::move(failing);

@@ -126,7 +126,13 @@ void TMainForm::SyncCheckTimerTimer()
             area->update();
         }
     } resume { mdi_ };
+    const bool backups = AutoBackups;
+    const int minutes = AutoBackupsMins;
     LoadOptions(true);
+    // New backup settings take effect here too; unchanged ones leave the
+    // running interval alone, so frequent reloads never postpone a backup.
+    if (AutoBackups != backups || AutoBackupsMins != minutes)
+        ChangeBackupTimer();
     RedrawChilds();
     if (GetChildsCount() > 1)
         SetChildsPosition(GetChildsCount());

@@ -260,6 +260,7 @@ TEST(Synchronisation, TheOtherInstanceReloadsTheWriterDoesNot)
     const QRect place = b.geometry();
     b.SyncCheckTimerTimer();
     EXPECT_EQ(b.AutoBackupsMins, 7);
+    EXPECT_EQ(b.backupTimer()->interval(), 7 * 60000) << "the backup timer follows the reloaded interval";
     EXPECT_TRUE(b.HighlightSpeed);
     EXPECT_EQ(b.geometry(), place) << "the window keeps its place";
     EXPECT_FALSE(b.syncCheckTimer()->isActive());

@@ -1,0 +1,136 @@
+// Saving modules: a Turbo Sound pair is only written when its trailer can
+// describe both images, and a refused save leaves the old file as it was.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <unistd.h>
+
+#include "formats/file_io.h"
+#include "formats/module_loader.h"
+#include "formats/pt3_writer.h"
+
+namespace zk {
+namespace {
+
+namespace fs = std::filesystem;
+
+size_t compiledSize(const TModule& m)
+{
+    std::vector<uint8_t> image;
+    return CompilePT3Module(image, m) ? image.size() : 0;
+}
+
+// Patterns of distinct notes on every line, then ornament 1 (used on the
+// first line, written last in the image) stretched so that the image is
+// exactly `size` bytes; `size` must lie within 256 bytes of the limit.
+std::unique_ptr<TModule> moduleOfImageSize(size_t size)
+{
+    auto m = NewModule();
+    m->ensureSample(1).Length = 1;
+    m->ensureOrnament(1).Length = 1;
+    m->Positions.Length = 0;
+    auto setLines = [&](int p, int lines) {
+        auto& pat = m->ensurePattern(p);
+        pat.Length = lines;
+        for (int l = 0; l < lines; ++l)
+            for (int ch = 0; ch < 3; ++ch) {
+                auto& c = pat.Lines[static_cast<size_t>(l)].Channel[static_cast<size_t>(ch)];
+                c.Note = (p * 37 + l * 5 + ch * 11) % 96;
+                c.Sample = 1;
+                c.Volume = 1 + (l + ch) % 15;
+            }
+    };
+    // Whole patterns while they fit, then the last one's length by halving.
+    const size_t below = size - 250; // ornament length 1 leaves room to stretch
+    auto fits = [&] {
+        m->ensurePattern(0).Lines[0].Channel[0].Ornament = 1;
+        size_t s = compiledSize(*m);
+        return s != 0 && s <= below;
+    };
+    int p = 0;
+    for (;; ++p) {
+        m->Positions.Pattern[static_cast<size_t>(p)] = p;
+        m->Positions.Length = p + 1;
+        setLines(p, 256);
+        if (!fits())
+            break;
+    }
+    int lo = 0, hi = 256; // lo lines fit, hi do not
+    while (hi - lo > 1) {
+        int mid = (lo + hi) / 2;
+        setLines(p, mid);
+        (fits() ? lo : hi) = mid;
+    }
+    if (lo == 0)
+        m->Positions.Length = p;
+    else
+        setLines(p, lo);
+    m->ensurePattern(0).Lines[0].Channel[0].Ornament = 1;
+    const size_t base = compiledSize(*m);
+    EXPECT_GT(base, size - 256);
+    EXPECT_LE(base, size);
+    auto& o = m->ensureOrnament(1);
+    o.Length = static_cast<int32_t>(1 + size - base);
+    for (int i = 0; i < o.Length; ++i)
+        o.Steps[static_cast<size_t>(i)] = static_cast<int8_t>(i % 5);
+    EXPECT_EQ(compiledSize(*m), size);
+    return m;
+}
+
+class ModuleSave : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir = fs::temp_directory_path() / ("zk_module_save_" + std::to_string(::getpid()));
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+    fs::path dir;
+};
+
+} // namespace
+
+TEST_F(ModuleSave, PairRefusedWhenTheTrailerCannotHoldAnImageSize)
+{
+    auto full = moduleOfImageSize(PT3MaxImageSize);
+    auto almost = moduleOfImageSize(PT3MaxPairImageSize);
+    auto small = NewModule();
+    small->Positions.Length = 1;
+
+    // A full image is a valid file of its own.
+    std::vector<uint8_t> bytes;
+    EXPECT_TRUE(BuildModuleFile(*full, nullptr, SaveFormat::PT3, bytes).ok);
+    EXPECT_EQ(bytes.size(), PT3MaxImageSize);
+
+    struct Case {
+        const char* name;
+        const TModule* first;
+        const TModule* second;
+        bool ok;
+    } cases[] = {
+        { "first of 65536 bytes", full.get(), small.get(), false },
+        { "second of 65536 bytes", small.get(), full.get(), false },
+        { "first of 65535 bytes", almost.get(), small.get(), true },
+    };
+    const fs::path file = dir / "pair.pt3";
+    const std::string old = "the old pair";
+    for (const auto& c : cases) {
+        ASSERT_EQ(WriteFileAtomically(file.string(), old), "");
+        SaveResult r = SaveModuleFile(file.string(), *c.first, c.second, SaveFormat::PT3);
+        EXPECT_EQ(r.ok, c.ok) << c.name;
+        if (!c.ok) {
+            EXPECT_EQ(r.error, PT3SizeLimitMessage) << c.name;
+            EXPECT_EQ(ReadWholeFile(file.string()).bytes, old) << c.name;
+            continue;
+        }
+        // What is written reads back as the same pair.
+        LoadContext ctx;
+        LoadResult back = LoadModuleFile(file.string(), ctx);
+        ASSERT_TRUE(back.ok) << c.name << ": " << back.message();
+        ASSERT_NE(back.second, nullptr) << c.name;
+        EXPECT_EQ(compiledSize(*back.module), compiledSize(*c.first)) << c.name;
+        EXPECT_EQ(back.second->Positions.Length, c.second->Positions.Length) << c.name;
+    }
+}
+
+} // namespace zk

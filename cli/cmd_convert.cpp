@@ -121,10 +121,6 @@ int runConvert(int argc, char** argv)
 
     if (files.empty())
         throw UsageError("no files given (see --help)");
-    std::error_code ec;
-    fs::create_directories(outDir, ec);
-    if (ec)
-        throw std::runtime_error("cannot create folder " + outDir + ": " + ec.message());
     SaveFormat format = to == "zk2" ? SaveFormat::Text : SaveFormat::PT3;
     // Every output is planned before anything is written: two inputs that
     // would give the same file, or an output that is one of the inputs,
@@ -143,6 +139,10 @@ int runConvert(int argc, char** argv)
             refuseOutputOverInputs(out, files);
         }
     }
+    std::error_code ec;
+    fs::create_directories(outDir, ec);
+    if (ec)
+        throw std::runtime_error("cannot create folder " + outDir + ": " + ec.message());
     std::vector<std::pair<std::string, std::string>> failed;
     Progress progress("converting");
     for (size_t i = 0; i < files.size(); ++i) {

@@ -46,7 +46,7 @@ int main(int argc, char** argv)
             // Nothing is written before a command has all of it in memory,
             // so a file it would have replaced is still as it was.
             std::fprintf(
-                stderr, "zelvik-cli %s: out of memory; the file being written was left as it was\n", c.name);
+                stderr, "zelvik-cli %s: out of memory (a file being written is left unchanged)\n", c.name);
             return 1;
         } catch (const UsageError& e) {
             std::fprintf(stderr, "zelvik-cli %s: %s\n", c.name, e.what());

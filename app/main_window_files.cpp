@@ -210,7 +210,9 @@ bool TMainForm::SavePT3(TMDIChild* w, const QString& file, bool asText)
     const SaveResult r = SaveModuleFile(
         file.toStdString(), *w->Module, partner, asText ? SaveFormat::Text : SaveFormat::PT3);
     if (!r.ok) {
-        QMessageBox::warning(this, "Zelvik Tracker II", QString::fromStdString(r.error));
+        // The size-limit message is captioned with the file name, a file error with the program's.
+        const QString caption = r.error == PT3SizeLimitMessage ? file : QString("Zelvik Tracker II");
+        QMessageBox::warning(this, caption, QString::fromStdString(r.error));
         return false;
     }
     w->savedAs(file, asText);

@@ -207,6 +207,12 @@ struct PendingFile {
     std::string temp;
     int slot = -1;
 
+    PendingFile() = default;
+    PendingFile(const PendingFile&) = delete;
+    PendingFile& operator=(const PendingFile&) = delete;
+    // Whatever ends a save early (an exception included) removes its temporary file.
+    ~PendingFile() { drop(); }
+
     // Discards the temporary file.
     void drop()
     {
@@ -254,8 +260,8 @@ std::string prepare(PendingFile& f, std::string_view bytes)
     int fd = calls().mkstemp(temp.data());
     int err = errno;
     if (fd >= 0) {
-        f.temp = temp;
-        f.slot = registerTemp(temp);
+        f.temp = std::move(temp); // no allocation between creating and recording it
+        f.slot = registerTemp(f.temp);
     }
     ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
     if (fd < 0)

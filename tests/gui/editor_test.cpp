@@ -276,6 +276,35 @@ TEST(EditorWindow, TextLoaderErrorShowsItsBoxAndClosesTheWindow)
     EXPECT_EQ(f.form->windowTitle(), "Zelvik Tracker II");
 }
 
+TEST(EditorWindow, FilesThatCannotBeReadAsModulesSayWhy)
+{
+    // A pipe is refused before it is opened (reading it would wait for ever),
+    // and a binary file under a text name is not sent to the text box.
+    Frame f;
+    const QString pipe = f.path("pipe.pt3");
+    ASSERT_EQ(::mkfifo(pipe.toLocal8Bit().constData(), 0600), 0);
+    QFile binary(f.path("binary.zk2"));
+    ASSERT_TRUE(binary.open(QIODevice::WriteOnly));
+    binary.write(QByteArray("PT3\0\1\2\xFF", 7));
+    binary.close();
+    struct Case {
+        QString path;
+        QString says;
+    } cases[] = {
+        { pipe, "Cannot read file \"" + pipe + "\": not a regular file (a named pipe)" },
+        { f.path("binary.zk2"), "Not a text module: the file holds binary data" },
+    };
+    for (const auto& c : cases) {
+        QString text, title;
+        test::answerNextBox(QMessageBox::Ok, &text, &title);
+        EXPECT_EQ(f.form->CreateModuleWindow(c.path), nullptr);
+        QApplication::processEvents();
+        EXPECT_EQ(title, "Zelvik Tracker II");
+        EXPECT_EQ(text, c.says);
+        EXPECT_EQ(f.form->GetChildsCount(), 0);
+    }
+}
+
 TEST(PositionList, TypedDigitsFormPatternNumbers)
 {
     Frame f;

@@ -12,5 +12,7 @@ export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
     "$ZK_ROOT/build-tsan/tests/test_core" --gtest_filter='InstrumentEditing.*'
 TSAN_OPTIONS="halt_on_error=1" "$ZK_ROOT/build-tsan/tests/test_sound" --gtest_filter="${ZK_TSAN_SOUND_FILTER:-PlaybackWhileEditing.*}"
-QT_QPA_PLATFORM=offscreen TSAN_OPTIONS="halt_on_error=1 suppressions=$ZK_ROOT/tests/tsan.supp" \
+# The ornament generator runs as a child process, started from a program
+# that already has threads.
+QT_QPA_PLATFORM=offscreen TSAN_OPTIONS="halt_on_error=1 die_after_fork=0 suppressions=$ZK_ROOT/tests/tsan.supp" \
     "$ZK_ROOT/build-tsan/tests/test_gui" --gtest_brief=1

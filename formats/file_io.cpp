@@ -224,8 +224,12 @@ struct PendingFile {
     }
 };
 
-std::string prepare(PendingFile& f, std::string_view bytes)
+// Checks the target of `f` and creates its temporary file, registered for
+// removal on a signal and with the replaced file's permissions; `fd` is open
+// on it on success.
+std::string openTemp(PendingFile& f, int& fd)
 {
+    fd = -1;
     if (int err = writeTarget(f.path, f.target))
         return reason("Cannot write file", f.path, err);
     struct stat st { };
@@ -257,7 +261,7 @@ std::string prepare(PendingFile& f, std::string_view bytes)
     for (int s : kSignals)
         sigaddset(&block, s);
     ::pthread_sigmask(SIG_BLOCK, &block, &old);
-    int fd = calls().mkstemp(temp.data());
+    fd = calls().mkstemp(temp.data());
     int err = errno;
     if (fd >= 0) {
         f.temp = std::move(temp); // no allocation between creating and recording it
@@ -280,8 +284,16 @@ std::string prepare(PendingFile& f, std::string_view bytes)
         mode = 0666 & ~mask;
     }
     ::fchmod(fd, mode);
+    return {};
+}
 
-    err = 0;
+std::string prepare(PendingFile& f, std::string_view bytes)
+{
+    int fd;
+    std::string error = openTemp(f, fd);
+    if (!error.empty())
+        return error;
+    int err = 0;
     if (!writeAll(fd, bytes) || calls().fsync(fd) != 0)
         err = errno;
     if (calls().close(fd) != 0 && err == 0)
@@ -454,32 +466,19 @@ std::string AtomicFileWriter::fail(int err)
 
 std::string AtomicFileWriter::Open(const std::string& path)
 {
+    // The same checks and temporary file as every other save, found now,
+    // before the work that fills the file, not at the rename.
+    PendingFile f;
+    f.path = path;
+    std::string error = openTemp(f, fd_);
     path_ = path;
-    if (int err = writeTarget(path, target_))
-        return reason("Cannot write file", path, err);
-    struct stat st { };
-    const bool exists = ::stat(target_.c_str(), &st) == 0;
-    // Found now, before the work that fills the file, not at the rename.
-    if (exists && S_ISDIR(st.st_mode))
-        return reason("Cannot write file", path, EISDIR);
-    if (exists && ::access(target_.c_str(), W_OK) != 0)
-        return reason("Cannot write file", path, errno);
-    temp_ = target_ + ".XXXXXX";
-    fd_ = ::mkstemp(temp_.data());
-    if (fd_ < 0) {
-        const int err = errno;
-        temp_.clear();
-        return reason("Cannot create a temporary file beside", path, err);
-    }
-    mode_t mode;
-    if (exists) {
-        mode = st.st_mode & 07777;
-    } else {
-        mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
-    }
-    ::fchmod(fd_, mode);
+    if (!error.empty())
+        return error;
+    target_ = f.target;
+    temp_ = f.temp;
+    slot_ = f.slot;
+    f.temp.clear(); // now ours to remove
+    f.slot = -1;
     size_ = 0;
     return {};
 }
@@ -505,6 +504,8 @@ std::string AtomicFileWriter::WriteAt(uint64_t offset, std::string_view bytes)
                 continue;
             return fail(errno);
         }
+        if (n == 0)
+            return fail(EIO);
         bytes.remove_prefix(static_cast<size_t>(n));
         offset += static_cast<uint64_t>(n);
     }
@@ -522,21 +523,20 @@ std::string AtomicFileWriter::Commit()
     if (fd_ < 0)
         return reason("Cannot write file", path_, EBADF);
     int err = 0;
-    if (::fsync(fd_) != 0)
+    if (calls().fsync(fd_) != 0)
         err = errno;
-    if (::close(fd_) != 0 && err == 0)
+    if (calls().close(fd_) != 0 && err == 0)
         err = errno;
     fd_ = -1;
-    if (err == 0 && ::rename(temp_.c_str(), target_.c_str()) != 0)
+    if (err == 0 && calls().rename(temp_.c_str(), target_.c_str()) != 0)
         err = errno;
     if (err != 0)
         return fail(err);
+    unregisterTemp(slot_);
+    slot_ = -1;
     temp_.clear();
-    int dir = ::open(folderOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
+    if (int e = syncFolder(folderOf(target_)))
+        return reason("Cannot write file", path_, e);
     return {};
 }
 
@@ -550,6 +550,8 @@ void AtomicFileWriter::Discard()
         ::unlink(temp_.c_str());
         temp_.clear();
     }
+    unregisterTemp(slot_);
+    slot_ = -1;
 }
 
 } // namespace zk

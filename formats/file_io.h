@@ -82,7 +82,8 @@ public:
     AtomicFileWriter(const AtomicFileWriter&) = delete;
     AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
 
-    // Refuses a folder or a file the user may not write, then creates the
+    // Makes the checks of WriteFileAtomically (links followed, a folder,
+    // pipe, device or file the user may not write refused), then creates the
     // temporary file. Call once, before any other call.
     std::string Open(const std::string& path);
     // Appends at the end of what is written.
@@ -103,6 +104,7 @@ private:
 
     std::string path_, target_, temp_;
     int fd_ = -1;
+    int slot_ = -1; // the temporary file's place in the signal handler's list
     uint64_t size_ = 0;
 };
 

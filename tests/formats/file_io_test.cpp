@@ -446,3 +446,36 @@ TEST_F(FileIo, SignalDuringASaveRemovesTheTemporaryFile)
         EXPECT_EQ(entries(), 1u) << "signal " << sig << ": a temporary file remains";
     }
 }
+
+TEST_F(FileIo, StreamedWritesKeepTheSameRules)
+{
+    // The writer of long renders: links followed and kept, pipes refused at
+    // Open, a failing step leaves the old file and no temporary one.
+    fs::create_symlink("streamed.wav", path("link.wav"));
+    {
+        AtomicFileWriter w;
+        ASSERT_EQ(w.Open(path("link.wav")), "");
+        ASSERT_EQ(w.Write("RIFF"), "");
+        ASSERT_EQ(w.Commit(), "");
+    }
+    EXPECT_TRUE(fs::is_symlink(path("link.wav")));
+    EXPECT_EQ(ReadWholeFile(path("streamed.wav")).bytes, "RIFF");
+
+    ASSERT_EQ(::mkfifo(path("pipe.wav").c_str(), 0600), 0);
+    {
+        AtomicFileWriter w;
+        EXPECT_EQ(w.Open(path("pipe.wav")),
+            "Cannot write file \"" + path("pipe.wav") + "\": not a regular file (a named pipe)");
+    }
+    for (Step step : { Step::Write, Step::Fsync, Step::Rename }) {
+        AtomicFileWriter w;
+        FaultyCalls faulty(step);
+        ASSERT_EQ(w.Open(path("streamed.wav")), "");
+        std::string e = w.Write("new data");
+        if (e.empty())
+            e = w.Commit();
+        EXPECT_NE(e, "") << static_cast<int>(step);
+        EXPECT_EQ(ReadWholeFile(path("streamed.wav")).bytes, "RIFF") << static_cast<int>(step);
+        EXPECT_EQ(entries(), 3u) << static_cast<int>(step) << ": a temporary file remains";
+    }
+}

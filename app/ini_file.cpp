@@ -3,12 +3,13 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <charconv>
 #include <fstream>
 #include <sstream>
+
+#include "formats/file_io.h"
 
 namespace zk {
 
@@ -186,18 +187,15 @@ std::string IniFile::text() const
 
 bool IniFile::save(const std::string& path, std::string* error) const
 {
-    QString qpath = QString::fromStdString(path);
-    QDir().mkpath(QFileInfo(qpath).absolutePath());
-    QSaveFile file(qpath);
-    std::string data = text();
-    if (!file.open(QIODevice::WriteOnly)
-        || file.write(data.data(), static_cast<qint64>(data.size())) != static_cast<qint64>(data.size())
-        || !file.commit()) {
-        if (error)
-            *error = "Cannot write '" + path + "': " + file.errorString().toStdString();
-        return false;
-    }
-    return true;
+    // The settings go through the one save path of the program: a crash or
+    // a full disk never leaves a half-written settings file.
+    QDir().mkpath(QFileInfo(QString::fromStdString(path)).absolutePath());
+    std::string e = WriteFileAtomically(path, text());
+    if (e.empty())
+        return true;
+    if (error)
+        *error = e;
+    return false;
 }
 
 } // namespace zk

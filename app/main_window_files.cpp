@@ -12,6 +12,7 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
+#include <new>
 
 #include "app/main_window.h"
 #include "app/playback_link.h"
@@ -207,10 +208,18 @@ bool TMainForm::SavePT3(TMDIChild* w, const QString& file, bool asText)
         return false;
     const TModule* partner
         = w->TSPartner && w->TSPartner != w && w->TSPartner->Module ? w->TSPartner->Module.get() : nullptr;
-    const SaveResult r = SaveModuleFile(
-        file.toStdString(), *w->Module, partner, asText ? SaveFormat::Text : SaveFormat::PT3);
+    SaveResult r;
+    try {
+        r = SaveModuleFile(
+            file.toStdString(), *w->Module, partner, asText ? SaveFormat::Text : SaveFormat::PT3);
+    } catch (const std::bad_alloc&) {
+        // Nothing is written before the whole file is in memory: the old file stays.
+        r.error = "Not enough memory to save \"" + file.toStdString() + "\"; the file was left as it was";
+    }
     if (!r.ok) {
-        QMessageBox::warning(this, "Zelvik Tracker II", QString::fromStdString(r.error));
+        // The size-limit message is captioned with the file name, a file error with the program's.
+        const QString caption = r.error == PT3SizeLimitMessage ? file : QString("Zelvik Tracker II");
+        QMessageBox::warning(this, caption, QString::fromStdString(r.error));
         return false;
     }
     w->savedAs(file, asText);

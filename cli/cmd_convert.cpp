@@ -1,10 +1,12 @@
 // zelvik-cli convert: any readable module to .zk2 or .pt3, one file or many.
 #include <cstdio>
 #include <filesystem>
+#include <map>
 
 #include "cli/commands.h"
 #include "cli/loading.h"
 #include "cli/progress.h"
+#include "formats/file_io.h"
 
 namespace zk::cli {
 
@@ -30,6 +32,15 @@ static std::string numbered(const std::string& path, int n)
     return (p.parent_path() / name).string();
 }
 
+// The files converting `out` may write: with --split a pair goes to OUT-1
+// and OUT-2 and a single module to OUT, which only the load can tell.
+static std::vector<std::string> possibleOutputs(const std::string& out, bool split)
+{
+    if (!split)
+        return { out };
+    return { out, numbered(out, 1), numbered(out, 2) };
+}
+
 // Converts one file; returns an empty string or why it failed.
 static std::string convertOne(const std::string& in, const std::string& out, SaveFormat format, bool split,
     FlagAnswers& answers, bool quiet)
@@ -42,11 +53,18 @@ static std::string convertOne(const std::string& in, const std::string& out, Sav
     if (!quiet)
         printImportReport(in, ctx.report);
     if (r.second && split) {
-        SaveResult a = SaveModuleFile(numbered(out, 1), *r.module, nullptr, format);
-        if (!a.ok)
-            return a.error;
-        SaveResult b = SaveModuleFile(numbered(out, 2), *r.second, nullptr, format);
-        return b.ok ? std::string() : b.error;
+        // Both modules are built and written together: both files or neither.
+        std::vector<uint8_t> a, b;
+        SaveResult ra = BuildModuleFile(*r.module, nullptr, format, a);
+        if (!ra.ok)
+            return ra.error;
+        SaveResult rb = BuildModuleFile(*r.second, nullptr, format, b);
+        if (!rb.ok)
+            return rb.error;
+        auto view = [](const std::vector<uint8_t>& v) {
+            return std::string_view(reinterpret_cast<const char*>(v.data()), v.size());
+        };
+        return WriteFilesAtomically({ { numbered(out, 1), view(a) }, { numbered(out, 2), view(b) } });
     }
     SaveResult s = SaveModuleFile(out, *r.module, r.second.get(), format);
     return s.ok ? std::string() : s.error;
@@ -68,8 +86,11 @@ int runConvert(int argc, char** argv)
                         "Converts modules of any readable format to a text module (.zk2) or a\n"
                         "ProTracker 3 file (.pt3), chosen by OUT's extension. A Turbo Sound pair is\n"
                         "written as a pair. An existing OUT is replaced only by a complete new file.\n\n"
-                        "  --split               write the two modules of a pair as OUT-1 and OUT-2\n"
-                        "  --out-dir DIR         convert every FILE into DIR, keeping its name\n"
+                        "  --split               write the two modules of a pair as OUT-1 and OUT-2 (both\n"
+                        "                        files or neither)\n"
+                        "  --out-dir DIR         convert every FILE into DIR, keeping its name; inputs\n"
+                        "                        that would give the same name, or an output that is\n"
+                        "                        an input, stop the run before anything is written\n"
                         "  --to pt3|zk2          the format for --out-dir (default pt3)\n%s",
                 FlagAnswers::help());
             return 0;
@@ -88,7 +109,10 @@ int runConvert(int argc, char** argv)
     if (outDir.empty()) {
         if (files.size() != 2)
             throw UsageError("give one input and one output file, or --out-dir DIR (see --help)");
-        std::string error = convertOne(files[0], files[1], formatOfOutput(files[1]), split, answers, false);
+        SaveFormat format = formatOfOutput(files[1]);
+        for (const auto& out : possibleOutputs(files[1], split))
+            refuseOutputOverInputs(out, { files[0] });
+        std::string error = convertOne(files[0], files[1], format, split, answers, false);
         if (!error.empty()) {
             std::fprintf(stderr, "%s: %s\n", files[0].c_str(), error.c_str());
             return 1;
@@ -98,19 +122,33 @@ int runConvert(int argc, char** argv)
 
     if (files.empty())
         throw UsageError("no files given (see --help)");
+    SaveFormat format = to == "zk2" ? SaveFormat::Text : SaveFormat::PT3;
+    // Every output is planned before anything is written: two inputs that
+    // would give the same file, or an output that is one of the inputs,
+    // stop the whole run, so no conversion silently replaces another.
+    std::vector<std::string> outputs;
+    std::map<std::string, size_t> writtenBy; // file name in DIR -> input
+    for (size_t i = 0; i < files.size(); ++i) {
+        fs::path name = fs::path(files[i]).filename();
+        name.replace_extension("." + to);
+        outputs.push_back((fs::path(outDir) / name).string());
+        for (const auto& out : possibleOutputs(outputs.back(), split)) {
+            auto [at, fresh] = writtenBy.emplace(fs::path(out).filename().string(), i);
+            if (!fresh)
+                throw std::runtime_error(files[at->second] + " and " + files[i] + " would both be written to "
+                    + out + "; nothing was converted (convert them into different folders)");
+            refuseOutputOverInputs(out, files);
+        }
+    }
     std::error_code ec;
     fs::create_directories(outDir, ec);
     if (ec)
         throw std::runtime_error("cannot create folder " + outDir + ": " + ec.message());
-    SaveFormat format = to == "zk2" ? SaveFormat::Text : SaveFormat::PT3;
     std::vector<std::pair<std::string, std::string>> failed;
     Progress progress("converting");
     for (size_t i = 0; i < files.size(); ++i) {
         progress.update(static_cast<double>(i) / static_cast<double>(files.size()));
-        fs::path name = fs::path(files[i]).filename();
-        name.replace_extension("." + to);
-        std::string error
-            = convertOne(files[i], (fs::path(outDir) / name).string(), format, split, answers, true);
+        std::string error = convertOne(files[i], outputs[i], format, split, answers, true);
         if (!error.empty())
             failed.emplace_back(files[i], error);
     }

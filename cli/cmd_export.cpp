@@ -10,8 +10,9 @@
 #include "cli/commands.h"
 #include "cli/export_dumps.h"
 #include "cli/export_formats.h"
-#include "cli/export_zx.h"
 #include "cli/export_sndh.h"
+#include "cli/export_zx.h"
+#include "cli/loading.h"
 
 namespace zk::cli {
 
@@ -139,6 +140,7 @@ int runExport(int argc, char** argv)
         throw UsageError(formatName.empty()
                 ? "cannot tell the format from \"" + files[1] + "\"; give --format"
                 : "unknown format \"" + formatName + "\" (see --help)");
+    refuseOutputOverInputs(files[1], { files[0] });
     return format->run(files[0], files[1], argc, argv);
 }
 

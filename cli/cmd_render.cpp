@@ -162,6 +162,7 @@ int runRender(int argc, char** argv)
     if (out.empty())
         throw UsageError(
             stems ? "no output folder given: --stems -o DIR" : "no output file given: -o OUT.wav");
+    refuseOutputOverInputs(out, { file });
 
     LoadResult r = loadOrThrow(file, answers);
     job.first = r.module.get();

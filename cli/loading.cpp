@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "formats/file_io.h"
+
 namespace zk::cli {
 
 bool FlagAnswers::take(const std::string& option, Args& args)
@@ -81,6 +83,14 @@ LoadResult loadOrThrow(const std::string& path, FlagAnswers& answers)
         throw std::runtime_error(path + ": " + r.message());
     printImportReport(path, ctx.report);
     return r;
+}
+
+void refuseOutputOverInputs(const std::string& out, const std::vector<std::string>& inputs)
+{
+    for (const auto& in : inputs)
+        if (IsSameFile(out, in))
+            throw std::runtime_error(
+                "the output \"" + out + "\" is the input \"" + in + "\": refusing to overwrite it");
 }
 
 void printImportReport(const std::string& path, const ImportReport& report)

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "cli/args.h"
 #include "formats/load_context.h"
@@ -28,6 +29,10 @@ public:
 // Loads `path` with the flags' answers and prints its import notes; on
 // failure throws a message naming the file and the reason.
 LoadResult loadOrThrow(const std::string& path, FlagAnswers& answers);
+
+// Throws a message naming both files when `out` is one of `inputs` (the same
+// file once links are followed): a command never writes over what it reads.
+void refuseOutputOverInputs(const std::string& out, const std::vector<std::string>& inputs);
 
 // Prints the import notes of a load, one per line, behind the file name.
 void printImportReport(const std::string& path, const ImportReport& report);

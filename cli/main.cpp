@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <new>
 
 #include "cli/args.h"
 #include "cli/commands.h"
@@ -41,6 +42,12 @@ int main(int argc, char** argv)
             continue;
         try {
             return c.run(argc - 1, argv + 1);
+        } catch (const std::bad_alloc&) {
+            // Nothing is written before a command has all of it in memory,
+            // so a file it would have replaced is still as it was.
+            std::fprintf(
+                stderr, "zelvik-cli %s: out of memory (a file being written is left unchanged)\n", c.name);
+            return 1;
         } catch (const UsageError& e) {
             std::fprintf(stderr, "zelvik-cli %s: %s\n", c.name, e.what());
             return 2;

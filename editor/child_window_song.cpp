@@ -471,7 +471,9 @@ bool TMDIChild::LoadTrackerModule(const QString& file, std::unique_ptr<TModule>&
             loadFailed_ = true;
             setUndoLocked(false);
             Modified = false;
-            const bool text = r.format == FormatText;
+            // The text reader's errors carry their line; a file that could
+            // not be read, or is no module of any kind, says so plainly.
+            const bool text = r.format == FormatText && r.errorLine > 0;
             showLoadError(file, text ? "Text module loader error" : "Zelvik Tracker II",
                 text ? QString::fromStdString(r.error) + QString(" (line: %1)").arg(r.errorLine)
                      : QString::fromStdString(r.message()));

@@ -1,32 +1,50 @@
 // Whole-file reading and writing through a temporary file and a rename.
 #include "formats/file_io.h"
 
+#include <array>
+#include <atomic>
 #include <cerrno>
+#include <climits>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
+#include <set>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace zk {
 
 namespace {
 
+FileIoCalls& calls()
+{
+    static FileIoCalls c = SystemFileIoCalls();
+    return c;
+}
+
 std::string reason(const char* what, const std::string& path, int err)
 {
     return std::string(what) + " \"" + path + "\": " + std::strerror(err);
 }
 
-// The file a path names once symbolic links are followed; the path itself
-// when it does not exist yet.
-std::string resolvedTarget(const std::string& path)
+std::string reason(const char* what, const std::string& path, const char* why)
 {
-    char* real = ::realpath(path.c_str(), nullptr);
-    if (real == nullptr)
-        return path;
-    std::string r(real);
-    std::free(real);
-    return r;
+    return std::string(what) + " \"" + path + "\": " + why;
+}
+
+// What a file that is neither regular nor a folder is, for messages.
+const char* notRegular(mode_t mode)
+{
+    if (S_ISFIFO(mode))
+        return "not a regular file (a named pipe)";
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return "not a regular file (a device)";
+    if (S_ISSOCK(mode))
+        return "not a regular file (a socket)";
+    return "not a regular file";
 }
 
 std::string folderOf(const std::string& path)
@@ -37,13 +55,129 @@ std::string folderOf(const std::string& path)
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+std::string nameOf(const std::string& path)
+{
+    size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The file a write to `path` must replace: symbolic links are followed one
+// by one, so a link whose target does not exist yet names that target (the
+// system's own resolution would give up there). 0 or the system's error.
+int writeTarget(const std::string& path, std::string& target)
+{
+    std::string p = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st { };
+        if (::lstat(p.c_str(), &st) != 0) {
+            if (errno != ENOENT)
+                return errno;
+            target = p;
+            return 0;
+        }
+        if (!S_ISLNK(st.st_mode)) {
+            target = p;
+            return 0;
+        }
+        std::array<char, PATH_MAX> link {};
+        ssize_t n = ::readlink(p.c_str(), link.data(), link.size() - 1);
+        if (n < 0)
+            return errno;
+        std::string next(link.data(), static_cast<size_t>(n));
+        p = next[0] == '/' ? next : folderOf(p) + "/" + next;
+    }
+    return ELOOP;
+}
+
+// Temporary files being written, removed by the signal handler. Fixed slots
+// of plain characters, as a handler may not allocate; a slot is claimed,
+// filled, then marked ready, and the handler touches ready slots only.
+constexpr size_t kTempSlots = 8;
+enum SlotState { SlotFree, SlotClaimed, SlotReady };
+struct TempSlot {
+    std::atomic<int> state { SlotFree };
+    char path[PATH_MAX] {};
+};
+std::array<TempSlot, kTempSlots> gTemps;
+std::array<struct sigaction, 3> gPrevious {};
+constexpr std::array<int, 3> kSignals { SIGINT, SIGTERM, SIGHUP };
+
+void removeTempsAndReraise(int sig, siginfo_t* info, void* context)
+{
+    for (auto& slot : gTemps)
+        if (slot.state.load() == SlotReady)
+            ::unlink(slot.path);
+    for (size_t i = 0; i < kSignals.size(); ++i) {
+        if (kSignals[i] != sig)
+            continue;
+        const struct sigaction& prev = gPrevious[i];
+        if (prev.sa_flags & SA_SIGINFO) {
+            prev.sa_sigaction(sig, info, context);
+        } else if (prev.sa_handler != SIG_DFL && prev.sa_handler != SIG_IGN) {
+            prev.sa_handler(sig);
+        } else {
+            // End the program as the signal would have without us.
+            ::signal(sig, SIG_DFL);
+            ::raise(sig);
+        }
+    }
+}
+
+void installSignalCleanup()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        for (size_t i = 0; i < kSignals.size(); ++i) {
+            struct sigaction prev { };
+            if (::sigaction(kSignals[i], nullptr, &prev) != 0 || prev.sa_handler == SIG_IGN)
+                continue; // an ignored signal (nohup) stays ignored
+            gPrevious[i] = prev;
+            struct sigaction sa { };
+            sa.sa_sigaction = removeTempsAndReraise;
+            sa.sa_flags = SA_SIGINFO | SA_RESTART;
+            sigemptyset(&sa.sa_mask);
+            ::sigaction(kSignals[i], &sa, nullptr);
+        }
+    });
+}
+
+// Registers a temporary file for removal on a signal; -1 when all slots are
+// taken or the name is too long (the file is then simply not covered).
+int registerTemp(const std::string& path)
+{
+    if (path.size() >= PATH_MAX)
+        return -1;
+    for (size_t i = 0; i < gTemps.size(); ++i) {
+        int expected = SlotFree;
+        if (!gTemps[i].state.compare_exchange_strong(expected, SlotClaimed))
+            continue;
+        std::memcpy(gTemps[i].path, path.c_str(), path.size() + 1);
+        gTemps[i].state.store(SlotReady);
+        return static_cast<int>(i);
+    }
+    return -1;
+}
+
+void unregisterTemp(int slot)
+{
+    if (slot >= 0)
+        gTemps[static_cast<size_t>(slot)].state.store(SlotFree);
+}
+
 bool writeAll(int fd, std::string_view bytes)
 {
+    // Bounded pieces: one huge write gains nothing and hides where it failed.
+    constexpr size_t piece = size_t { 1 } << 20;
     while (!bytes.empty()) {
-        ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        ssize_t n = calls().write(fd, bytes.data(), std::min(bytes.size(), piece));
         if (n < 0) {
             if (errno == EINTR)
                 continue;
+            return false;
+        }
+        if (n == 0) {
+            // No progress and no error: the device takes nothing more.
+            errno = EIO;
             return false;
         }
         bytes.remove_prefix(static_cast<size_t>(n));
@@ -51,22 +185,191 @@ bool writeAll(int fd, std::string_view bytes)
     return true;
 }
 
+// Carries the replaced file's owner, group and access list over to the new
+// one, as far as we are allowed; the permission bits are set by the caller.
+void keepOwnership(int fd, const std::string& target, const struct stat& st)
+{
+    if (st.st_uid != ::geteuid() || st.st_gid != ::getegid()) {
+        // Only the superuser may give a file away; a group we belong to is fine.
+        if (::fchown(fd, st.st_uid, st.st_gid) != 0)
+            (void)::fchown(fd, static_cast<uid_t>(-1), st.st_gid);
+    }
+    std::array<char, 4096> acl {};
+    ssize_t n = ::getxattr(target.c_str(), "system.posix_acl_access", acl.data(), acl.size());
+    if (n > 0)
+        (void)::fsetxattr(fd, "system.posix_acl_access", acl.data(), static_cast<size_t>(n), 0);
+}
+
+// One file of a save: from its checks to its temporary file on disk.
+struct PendingFile {
+    std::string path; // as the caller named it (for messages)
+    std::string target; // the file to replace, links followed
+    std::string temp;
+    int slot = -1;
+
+    PendingFile() = default;
+    PendingFile(const PendingFile&) = delete;
+    PendingFile& operator=(const PendingFile&) = delete;
+    // Whatever ends a save early (an exception included) removes its temporary file.
+    ~PendingFile() { drop(); }
+
+    // Discards the temporary file.
+    void drop()
+    {
+        if (!temp.empty())
+            ::unlink(temp.c_str());
+        unregisterTemp(slot);
+        slot = -1;
+        temp.clear();
+    }
+};
+
+// Checks the target of `f` and creates its temporary file, registered for
+// removal on a signal and with the replaced file's permissions; `fd` is open
+// on it on success.
+std::string openTemp(PendingFile& f, int& fd)
+{
+    fd = -1;
+    if (int err = writeTarget(f.path, f.target))
+        return reason("Cannot write file", f.path, err);
+    struct stat st { };
+    const bool exists = ::stat(f.target.c_str(), &st) == 0;
+    if (exists) {
+        if (S_ISDIR(st.st_mode))
+            return reason("Cannot write file", f.path, EISDIR);
+        if (!S_ISREG(st.st_mode))
+            return reason("Cannot write file", f.path, notRegular(st.st_mode));
+        // The rename would replace a read-only file that an ordinary write may not touch.
+        if (::access(f.target.c_str(), W_OK) != 0)
+            return reason("Cannot write file", f.path, errno);
+    }
+
+    // The temporary name adds 7 characters; a long name is shortened so the
+    // temporary one still fits the folder's limit.
+    const std::string folder = folderOf(f.target);
+    std::string base = nameOf(f.target);
+    long nameMax = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+    size_t room = (nameMax > 16 ? static_cast<size_t>(nameMax) : size_t { 255 }) - 7;
+    if (base.size() > room)
+        base.resize(room);
+    std::string temp = folder + "/" + base + ".XXXXXX";
+    installSignalCleanup();
+    // Blocking the signals while the name is created and registered leaves
+    // no moment in which a file exists that the handler would miss.
+    sigset_t block, old;
+    sigemptyset(&block);
+    for (int s : kSignals)
+        sigaddset(&block, s);
+    ::pthread_sigmask(SIG_BLOCK, &block, &old);
+    fd = calls().mkstemp(temp.data());
+    int err = errno;
+    if (fd >= 0) {
+        f.temp = std::move(temp); // no allocation between creating and recording it
+        f.slot = registerTemp(f.temp);
+    }
+    ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    if (fd < 0)
+        return reason("Cannot create a temporary file beside", f.path, err);
+    ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+
+    // Keep the permissions of the file being replaced; a new file gets the
+    // usual ones (mkstemp creates it readable by the owner only).
+    mode_t mode;
+    if (exists) {
+        mode = st.st_mode & 07777;
+        keepOwnership(fd, f.target, st);
+    } else {
+        mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+    ::fchmod(fd, mode);
+    return {};
+}
+
+std::string prepare(PendingFile& f, std::string_view bytes)
+{
+    int fd;
+    std::string error = openTemp(f, fd);
+    if (!error.empty())
+        return error;
+    int err = 0;
+    if (!writeAll(fd, bytes) || calls().fsync(fd) != 0)
+        err = errno;
+    if (calls().close(fd) != 0 && err == 0)
+        err = errno;
+    if (err != 0) {
+        f.drop();
+        return reason("Cannot write file", f.path, err);
+    }
+    return {};
+}
+
+// Flushes the folder so that the renames themselves survive a crash. Systems
+// that cannot flush a folder say so with EINVAL; that is no failure.
+int syncFolder(const std::string& folder)
+{
+    int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0)
+        return 0; // a folder we may write but not read: nothing to flush it with
+    int err = calls().fsync(dir) == 0 || errno == EINVAL || errno == ENOTSUP ? 0 : errno;
+    ::close(dir);
+    return err;
+}
+
 } // namespace
+
+FileIoCalls SystemFileIoCalls()
+{
+    return { ::mkstemp, ::write, ::fsync, ::close, ::rename };
+}
+
+FileIoCalls SetFileIoCalls(const FileIoCalls& c)
+{
+    FileIoCalls old = calls();
+    calls() = c;
+    return old;
+}
+
+std::string OpenFileForReading(const std::string& path, int& fd, uint64_t& size)
+{
+    fd = -1;
+    size = 0;
+    struct stat st { };
+    if (::stat(path.c_str(), &st) != 0)
+        return reason("Cannot read file", path, errno);
+    if (S_ISDIR(st.st_mode))
+        return reason("Cannot read file", path, EISDIR);
+    if (!S_ISREG(st.st_mode))
+        return reason("Cannot read file", path, notRegular(st.st_mode));
+    // Not blocking: the path may have become a pipe since it was looked at.
+    int f = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (f < 0)
+        return reason("Cannot read file", path, errno);
+    if (::fstat(f, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(f);
+        return reason("Cannot read file", path, notRegular(st.st_mode));
+    }
+    ::fcntl(f, F_SETFL, ::fcntl(f, F_GETFL) & ~O_NONBLOCK);
+    fd = f;
+    size = static_cast<uint64_t>(st.st_size);
+    return {};
+}
 
 FileReadResult ReadWholeFile(const std::string& path, size_t limit)
 {
     FileReadResult r;
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        r.error = reason("Cannot open file", path, errno);
+    int fd;
+    uint64_t size;
+    r.error = OpenFileForReading(path, fd, size);
+    if (!r.error.empty())
         return r;
-    }
-    struct stat st { };
-    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    if (size > limit) {
         ::close(fd);
-        r.error = reason("Cannot read file", path, EISDIR);
+        r.error = reason("Cannot read file", path, EFBIG);
         return r;
     }
+    r.bytes.reserve(static_cast<size_t>(size));
     char buf[65536];
     for (;;) {
         ssize_t n = ::read(fd, buf, sizeof buf);
@@ -79,6 +382,7 @@ FileReadResult ReadWholeFile(const std::string& path, size_t limit)
         }
         if (n == 0)
             break;
+        // The file may grow while it is read.
         if (r.bytes.size() + static_cast<size_t>(n) > limit) {
             r.error = reason("Cannot read file", path, EFBIG);
             r.bytes.clear();
@@ -90,48 +394,59 @@ FileReadResult ReadWholeFile(const std::string& path, size_t limit)
     return r;
 }
 
+std::string WriteFilesAtomically(const std::vector<std::pair<std::string, std::string_view>>& files)
+{
+    std::vector<PendingFile> pending(files.size());
+    auto dropAll = [&] {
+        for (auto& p : pending)
+            p.drop();
+    };
+    for (size_t i = 0; i < files.size(); ++i) {
+        pending[i].path = files[i].first;
+        std::string error = prepare(pending[i], files[i].second);
+        if (!error.empty()) {
+            dropAll();
+            return error;
+        }
+    }
+    std::set<std::string> folders;
+    for (auto& p : pending) {
+        if (calls().rename(p.temp.c_str(), p.target.c_str()) != 0) {
+            int err = errno;
+            dropAll();
+            return reason("Cannot write file", p.path, err);
+        }
+        unregisterTemp(p.slot);
+        p.slot = -1;
+        p.temp.clear();
+        folders.insert(folderOf(p.target));
+    }
+    for (const auto& folder : folders)
+        if (int err = syncFolder(folder))
+            return reason("Cannot write file", pending.front().path, err);
+    return {};
+}
+
 std::string WriteFileAtomically(const std::string& path, std::string_view bytes)
 {
-    const std::string target = resolvedTarget(path);
-    // The rename would replace a read-only file that an ordinary write may not touch.
-    if (::access(target.c_str(), F_OK) == 0 && ::access(target.c_str(), W_OK) != 0)
-        return reason("Cannot write file", path, errno);
-    std::string temp = target + ".XXXXXX";
-    int fd = ::mkstemp(temp.data());
-    if (fd < 0)
-        return reason("Cannot create a temporary file beside", path, errno);
+    return WriteFilesAtomically({ { path, bytes } });
+}
 
-    // Keep the permissions of the file being replaced; a new file gets the
-    // usual ones (mkstemp creates it readable by the owner only).
-    struct stat st { };
-    mode_t mode;
-    if (::stat(target.c_str(), &st) == 0) {
-        mode = st.st_mode & 07777;
-    } else {
-        mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
-    }
-    ::fchmod(fd, mode);
-
-    int err = 0;
-    if (!writeAll(fd, bytes) || ::fsync(fd) != 0)
-        err = errno;
-    if (::close(fd) != 0 && err == 0)
-        err = errno;
-    if (err == 0 && ::rename(temp.c_str(), target.c_str()) != 0)
-        err = errno;
-    if (err != 0) {
-        ::unlink(temp.c_str());
-        return reason("Cannot write file", path, err);
-    }
-    // Make the rename itself durable.
-    int dir = ::open(folderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
-    return {};
+bool IsSameFile(const std::string& a, const std::string& b)
+{
+    struct stat sa {
+    }, sb {};
+    if (::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0)
+        return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    std::string ta, tb;
+    if (writeTarget(a, ta) != 0 || writeTarget(b, tb) != 0)
+        return false;
+    char* ra = ::realpath(folderOf(ta).c_str(), nullptr);
+    char* rb = ::realpath(folderOf(tb).c_str(), nullptr);
+    bool same = ra && rb && std::strcmp(ra, rb) == 0 && nameOf(ta) == nameOf(tb);
+    std::free(ra);
+    std::free(rb);
+    return same;
 }
 
 } // namespace zk
@@ -151,31 +466,19 @@ std::string AtomicFileWriter::fail(int err)
 
 std::string AtomicFileWriter::Open(const std::string& path)
 {
+    // The same checks and temporary file as every other save, found now,
+    // before the work that fills the file, not at the rename.
+    PendingFile f;
+    f.path = path;
+    std::string error = openTemp(f, fd_);
     path_ = path;
-    target_ = resolvedTarget(path);
-    struct stat st { };
-    const bool exists = ::stat(target_.c_str(), &st) == 0;
-    // Found now, before the work that fills the file, not at the rename.
-    if (exists && S_ISDIR(st.st_mode))
-        return reason("Cannot write file", path, EISDIR);
-    if (exists && ::access(target_.c_str(), W_OK) != 0)
-        return reason("Cannot write file", path, errno);
-    temp_ = target_ + ".XXXXXX";
-    fd_ = ::mkstemp(temp_.data());
-    if (fd_ < 0) {
-        const int err = errno;
-        temp_.clear();
-        return reason("Cannot create a temporary file beside", path, err);
-    }
-    mode_t mode;
-    if (exists) {
-        mode = st.st_mode & 07777;
-    } else {
-        mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
-    }
-    ::fchmod(fd_, mode);
+    if (!error.empty())
+        return error;
+    target_ = f.target;
+    temp_ = f.temp;
+    slot_ = f.slot;
+    f.temp.clear(); // now ours to remove
+    f.slot = -1;
     size_ = 0;
     return {};
 }
@@ -201,6 +504,8 @@ std::string AtomicFileWriter::WriteAt(uint64_t offset, std::string_view bytes)
                 continue;
             return fail(errno);
         }
+        if (n == 0)
+            return fail(EIO);
         bytes.remove_prefix(static_cast<size_t>(n));
         offset += static_cast<uint64_t>(n);
     }
@@ -218,21 +523,20 @@ std::string AtomicFileWriter::Commit()
     if (fd_ < 0)
         return reason("Cannot write file", path_, EBADF);
     int err = 0;
-    if (::fsync(fd_) != 0)
+    if (calls().fsync(fd_) != 0)
         err = errno;
-    if (::close(fd_) != 0 && err == 0)
+    if (calls().close(fd_) != 0 && err == 0)
         err = errno;
     fd_ = -1;
-    if (err == 0 && ::rename(temp_.c_str(), target_.c_str()) != 0)
+    if (err == 0 && calls().rename(temp_.c_str(), target_.c_str()) != 0)
         err = errno;
     if (err != 0)
         return fail(err);
+    unregisterTemp(slot_);
+    slot_ = -1;
     temp_.clear();
-    int dir = ::open(folderOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
+    if (int e = syncFolder(folderOf(target_)))
+        return reason("Cannot write file", path_, e);
     return {};
 }
 
@@ -246,6 +550,8 @@ void AtomicFileWriter::Discard()
         ::unlink(temp_.c_str());
         temp_.clear();
     }
+    unregisterTemp(slot_);
+    slot_ = -1;
 }
 
 } // namespace zk

@@ -4,6 +4,9 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <sys/types.h>
+#include <utility>
+#include <vector>
 
 namespace zk {
 
@@ -14,18 +17,54 @@ struct FileReadResult {
     bool ok() const { return error.empty(); }
 };
 
-// Reads the whole file as bytes; a file (or device) that yields more than
+// Opens `path` for reading when it names a regular file (links followed).
+// A folder, named pipe, device or socket is refused before anything is read
+// from it: a pipe would block for ever, a device might never end. Returns an
+// empty string with `fd` open and `size` set, else a sentence naming the
+// file and the reason ("Cannot read file "x": Is a directory").
+std::string OpenFileForReading(const std::string& path, int& fd, uint64_t& size);
+
+// Reads the whole regular file as bytes; a file that yields more than
 // `limit` bytes is refused rather than read into memory without end.
 FileReadResult ReadWholeFile(const std::string& path, size_t limit = size_t { 256 } << 20);
 
 // Writes `bytes` to a temporary file in the same folder, flushes it to disk
 // and renames it over `path`, so an existing file is replaced only by a
-// complete new one and is never truncated first. A symbolic link is followed
-// and its target replaced; an existing file's permissions are kept, and a
-// file the user may not write is refused as opening it would be.
+// complete new one and is never truncated first; the folder is flushed too.
+// A symbolic link (also one whose target does not exist yet) is followed and
+// its target written, the link kept; a loop of links is refused. The file
+// replaced keeps its permissions, and its owner, group and access list where
+// the system lets us set them. Replacing means a new file: other hard links
+// to the old one keep the old contents. A target the user may not write, or
+// one that is not a regular file, is refused. The temporary file is removed
+// on every failure and when SIGINT, SIGTERM or SIGHUP ends the program.
 // Returns an empty string on success, else a sentence naming the file and
 // the system's reason ("Cannot write file "x": No space left on device").
 std::string WriteFileAtomically(const std::string& path, std::string_view bytes);
+
+// The same for several files that belong together (the two modules of a
+// split pair): every new file is complete on disk before the first one is
+// renamed into place, so a failure while writing changes none of them.
+std::string WriteFilesAtomically(const std::vector<std::pair<std::string, std::string_view>>& files);
+
+// Whether both paths name one existing file: the same device and inode once
+// links are followed, or the same path once resolved.
+bool IsSameFile(const std::string& a, const std::string& b);
+
+// The system calls of the save path, replaceable by tests that make a step
+// fail (the folder's flush goes through `fsync` as well). Every member
+// behaves as the system call of its name.
+struct FileIoCalls {
+    int (*mkstemp)(char* pattern);
+    ssize_t (*write)(int fd, const void* data, size_t size);
+    int (*fsync)(int fd);
+    int (*close)(int fd);
+    int (*rename)(const char* from, const char* to);
+};
+
+// Installs `calls` for the save path and returns the ones in use before.
+FileIoCalls SetFileIoCalls(const FileIoCalls& calls);
+FileIoCalls SystemFileIoCalls();
 
 } // namespace zk
 
@@ -43,7 +82,8 @@ public:
     AtomicFileWriter(const AtomicFileWriter&) = delete;
     AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
 
-    // Refuses a folder or a file the user may not write, then creates the
+    // Makes the checks of WriteFileAtomically (links followed, a folder,
+    // pipe, device or file the user may not write refused), then creates the
     // temporary file. Call once, before any other call.
     std::string Open(const std::string& path);
     // Appends at the end of what is written.
@@ -64,6 +104,7 @@ private:
 
     std::string path_, target_, temp_;
     int fd_ = -1;
+    int slot_ = -1; // the temporary file's place in the signal handler's list
     uint64_t size_ = 0;
 };
 

@@ -144,8 +144,12 @@ private:
                 cell.Parameter = in.u8();
             }
         }
-        if (end == 0)
-            ctx_.report.note("a channel line without an end was cut");
+        if (end == 0) {
+            // Bytes that never end a line are no pattern data: reading on
+            // would only cut line after line of the same garbage.
+            ctx_.report.note("a channel line without an end was cut; the rest of its pattern is empty");
+            ch.counter = MaxPatternLength;
+        }
         if (portamento && !(end >= 0x40 && end <= 0x5F)) {
             cell.Command = CmdPortamento;
             cell.Delay = 1;

@@ -556,8 +556,8 @@ public:
         const int fileMask = ctx_.detect.parameter;
 
         // With a length given, only a loop inside it is of use.
-        const int limit
-            = count == 0 ? DetectTicks : std::min(DetectTicks, 2 * std::min(std::abs(count), DetectTicks));
+        const int search = std::clamp(ctx_.options.fxmSearchTicks, 1, DetectTicks);
+        const int limit = count == 0 ? search : std::min(search, 2 * std::min(std::abs(count), search));
         Proposal found = detectLength(img_, table, fileMask, limit, report);
         Proposal proposal;
         if (count == 0) {

@@ -285,8 +285,10 @@ private:
             }
         }
         if (end < 0) {
-            ctx_.report.note("a channel line without an end was cut");
-            end = 1;
+            // Bytes that never end a line are no pattern data: reading on
+            // would only cut line after line of the same garbage.
+            ctx_.report.note("a channel line without an end was cut; the rest of its pattern is empty");
+            end = MaxPatternLength;
         }
         ch.counter = end;
         int chosen = -1;

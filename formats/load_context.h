@@ -29,12 +29,12 @@ private:
 // or one that does not parse; the importer then uses its own proposal.
 struct FxmParameters {
     static constexpr int MaxLength = 2167500;
-    std::optional<int> length;      // ticks to convert, 1..MaxLength
-    std::optional<int> loop;        // "Loop interrupt": tick the song loops to, 0..length-1
-    std::optional<int> tempo;       // "Initial tempo": ticks per line, 1..255
+    std::optional<int> length; // ticks to convert, 1..MaxLength
+    std::optional<int> loop; // "Loop interrupt": tick the song loops to, 0..length-1
+    std::optional<int> tempo; // "Initial tempo": ticks per line, 1..255
     std::optional<int> patternSize; // lines per pattern, 1..256
-    std::optional<int> transpose;   // "Global transpose": semitones, -95..95
-    std::optional<int> noiseMask;   // "amad_andsix": 0, 1, 3, 7, 15 or 31
+    std::optional<int> transpose; // "Global transpose": semitones, -95..95
+    std::optional<int> noiseMask; // "amad_andsix": 0, 1, 3, 7, 15 or 31
 };
 
 // Questions the core cannot answer itself. The tracker shows a message box or
@@ -56,17 +56,20 @@ public:
 };
 
 struct LoadOptions {
-    ModuleDefaults defaults;          // features level and header flag of new modules
-    bool detectFeaturesLevel = true;  // setting "DetectFeaturesLevel"
-    bool detectModuleHeader = true;   // setting "DetectModuleHeader"
+    ModuleDefaults defaults; // features level and header flag of new modules
+    bool detectFeaturesLevel = true; // setting "DetectFeaturesLevel"
+    bool detectModuleHeader = true; // setting "DetectModuleHeader"
     uint32_t chipFrequency = 1750000; // text modules may carry "ChipFreq"
+    // Ticks an FXM import plays while it looks for the song's repeat
+    // (30 minutes at 50 Hz); fuzzing asks for fewer to keep its rate up.
+    int fxmSearchTicks = 90000;
 };
 
 // Values detection found beside the format code (".ay"/".fxm" containers).
 struct DetectInfo {
     std::string title, author; // at most 32 characters each
     uint16_t loadAddress = 0;
-    int count = 0;         // default length for the FXM importer
+    int count = 0; // default length for the FXM importer
     uint8_t parameter = 31; // noise mask ("amad_andsix")
 };
 

@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
+#include <unistd.h>
 
 #include "formats/file_io.h"
 #include "formats/pt3_writer.h"
@@ -37,33 +37,48 @@ std::span<const uint8_t> ModuleFileBytes::range(uint64_t offset, size_t count) c
 bool ReadModuleFileBytes(const std::string& path, bool whole, ModuleFileBytes& out, std::string& error)
 {
     out = ModuleFileBytes {};
+    if (whole) {
+        FileReadResult r = ReadWholeFile(path, ModuleFileBytes::TextLimit);
+        if (!r.ok()) {
+            error = r.error;
+            return false;
+        }
+        out = ModuleFileBytes::fromBytes(
+            std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(r.bytes.data()), r.bytes.size()));
+        return true;
+    }
+    int fd;
+    error = OpenFileForReading(path, fd, out.size);
+    if (!error.empty())
+        return false;
     auto fail = [&](int err) {
-        error = "Cannot read file \"" + path + "\": " + std::strerror(err ? err : EIO);
+        error = "Cannot read file \"" + path + "\": " + std::strerror(err);
+        ::close(fd);
         return false;
     };
-    errno = 0;
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    if (!in)
-        return fail(errno);
-    std::streamoff end = in.tellg();
-    if (end < 0)
-        return fail(errno);
-    out.size = static_cast<uint64_t>(end);
-    size_t limit = whole ? ModuleFileBytes::TextLimit : ModuleFileBytes::HeadLimit;
-    if (whole && out.size > limit) {
-        error = "Cannot read file \"" + path + "\": too large for a module";
-        return false;
-    }
-    size_t n = static_cast<size_t>(std::min<uint64_t>(out.size, limit));
-    out.head.resize(n);
-    in.seekg(0);
-    if (n && !in.read(reinterpret_cast<char*>(out.head.data()), static_cast<std::streamsize>(n)))
-        return fail(errno);
-    if (out.size >= 16) {
-        in.seekg(static_cast<std::streamoff>(out.size - 16));
-        if (!in.read(reinterpret_cast<char*>(out.tail.data()), 16))
-            return fail(errno);
-    }
+    // Reads `count` bytes at `offset` in full, or fails.
+    auto readAt = [&](uint8_t* to, size_t count, uint64_t offset) {
+        while (count > 0) {
+            ssize_t n = ::pread(fd, to, count, static_cast<off_t>(offset));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                return errno;
+            if (n == 0)
+                return EIO; // the file shrank while it was read
+            to += n;
+            count -= static_cast<size_t>(n);
+            offset += static_cast<uint64_t>(n);
+        }
+        return 0;
+    };
+    out.head.resize(static_cast<size_t>(std::min<uint64_t>(out.size, ModuleFileBytes::HeadLimit)));
+    if (int err = readAt(out.head.data(), out.head.size(), 0))
+        return fail(err);
+    if (out.size >= 16)
+        if (int err = readAt(out.tail.data(), 16, out.size - 16))
+            return fail(err);
+    ::close(fd);
     return true;
 }
 
@@ -259,6 +274,45 @@ static void loadSecondImage(
     r.secondFormat = det.secondCode;
 }
 
+// Whether bytes look like no text at all: a zero byte or mostly control
+// characters in the first kilobyte.
+static bool looksBinary(const ModuleFileBytes& file)
+{
+    auto start = file.range(0, 1024);
+    size_t control = 0;
+    for (uint8_t c : start) {
+        if (c == 0)
+            return true;
+        if (c < 32 && c != '\r' && c != '\n' && c != '\t')
+            ++control;
+    }
+    return control * 4 > start.size();
+}
+
+// The text reader's "Module not found" says little about a file that was
+// never meant as text: a binary file under a text name, or a file whose
+// binary extension the detection could not accept.
+static void explainNotText(const ModuleFileBytes& file, std::string_view fileName, LoadResult& r)
+{
+    const std::string ext = FileExtension(fileName);
+    const FormatEntry* entry = formatByExtension(ext);
+    std::string why;
+    if (!entry) {
+        if (!looksBinary(file))
+            return;
+        why = "Not a text module: the file holds binary data";
+    } else if (entry->code != FormatFXM && file.size <= 16) {
+        why = "Too short for a " + ext + " module (" + std::to_string(file.size)
+            + " bytes), and not a text module";
+    } else if (ext == ".ay") {
+        why = "Not a .ay module (no ZXAY/AMAD container), and not a text module";
+    } else {
+        why = "Not a readable " + ext + " module, and not a text module";
+    }
+    r.error = why;
+    r.errorLine = 0;
+}
+
 static LoadResult loadFile(const ModuleFileBytes& file, std::string_view fileName, LoadContext& ctx)
 {
     LoadResult r;
@@ -267,6 +321,8 @@ static LoadResult loadFile(const ModuleFileBytes& file, std::string_view fileNam
     int code = DetectModuleFormat(*image, file, fileName, det, ctx.detect);
     if (code == FormatText) {
         loadText(file, ctx, r);
+        if (!r.ok && r.error == TextModuleErrorText(TextModuleNotFound))
+            explainNotText(file, fileName, r);
     } else {
         r.format = code;
         auto m = NewModule(ctx.options.defaults);
@@ -341,6 +397,12 @@ SaveResult BuildModuleFile(const TModule& module, const TModule* partner, SaveFo
     // module does not fit leaves the file as it was.
     std::vector<uint8_t> first, second;
     if (!CompilePT3Module(first, module) || (partner && !CompilePT3Module(second, *partner))) {
+        r.error = PT3SizeLimitMessage;
+        return r;
+    }
+    // The trailer holds each size in 16 bits: an image of the full 65536
+    // bytes fits a file of its own but cannot be described in a pair.
+    if (partner && (first.size() > PT3MaxPairImageSize || second.size() > PT3MaxPairImageSize)) {
         r.error = PT3SizeLimitMessage;
         return r;
     }

@@ -11,6 +11,8 @@
 namespace zk {
 
 constexpr size_t PT3MaxImageSize = 65536;
+// The largest image a Turbo Sound trailer can describe (its sizes are 16-bit).
+constexpr size_t PT3MaxPairImageSize = 65535;
 
 // Compiles `module` into `image` (resized to the image's size, at most
 // 65536 bytes). False when the image would not fit; `image` is then undefined.
@@ -18,7 +20,8 @@ constexpr size_t PT3MaxImageSize = 65536;
 bool CompilePT3Module(std::vector<uint8_t>& image, const TModule& module);
 
 // Two images followed by the 16-byte trailer: "PT3!", size of the first,
-// "PT3!", size of the second (little-endian words), "02TS".
+// "PT3!", size of the second (little-endian words), "02TS". Each image must
+// be at most PT3MaxPairImageSize bytes.
 std::vector<uint8_t> JoinTurboSoundFile(
     const std::vector<uint8_t>& first, const std::vector<uint8_t>& second);
 

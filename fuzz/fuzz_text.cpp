@@ -5,6 +5,7 @@
 
 #include "formats/text_module.h"
 #include "fuzz/fuzz_common.h"
+#include "fuzz/text_checks.h"
 
 static std::vector<std::vector<uint8_t>> seeds()
 {
@@ -36,28 +37,6 @@ static std::vector<std::vector<uint8_t>> seeds()
         { handWritten.begin(), handWritten.end() } };
 }
 
-// Write, read, write again: the text must survive and then stay the same.
-static void checkStableText(const uint8_t* data, size_t size)
-{
-    using namespace zk;
-    TextModuleResult r = ReadTextModule(std::string_view(reinterpret_cast<const char*>(data), size));
-    if (!r.ok())
-        return;
-    for (bool decimal : { false, true }) {
-        TextWriteSettings s;
-        s.notation.DecBaseNoise = decimal;
-        s.notation.EnvelopeAsNote = !decimal;
-        const std::string once = TextModuleFileText(*r.Module, r.Second.get(), s);
-        TextModuleResult back = ReadTextModule(once);
-        if (!back.ok() || (r.Second != nullptr) != (back.Second != nullptr))
-            std::abort();
-        const std::string twice = TextModuleFileText(*back.Module, back.Second.get(), s);
-        TextModuleResult again = ReadTextModule(twice);
-        if (!again.ok() || TextModuleFileText(*again.Module, again.Second.get(), s) != twice)
-            std::abort();
-    }
-}
-
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     zk::fuzz::writeSeedFiles("text", seeds());
@@ -67,6 +46,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     zk::fuzz::runLoader(data, size, "fuzz.zk2");
-    checkStableText(data, size);
+    zk::fuzz::checkStableText(data, size);
     return 0;
 }

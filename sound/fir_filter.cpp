@@ -18,11 +18,20 @@ inline int32_t scaleDown(double x)
     return static_cast<int32_t>(x * Scale);
 }
 
+// The AVX2 builds are chosen by a resolver the loader runs before any
+// sanitizer runtime is up; under ThreadSanitizer that resolver would crash,
+// so those builds keep the one plain version.
+#if defined(__SANITIZE_THREAD__)
+#define ZK_VECTOR_CLONES
+#else
+#define ZK_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+#endif
+
 // left[t] += dl * k[t], right[t] += dr * k[t] for t < n. The hot loop of
 // the filter: built for AVX2 too, chosen at run time. Every product and sum
 // is an exact integer, so the vector width changes no bit of the result.
-__attribute__((target_clones("avx2", "default"))) void addScaled(double* __restrict left,
-    double* __restrict right, const double* __restrict k, double dl, double dr, uint32_t n)
+ZK_VECTOR_CLONES void addScaled(double* __restrict left, double* __restrict right, const double* __restrict k,
+    double dl, double dr, uint32_t n)
 {
     for (uint32_t t = 0; t < n; ++t) {
         left[t] += dl * k[t];
@@ -32,7 +41,7 @@ __attribute__((target_clones("avx2", "default"))) void addScaled(double* __restr
 
 // out[t] = (acc[t] + run) / 2^24 towards zero for t in [from, to): a stretch
 // without a settling change. Exact integers again, so any vector width.
-__attribute__((target_clones("avx2", "default"))) void scaleStretch(
+ZK_VECTOR_CLONES void scaleStretch(
     const double* __restrict acc, int32_t* __restrict out, double run, uint32_t from, uint32_t to)
 {
     for (uint32_t t = from; t < to; ++t)

@@ -114,3 +114,368 @@ TEST_F(FileIo, FailedWriteKeepsTheOldFile)
     EXPECT_EQ(ReadWholeFile(p).bytes, old);
     EXPECT_EQ(entries(), 2u);
 }
+
+// ---- Links, names and files that are not regular --------------------------
+
+TEST_F(FileIo, LinksAreFollowedForTheWriteAndKept)
+{
+    // Each link is made in the test folder; the write goes through it.
+    struct Case {
+        const char* name;
+        std::string linkTo; // as stored in the link
+        const char* written; // the file that must hold the data afterwards
+    } cases[] = {
+        { "dangling, relative", "new.zk2", "new.zk2" },
+        { "dangling, absolute", path("abs.zk2"), "abs.zk2" },
+        { "dangling, into a subfolder", "sub/deep.zk2", "sub/deep.zk2" },
+        { "a chain of two", "hop.lnk", "end.zk2" },
+    };
+    fs::create_directory(path("sub"));
+    fs::create_symlink("end.zk2", path("hop.lnk"));
+    for (const auto& c : cases) {
+        const std::string link = path("link.zk2");
+        fs::remove(link);
+        fs::create_symlink(c.linkTo, link);
+        ASSERT_EQ(WriteFileAtomically(link, c.name), "") << c.name;
+        EXPECT_TRUE(fs::is_symlink(link)) << c.name;
+        EXPECT_EQ(ReadWholeFile(path(c.written)).bytes, c.name) << c.name;
+        EXPECT_EQ(ReadWholeFile(link).bytes, c.name) << c.name;
+    }
+
+    // A loop is refused and stays a loop; nothing is created.
+    fs::create_symlink("loop2.zk2", path("loop1.zk2"));
+    fs::create_symlink("loop1.zk2", path("loop2.zk2"));
+    const size_t before = entries();
+    std::string e = WriteFileAtomically(path("loop1.zk2"), "x");
+    EXPECT_NE(e.find("loop1.zk2"), std::string::npos) << e;
+    EXPECT_NE(e.find("Too many levels of symbolic links"), std::string::npos) << e;
+    EXPECT_TRUE(fs::is_symlink(path("loop1.zk2")));
+    EXPECT_EQ(entries(), before);
+}
+
+TEST_F(FileIo, LongNamesCanBeSaved)
+{
+    // The temporary name must fit the folder's name limit too.
+    for (size_t length : { 248u, 249u, 252u, 255u }) {
+        const std::string p = path(std::string(length - 4, 'n').append(".zk2").c_str());
+        ASSERT_EQ(WriteFileAtomically(p, "first"), "") << length;
+        ASSERT_EQ(WriteFileAtomically(p, "second"), "") << length;
+        EXPECT_EQ(ReadWholeFile(p).bytes, "second") << length;
+        fs::remove(p);
+        EXPECT_EQ(entries(), 0u) << length;
+    }
+}
+
+TEST_F(FileIo, FilesThatAreNotRegularAreRefused)
+{
+    const std::string fifo = path("pipe.pt3");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    fs::create_directory(path("folder.pt3"));
+
+    // Reading a pipe that no one writes must not block: run it in a child
+    // that an alarm ends if it does.
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::alarm(5);
+        FileReadResult pipe = ReadWholeFile(fifo);
+        FileReadResult folder = ReadWholeFile(path("folder.pt3"));
+        bool ok = pipe.error == "Cannot read file \"" + fifo + "\": not a regular file (a named pipe)"
+            && folder.error == "Cannot read file \"" + path("folder.pt3") + "\": Is a directory";
+        ::_exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+
+    // Writing replaces neither; a device is refused before a temporary
+    // file is made beside it.
+    for (const std::string& target : { fifo, path("folder.pt3"), std::string("/dev/null") }) {
+        std::string e = WriteFileAtomically(target, "data");
+        EXPECT_NE(e, "") << target;
+        EXPECT_NE(e.find(target), std::string::npos) << e;
+    }
+    EXPECT_EQ(WriteFileAtomically(fifo, "x"),
+        "Cannot write file \"" + fifo + "\": not a regular file (a named pipe)");
+    EXPECT_TRUE(fs::is_fifo(fifo));
+    EXPECT_TRUE(fs::is_directory(path("folder.pt3")));
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+    EXPECT_EQ(entries(), 2u);
+}
+
+TEST_F(FileIo, SameFileSeesThroughLinksAndSpellings)
+{
+    ASSERT_EQ(WriteFileAtomically(path("a.pt3"), "a"), "");
+    ASSERT_EQ(WriteFileAtomically(path("b.pt3"), "b"), "");
+    fs::create_symlink("a.pt3", path("link.pt3"));
+    fs::create_hard_link(path("a.pt3"), path("hard.pt3"));
+    fs::create_directory(path("sub"));
+    struct Case {
+        std::string x, y;
+        bool same;
+    } cases[] = {
+        { path("a.pt3"), path("a.pt3"), true },
+        { path("a.pt3"), path("link.pt3"), true },
+        { path("a.pt3"), path("hard.pt3"), true },
+        { path("a.pt3"), path("sub/../a.pt3"), true },
+        { path("a.pt3"), path("b.pt3"), false },
+        { path("a.pt3"), path("missing.pt3"), false },
+        { path("missing.pt3"), path("sub/../missing.pt3"), true },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsSameFile(c.x, c.y), c.same) << c.x << " / " << c.y;
+}
+
+TEST_F(FileIo, ReplacingAHardLinkedFileLeavesTheOtherNameAsItWas)
+{
+    // A save writes a new file: the other name keeps the old contents
+    // (documented with WriteFileAtomically), and the owner stays.
+    const std::string p = path("song.pt3");
+    ASSERT_EQ(WriteFileAtomically(p, "old"), "");
+    fs::create_hard_link(p, path("other.pt3"));
+    ASSERT_EQ(WriteFileAtomically(p, "new"), "");
+    EXPECT_EQ(ReadWholeFile(p).bytes, "new");
+    EXPECT_EQ(ReadWholeFile(path("other.pt3")).bytes, "old");
+
+    if (::geteuid() == 0) {
+        // The superuser saving someone else's file gives it back to them.
+        ASSERT_EQ(::chown(p.c_str(), 12345, 12346), 0);
+        ASSERT_EQ(WriteFileAtomically(p, "root's save"), "");
+        struct stat st { };
+        ASSERT_EQ(::stat(p.c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, 12345u);
+        EXPECT_EQ(st.st_gid, 12346u);
+    }
+}
+
+// ---- Faults at every step of a save ---------------------------------------
+
+namespace {
+
+// Which call fails, for the fake system calls below.
+enum class Step { None, Create, Write, WriteNothing, ShortWrite, Fsync, Close, Rename, FolderSync };
+Step gFail = Step::None;
+size_t gFailAt = 0; // bytes written before the failing write
+size_t gWritten = 0;
+int gFsyncs = 0;
+int gSignal = 0; // raised by the write at gFailAt instead of failing
+
+int fakeMkstemp(char* pattern)
+{
+    if (gFail == Step::Create) {
+        errno = ENOSPC;
+        return -1;
+    }
+    return ::mkstemp(pattern);
+}
+
+ssize_t fakeWrite(int fd, const void* data, size_t size)
+{
+    if (gWritten >= gFailAt) {
+        if (gSignal)
+            ::raise(gSignal);
+        switch (gFail) {
+        case Step::Write:
+            errno = ENOSPC;
+            return -1;
+        case Step::WriteNothing:
+            return 0;
+        case Step::ShortWrite: {
+            ssize_t n = ::write(fd, data, size / 2);
+            gWritten += static_cast<size_t>(n);
+            gFail = Step::Write; // the next piece fails
+            return n;
+        }
+        default:
+            break;
+        }
+    }
+    ssize_t n = ::write(fd, data, size);
+    if (n > 0)
+        gWritten += static_cast<size_t>(n);
+    return n;
+}
+
+int fakeFsync(int fd)
+{
+    ++gFsyncs;
+    // The first flush is the file's, the second its folder's.
+    if ((gFail == Step::Fsync && gFsyncs == 1) || (gFail == Step::FolderSync && gFsyncs == 2)) {
+        errno = EIO;
+        return -1;
+    }
+    return ::fsync(fd);
+}
+
+int fakeClose(int fd)
+{
+    int r = ::close(fd);
+    if (gFail == Step::Close) {
+        errno = EDQUOT; // as a network or quota-checked file system reports late
+        return -1;
+    }
+    return r;
+}
+
+int fakeRename(const char* from, const char* to)
+{
+    if (gFail == Step::Rename) {
+        errno = EXDEV;
+        return -1;
+    }
+    return ::rename(from, to);
+}
+
+class FaultyCalls {
+public:
+    FaultyCalls(Step step, size_t at = 0, int signal = 0)
+    {
+        gFail = step;
+        gFailAt = at;
+        gWritten = 0;
+        gFsyncs = 0;
+        gSignal = signal;
+        old_ = SetFileIoCalls({ fakeMkstemp, fakeWrite, fakeFsync, fakeClose, fakeRename });
+    }
+    ~FaultyCalls() { SetFileIoCalls(old_); }
+
+private:
+    FileIoCalls old_;
+};
+
+std::string pattern(size_t size, char seed)
+{
+    std::string s(size, 0);
+    for (size_t i = 0; i < size; ++i)
+        s[i] = static_cast<char>(seed + i * 7 + (i >> 12));
+    return s;
+}
+
+} // namespace
+
+TEST_F(FileIo, EveryFailingStepKeepsTheOldFileAndRemovesTheTemporary)
+{
+    // Saves are written in pieces of 1 MiB; the data spans four of them.
+    const size_t MiB = size_t { 1 } << 20;
+    const std::string old = pattern(100000, 'o');
+    const std::string next = pattern(3 * MiB + 12345, 'n');
+    struct Case {
+        const char* name;
+        Step step;
+        size_t at;
+        const char* reason;
+    } cases[] = {
+        { "create", Step::Create, 0, "No space left on device" },
+        { "first write", Step::Write, 0, "No space left on device" },
+        { "second piece", Step::Write, MiB, "No space left on device" },
+        { "third piece", Step::Write, 2 * MiB, "No space left on device" },
+        { "last piece", Step::Write, 3 * MiB, "No space left on device" },
+        { "short write, then failure", Step::ShortWrite, MiB, "No space left on device" },
+        { "write that writes nothing", Step::WriteNothing, 2 * MiB, "Input/output error" },
+        { "flush", Step::Fsync, 0, "Input/output error" },
+        { "close", Step::Close, 0, "Disk quota exceeded" },
+        { "rename", Step::Rename, 0, "Invalid cross-device link" },
+    };
+    const std::string p = path("song.pt3");
+    for (const auto& c : cases) {
+        ASSERT_EQ(WriteFileAtomically(p, old), "");
+        std::string e;
+        {
+            FaultyCalls faulty(c.step, c.at);
+            e = WriteFileAtomically(p, next);
+        }
+        EXPECT_EQ(e,
+            "Cannot " + std::string(c.step == Step::Create ? "create a temporary file beside" : "write file")
+                + " \"" + p + "\": " + c.reason)
+            << c.name;
+        EXPECT_TRUE(ReadWholeFile(p).bytes == old) << c.name << ": the old file changed";
+        EXPECT_EQ(entries(), 1u) << c.name << ": a temporary file remains";
+    }
+
+    // A failed flush of the folder comes after the rename: the new file is
+    // in place, but the save is reported as not safely done.
+    std::string e;
+    {
+        FaultyCalls faulty(Step::FolderSync);
+        e = WriteFileAtomically(p, next);
+    }
+    EXPECT_EQ(e, "Cannot write file \"" + p + "\": Input/output error");
+    EXPECT_TRUE(ReadWholeFile(p).bytes == next);
+    EXPECT_EQ(entries(), 1u);
+}
+
+TEST_F(FileIo, FilesThatBelongTogetherAreWrittenAllOrNone)
+{
+    const std::string a = path("pair-1.pt3"), b = path("pair-2.pt3");
+    ASSERT_EQ(WriteFileAtomically(a, "old a"), "");
+    const std::string bigB = pattern(3 << 20, 'b');
+    {
+        // The second file's write fails after the first file is complete.
+        FaultyCalls faulty(Step::Write, 5 + (1 << 20));
+        EXPECT_NE(WriteFilesAtomically({ { a, "new a" }, { b, bigB } }), "");
+    }
+    EXPECT_EQ(ReadWholeFile(a).bytes, "old a");
+    EXPECT_FALSE(fs::exists(b));
+    EXPECT_EQ(entries(), 1u);
+
+    ASSERT_EQ(WriteFilesAtomically({ { a, "new a" }, { b, "new b" } }), "");
+    EXPECT_EQ(ReadWholeFile(a).bytes, "new a");
+    EXPECT_EQ(ReadWholeFile(b).bytes, "new b");
+    EXPECT_EQ(entries(), 2u);
+}
+
+TEST_F(FileIo, SignalDuringASaveRemovesTheTemporaryFile)
+{
+    const std::string p = path("song.wav");
+    const std::string old = pattern(5000, 'o');
+    for (int sig : { SIGINT, SIGTERM, SIGHUP }) {
+        ASSERT_EQ(WriteFileAtomically(p, old), "");
+        pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            // The signal arrives while the second piece is written.
+            FaultyCalls faulty(Step::None, 1 << 20, sig);
+            WriteFileAtomically(p, pattern(3 << 20, 'n'));
+            ::_exit(0); // not reached: the signal ends the program
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig)
+            << "signal " << sig << ", status " << status;
+        EXPECT_EQ(ReadWholeFile(p).bytes, old) << sig;
+        EXPECT_EQ(entries(), 1u) << "signal " << sig << ": a temporary file remains";
+    }
+}
+
+TEST_F(FileIo, StreamedWritesKeepTheSameRules)
+{
+    // The writer of long renders: links followed and kept, pipes refused at
+    // Open, a failing step leaves the old file and no temporary one.
+    fs::create_symlink("streamed.wav", path("link.wav"));
+    {
+        AtomicFileWriter w;
+        ASSERT_EQ(w.Open(path("link.wav")), "");
+        ASSERT_EQ(w.Write("RIFF"), "");
+        ASSERT_EQ(w.Commit(), "");
+    }
+    EXPECT_TRUE(fs::is_symlink(path("link.wav")));
+    EXPECT_EQ(ReadWholeFile(path("streamed.wav")).bytes, "RIFF");
+
+    ASSERT_EQ(::mkfifo(path("pipe.wav").c_str(), 0600), 0);
+    {
+        AtomicFileWriter w;
+        EXPECT_EQ(w.Open(path("pipe.wav")),
+            "Cannot write file \"" + path("pipe.wav") + "\": not a regular file (a named pipe)");
+    }
+    for (Step step : { Step::Write, Step::Fsync, Step::Rename }) {
+        AtomicFileWriter w;
+        FaultyCalls faulty(step);
+        ASSERT_EQ(w.Open(path("streamed.wav")), "");
+        std::string e = w.Write("new data");
+        if (e.empty())
+            e = w.Commit();
+        EXPECT_NE(e, "") << static_cast<int>(step);
+        EXPECT_EQ(ReadWholeFile(path("streamed.wav")).bytes, "RIFF") << static_cast<int>(step);
+        EXPECT_EQ(entries(), 3u) << static_cast<int>(step) << ": a temporary file remains";
+    }
+}

@@ -196,21 +196,33 @@ TEST(Load, PairOfTwoFormats)
 
 TEST(Load, ShortOrForeignFilesGoToTheTextReader)
 {
+    // The text reader runs on them; when it finds no module either, the
+    // message says what the file is not rather than the text reader's
+    // "Module not found (line: 1)".
+    std::vector<uint8_t> binary = { 'P', 'r', 'o', 0, 1, 2, 0xFF, 0x80, 0, 0 };
     struct Case {
         std::vector<uint8_t> bytes;
         const char* name;
+        const char* error;
     } cases[] = {
-        { std::vector<uint8_t>(16, 0x41), "short.pt3" },
-        { withTrailer(std::vector<uint8_t>(40, 1), "ZZZ!", 40, "PT3!", 0), "tag.pt3" },
-        { std::vector<uint8_t>(40, 1), "nocontainer.ay" },
-        { {}, "empty.zk2" },
+        { std::vector<uint8_t>(16, 0x41), "short.pt3",
+            "Too short for a .pt3 module (16 bytes), and not a text module" },
+        { withTrailer(std::vector<uint8_t>(40, 1), "ZZZ!", 40, "PT3!", 0), "tag.pt3",
+            "Not a readable .pt3 module, and not a text module" },
+        { std::vector<uint8_t>(40, 1), "nocontainer.ay",
+            "Not a .ay module (no ZXAY/AMAD container), and not a text module" },
+        { std::vector<uint8_t>(40, 1), "noaddress.fls", "Not a readable .fls module, and not a text module" },
+        { binary, "binary.zk2", "Not a text module: the file holds binary data" },
+        { binary, "noextension", "Not a text module: the file holds binary data" },
+        { {}, "empty.zk2", "Module not found" },
+        { { 'h', 'e', 'l', 'l', 'o', '\r', '\n' }, "words.zk2", "Module not found" },
     };
     for (const auto& c : cases) {
         LoadContext ctx;
         LoadResult r = LoadModuleBytes(c.bytes, c.name, ctx);
         EXPECT_FALSE(r.ok) << c.name;
         EXPECT_EQ(r.format, FormatText) << c.name;
-        EXPECT_EQ(r.error, "Module not found") << c.name;
+        EXPECT_EQ(r.error, c.error) << c.name;
     }
 }
 

@@ -8,6 +8,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
@@ -24,10 +25,15 @@
 #include "editor/editor_globals.h"
 #include "editor/position_list.h"
 #include "editor/tracks_view.h"
+#include "formats/file_io.h"
 #include "formats/module_loader.h"
+#include "formats/pt3_writer.h"
 #include "formats/text_notation.h"
 #include "gui_support.h"
 #include <QListWidget>
+#include <sys/stat.h>
+
+#include "tests/formats/sized_module.h"
 
 namespace zk {
 namespace {
@@ -159,6 +165,50 @@ TEST(EditorWindow, SavesAsTextAndPt3AndReopens)
     EXPECT_TRUE(text.contains("x.zk2")) << text.toStdString();
 }
 
+TEST(EditorWindow, SavesFollowLinksAndRefuseWhatTheyCannotWriteWhole)
+{
+    Frame f;
+    // A pair whose first image is the full 65536 bytes: the trailer cannot
+    // describe it, so the PT3 save is refused and the old file stays.
+    auto full = test::moduleOfImageSize(PT3MaxImageSize);
+    auto small = test::smallSong();
+    TMDIChild* first = f.form->CreateModuleWindow(saveFixture(f, "big.zk2", *full, small.get()));
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(first->TSPartner, nullptr);
+    const QString pt3 = f.path("big.pt3");
+    ASSERT_EQ(WriteFileAtomically(pt3.toStdString(), "old pair"), "");
+    first->Modified = true;
+    QString text, title;
+    test::answerNextBox(QMessageBox::Ok, &text, &title);
+    EXPECT_FALSE(f.form->SavePT3(first, pt3, false));
+    EXPECT_EQ(text.toStdString(), PT3SizeLimitMessage);
+    EXPECT_EQ(title, pt3);
+    EXPECT_EQ(ReadWholeFile(pt3.toStdString()).bytes, "old pair");
+    EXPECT_TRUE(first->Modified);
+
+    // Saving through a link whose target does not exist yet writes the
+    // target and keeps the link.
+    TMDIChild* w = f.form->CreateModuleWindow();
+    w->Module->Title = "Linked";
+    w->Modified = true;
+    const QString link = f.path("link.zk2");
+    ASSERT_TRUE(QFile::link("saved.zk2", link));
+    ASSERT_TRUE(f.form->SavePT3(w, link, true));
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_TRUE(QFileInfo(f.path("saved.zk2")).isFile());
+    EXPECT_FALSE(w->Modified);
+
+    // A named pipe is not replaced; the message names it.
+    const QString pipe = f.path("pipe.zk2");
+    ASSERT_EQ(::mkfifo(pipe.toLocal8Bit().constData(), 0600), 0);
+    w->Modified = true;
+    test::answerNextBox(QMessageBox::Ok, &text);
+    EXPECT_FALSE(f.form->SavePT3(w, pipe, true));
+    EXPECT_TRUE(text.contains("pipe.zk2") && text.contains("not a regular file")) << text.toStdString();
+    EXPECT_TRUE(QFileInfo(pipe).exists() && !QFileInfo(pipe).isFile());
+    EXPECT_TRUE(w->Modified);
+}
+
 TEST(EditorWindow, TurboSoundFileOpensTwoPairedWindows)
 {
     Frame f;
@@ -224,6 +274,35 @@ TEST(EditorWindow, TextLoaderErrorShowsItsBoxAndClosesTheWindow)
         width, QFontMetrics(QApplication::font()).horizontalAdvance(title)); // and shows its whole caption
     EXPECT_EQ(f.form->GetChildsCount(), 0);
     EXPECT_EQ(f.form->windowTitle(), "Zelvik Tracker II");
+}
+
+TEST(EditorWindow, FilesThatCannotBeReadAsModulesSayWhy)
+{
+    // A pipe is refused before it is opened (reading it would wait for ever),
+    // and a binary file under a text name is not sent to the text box.
+    Frame f;
+    const QString pipe = f.path("pipe.pt3");
+    ASSERT_EQ(::mkfifo(pipe.toLocal8Bit().constData(), 0600), 0);
+    QFile binary(f.path("binary.zk2"));
+    ASSERT_TRUE(binary.open(QIODevice::WriteOnly));
+    binary.write(QByteArray("PT3\0\1\2\xFF", 7));
+    binary.close();
+    struct Case {
+        QString path;
+        QString says;
+    } cases[] = {
+        { pipe, "Cannot read file \"" + pipe + "\": not a regular file (a named pipe)" },
+        { f.path("binary.zk2"), "Not a text module: the file holds binary data" },
+    };
+    for (const auto& c : cases) {
+        QString text, title;
+        test::answerNextBox(QMessageBox::Ok, &text, &title);
+        EXPECT_EQ(f.form->CreateModuleWindow(c.path), nullptr);
+        QApplication::processEvents();
+        EXPECT_EQ(title, "Zelvik Tracker II");
+        EXPECT_EQ(text, c.says);
+        EXPECT_EQ(f.form->GetChildsCount(), 0);
+    }
 }
 
 TEST(PositionList, TypedDigitsFormPatternNumbers)

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <fstream>
@@ -177,6 +178,21 @@ TEST(Settings, SaveFailureNamesTheFile)
     EXPECT_FALSE(ini.save(path.toStdString(), &error));
     EXPECT_NE(error.find(path.toStdString()), std::string::npos);
     EXPECT_EQ(slurp(blocker), "x");
+}
+
+TEST(Settings, SavedThroughALinkKeepsTheLink)
+{
+    // A settings file kept elsewhere and linked into place stays linked.
+    QTemporaryDir dir;
+    const QString real = dir.filePath("elsewhere.ini"), link = dir.filePath("config.ini");
+    spit(real, "[ZK]\nGlobalVolume=1\n");
+    ASSERT_TRUE(QFile::link(real, link));
+    IniFile ini;
+    ini.writeInt("ZK", "GlobalVolume", 9);
+    ASSERT_TRUE(ini.save(link.toStdString(), nullptr));
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_NE(slurp(real).find("GlobalVolume=9"), std::string::npos) << slurp(real);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::System).size(), 2);
 }
 
 TEST(MainWindowSettings, AppliedAtStartAndWrittenOnClose)

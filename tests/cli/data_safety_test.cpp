@@ -1,0 +1,257 @@
+// zelvik-cli never destroys what it reads or what it would replace: a
+// refusal names the file and the reason, exits non-zero, writes nothing and
+// removes nothing.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "formats/module_loader.h"
+#include "formats/text_module.h"
+#include "run_cli.h"
+#include "tests/formats/sized_module.h"
+
+namespace fs = std::filesystem;
+using namespace zk;
+
+namespace {
+
+using test::CliRun;
+
+std::string slurp(const fs::path& p)
+{
+    std::ifstream f(p, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+void spit(const fs::path& p, const std::string& bytes)
+{
+    fs::create_directories(p.parent_path());
+    std::ofstream f(p, std::ios::binary);
+    f << bytes;
+}
+
+std::string songText(int note)
+{
+    auto m = NewModule();
+    m->ensureSample(1).Ticks[0].Amplitude = 15;
+    auto& c = m->ensurePattern(0).Lines[0].Channel[0];
+    c.Note = note;
+    c.Sample = 1;
+    m->Positions.Length = 1;
+    return TextModuleFileText(*m, nullptr, {});
+}
+
+// Every file below the folder with a digest of its contents (links as "-> target").
+std::map<std::string, std::string> snapshot(const fs::path& dir)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& e : fs::recursive_directory_iterator(dir)) {
+        const std::string name = fs::relative(e.path(), dir).string();
+        if (e.is_symlink())
+            files[name] = "-> " + fs::read_symlink(e.path()).string();
+        else if (e.is_regular_file()) {
+            const std::string bytes = slurp(e.path());
+            files[name] = std::to_string(bytes.size()) + " bytes, hash "
+                + std::to_string(std::hash<std::string> {}(bytes));
+        } else
+            files[name] = "(other)";
+    }
+    return files;
+}
+
+class CliSafety : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir = fs::temp_directory_path()
+            / ("zk_cli_safety_" + std::to_string(::getpid()) + "_"
+                + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+    // Runs zelvik-cli in the test folder, so file names stay short.
+    CliRun cli(const std::string& args, const std::string& before = "")
+    {
+        return test::runCli(args, "cd " + dir.string() + " && " + before);
+    }
+    fs::path dir;
+};
+
+} // namespace
+
+TEST_F(CliSafety, PairWhoseImageTheTrailerCannotDescribeIsNotWritten)
+{
+    auto full = test::moduleOfImageSize(PT3MaxImageSize);
+    auto small = NewModule();
+    small->Positions.Length = 1;
+    spit(dir / "pair.zk2", TextModuleFileText(*full, small.get(), {}));
+    spit(dir / "out.pt3", "keep me");
+    CliRun r = cli("convert pair.zk2 out.pt3");
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_NE(r.out.find(PT3SizeLimitMessage), std::string::npos) << r.out;
+    EXPECT_EQ(slurp(dir / "out.pt3"), "keep me");
+    EXPECT_EQ(snapshot(dir).size(), 2u);
+}
+
+TEST_F(CliSafety, BatchOutputsThatCollideAreRefusedBeforeAnyWrite)
+{
+    spit(dir / "A/song.stc", "an stc");
+    spit(dir / "B/song.pt3", "a pt3");
+    spit(dir / "B/song.pt2", "a pt2");
+    spit(dir / "A/one.zk2", songText(30));
+    spit(dir / "A/one-1.zk2", songText(31));
+    struct Case {
+        std::string args;
+        std::string says;
+    } cases[] = {
+        { "convert --out-dir D A/song.stc B/song.pt3 B/song.pt2",
+            "A/song.stc and B/song.pt3 would both be written to D/song.pt3" },
+        // Converting into an input's folder would replace that input.
+        { "convert --out-dir B B/song.pt2 B/song.pt3",
+            "the output \"B/song.pt3\" is the input \"B/song.pt3\"" },
+        { "convert --out-dir B A/song.stc B/song.pt3",
+            "the output \"B/song.pt3\" is the input \"B/song.pt3\"" },
+        { "convert --split --out-dir D A/one.zk2 A/one-1.zk2",
+            "A/one.zk2 and A/one-1.zk2 would both be written" },
+        { "convert --out-dir D --to zk2 A/one.zk2 A/one.zk2",
+            "A/one.zk2 and A/one.zk2 would both be written" },
+    };
+    const auto before = snapshot(dir);
+    for (const auto& c : cases) {
+        CliRun r = cli(c.args);
+        EXPECT_EQ(r.status, 1) << c.args << "\n" << r.out;
+        EXPECT_NE(r.out.find(c.says), std::string::npos) << c.args << "\n" << r.out;
+        EXPECT_EQ(snapshot(dir), before) << c.args;
+    }
+
+    // Inputs whose outputs differ still convert.
+    CliRun ok = cli("convert --out-dir D A/one.zk2 A/one-1.zk2");
+    EXPECT_EQ(ok.status, 0) << ok.out;
+    EXPECT_NE(ok.out.find("2 of 2 converted"), std::string::npos) << ok.out;
+    EXPECT_TRUE(fs::exists(dir / "D/one.pt3") && fs::exists(dir / "D/one-1.pt3"));
+}
+
+TEST_F(CliSafety, OutputThatIsAnInputIsRefused)
+{
+    spit(dir / "song.zk2", songText(30));
+    ASSERT_EQ(cli("convert song.zk2 song.pt3").status, 0);
+    fs::create_symlink("song.pt3", dir / "link.wav");
+    fs::create_symlink("song.pt3", dir / "link.pt3");
+    fs::create_hard_link(dir / "song.zk2", dir / "hard.zk2");
+    fs::create_directory(dir / "sub");
+    fs::create_symlink("song.pt3", dir / "copy-1.pt3");
+    struct Case {
+        std::string args;
+        std::string out, in;
+    } cases[] = {
+        { "render song.pt3 -o song.pt3", "song.pt3", "song.pt3" },
+        { "render song.pt3 -o ./sub/../song.pt3", "./sub/../song.pt3", "song.pt3" },
+        { "render song.pt3 -o link.wav", "link.wav", "song.pt3" },
+        { "convert song.pt3 link.pt3", "link.pt3", "song.pt3" },
+        { "convert song.zk2 hard.zk2", "hard.zk2", "song.zk2" },
+        { "convert --split song.pt3 copy.pt3", "copy-1.pt3", "song.pt3" },
+    };
+    const auto before = snapshot(dir);
+    for (const auto& c : cases) {
+        CliRun r = cli(c.args);
+        EXPECT_EQ(r.status, 1) << c.args << "\n" << r.out;
+        EXPECT_NE(r.out.find("the output \"" + c.out + "\" is the input \"" + c.in + "\""), std::string::npos)
+            << c.args << "\n"
+            << r.out;
+        EXPECT_EQ(snapshot(dir), before) << c.args;
+    }
+}
+
+TEST_F(CliSafety, InputsThatAreNotRegularFilesAreRefusedWithoutWaiting)
+{
+    ASSERT_EQ(::mkfifo((dir / "pipe.pt3").c_str(), 0600), 0);
+    fs::create_directory(dir / "folder.pt3");
+    struct Case {
+        std::string args;
+        std::string says;
+    } cases[] = {
+        { "info pipe.pt3", "pipe.pt3: Cannot read file \"pipe.pt3\": not a regular file (a named pipe)" },
+        { "info folder.pt3", "folder.pt3: Cannot read file \"folder.pt3\": Is a directory" },
+        { "convert pipe.pt3 out.zk2", "not a regular file (a named pipe)" },
+        { "render folder.pt3 -o out.wav", "Is a directory" },
+        { "regs pipe.pt3", "not a regular file (a named pipe)" },
+    };
+    for (const auto& c : cases) {
+        // A reader that opened the pipe would wait for a writer for ever.
+        CliRun r = cli(c.args, "timeout 20 ");
+        EXPECT_EQ(r.status, 1) << c.args << "\n" << r.out;
+        EXPECT_NE(r.out.find(c.says), std::string::npos) << c.args << "\n" << r.out;
+    }
+    EXPECT_EQ(snapshot(dir).size(), 2u);
+}
+
+TEST_F(CliSafety, SavingThroughALinkWritesItsTargetAndKeepsTheLink)
+{
+    spit(dir / "song.zk2", songText(30));
+    fs::create_symlink("saved/song.pt3", dir / "dangling.pt3");
+    fs::create_directory(dir / "saved");
+    fs::create_symlink("loop-b.pt3", dir / "loop-a.pt3");
+    fs::create_symlink("loop-a.pt3", dir / "loop-b.pt3");
+
+    CliRun r = cli("convert song.zk2 dangling.pt3");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_TRUE(fs::is_symlink(dir / "dangling.pt3"));
+    EXPECT_TRUE(fs::is_regular_file(dir / "saved/song.pt3"));
+
+    CliRun loop = cli("convert song.zk2 loop-a.pt3");
+    EXPECT_EQ(loop.status, 1) << loop.out;
+    EXPECT_NE(loop.out.find("Cannot write file \"loop-a.pt3\": Too many levels of symbolic links"),
+        std::string::npos)
+        << loop.out;
+    EXPECT_TRUE(fs::is_symlink(dir / "loop-a.pt3"));
+}
+
+TEST_F(CliSafety, SplitPairWritesBothFilesOrNeither)
+{
+    auto a = NewModule();
+    a->Positions.Length = 1;
+    auto b = NewModule();
+    b->Positions.Length = 1;
+    b->Title = "second";
+    spit(dir / "pair.zk2", TextModuleFileText(*a, b.get(), {}));
+    fs::create_directory(dir / "out-2.pt3"); // the second file cannot be written
+    CliRun r = cli("convert --split pair.zk2 out.pt3");
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_NE(r.out.find("out-2.pt3"), std::string::npos) << r.out;
+    EXPECT_FALSE(fs::exists(dir / "out-1.pt3"));
+    EXPECT_EQ(snapshot(dir).size(), 2u);
+
+    fs::remove(dir / "out-2.pt3");
+    ASSERT_EQ(cli("convert --split pair.zk2 out.pt3").status, 0);
+    EXPECT_TRUE(fs::exists(dir / "out-1.pt3") && fs::exists(dir / "out-2.pt3"));
+}
+
+TEST_F(CliSafety, OutOfMemoryIsReportedAndKeepsTheOldFile)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers reserve more address space than the limit allows";
+#endif
+    // A text module of 63 MiB (within the reader's limit) cannot be read into
+    // 60 MB of address space. The file is sparse, so it costs no disk.
+    {
+        std::ofstream f(dir / "huge.zk2", std::ios::binary);
+    }
+    fs::resize_file(dir / "huge.zk2", 63u << 20);
+    spit(dir / "out.pt3", "keep me");
+    for (const std::string cmd : { "convert huge.zk2 out.pt3", "info huge.zk2" }) {
+        CliRun r = cli(cmd, "ulimit -v 60000; ");
+        EXPECT_EQ(r.status, 1) << cmd << "\n" << r.out;
+        EXPECT_NE(r.out.find(": out of memory"), std::string::npos) << cmd << "\n" << r.out;
+        EXPECT_EQ(r.out.find("bad_alloc"), std::string::npos) << cmd << "\n" << r.out;
+    }
+    EXPECT_EQ(slurp(dir / "out.pt3"), "keep me");
+    EXPECT_EQ(snapshot(dir).size(), 2u);
+}

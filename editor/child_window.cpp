@@ -35,6 +35,7 @@
 #include "editor/sample_editor.h"
 #include "editor/samples_page.h"
 #include "editor/speed_spin.h"
+#include "editor/test_line.h"
 #include "editor/tracks_view.h"
 #include "editor/undo_replay.h"
 
@@ -125,6 +126,7 @@ TMDIChild::TMDIChild(EditorHost* host, int windowId, QWidget* parent)
     }
     input_ = new PatternInput(this, tracks_, edit_);
     setMidiSink(MidiSinkSlot::Pattern, input_);
+    connectMidiSinks();
     undoReplay_ = std::make_unique<UndoReplay>(this, edit_);
 
     // Creation order of the window's state.
@@ -533,6 +535,32 @@ void TMDIChild::buildOptionsTab(QWidget* tab)
     connect(ZkmFeaturesGrp, &QButtonGroup::idClicked, this, [this](int id) { edit_.SetFeaturesLevel(id); });
     connect(SaveHead, &QButtonGroup::idClicked, this, [this](int id) { edit_.SetSaveHeader(id == 0); });
     connect(UpDown4, &QSpinBox::valueChanged, this, [this](int t) { ChangeNoteTable(t); });
+}
+
+void TMDIChild::connectMidiSinks()
+{
+    // Each page's editor and test line take notes while they have the focus;
+    // on the ornaments page both go through the chord rule.
+    auto add
+        = [this](MidiSinkSlot slot, QWidget* w, std::function<void(int)> on, std::function<void(int)> off) {
+              pageSinks_.push_back(std::make_unique<MidiSinkFunctions>(
+                  [w] { return w->hasFocus(); }, std::move(on), std::move(off)));
+              setMidiSink(slot, pageSinks_.back().get());
+          };
+    add(
+        MidiSinkSlot::Sample, samples_->list(), [this](int n) { samples_->SamplesMidiNoteOn(n); },
+        [this](int n) { samples_->SamplesMidiNoteOff(n); });
+    add(
+        MidiSinkSlot::SampleTestLine, samples_->testLine(),
+        [this](int n) { samples_->testLine()->midiNoteOn(n); },
+        [this](int n) { samples_->testLine()->midiNoteOff(n); });
+    add(
+        MidiSinkSlot::Ornament, ornaments_->grid(), [this](int n) { ornaments_->OrnamentsMidiNoteOn(n); },
+        [this](int n) { ornaments_->OrnamentsMidiNoteOff(n); });
+    add(
+        MidiSinkSlot::OrnamentTestLine, ornaments_->testLine(),
+        [this](int n) { ornaments_->OrnamentsMidiNoteOn(n); },
+        [this](int n) { ornaments_->OrnamentsMidiNoteOff(n); });
 }
 
 void TMDIChild::moduleModified()

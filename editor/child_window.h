@@ -9,6 +9,7 @@
 
 #include <array>
 #include <memory>
+#include <vector>
 
 #include "core/module.h"
 #include "core/module_edit.h"
@@ -206,6 +207,8 @@ private:
     // The view recorded with each undo entry.
     UndoContext undoContext() const;
 
+    // The sample and ornament pages' editors and test lines as MIDI sinks.
+    void connectMidiSinks();
     void buildPatternsTab(QWidget* tab);
     QWidget* buildPatternBox(QWidget* tab);
     QWidget* buildSpeedBox(QWidget* tab);
@@ -229,6 +232,7 @@ private:
     EditorHost* host_;
     bool closed_ = false;
     std::array<MidiNoteSink*, static_cast<size_t>(MidiSinkSlot::Count)> midiSinks_ {};
+    std::vector<std::unique_ptr<MidiNoteSink>> pageSinks_;
     bool answered_ = false; // the close question was asked and answered
     bool loadFailed_ = false;
     bool saveFailed_ = false; // the last save reached the file and failed

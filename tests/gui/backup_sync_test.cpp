@@ -217,8 +217,9 @@ TEST(Backups, TheTimerFollowsTheSettings)
         m.AutoBackupsMins = mins;
         m.ChangeBackupTimer();
         EXPECT_EQ(m.backupTimer()->isActive(), active) << mins;
-        if (active)
+        if (active) {
             EXPECT_EQ(m.backupTimer()->interval(), interval) << mins;
+        }
     }
 }
 

@@ -336,7 +336,8 @@ TEST(SamplesPage, CopyToAndUnloop)
     EXPECT_EQ(f.w->Module->sample(5), nullptr);
     // A right click on "Copy to:" takes the test line's sample.
     f.samples->UpDown6->setValue(7);
-    QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(2, 2));
+    QContextMenuEvent menu(
+        QContextMenuEvent::Mouse, QPoint(2, 2), f.samples->UpDown14->mapToGlobal(QPoint(2, 2)));
     QApplication::sendEvent(f.samples->UpDown14, &menu);
     EXPECT_EQ(f.samples->UpDown14->value(), 7);
 }

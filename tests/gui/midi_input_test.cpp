@@ -4,6 +4,8 @@
 // system backend where a sequencer exists.
 #include <gtest/gtest.h>
 
+#include <QTabWidget>
+
 #include <QFileInfo>
 #include <QSignalSpy>
 
@@ -12,7 +14,10 @@
 #include "app/midi_input.h"
 #include "editor/child_window.h"
 #include "editor/midi_note_sink.h"
+#include "editor/ornaments_page.h"
 #include "editor/position_list.h"
+#include "editor/samples_page.h"
+#include "editor/test_line.h"
 #include "editor/tracks_view.h"
 #include "gui_support.h"
 
@@ -178,6 +183,34 @@ TEST(MidiInput, EachFocusedEditorGetsTheNoteInTheDesignedOrder)
         = { "sample on 0", "ornament test on 0", "sample off 95", "ornament test off 95", "sample off 6",
               "ornament test off 6", "sample on 95", "ornament test on 95" };
     EXPECT_EQ(f.log, want);
+}
+
+TEST(MidiInput, TheRealPagesTakeNotesAndAChordBecomesTheOrnament)
+{
+    Frame f;
+    TMDIChild* w = f.form->CreateModuleWindow();
+    auto send = [&](std::vector<uint8_t> bytes) {
+        f.form->midiInput()->receive(bytes);
+        QApplication::processEvents();
+    };
+    w->PageControl1->setCurrentIndex(2); // the ornaments page: its test line has the focus
+    QApplication::processEvents();
+    ASSERT_TRUE(w->ornamentsPage()->testLine()->hasFocus());
+    send({ 0x90, 60, 100, 0x90, 64, 100, 0x90, 67, 100 }); // C E G held together
+    send({ 0x80, 60, 0, 0x80, 64, 0, 0x80, 67, 0 });
+    const TOrnament* o = w->Module->ornament(w->OrnamentNumber);
+    ASSERT_NE(o, nullptr);
+    EXPECT_EQ(o->Length, 3);
+    EXPECT_EQ(o->Steps[0], 0);
+    EXPECT_EQ(o->Steps[1], 4);
+    EXPECT_EQ(o->Steps[2], 7);
+
+    w->PageControl1->setCurrentIndex(1); // the samples page's test line plays the note
+    QApplication::processEvents();
+    ASSERT_TRUE(w->samplesPage()->testLine()->hasFocus());
+    send({ 0x90, 62, 100 });
+    EXPECT_EQ(w->Module->pattern(TestPattern)->Lines[1].Channel[0].Note, 38);
+    send({ 0x80, 62, 0 });
 }
 
 TEST(MidiInput, ALongBurstIsHandledInTurnsAndInOrder)

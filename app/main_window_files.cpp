@@ -14,9 +14,11 @@
 #include <QToolBar>
 
 #include "app/main_window.h"
+
 #include "app/playback_link.h"
 #include "dialogs/import_notes.h"
 #include "dialogs/select_ts.h"
+#include "dialogs/toggle_samples.h"
 #include "editor/child_window.h"
 #include "editor/editor_globals.h"
 #include "editor/position_list.h"
@@ -334,6 +336,8 @@ void TMainForm::childActivated(TMDIChild* w)
     if (w->isClosing())
         return;
     setMainCaption(w->caption() + " - Zelvik Tracker II");
+    if (toggleSamples_)
+        toggleSamples_->showModule(w->Module.get());
     w->SetToolsPattern();
     w->focusTracks();
 }
@@ -449,6 +453,7 @@ void TMainForm::AutoSizeForChilds()
 TMainForm* createMainForm(const QStringList& files)
 {
     auto* form = new TMainForm;
+    form->createDialogs();
     form->show();
     form->CheckCommandLine(files);
     return form;

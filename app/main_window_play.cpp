@@ -202,6 +202,7 @@ void TMainForm::StopAndRestart()
 
 void TMainForm::DisableControls()
 {
+    emit playingChanged(true);
     if (playing_[0])
         playing_[0]->disableForPlay(false);
     action("RenumberPatterns")->setEnabled(false);
@@ -223,6 +224,7 @@ void TMainForm::CheckSecondWindow()
 
 void TMainForm::RestoreControls(bool centreCursor)
 {
+    emit playingChanged(false);
     for (TMDIChild* w : playing_)
         if (w)
             w->restoreAfterPlay(centreCursor);

@@ -1,5 +1,7 @@
-// The Turbo Sound selection dialog: picks the window that plays on the
-// second chip from the window list (entry 0 = no partner).
+// TTSSel, "Select module for Turbo Sound mode": picks the window that plays on
+// the second chip from the window list (entry 0, "2nd soundchip is
+// disabled", means no partner). Its client area is the list alone: releasing
+// the mouse on an entry or pressing Enter chooses it, Esc cancels.
 #pragma once
 
 #include <QDialog>
@@ -14,8 +16,12 @@ class TSSelectDialog final : public QDialog {
 public:
     TSSelectDialog(QWidget* parent, const QStringList& items, int preselected);
     int selected() const;
+    QListWidget* list() const { return list_; }
     // Runs the dialog modally; the chosen entry, or -1 on cancel.
     static int choose(QWidget* parent, const QStringList& items, int preselected);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     QListWidget* list_;

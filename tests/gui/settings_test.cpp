@@ -9,10 +9,10 @@
 
 #include <fstream>
 
-#include "app/ini_file.h"
 #include "app/settings.h"
 #include "editor/child_window.h"
 #include "editor/editor_globals.h"
+#include "formats/ini_file.h"
 #include "gui_support.h"
 
 namespace zk {
@@ -212,7 +212,8 @@ TEST(MainWindowSettings, AppliedAtStartAndWrittenOnClose)
     EXPECT_EQ(s.StdChannelsAllocation, 2);
     EXPECT_EQ(s.Recent[0], "/m/first.pt3");
     EXPECT_FALSE(s.ToolBar[1]);
-    EXPECT_EQ(s.HotKeys, "kept,as,is");
+    // Texts naming no key are kept as they are; the entries the string did not reach keep their defaults.
+    EXPECT_EQ(s.HotKeys.rfind("kept,as,is,F8,Esc,", 0), 0u);
     EXPECT_EQ(s.TrackNumberOfLines, 21);
 }
 

@@ -14,7 +14,7 @@
 #include <QMenuBar>
 #include <QToolBar>
 
-#include "app/ini_file.h"
+#include "formats/ini_file.h"
 #include "app/window_geometry.h"
 #include "dialogs/import_notes.h"
 #include "editor/child_window.h"

@@ -10,6 +10,7 @@
 #include <array>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "app/settings.h"
@@ -256,6 +257,9 @@ private:
     QAction* addAction(const QString& name, const QString& caption, const QKeySequence& shortcut = {});
     void updateRecentItems();
     void FormClose();
+    template <class F> void runPlayCommand(F command);
+    // Equal sample rate, bits, channels, buffers and device.
+    static bool sameAudio(const Settings& a, const Settings& b);
     void editDispatch(int which); // 0 cut, 1 copy, 2 paste
     // Module tools: the commands, their enabling, the position list's menu,
     // the tool windows, and the window whose module the player took last.
@@ -295,6 +299,7 @@ private:
     TForm1* options_ = nullptr;
     TToglSams* toggleSamples_ = nullptr;
     TFXMParams* fxmParams_ = nullptr;
+    std::optional<Settings> workingAudio_; // the settings sound last started with
 };
 
 // Program entry steps after QApplication exists: the main window, then the

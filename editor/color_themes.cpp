@@ -1,6 +1,7 @@
 // Built-in colour themes, the ColorThemes string and theme files.
 #include "editor/color_themes.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "editor/cp1252.h"
@@ -192,7 +193,11 @@ std::string composeColorThemes(const std::vector<TColorTheme>& themes)
             continue;
         if (!out.empty())
             out += EntrySeparator;
-        out += toCp1252(t.name);
+        // The separators cannot be part of a name; they are stored as "?".
+        std::string name = toCp1252(t.name);
+        std::replace(name.begin(), name.end(), EntrySeparator, '?');
+        std::replace(name.begin(), name.end(), NameSeparator, '?');
+        out += name;
         out += NameSeparator;
         const auto c = t.colors();
         for (size_t i = 0; i < 8; ++i)

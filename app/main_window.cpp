@@ -183,6 +183,11 @@ bool TMainForm::askFxmParameters(FxmParameters& params)
 
 TMainForm::~TMainForm()
 {
+    // The dialogs go first: the toggle-samples window switches the samples of
+    // the open modules on as it hides.
+    delete toggleSamples_;
+    delete options_;
+    delete fxmParams_;
     qApp->removeEventFilter(this);
     // Focus moves while the editor windows go; the commands are not updated then.
     disconnect(qApp, nullptr, this, nullptr);

@@ -978,9 +978,11 @@ void TForm1::themeSave()
         || form_.themes()[static_cast<size_t>(row)].fixed)
         return;
     const TColorTheme& t = form_.themes()[static_cast<size_t>(row)];
-    const QString path = askThemeFile(true, t.name + ".zkt");
+    const QString proposed = t.name + ".zkt";
+    const QString path = askThemeFile(true, themeFolder_.isEmpty() ? proposed : themeFolder_ + "/" + proposed);
     if (path.isEmpty())
         return;
+    themeFolder_ = QFileInfo(path).absolutePath();
     const std::string error = writeThemeFile(path, t);
     if (!error.empty())
         QMessageBox::warning(this, MessageCaption, QString::fromStdString(error));
@@ -988,9 +990,10 @@ void TForm1::themeSave()
 
 void TForm1::themeLoad()
 {
-    const QString path = askThemeFile(false, QString());
+    const QString path = askThemeFile(false, themeFolder_);
     if (path.isEmpty())
         return;
+    themeFolder_ = QFileInfo(path).absolutePath();
     const int cur = form_.currentThemeIndex();
     const TColorTheme current = cur >= 0 ? form_.themes()[static_cast<size_t>(cur)] : builtInThemes().front();
     TColorTheme t;

@@ -274,7 +274,10 @@ TEST(OptionsDialog, ThemesCloneEditSaveDeleteAndLoadBack)
     EXPECT_EQ(list->count(), 15);
     EXPECT_EQ(f.form->ColorThemeName, "Default");
 
-    d->askThemeFile = [&](bool, const QString&) { return file; };
+    d->askThemeFile = [&](bool, const QString& proposed) {
+        EXPECT_EQ(proposed, f.dir.path()); // the folder of the last theme file
+        return file;
+    };
     d->findChild<QPushButton*>("ThemeLoad")->click();
     ASSERT_EQ(list->count(), 16);
     EXPECT_EQ(f.form->themes()[0].name, "Mine");
@@ -282,6 +285,21 @@ TEST(OptionsDialog, ThemesCloneEditSaveDeleteAndLoadBack)
     EXPECT_EQ(f.form->ColorThemeName, "Mine");
     d->findChild<QPushButton*>("ThemeLoad")->click();
     EXPECT_EQ(f.form->themes()[0].name, "Mine 1");
+
+    // Rename: a name already taken is asked again.
+    answers = { "Mine", "Renamed" };
+    d->askText = [&](const QString& prompt, QString& t) {
+        EXPECT_EQ(prompt, "Enter new name");
+        t = answers.front();
+        answers.erase(answers.begin());
+        return true;
+    };
+    d->findChild<QPushButton*>("ThemeRename")->click();
+    EXPECT_EQ(list->item(0)->text(), "Renamed");
+    EXPECT_EQ(f.form->ColorThemeName, "Renamed");
+    d->askText = [&](const QString&, QString&) { return false; }; // cancelled: nothing changes
+    d->findChild<QPushButton*>("ThemeRename")->click();
+    EXPECT_EQ(list->item(0)->text(), "Renamed");
 
     // A damaged file: a message, the list unchanged.
     const QString bad = f.path("bad.zkt");
@@ -300,11 +318,11 @@ TEST(OptionsDialog, ThemesCloneEditSaveDeleteAndLoadBack)
     EXPECT_EQ(f.form->themes().size(), 17u);
 
     // User themes are stored; the restarted frame finds them and the current one.
-    f.form->ApplyThemeByName("Mine 1");
+    f.form->ApplyThemeByName("Renamed");
     f.form->SaveOptions();
     TMainForm again(f.path("cfg/config.ini"));
     EXPECT_EQ(again.themes().size(), 17u);
-    EXPECT_EQ(again.ColorThemeName, "Mine 1");
+    EXPECT_EQ(again.ColorThemeName, "Renamed");
     EXPECT_EQ(editorGlobals().colors.TrkClBk, QColor(200, 10, 20));
 }
 

@@ -597,7 +597,6 @@ QWidget* TForm1::buildHotKeysPage()
 
 void TForm1::prepare()
 {
-    preparing_ = true;
     form_.redrawSuspended = true;
     snapshot_ = form_.currentSettings();
     const Settings& s = snapshot_;
@@ -667,7 +666,6 @@ void TForm1::prepare()
     form_.isPlaying() ? PlayStarts() : PlayStops();
     blockers.clear();
     form_.redrawSuspended = false;
-    preparing_ = false;
 }
 
 void TForm1::showEvent(QShowEvent* e)
@@ -729,8 +727,6 @@ void TForm1::ChangeFont()
 
 void TForm1::change(const std::function<void(Settings&)>& edit)
 {
-    if (preparing_)
-        return;
     Settings s = form_.currentSettings();
     edit(s);
     form_.applySettings(s, ApplyMode::Dialog);
@@ -979,7 +975,8 @@ void TForm1::themeSave()
         return;
     const TColorTheme& t = form_.themes()[static_cast<size_t>(row)];
     const QString proposed = t.name + ".zkt";
-    const QString path = askThemeFile(true, themeFolder_.isEmpty() ? proposed : themeFolder_ + "/" + proposed);
+    const QString path
+        = askThemeFile(true, themeFolder_.isEmpty() ? proposed : themeFolder_ + "/" + proposed);
     if (path.isEmpty())
         return;
     themeFolder_ = QFileInfo(path).absolutePath();

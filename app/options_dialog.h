@@ -117,7 +117,6 @@ private:
 
     TMainForm& form_;
     Settings snapshot_;
-    bool preparing_ = false;
     bool deviceListShown_ = false;
     QString themeFolder_; // where the last theme file was saved or loaded
     std::array<int, 8> colors_ {}; // the eight colours the labels show

@@ -225,8 +225,20 @@ void HotKeyTable::readStored(const std::string& stored)
     QStringList parts = QString::fromStdString(stored).split(',');
     if (!parts.isEmpty() && parts.last().isEmpty())
         parts.removeLast(); // an empty text after the last comma is no entry
-    for (int i = 0; i < HotKeyCount && i < parts.size(); ++i)
-        keys_[static_cast<size_t>(i)] = parts[i];
+    for (int i = 0; i < HotKeyCount && i < parts.size(); ++i) {
+        const QString& part = parts[i];
+        const char* def = HotKeyCommands[static_cast<size_t>(i)].defaultKey;
+        bool damaged = false;
+        if (!part.isEmpty()) {
+            // A text naming no key is damage, and so is a key an earlier entry
+            // of the string already holds (unless the table itself shares it).
+            const QKeySequence seq = hotKeySequence(part);
+            damaged = seq.isEmpty();
+            for (int j = 0; j < i && !damaged; ++j)
+                damaged = part != def && hotKeySequence(keys_[static_cast<size_t>(j)]) == seq;
+        }
+        keys_[static_cast<size_t>(i)] = damaged ? QString(def) : part;
+    }
 }
 
 std::string HotKeyTable::stored() const

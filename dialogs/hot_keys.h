@@ -42,9 +42,10 @@ public:
     void setKey(int index, const QString& text);
     void setDefaults();
     // Splits the stored form at commas and sets entries 0, 1, 2, ... in turn;
-    // an empty text between two commas counts, one after the last comma does
-    // not, and parts beyond the 25th are ignored. Entries without a part keep
-    // their keys.
+    // an empty text between two commas counts (no shortcut), one after the
+    // last comma does not, and parts beyond the 25th are ignored. Entries
+    // without a part keep their keys. A part that names no key, or a key an
+    // earlier entry already holds, gives the entry its default key.
     void readStored(const std::string& stored);
     std::string stored() const;
     // The entry that already holds this key (the same text, or a text naming

@@ -77,15 +77,23 @@ TEST(HotKeys, StoredFormReadsEntryByEntry)
     };
     std::string thirty;
     for (int i = 0; i < 30; ++i)
-        thirty += (i ? "," : "") + std::string("F") + std::to_string(i % 12 + 1);
+        thirty += (i ? "," : "")
+            + std::string(i < 12 ? "Ctrl+F"
+                    : i < 24     ? "Alt+F"
+                                 : "Shift+F")
+            + std::to_string(i % 12 + 1);
     const Case cases[] = {
-        { "thirty parts set the 25 entries", thirty, { { 0, "F1" }, { 11, "F12" }, { 24, "F1" } } },
+        { "thirty parts set the 25 entries", thirty,
+            { { 0, "Ctrl+F1" }, { 11, "Ctrl+F12" }, { 12, "Alt+F1" }, { 24, "Shift+F1" } } },
         { "an empty text between commas counts", "F9,,F11",
             { { 0, "F9" }, { 1, "" }, { 2, "F11" }, { 3, "F8" } } },
         { "an empty text after the last comma does not", "F9,", { { 0, "F9" }, { 1, "F6" } } },
-        { "texts naming no key are kept", "kept,as,is", { { 0, "kept" }, { 2, "is" }, { 3, "F8" } } },
-        { "one key assigned twice", "F9,F9", { { 0, "F9" }, { 1, "F9" } } },
-        { "binary garbage", std::string("\xff\x01,\x7f", 4), { { 2, "F7" } } },
+        { "texts naming no key take the defaults", "kept,F9,is", { { 0, "F5" }, { 1, "F9" }, { 2, "F7" } } },
+        { "one key assigned twice: the second takes its default", "F9,F9,Ctrl+F9,ctrl+f9",
+            { { 0, "F9" }, { 1, "F6" }, { 2, "Ctrl+F9" }, { 3, "F8" } } },
+        { "the keys the defaults share stay shared", "F5,F6,F7,F8,Esc,Ctrl+L,Ctrl+Alt+L,Ctrl+L",
+            { { 5, "Ctrl+L" }, { 7, "Ctrl+L" } } },
+        { "binary garbage", std::string("\xff\x01,\x7f,F11", 8), { { 0, "F5" }, { 1, "F6" }, { 2, "F11" } } },
     };
     for (const Case& c : cases) {
         HotKeyTable h;

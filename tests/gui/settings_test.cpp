@@ -276,8 +276,8 @@ TEST(MainWindowSettings, AppliedAtStartAndWrittenOnClose)
     EXPECT_EQ(s.StdChannelsAllocation, 2);
     EXPECT_EQ(s.Recent[0], "/m/first.pt3");
     EXPECT_FALSE(s.ToolBar[1]);
-    // Texts naming no key are kept as they are; the entries the string did not reach keep their defaults.
-    EXPECT_EQ(s.HotKeys.rfind("kept,as,is,F8,Esc,", 0), 0u);
+    // Texts naming no key take their entries' defaults, as do the entries the string did not reach.
+    EXPECT_EQ(s.HotKeys.rfind("F5,F6,F7,F8,Esc,", 0), 0u);
     EXPECT_EQ(s.TrackNumberOfLines, 21);
 }
 

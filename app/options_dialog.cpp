@@ -734,11 +734,20 @@ void TForm1::change(const std::function<void(Settings&)>& edit)
 
 void TForm1::restore()
 {
+    const Settings now = form_.currentSettings();
+    const bool layout = now.TrackNumberOfLines != snapshot_.TrackNumberOfLines
+        || now.TrackFontName != snapshot_.TrackFontName || now.TrackFontSize != snapshot_.TrackFontSize
+        || now.TrackFontBold != snapshot_.TrackFontBold;
     form_.redrawSuspended = true;
     form_.applySettings(snapshot_, ApplyMode::Dialog);
     form_.redrawSuspended = false;
-    // Everything the restore changed is drawn once, with the new line count and font.
+    // Everything the restore changed is drawn once, with the old line count and font.
     form_.RedrawChilds();
+    if (layout) {
+        form_.layoutLock = true;
+        form_.SetChildsPosition(form_.GetChildsCount());
+        form_.layoutLock = false;
+    }
 }
 
 void TForm1::done(int result)

@@ -58,8 +58,9 @@ TEST(HotKeys, KeyPressesNameTheirKeys)
     for (const Case& c : cases) {
         const QKeyEvent e(QEvent::KeyPress, c.key, c.mods);
         EXPECT_EQ(hotKeyText(e), c.text) << c.text;
-        if (*c.text)
+        if (*c.text) {
             EXPECT_FALSE(hotKeySequence(c.text).isEmpty()) << c.text; // what is captured can be applied
+        }
     }
 }
 

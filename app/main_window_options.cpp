@@ -9,6 +9,7 @@
 
 #include "app/main_window.h"
 #include "app/playback_link.h"
+#include "app/settings_table.h"
 #include "app/window_geometry.h"
 #include "editor/child_window.h"
 #include "editor/editor_globals.h"

@@ -5,6 +5,7 @@
 
 #include "app/main_window.h"
 #include "app/playback_link.h"
+#include "app/settings_table.h"
 #include "core/player.h"
 #include "editor/child_window.h"
 #include "editor/position_list.h"

@@ -1,17 +1,12 @@
-// The tracker's preferences as stored in config.ini (section "ZK"). Each key
-// is declared once in the settings table (settingKeys()): its name, its member
-// of Settings (whose initialiser is its default), the values it accepts and
-// when it is written. Reading, writing, the partial reset, the options
-// dialog's snapshot and the tests all walk that table. Applying the values to
-// their owners is the main window's LoadOptions.
+// The tracker's preferences as stored in config.ini (section "ZK"): the
+// values (each member's initialiser is its default) and the file's place.
+// Reading, writing and the partial reset walk the settings table
+// (app/settings_table.h). Applying the values to their owners is the main
+// window's LoadOptions.
 #pragma once
 
 #include <array>
-#include <climits>
-#include <functional>
 #include <string>
-#include <variant>
-#include <vector>
 
 #include "formats/ini_file.h"
 
@@ -65,38 +60,6 @@ struct Settings {
     std::string ColorThemes;
     std::array<bool, 3> ToolBar { true, true, true };
 };
-
-enum class SettingKind { Bool, Int, String };
-
-// Where a key's value lives in a Settings value.
-using SettingField = std::variant<bool*, int*, std::string*>;
-
-// One key of the settings table.
-struct SettingKey {
-    enum Flag : unsigned {
-        Dialog = 1, // shown by the options dialog; its Cancel restores it
-        WindowPlace = 2, // written only while the main window is not maximised
-        AudioFormat = 4, // not applied while sound plays
-    };
-    std::string name;
-    SettingKind kind;
-    std::function<SettingField(Settings&)> field;
-    // Integers: the accepted range, or when `allowed` is not empty exactly
-    // those values. A stored value outside gives the default.
-    int min = INT_MIN, max = INT_MAX;
-    std::vector<int> allowed;
-    unsigned flags = 0;
-
-    bool accepts(int v) const;
-    // The key's value in `s`, as written to the file.
-    std::string text(const Settings& s) const;
-    bool same(const Settings& a, const Settings& b) const;
-};
-
-// Every key in the order in which the file is written.
-const std::vector<SettingKey>& settingKeys();
-// The key of that name (exact case), or null.
-const SettingKey* findSettingKey(const std::string& name);
 
 // "<XDG_CONFIG_HOME if absolute, else ~/.config>/Zelvik Tracker II 2.0/config.ini".
 std::string configFilePath();

@@ -14,6 +14,7 @@
 #include <set>
 
 #include "app/settings.h"
+#include "app/settings_table.h"
 #include "editor/child_window.h"
 #include "editor/editor_globals.h"
 #include "formats/ini_file.h"

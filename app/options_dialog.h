@@ -4,7 +4,9 @@
 // and seen while the dialog is open. OK writes config.ini; Cancel (or closing
 // the window) applies the snapshot taken when the dialog was prepared, which
 // puts back every value the dialog changed. Theme list edits and hot-key
-// assignments are not undone by Cancel.
+// assignments are not undone by Cancel. The pages are built in
+// options_dialog_pages.cpp, the theme and hot-key handlers are in
+// options_dialog_themes.cpp.
 #pragma once
 
 #include <QDialog>

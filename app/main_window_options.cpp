@@ -7,6 +7,8 @@
 #include <QScreen>
 #include <QSlider>
 
+#include <sys/resource.h>
+
 #include "app/main_window.h"
 #include "app/playback_link.h"
 #include "app/settings_table.h"
@@ -18,8 +20,18 @@
 namespace zk {
 
 namespace {
+
 const char* const AllocationNames[7] = { "Mono", "ABC", "ACB", "BAC", "BCA", "CAB", "CBA" };
+
+// The priority classes as the process's nice value: 32 (normal) is 0, 128
+// (high) -10. Raising the priority needs the system's permission; without it
+// the process stays as it is.
+void setProcessPriority(int priorityClass)
+{
+    setpriority(PRIO_PROCESS, 0, priorityClass == 128 ? -10 : 0);
 }
+
+} // namespace
 
 void TMainForm::LoadOptions(bool synchronising)
 {
@@ -111,8 +123,10 @@ void TMainForm::applySettings(const Settings& s, ApplyMode mode)
             hotKeys_.readStored(s.HotKeys);
         ApplyHotKeys();
     }
-    if (want("Priority"))
-        Priority = s.Priority; // process priority classes have no counterpart here; the value is kept
+    if (want("Priority")) {
+        Priority = s.Priority;
+        setProcessPriority(Priority);
+    }
     if (!synchronising) {
         if (want("ChanAllocIndex"))
             SetChannelsAllocationVis(s.ChanAllocIndex);
@@ -241,6 +255,8 @@ void TMainForm::applySettings(const Settings& s, ApplyMode mode)
 
 void TMainForm::SaveOptions()
 {
+    // Normal priority while the file is written, until Priority is applied again.
+    setProcessPriority(32);
     const Settings s = currentSettings();
     stored = s;
     IniFile ini = IniFile::load(configPath_.toStdString());
@@ -254,6 +270,7 @@ void TMainForm::SaveOptions()
 
 bool TMainForm::ResetOptions(const QString& configPath, std::string* error)
 {
+    setProcessPriority(32);
     const std::string path = configPath.isEmpty() ? configFilePath() : configPath.toStdString();
     IniFile ini = IniFile::load(path);
     resetAudioSettings(ini);

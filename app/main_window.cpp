@@ -201,8 +201,8 @@ TMainForm::~TMainForm()
         delete s;
 }
 
-// Start-up steps whose devices are not part of the tracker yet: each runs at its place in the start-up order
-// and does nothing for now.
+// Start-up steps whose devices are not part of the tracker yet: each runs at
+// its place in the start-up order and does nothing for now.
 void TMainForm::OpenMidiInput() { }
 void TMainForm::ChangeBackupTimer() { }
 void TMainForm::StartSynchronisation() { }

@@ -14,7 +14,6 @@
 #include <QToolBar>
 
 #include "app/main_window.h"
-
 #include "app/playback_link.h"
 #include "dialogs/import_notes.h"
 #include "dialogs/select_ts.h"

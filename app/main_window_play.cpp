@@ -35,10 +35,6 @@ void TMainForm::setPlayingWindows(TMDIChild* first, TMDIChild* second)
     playing_ = { first, second };
 }
 
-namespace {
-
-} // namespace
-
 // Runs a play command; a sound device error is shown and the controls come
 // back. When the device or the audio format changed since sound last
 // started, the settings that worked then are put back.

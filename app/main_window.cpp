@@ -28,6 +28,7 @@
 #include "app/playback_link.h"
 #include "app/toolbar_icons.h"
 #include "dialogs/fxm_params.h"
+#include "dialogs/select_ts.h"
 #include "dialogs/toggle_samples.h"
 #include "editor/child_window.h"
 #include "editor/editor_globals.h"
@@ -139,6 +140,12 @@ void TMainForm::createDialogs()
         options_ = new TForm1(*this);
     if (!fxmParams_)
         fxmParams_ = new TFXMParams(this);
+    if (!tsSelect_) {
+        QStringList entries;
+        for (int i = 0; i <= static_cast<int>(windowList_.size()); ++i)
+            entries << windowListText(i);
+        tsSelect_ = new TSSelectDialog(this, entries, 0);
+    }
     if (!toggleSamples_) {
         toggleSamples_ = new TToglSams(
             this,
@@ -188,6 +195,8 @@ TMainForm::~TMainForm()
     delete toggleSamples_;
     delete options_;
     delete fxmParams_;
+    delete tsSelect_;
+    toggleSamples_ = nullptr, options_ = nullptr, fxmParams_ = nullptr, tsSelect_ = nullptr;
     qApp->removeEventFilter(this);
     // Focus moves while the editor windows go; the commands are not updated then.
     disconnect(qApp, nullptr, this, nullptr);

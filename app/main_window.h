@@ -42,6 +42,7 @@ class TTrMng;
 class TForm1;
 class TFXMParams;
 class TToglSams;
+class TSSelectDialog;
 
 // How applySettings treats a value: at start-up every key is applied; a
 // reload after another instance saved leaves the window, the channel
@@ -140,6 +141,7 @@ public:
     void Options1Click();
     TForm1* optionsDialog() const { return options_; }
     TToglSams* toggleSamplesWindow() const { return toggleSamples_; }
+    TSSelectDialog* turboSoundDialog() const { return tsSelect_; }
     // Creates the dialogs that live as long as the frame (program entry order).
     void createDialogs();
 
@@ -299,6 +301,7 @@ private:
     TForm1* options_ = nullptr;
     TToglSams* toggleSamples_ = nullptr;
     TFXMParams* fxmParams_ = nullptr;
+    TSSelectDialog* tsSelect_ = nullptr; // its list mirrors windowList_
     std::optional<Settings> workingAudio_; // the settings sound last started with
 };
 

@@ -239,12 +239,17 @@ void TMainForm::RedrawChilds()
 void TMainForm::AddWindowListItem(TMDIChild* w)
 {
     windowList_.push_back(w);
+    if (tsSelect_)
+        tsSelect_->addEntry(w->caption());
     if (playback_)
         playback_->setWindowCount(static_cast<int>(windowList_.size()));
 }
 
 void TMainForm::DeleteWindowListItem(TMDIChild* w)
 {
+    if (tsSelect_)
+        if (const int i = windowListIndex(w); i > 0)
+            tsSelect_->removeEntry(i);
     windowList_.erase(std::remove(windowList_.begin(), windowList_.end(), w), windowList_.end());
     w->TSPartner = nullptr;
     for (TMDIChild* c : windowList_) {
@@ -280,6 +285,9 @@ QString TMainForm::windowListText(int index) const
 
 void TMainForm::windowCaptionChanged(TMDIChild* w)
 {
+    if (tsSelect_)
+        if (const int i = windowListIndex(w); i > 0)
+            tsSelect_->setEntryText(i, w->caption());
     if (TMDIChild* a = activeChild(); a == w)
         setMainCaption(w->caption() + " - Zelvik Tracker II");
 }
@@ -291,10 +299,8 @@ void TMainForm::setMainCaption(const QString& caption)
 
 int TMainForm::selectTurboSoundEntry(TMDIChild*, int preselected)
 {
-    QStringList items;
-    for (int i = 0; i <= static_cast<int>(windowList_.size()); ++i)
-        items << windowListText(i);
-    return TSSelectDialog::choose(this, items, preselected);
+    createDialogs();
+    return tsSelect_->chooseEntry(preselected);
 }
 
 void TMainForm::childClosing(TMDIChild* w)

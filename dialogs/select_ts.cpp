@@ -54,12 +54,35 @@ int TSSelectDialog::selected() const
     return list_->currentRow();
 }
 
+void TSSelectDialog::addEntry(const QString& text)
+{
+    list_->addItem(text);
+}
+
+void TSSelectDialog::removeEntry(int index)
+{
+    if (index > 0 && index < list_->count())
+        delete list_->takeItem(index);
+}
+
+void TSSelectDialog::setEntryText(int index, const QString& text)
+{
+    if (QListWidgetItem* item = list_->item(index))
+        item->setText(text);
+}
+
+int TSSelectDialog::chooseEntry(int preselected)
+{
+    list_->setCurrentRow(preselected >= 0 && preselected < list_->count() ? preselected : 0);
+    if (exec() != QDialog::Accepted)
+        return -1;
+    return selected();
+}
+
 int TSSelectDialog::choose(QWidget* parent, const QStringList& items, int preselected)
 {
     TSSelectDialog d(parent, items, preselected);
-    if (d.exec() != QDialog::Accepted)
-        return -1;
-    return d.selected();
+    return d.chooseEntry(preselected);
 }
 
 } // namespace zk

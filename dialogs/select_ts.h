@@ -1,7 +1,9 @@
 // TTSSel, "Select module for Turbo Sound mode": picks the window that plays on
 // the second chip from the window list (entry 0, "2nd soundchip is
-// disabled", means no partner). Its client area is the list alone: releasing
-// the mouse on an entry or pressing Enter chooses it, Esc cancels.
+// disabled", means no partner). The main window keeps one for its life and
+// adds, renames and removes an entry per editor window. Its client area is
+// the list alone: releasing the mouse on an entry or pressing Enter chooses
+// it, Esc cancels.
 #pragma once
 
 #include <QDialog>
@@ -17,7 +19,13 @@ public:
     TSSelectDialog(QWidget* parent, const QStringList& items, int preselected);
     int selected() const;
     QListWidget* list() const { return list_; }
-    // Runs the dialog modally; the chosen entry, or -1 on cancel.
+    // The window list's entries after the fixed first one.
+    void addEntry(const QString& text);
+    void removeEntry(int index);
+    void setEntryText(int index, const QString& text);
+    // Runs the dialog modally with `preselected` chosen; the chosen entry,
+    // or -1 on cancel.
+    int chooseEntry(int preselected);
     static int choose(QWidget* parent, const QStringList& items, int preselected);
 
 protected:

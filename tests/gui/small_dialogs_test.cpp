@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMdiSubWindow>
 #include <QPushButton>
 
 #include <fstream>
@@ -103,6 +104,28 @@ TEST(TurboSoundList, ClickOrEnterChoosesEscCancels)
         EXPECT_EQ(d.result(), QDialog::Accepted);
         EXPECT_EQ(d.selected(), 1);
     }
+}
+
+TEST(TurboSoundList, MirrorsTheOpenWindows)
+{
+    test::Frame f;
+    TMDIChild* a = f.form->CreateModuleWindow();
+    f.form->createDialogs(); // after a window: the list starts with it
+    TMDIChild* b = f.form->CreateModuleWindow();
+    ASSERT_TRUE(a && b);
+    QListWidget* list = f.form->turboSoundDialog()->list();
+    ASSERT_EQ(list->count(), 3);
+    EXPECT_EQ(list->item(0)->text(), "2nd soundchip is disabled");
+    EXPECT_EQ(list->item(1)->text(), a->caption());
+    EXPECT_EQ(list->item(2)->text(), b->caption());
+    // A caption that changes (the window given a file name) changes its entry.
+    a->SetFileName(f.path("named.zk2"));
+    EXPECT_EQ(list->item(1)->text(), a->caption());
+    EXPECT_NE(a->caption().indexOf("named"), -1);
+    a->subWindow()->close();
+    QApplication::processEvents();
+    ASSERT_EQ(list->count(), 2);
+    EXPECT_EQ(list->item(1)->text(), b->caption());
 }
 
 TEST(FxmParameters, StartConversionOnlyWithSixValidValues)

@@ -68,7 +68,6 @@ public:
     void PlayStops();
     // Puts back the remembered values (Cancel).
     void restore();
-    const Settings& snapshot() const { return snapshot_; }
 
     // The text trimmed and read as a decimal integer; -1 when it is none.
     static int GetValue(const QString& text);

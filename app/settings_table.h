@@ -14,9 +14,8 @@
 
 namespace zk {
 
-enum class SettingKind { Bool, Int, String };
-
-// Where a key's value lives in a Settings value.
+// Where a key's value lives in a Settings value; the pointer's type is the
+// key's kind (a boolean stored as 1 or 0, an integer, a string).
 using SettingField = std::variant<bool*, int*, std::string*>;
 
 // One key of the settings table.
@@ -27,7 +26,6 @@ struct SettingKey {
         AudioFormat = 4, // not applied while sound plays
     };
     std::string name;
-    SettingKind kind;
     std::function<SettingField(Settings&)> field;
     // Integers: the accepted range, or when `allowed` is not empty exactly
     // those values. A stored value outside gives the default.

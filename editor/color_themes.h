@@ -33,7 +33,6 @@ struct TColorTheme {
     std::array<WinColor, 8> colors() const;
     void setColors(const std::array<WinColor, 8>& c);
     TrackColors trackColors() const;
-    bool sameColors(const TColorTheme& o) const { return colors() == o.colors(); }
 };
 
 // Names of the eight colours in stored order, as the theme file's keys.

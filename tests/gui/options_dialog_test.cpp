@@ -452,3 +452,36 @@ TEST(Screens, OneScreenshotPerOptionsPage)
 
 } // namespace
 } // namespace zk
+
+namespace zk {
+namespace {
+
+// Another instance saved: the reload takes its themes, current theme and hot
+// keys, and leaves the channel order and the volume as they are.
+TEST(OptionsDialog, ReloadAfterAnotherInstanceSavedTakesThemesAndKeys)
+{
+    test::app();
+    QTemporaryDir dir;
+    const QString cfg = dir.filePath("cfg/config.ini");
+    TMainForm mine(cfg);
+    {
+        TMainForm other(cfg);
+        TColorTheme t = builtInThemes()[3];
+        t.name = "Shared";
+        other.addTheme(t);
+        other.ApplyHotKey(0, "F9");
+        other.SetChannelsAllocationVis(2);
+        other.SaveOptions();
+    }
+    mine.SetChannelsAllocationVis(4);
+    mine.LoadOptions(true);
+    EXPECT_EQ(mine.themes().size(), 16u);
+    EXPECT_EQ(mine.themes().front().name, "Shared");
+    EXPECT_EQ(mine.ColorThemeName, "Shared");
+    EXPECT_EQ(findTheme(mine.themes(), "Default"), 1);
+    EXPECT_EQ(mine.action("PlayFromPos1")->shortcut(), QKeySequence(Qt::Key_F9));
+    EXPECT_EQ(editorGlobals().ChanAllocIndex, 4);
+}
+
+} // namespace
+} // namespace zk

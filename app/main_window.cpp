@@ -25,8 +25,12 @@
 
 #include "app/export_zx.h"
 #include "app/midi_input.h"
+#include "app/options_dialog.h"
 #include "app/playback_link.h"
 #include "app/toolbar_icons.h"
+#include "dialogs/fxm_params.h"
+#include "dialogs/select_ts.h"
+#include "dialogs/toggle_samples.h"
 #include "editor/child_window.h"
 #include "editor/editor_globals.h"
 #include "editor/position_list.h"
@@ -132,8 +136,69 @@ TMainForm::TMainForm(const QString& configPath)
     updateActions();
 }
 
+void TMainForm::createDialogs()
+{
+    if (!options_)
+        options_ = new TForm1(*this);
+    if (!fxmParams_)
+        fxmParams_ = new TFXMParams(this);
+    if (!tsSelect_) {
+        QStringList entries;
+        for (int i = 0; i <= static_cast<int>(windowList_.size()); ++i)
+            entries << windowListText(i);
+        tsSelect_ = new TSSelectDialog(this, entries, 0);
+    }
+    if (!toggleSamples_) {
+        toggleSamples_ = new TToglSams(
+            this,
+            [this]() -> TModule* {
+                TMDIChild* c = activeChild();
+                return c ? c->Module.get() : nullptr;
+            },
+            [this] {
+                std::vector<TModule*> out;
+                for (TMDIChild* c : children())
+                    out.push_back(c->Module.get());
+                return out;
+            },
+            [this](const std::function<void()>& change) { playback_->control().ChangeWhilePlaying(change); });
+    }
+}
+
+void TMainForm::Options1Click()
+{
+    createDialogs();
+    options_->prepare();
+    options_->exec(); // OK saves, Cancel restores (TForm1::done)
+}
+
+void TMainForm::Togglesamples1Click()
+{
+    createDialogs();
+    if (toggleSamples_->isVisible()) {
+        toggleSamples_->hide();
+    } else {
+        TMDIChild* c = activeChild();
+        toggleSamples_->showModule(c ? c->Module.get() : nullptr);
+        toggleSamples_->show();
+    }
+}
+
+bool TMainForm::askFxmParameters(FxmParameters& params)
+{
+    createDialogs();
+    return fxmParams_->ask(params);
+}
+
 TMainForm::~TMainForm()
 {
+    // The dialogs go first: the toggle-samples window switches the samples of
+    // the open modules on as it hides.
+    delete toggleSamples_;
+    delete options_;
+    delete fxmParams_;
+    delete tsSelect_;
+    toggleSamples_ = nullptr, options_ = nullptr, fxmParams_ = nullptr, tsSelect_ = nullptr;
     liveForms().erase(std::remove(liveForms().begin(), liveForms().end(), this), liveForms().end());
     qApp->removeEventFilter(this);
     // Focus moves while the editor windows go; the commands are not updated then.
@@ -149,10 +214,6 @@ TMainForm::~TMainForm()
         delete s;
 }
 
-// Start-up steps whose windows and devices are not part of the tracker yet:
-// each runs at its place in the start-up order and does nothing for now.
-void TMainForm::BuildColorThemes() { }
-void TMainForm::ApplyHotKeys(const std::string&) { }
 
 AYEmulator& TMainForm::emulator()
 {
@@ -203,7 +264,8 @@ void TMainForm::createActions()
         &TMainForm::SaveSNDHMenuClick);
     connect(addAction("SaveforZXMenu", "Save with ZX Spectrum player"), &QAction::triggered, this,
         [this] { exportZX().SaveforZXMenuClick(); });
-    addAction("Options1", "Options...", QKeySequence("Ctrl+Shift+O"));
+    connect(addAction("Options1", "Options...", QKeySequence("Ctrl+Shift+O")), &QAction::triggered, this,
+        &TMainForm::Options1Click);
     for (int i = 0; i < 6; ++i) {
         recentItems_[i] = addAction(QString("RFile%1").arg(i + 1), QString());
         connect(recentItems_[i], &QAction::triggered, this, [this, i] { OpenRecent(i); });
@@ -226,7 +288,8 @@ void TMainForm::createActions()
     QAction* loopAll = addAction("ToggleLoopingAll", "Toggle looping all", QKeySequence("Ctrl+Alt+L"));
     loopAll->setCheckable(true);
     connect(loopAll, &QAction::triggered, this, [this](bool on) { setLoopingAll(on); });
-    addAction("Togglesamples1", "Toggle samples", QKeySequence("Ctrl+M"));
+    connect(addAction("Togglesamples1", "Toggle samples", QKeySequence("Ctrl+M")), &QAction::triggered, this,
+        &TMainForm::Togglesamples1Click);
     // The oscilloscope, meters and registers while sound plays.
     addAction("ShowSound", "Show the sound")->setCheckable(true);
 
@@ -486,12 +549,8 @@ void TMainForm::updateActions()
         action(n)->setEnabled(any);
     action("Stop1")->setEnabled(any && playing);
     action("SaveforZXMenu")->setEnabled(any);
-    // Undo history, the clipboard of the pattern editor, the tools and the dialogs
-    // come with their own windows; their commands stay visible but disabled.
     action("Undo")->setEnabled(any && c->canUndo());
     action("Redo")->setEnabled(any && c->canRedo());
-    for (const char* n : { "Togglesamples1", "Options1" })
-        action(n)->setEnabled(false);
     QWidget* f = QApplication::focusWidget();
     const bool inChild = any && f && c->isAncestorOf(f);
     action("SetLoopPos")

@@ -10,9 +10,12 @@
 #include <array>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "app/settings.h"
+#include "dialogs/hot_keys.h"
+#include "editor/color_themes.h"
 #include "editor/editor_host.h"
 
 class QAction;
@@ -38,6 +41,16 @@ class TGlbTrans;
 class TPositionMenu;
 class TTrMng;
 class TMidiInput;
+class TForm1;
+class TFXMParams;
+class TToglSams;
+class TSSelectDialog;
+
+// How applySettings treats a value: at start-up every key is applied; a
+// reload after another instance saved leaves the window, the channel
+// allocations, the note-entry switches, the volume and the looping alone;
+// from the options dialog only the keys it shows that differ are applied.
+enum class ApplyMode { Start, Synchronise, Dialog };
 
 class TMainForm final : public QMainWindow, public EditorHost {
     Q_OBJECT
@@ -58,8 +71,12 @@ public:
     bool AutoBackups = true;
     int AutoBackupsMins = 1;
     bool TestForever = false, HighlightSpeed = false;
-    Settings stored; // values kept for keys owned by parts not shown here
+    Settings stored; // the values last read or written (tool bar groups live here)
+    QString ColorThemeName = "Default";
     bool layoutLock = false, opening = false, closing = false;
+    // Set while the options dialog fills its controls: settings it applies
+    // then do not redraw the editors.
+    bool redrawSuspended = false;
 
     AYEmulator& emulator();
     QMdiArea* mdiArea() const { return mdi_; }
@@ -102,6 +119,7 @@ public:
     int selectTurboSoundEntry(TMDIChild* w, int preselected) override;
     void childClosing(TMDIChild* w) override;
     void childActivated(TMDIChild* w) override;
+    bool askFxmParameters(FxmParameters& params) override;
 
     // ---- Layout ----
     void SetNewChildPosition(QMdiSubWindow* s);
@@ -116,6 +134,38 @@ public:
     // ---- Settings ----
     void LoadOptions(bool synchronising = false);
     void SaveOptions();
+    // Every setting as its owner holds it now (what SaveOptions writes).
+    Settings currentSettings() const;
+    // Hands each value to its owner through the setters of the commands.
+    void applySettings(const Settings& s, ApplyMode mode);
+    // The options dialog ("Options...", Ctrl+Shift+O): shown modally; OK
+    // writes config.ini, Cancel restores what the dialog changed.
+    void Options1Click();
+    TForm1* optionsDialog() const { return options_; }
+    TToglSams* toggleSamplesWindow() const { return toggleSamples_; }
+    TSSelectDialog* turboSoundDialog() const { return tsSelect_; }
+    // Creates the dialogs that live as long as the frame (program entry order).
+    void createDialogs();
+
+    // ---- Hot keys ----
+    const HotKeyTable& hotKeys() const { return hotKeys_; }
+    // Stores the key text of entry `index` and sets its command's shortcut.
+    void ApplyHotKey(int index, const QString& text);
+
+    // ---- Colour themes (user themes first, then the fifteen built-in) ----
+    const std::vector<TColorTheme>& themes() const { return themes_; }
+    int currentThemeIndex() const;
+    // Makes the theme current; the editors are redrawn when its name differs
+    // from the one applied before.
+    void ApplyTheme(int index);
+    // The theme of exactly that name, else "Default".
+    void ApplyThemeByName(const QString& name);
+    // User themes only: new colours (redrawn when current), a new name, removal
+    // (the first theme becomes current). addTheme puts a theme first and applies it.
+    void setThemeColors(int index, const TColorTheme& colors);
+    int addTheme(TColorTheme t);
+    void renameTheme(int index, const QString& name);
+    void deleteTheme(int index);
     // Rewrites the audio and emulation keys with fixed values (error handler).
     // False with the system's reason in `error` when the file cannot be written.
     static bool ResetOptions(const QString& configPath = QString(), std::string* error = nullptr);
@@ -128,6 +178,7 @@ public:
     void SetChannelsAllocationVis(int index);
     void SetIntFreqEx(int millihertz);
     void SetBar(int group, bool visible);
+    void Togglesamples1Click();
     void ChangeDupNoteParams() override;
     void ChangeBetweenPatterns() override;
     void setLooping(bool on);
@@ -216,6 +267,10 @@ public:
     // At start-up: offers to open the emergency backups newer than their
     // modules; either way they are offered only once.
     void OfferEmergencyBackups();
+signals:
+    // A theme became current (the options dialog shows its colours).
+    void themeApplied(int index);
+    void playingChanged(bool playing);
 
 protected:
     void closeEvent(QCloseEvent* e) override;
@@ -230,8 +285,8 @@ private:
     // the notice to other instances after a save.
     void StartSynchronisation();
     void SendSyncMessage();
-    // Applies the stored hot-key table (empty: the default keys).
-    void ApplyHotKeys(const std::string& keys);
+    // Sets every command's shortcut from the hot-key table.
+    void ApplyHotKeys();
     void createActions();
     void createMenus();
     void createMenuKey();
@@ -240,6 +295,9 @@ private:
     QAction* addAction(const QString& name, const QString& caption, const QKeySequence& shortcut = {});
     void updateRecentItems();
     void FormClose();
+    template <class F> void runPlayCommand(F command);
+    // Equal sample rate, bits, channels, buffers and device.
+    static bool sameAudio(const Settings& a, const Settings& b);
     void editDispatch(int which); // 0 cut, 1 copy, 2 paste
     // Module tools: the commands, their enabling, the position list's menu,
     // the tool windows, and the window whose module the player took last.
@@ -282,6 +340,15 @@ private:
     QStringList writeEmergencyBackups();
     // The main windows alive, for the error handler's emergency backups.
     static std::vector<TMainForm*>& liveForms();
+    HotKeyTable hotKeys_;
+    std::vector<TColorTheme> themes_;
+    QString appliedThemeName_;
+    QString trackFontName_ = "Lucida Console";
+    TForm1* options_ = nullptr;
+    TToglSams* toggleSamples_ = nullptr;
+    TFXMParams* fxmParams_ = nullptr;
+    TSSelectDialog* tsSelect_ = nullptr; // its list mirrors windowList_
+    std::optional<Settings> workingAudio_; // the settings sound last started with
 };
 
 // Program entry steps after QApplication exists: the main window, then the

@@ -18,6 +18,7 @@
 #include "app/playback_link.h"
 #include "dialogs/import_notes.h"
 #include "dialogs/select_ts.h"
+#include "dialogs/toggle_samples.h"
 #include "editor/child_window.h"
 #include "editor/editor_globals.h"
 #include "editor/position_list.h"
@@ -247,12 +248,17 @@ void TMainForm::RedrawChilds()
 void TMainForm::AddWindowListItem(TMDIChild* w)
 {
     windowList_.push_back(w);
+    if (tsSelect_)
+        tsSelect_->addEntry(w->caption());
     if (playback_)
         playback_->setWindowCount(static_cast<int>(windowList_.size()));
 }
 
 void TMainForm::DeleteWindowListItem(TMDIChild* w)
 {
+    if (tsSelect_)
+        if (const int i = windowListIndex(w); i > 0)
+            tsSelect_->removeEntry(i);
     windowList_.erase(std::remove(windowList_.begin(), windowList_.end(), w), windowList_.end());
     w->TSPartner = nullptr;
     for (TMDIChild* c : windowList_) {
@@ -288,6 +294,9 @@ QString TMainForm::windowListText(int index) const
 
 void TMainForm::windowCaptionChanged(TMDIChild* w)
 {
+    if (tsSelect_)
+        if (const int i = windowListIndex(w); i > 0)
+            tsSelect_->setEntryText(i, w->caption());
     if (TMDIChild* a = activeChild(); a == w)
         setMainCaption(w->caption() + " - Zelvik Tracker II");
 }
@@ -299,10 +308,8 @@ void TMainForm::setMainCaption(const QString& caption)
 
 int TMainForm::selectTurboSoundEntry(TMDIChild*, int preselected)
 {
-    QStringList items;
-    for (int i = 0; i <= static_cast<int>(windowList_.size()); ++i)
-        items << windowListText(i);
-    return TSSelectDialog::choose(this, items, preselected);
+    createDialogs();
+    return tsSelect_->chooseEntry(preselected);
 }
 
 void TMainForm::childClosing(TMDIChild* w)
@@ -344,6 +351,8 @@ void TMainForm::childActivated(TMDIChild* w)
     if (w->isClosing())
         return;
     setMainCaption(w->caption() + " - Zelvik Tracker II");
+    if (toggleSamples_)
+        toggleSamples_->showModule(w->Module.get());
     w->SetToolsPattern();
     w->focusTracks();
 }
@@ -459,6 +468,7 @@ void TMainForm::AutoSizeForChilds()
 TMainForm* createMainForm(const QStringList& files)
 {
     auto* form = new TMainForm;
+    form->createDialogs();
     form->show();
     form->CheckCommandLine(files);
     form->OfferEmergencyBackups();

@@ -1,12 +1,17 @@
-// Main window: applying config.ini at start-up and writing it back.
+// Main window: applying settings to their owners (at start-up, after another
+// instance saved, and from the options dialog), collecting them back for
+// config.ini, the hot keys and the colour themes.
 #include <QAction>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QScreen>
 #include <QSlider>
 
+#include <sys/resource.h>
+
 #include "app/main_window.h"
 #include "app/playback_link.h"
+#include "app/settings_table.h"
 #include "app/window_geometry.h"
 #include "editor/child_window.h"
 #include "editor/editor_globals.h"
@@ -15,70 +20,192 @@
 namespace zk {
 
 namespace {
+
 const char* const AllocationNames[7] = { "Mono", "ABC", "ACB", "BAC", "BCA", "CAB", "CBA" };
+
+// The priority classes as the process's nice value: 32 (normal) is 0, 128
+// (high) -10. Raising the priority needs the system's permission; without it
+// the process stays as it is.
+void setProcessPriority(int priorityClass)
+{
+    setpriority(PRIO_PROCESS, 0, priorityClass == 128 ? -10 : 0);
 }
+
+} // namespace
 
 void TMainForm::LoadOptions(bool synchronising)
 {
-    const Settings s = readSettings(IniFile::load(configPath_.toStdString()));
-    stored = s;
+    applySettings(readSettings(IniFile::load(configPath_.toStdString())),
+        synchronising ? ApplyMode::Synchronise : ApplyMode::Start);
+}
+
+Settings TMainForm::currentSettings() const
+{
+    const EditorGlobals& g = editorGlobals();
+    const EmulatorSettings& e = emulator_->Settings();
+    Settings s = stored;
+    s.AutoBackups = AutoBackups;
+    s.AutoBackupsMins = AutoBackupsMins;
+    s.Priority = Priority;
+    s.ChanAllocIndex = g.ChanAllocIndex;
+    s.AY_Freq = e.AY_Freq;
+    s.StdChannelsAllocation = StdChannelsAllocation;
+    s.Interrupt_Freq = g.interruptFreq;
+    s.SampleRate = e.SampleRate;
+    s.SampleBit = e.SampleBit;
+    s.NumberOfChannels = e.NumberOfChannels;
+    s.BufLen_ms = e.BufLen_ms;
+    s.NumberOfBuffers = e.NumberOfBuffers;
+    s.WODevice = playback_->control().Device();
+    s.ChipType = ChipType;
+    s.Optimization = e.Optimization == OptimizationMode::ForQuality;
+    s.FeaturesLevel = g.featuresLevel;
+    s.DetectFeaturesLevel = g.detectFeaturesLevel;
+    s.ZelvikModuleHeader = g.zelvikHeader;
+    s.DetectModuleHeader = g.detectModuleHeader;
+    for (size_t i = 0; i < 6; ++i)
+        s.Recent[i] = RecentFiles[i].toStdString();
+    s.LoopMode = GlobalLooping ? 1 : GlobalLoopingAll ? 2 : 0;
+    s.GlobalVolume = GlobalVolume;
+    s.TrackNumberOfLines = g.TrackNumberOfLines;
+    s.TrackFontName = trackFontName_.toStdString();
+    s.HotKeys = hotKeys_.stored();
+    s.TrackFontSize = g.patternFont.pointSize();
+    s.TrackFontBold = g.patternFont.bold();
+    s.WindowMaximized = isMaximized();
+    s.DefaultTable = g.DefaultTable;
+    if (!isMaximized()) {
+        s.WindowX = geometry().x();
+        s.WindowY = geometry().y();
+        s.WindowWidth = geometry().width();
+        s.WindowHeight = geometry().height();
+    }
+    s.Filtering = e.Filtering;
+    s.FilterQ = e.FilterQ;
+    s.ColorThemeName = ColorThemeName.toStdString();
+    s.EnvelopeAsNote = g.EnvelopeAsNote;
+    s.DecBaseLines = g.DecBaseLines;
+    s.DecBaseNoise = g.DecBaseNoise;
+    s.HighlightSpeed = HighlightSpeed;
+    s.TestForever = TestForever;
+    s.DupNoteParams = g.DupNoteParams;
+    s.MoveBetweenPatrns = g.MoveBetweenPatrns;
+    s.DisableSeparators = g.DisableSeparators;
+    s.ColorThemes = composeColorThemes(themes_);
+    return s;
+}
+
+void TMainForm::applySettings(const Settings& s, ApplyMode mode)
+{
+    const bool dialog = mode == ApplyMode::Dialog;
+    const bool synchronising = mode == ApplyMode::Synchronise;
+    const Settings now = currentSettings();
+    // From the dialog only the keys it shows, and only those that changed.
+    auto want = [&](const char* name) {
+        const SettingKey* k = findSettingKey(name);
+        return !dialog || ((k->flags & SettingKey::Dialog) && !k->same(s, now));
+    };
     EditorGlobals& g = editorGlobals();
     AYEmulator& emu = emulator();
+    Playback& play = playbackLink()->control();
+    if (!dialog)
+        stored = s;
 
-    AutoBackups = s.AutoBackups;
-    AutoBackupsMins = s.AutoBackupsMins;
-    ApplyHotKeys(s.HotKeys);
-    Priority = s.Priority; // process priority classes have no counterpart here; the value is kept
+    if (want("AutoBackups") || want("AutoBackupsMins")) {
+        AutoBackups = s.AutoBackups;
+        AutoBackupsMins = s.AutoBackupsMins;
+        ChangeBackupTimer();
+    }
+    if (!dialog) {
+        if (s.HotKeys.empty())
+            hotKeys_.setDefaults();
+        else
+            hotKeys_.readStored(s.HotKeys);
+        ApplyHotKeys();
+    }
+    if (want("Priority")) {
+        Priority = s.Priority;
+        setProcessPriority(Priority);
+    }
     if (!synchronising) {
-        SetChannelsAllocationVis(s.ChanAllocIndex);
-        StdChannelsAllocation
-            = s.StdChannelsAllocation >= 0 && s.StdChannelsAllocation <= 6 ? s.StdChannelsAllocation : 1;
-        emu.SetChannelAllocation(StdChannelsAllocation);
-        action("ToggleChanAlloc")->setText(AllocationNames[StdChannelsAllocation]);
-        g.EnvelopeAsNote = s.EnvelopeAsNote;
-        g.MoveBetweenPatrns = s.MoveBetweenPatrns;
-        g.DupNoteParams = s.DupNoteParams;
-        volume_->setValue(std::clamp(s.GlobalVolume, 0, 64));
-        GlobalVolume = volume_->value();
-        emu.RebuildLevelTables(GlobalVolume);
-        if (s.LoopMode == 1)
-            setLooping(true);
-        else if (s.LoopMode == 2)
-            setLoopingAll(true);
+        if (want("ChanAllocIndex"))
+            SetChannelsAllocationVis(s.ChanAllocIndex);
+        if (want("StdChannelsAllocation")) {
+            StdChannelsAllocation = s.StdChannelsAllocation;
+            action("ToggleChanAlloc")->setText(AllocationNames[StdChannelsAllocation]);
+            if (dialog)
+                play.SetChannelAllocation(StdChannelsAllocation); // heard at once
+            else
+                emu.SetChannelAllocation(StdChannelsAllocation);
+        }
+        if (!dialog) {
+            g.EnvelopeAsNote = s.EnvelopeAsNote;
+            g.MoveBetweenPatrns = s.MoveBetweenPatrns;
+            g.DupNoteParams = s.DupNoteParams;
+            volume_->setValue(s.GlobalVolume);
+            GlobalVolume = volume_->value();
+            emu.RebuildLevelTables(GlobalVolume);
+            if (s.LoopMode == 1)
+                setLooping(true);
+            else if (s.LoopMode == 2)
+                setLoopingAll(true);
+        }
     }
     if (!isPlaying()) {
-        emu.SetSampleRate(s.SampleRate);
-        emu.SetSampleBits(s.SampleBit);
-        emu.SetChannelCount(s.NumberOfChannels);
-        emu.SetBufferLength(s.BufLen_ms, s.NumberOfBuffers);
-        playbackLink()->control().SetDevice(s.WODevice);
+        if (want("SampleRate"))
+            emu.SetSampleRate(s.SampleRate);
+        if (want("SampleBit"))
+            emu.SetSampleBits(s.SampleBit);
+        if (want("NumberOfChannels"))
+            emu.SetChannelCount(s.NumberOfChannels);
+        if (want("BufLen_ms") || want("NumberOfBuffers"))
+            emu.SetBufferLength(s.BufLen_ms, s.NumberOfBuffers);
+        if (want("WODevice"))
+            play.SetDevice(s.WODevice);
     }
-    SetEmulatingChip(s.ChipType);
-    Playback& play = playbackLink()->control();
-    play.SetOptimization(s.Optimization ? OptimizationMode::ForQuality : OptimizationMode::ForPerformance);
-    g.featuresLevel = s.FeaturesLevel;
-    g.detectFeaturesLevel = s.DetectFeaturesLevel;
-    g.zelvikHeader = s.ZelvikModuleHeader;
-    g.detectModuleHeader = s.DetectModuleHeader;
-    play.SetChipFreq(s.AY_Freq);
-    SetIntFreqEx(s.Interrupt_Freq);
-    play.SetFilter(s.Filtering, emu.Settings().FilterQ);
-    play.SetFilter(emu.Settings().Filtering, s.FilterQ);
-    // Only the five note tables exist; a damaged value would reach new modules.
-    g.DefaultTable = s.DefaultTable >= 0 && s.DefaultTable <= 4 ? s.DefaultTable : Settings {}.DefaultTable;
-    for (int n = 5; n >= 0; --n)
-        if (!s.Recent[static_cast<size_t>(n)].empty())
-            AddFileName(QString::fromStdString(s.Recent[static_cast<size_t>(n)]));
-    if (s.TrackNumberOfLines != g.TrackNumberOfLines) {
-        g.TrackNumberOfLines = std::clamp(s.TrackNumberOfLines, 3, 256);
+    if (want("ChipType")) {
+        SetEmulatingChip(s.ChipType);
+        if (dialog)
+            StopAndRestart();
+    }
+    if (want("Optimization"))
+        play.SetOptimization(
+            s.Optimization ? OptimizationMode::ForQuality : OptimizationMode::ForPerformance);
+    if (want("FeaturesLevel"))
+        g.featuresLevel = s.FeaturesLevel;
+    if (want("DetectFeaturesLevel"))
+        g.detectFeaturesLevel = s.DetectFeaturesLevel;
+    if (want("ZelvikModuleHeader"))
+        g.zelvikHeader = s.ZelvikModuleHeader;
+    if (want("DetectModuleHeader"))
+        g.detectModuleHeader = s.DetectModuleHeader;
+    if (want("AY_Freq"))
+        play.SetChipFreq(s.AY_Freq);
+    if (want("Interrupt_Freq"))
+        SetIntFreqEx(s.Interrupt_Freq);
+    if (want("Filtering"))
+        play.SetFilter(s.Filtering, emu.Settings().FilterQ);
+    if (want("FilterQ"))
+        play.SetFilter(emu.Settings().Filtering, s.FilterQ);
+    if (want("DefaultTable"))
+        g.DefaultTable = s.DefaultTable;
+    if (!dialog)
+        for (int n = 5; n >= 0; --n)
+            if (!s.Recent[static_cast<size_t>(n)].empty())
+                AddFileName(QString::fromStdString(s.Recent[static_cast<size_t>(n)]));
+    bool layout = false;
+    if (want("TrackNumberOfLines") && s.TrackNumberOfLines != g.TrackNumberOfLines) {
+        g.TrackNumberOfLines = s.TrackNumberOfLines;
         g.linesChanged = true;
+        layout = true;
     }
-    // A damaged size would make the pattern view unusable: the default stands in.
-    const int fontSize
-        = s.TrackFontSize >= 1 && s.TrackFontSize <= 200 ? s.TrackFontSize : Settings {}.TrackFontSize;
-    g.patternFont = patternEditorFont(QString::fromStdString(s.TrackFontName), fontSize, s.TrackFontBold);
-    g.fontsChanged = true;
-    if (!synchronising) {
+    if (want("TrackFontName") || want("TrackFontSize") || want("TrackFontBold")) {
+        trackFontName_ = QString::fromStdString(s.TrackFontName);
+        g.patternFont = patternEditorFont(trackFontName_, s.TrackFontSize, s.TrackFontBold);
+        g.fontsChanged = true;
+        layout = true;
+    }
+    if (mode == ApplyMode::Start) {
         if (s.WindowMaximized) {
             setWindowState(windowState() | Qt::WindowMaximized);
         } else {
@@ -95,71 +222,45 @@ void TMainForm::LoadOptions(bool synchronising)
                 QSize(minimumWidth(), 200)));
         }
     }
-    // Colour themes: the current theme's name and the user themes are kept; the
-    // editors draw with the default theme until themes can be chosen.
-    g.DecBaseLines = s.DecBaseLines;
-    g.DecBaseNoise = s.DecBaseNoise;
-    g.DisableSeparators = s.DisableSeparators;
-    TestForever = s.TestForever;
-    HighlightSpeed = s.HighlightSpeed;
-    for (int n = 0; n < 3; ++n)
-        SetBar(n, s.ToolBar[static_cast<size_t>(n)]);
-    RedrawChilds();
+    if (!dialog) {
+        ColorThemeName = QString::fromStdString(s.ColorThemeName);
+        themes_ = parseColorThemes(s.ColorThemes);
+        if (synchronising)
+            BuildColorThemes();
+    } else if (want("ColorThemeName")) {
+        ApplyThemeByName(QString::fromStdString(s.ColorThemeName));
+    }
+    if (want("DecBaseLines"))
+        g.DecBaseLines = s.DecBaseLines;
+    if (want("DecBaseNoise"))
+        g.DecBaseNoise = s.DecBaseNoise;
+    if (want("DisableSeparators"))
+        g.DisableSeparators = s.DisableSeparators;
+    if (want("TestForever"))
+        TestForever = s.TestForever;
+    if (want("HighlightSpeed"))
+        HighlightSpeed = s.HighlightSpeed;
+    if (!dialog)
+        for (int n = 0; n < 3; ++n)
+            SetBar(n, s.ToolBar[static_cast<size_t>(n)]);
+    if (!redrawSuspended) {
+        RedrawChilds();
+        if (layout && dialog) {
+            layoutLock = true;
+            SetChildsPosition(GetChildsCount());
+            layoutLock = false;
+        }
+    }
 }
 
 void TMainForm::SaveOptions()
 {
-    const EditorGlobals& g = editorGlobals();
-    const EmulatorSettings& e = emulator().Settings();
-    Settings s = stored;
-    s.AutoBackups = AutoBackups;
-    s.AutoBackupsMins = AutoBackupsMins;
-    s.Priority = Priority;
-    s.ChanAllocIndex = g.ChanAllocIndex;
-    s.AY_Freq = e.AY_Freq;
-    s.StdChannelsAllocation = StdChannelsAllocation;
-    s.Interrupt_Freq = g.interruptFreq;
-    s.SampleRate = e.SampleRate;
-    s.SampleBit = e.SampleBit;
-    s.NumberOfChannels = e.NumberOfChannels;
-    s.BufLen_ms = e.BufLen_ms;
-    s.NumberOfBuffers = e.NumberOfBuffers;
-    s.WODevice = playbackLink()->control().Device();
-    s.ChipType = ChipType;
-    s.Optimization = e.Optimization == OptimizationMode::ForQuality;
-    s.FeaturesLevel = g.featuresLevel;
-    s.DetectFeaturesLevel = g.detectFeaturesLevel;
-    s.ZelvikModuleHeader = g.zelvikHeader;
-    s.DetectModuleHeader = g.detectModuleHeader;
-    for (int i = 0; i < 6; ++i)
-        s.Recent[static_cast<size_t>(i)] = RecentFiles[static_cast<size_t>(i)].toStdString();
-    s.LoopMode = GlobalLooping ? 1 : GlobalLoopingAll ? 2 : 0;
-    s.GlobalVolume = GlobalVolume;
-    s.TrackNumberOfLines = g.TrackNumberOfLines;
-    s.TrackFontSize = g.patternFont.pointSize();
-    s.TrackFontBold = g.patternFont.bold();
-    s.WindowMaximized = isMaximized();
-    s.DefaultTable = g.DefaultTable;
-    const bool place = !isMaximized();
-    if (place) {
-        s.WindowX = geometry().x();
-        s.WindowY = geometry().y();
-        s.WindowWidth = geometry().width();
-        s.WindowHeight = geometry().height();
-    }
-    s.Filtering = e.Filtering;
-    s.FilterQ = e.FilterQ;
-    s.EnvelopeAsNote = g.EnvelopeAsNote;
-    s.DecBaseLines = g.DecBaseLines;
-    s.DecBaseNoise = g.DecBaseNoise;
-    s.HighlightSpeed = HighlightSpeed;
-    s.TestForever = TestForever;
-    s.DupNoteParams = g.DupNoteParams;
-    s.MoveBetweenPatrns = g.MoveBetweenPatrns;
-    s.DisableSeparators = g.DisableSeparators;
+    // Normal priority while the file is written, until Priority is applied again.
+    setProcessPriority(32);
+    const Settings s = currentSettings();
     stored = s;
     IniFile ini = IniFile::load(configPath_.toStdString());
-    writeSettings(ini, s, place);
+    writeSettings(ini, s, !isMaximized());
     std::string error;
     if (!ini.save(configPath_.toStdString(), &error))
         throw std::runtime_error(error); // reaches the application's error handler
@@ -169,10 +270,101 @@ void TMainForm::SaveOptions()
 
 bool TMainForm::ResetOptions(const QString& configPath, std::string* error)
 {
+    setProcessPriority(32);
     const std::string path = configPath.isEmpty() ? configFilePath() : configPath.toStdString();
     IniFile ini = IniFile::load(path);
     resetAudioSettings(ini);
     return ini.save(path, error);
+}
+
+// ---- Hot keys ---------------------------------------------------------------
+
+void TMainForm::ApplyHotKey(int index, const QString& text)
+{
+    hotKeys_.setKey(index, text);
+    if (QAction* a = action(HotKeyCommands[static_cast<size_t>(index)].action)) {
+        a->setShortcut(hotKeySequence(text));
+        a->setShortcutContext(Qt::WindowShortcut);
+    }
+}
+
+void TMainForm::ApplyHotKeys()
+{
+    for (int i = 0; i < HotKeyCount; ++i)
+        ApplyHotKey(i, hotKeys_.key(i));
+}
+
+// ---- Colour themes ----------------------------------------------------------
+
+void TMainForm::BuildColorThemes()
+{
+    const auto& fixed = builtInThemes();
+    themes_.insert(themes_.end(), fixed.begin(), fixed.end());
+    const int i = findTheme(themes_, ColorThemeName);
+    appliedThemeName_.clear();
+    ApplyTheme(i >= 0 ? i : 0);
+}
+
+void TMainForm::ApplyTheme(int index)
+{
+    if (index < 0 || index >= static_cast<int>(themes_.size()))
+        return;
+    const TColorTheme& t = themes_[static_cast<size_t>(index)];
+    const bool changed = t.name != appliedThemeName_;
+    ColorThemeName = appliedThemeName_ = t.name;
+    editorGlobals().colors = t.trackColors();
+    emit themeApplied(index);
+    if (changed && !redrawSuspended)
+        RedrawChilds();
+}
+
+void TMainForm::ApplyThemeByName(const QString& name)
+{
+    const int i = findTheme(themes_, name);
+    ApplyTheme(i >= 0 ? i : findTheme(themes_, "Default"));
+}
+
+int TMainForm::currentThemeIndex() const
+{
+    return findTheme(themes_, ColorThemeName);
+}
+
+void TMainForm::setThemeColors(int index, const TColorTheme& colors)
+{
+    if (index < 0 || index >= static_cast<int>(themes_.size()) || themes_[static_cast<size_t>(index)].fixed)
+        return;
+    themes_[static_cast<size_t>(index)].setColors(colors.colors());
+    if (index == currentThemeIndex()) {
+        editorGlobals().colors = themes_[static_cast<size_t>(index)].trackColors();
+        RedrawChilds();
+    }
+}
+
+int TMainForm::addTheme(TColorTheme t)
+{
+    t.fixed = false;
+    themes_.insert(themes_.begin(), std::move(t));
+    appliedThemeName_.clear(); // the index moved: apply again whatever its name
+    ApplyTheme(0);
+    return 0;
+}
+
+void TMainForm::renameTheme(int index, const QString& name)
+{
+    if (index < 0 || index >= static_cast<int>(themes_.size()) || themes_[static_cast<size_t>(index)].fixed)
+        return;
+    const bool current = index == currentThemeIndex();
+    themes_[static_cast<size_t>(index)].name = name;
+    if (current)
+        ColorThemeName = appliedThemeName_ = name;
+}
+
+void TMainForm::deleteTheme(int index)
+{
+    if (index < 0 || index >= static_cast<int>(themes_.size()) || themes_[static_cast<size_t>(index)].fixed)
+        return;
+    themes_.erase(themes_.begin() + index);
+    ApplyTheme(0);
 }
 
 } // namespace zk

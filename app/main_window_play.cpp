@@ -5,6 +5,7 @@
 
 #include "app/main_window.h"
 #include "app/playback_link.h"
+#include "app/settings_table.h"
 #include "core/player.h"
 #include "editor/child_window.h"
 #include "editor/position_list.h"
@@ -34,21 +35,39 @@ void TMainForm::setPlayingWindows(TMDIChild* first, TMDIChild* second)
     playing_ = { first, second };
 }
 
-namespace {
-
-// Runs a play command; a sound device error is shown and the controls come back.
-template <class F> void runPlayCommand(TMainForm* form, F command)
+// Runs a play command; a sound device error is shown and the controls come
+// back. When the device or the audio format changed since sound last
+// started, the settings that worked then are put back.
+template <class F> void TMainForm::runPlayCommand(F command)
 {
     try {
         command();
+        if (isPlaying())
+            workingAudio_ = currentSettings();
     } catch (const EMultiMediaError& e) {
-        form->RestoreControls();
-        QMessageBox::warning(form, "Zelvik Tracker II", QString::fromLocal8Bit(e.what()));
+        RestoreControls();
+        QMessageBox::warning(this, "Zelvik Tracker II", QString::fromLocal8Bit(e.what()));
+        if (workingAudio_ && !sameAudio(*workingAudio_, currentSettings())) {
+            Settings s = currentSettings();
+            s.SampleRate = workingAudio_->SampleRate;
+            s.SampleBit = workingAudio_->SampleBit;
+            s.NumberOfChannels = workingAudio_->NumberOfChannels;
+            s.BufLen_ms = workingAudio_->BufLen_ms;
+            s.NumberOfBuffers = workingAudio_->NumberOfBuffers;
+            s.WODevice = workingAudio_->WODevice;
+            applySettings(s, ApplyMode::Dialog);
+        }
     }
-    form->updateActions();
+    updateActions();
 }
 
-} // namespace
+bool TMainForm::sameAudio(const Settings& a, const Settings& b)
+{
+    for (const SettingKey& k : settingKeys())
+        if ((k.flags & SettingKey::AudioFormat) && !k.same(a, b))
+            return false;
+    return true;
+}
 
 void TMainForm::PlayFromStart()
 {
@@ -56,7 +75,7 @@ void TMainForm::PlayFromStart()
     if (!c || !c->Module)
         return;
     notePrepared(c);
-    runPlayCommand(this, [&] { playback_->control().PlayFromStart(playback_->windowOf(c)); });
+    runPlayCommand([&] { playback_->control().PlayFromStart(playback_->windowOf(c)); });
 }
 
 void TMainForm::PlayFromPosition()
@@ -65,7 +84,7 @@ void TMainForm::PlayFromPosition()
     if (!c || !c->Module)
         return;
     notePrepared(c);
-    runPlayCommand(this, [&] { playback_->control().PlayFromPos(playback_->windowOf(c)); });
+    runPlayCommand([&] { playback_->control().PlayFromPos(playback_->windowOf(c)); });
 }
 
 void TMainForm::PlayPattern()
@@ -75,7 +94,7 @@ void TMainForm::PlayPattern()
         return;
     notePrepared(c);
     c->ValidatePattern2(c->PatternNumber);
-    runPlayCommand(this, [&] { playback_->control().PlayPatternFromStart(playback_->windowOf(c)); });
+    runPlayCommand([&] { playback_->control().PlayPatternFromStart(playback_->windowOf(c)); });
 }
 
 void TMainForm::PlayPatternFromLine()
@@ -85,7 +104,7 @@ void TMainForm::PlayPatternFromLine()
         return;
     notePrepared(c);
     c->ValidatePattern2(c->PatternNumber);
-    runPlayCommand(this, [&] { playback_->control().PlayPattern(playback_->windowOf(c)); });
+    runPlayCommand([&] { playback_->control().PlayPattern(playback_->windowOf(c)); });
 }
 
 void TMainForm::StopPlayback()
@@ -107,7 +126,7 @@ void TMainForm::RestartPlayingLine(TMDIChild* w, int line)
     if (!playback_ || !w || !w->Module)
         return;
     notePrepared(w);
-    runPlayCommand(this, [&] { playback_->control().RestartPlayingLine(playback_->windowOf(w), line); });
+    runPlayCommand([&] { playback_->control().RestartPlayingLine(playback_->windowOf(w), line); });
 }
 
 void TMainForm::RestartPlayingPatternLine(TMDIChild* w)
@@ -115,8 +134,7 @@ void TMainForm::RestartPlayingPatternLine(TMDIChild* w)
     if (!playback_ || !w || !w->Module)
         return;
     notePrepared(w);
-    runPlayCommand(
-        this, [&] { playback_->control().RestartPlayingPatternLine(playback_->windowOf(w), true); });
+    runPlayCommand([&] { playback_->control().RestartPlayingPatternLine(playback_->windowOf(w), true); });
 }
 
 void TMainForm::stopEditorPlay(TMDIChild* w)
@@ -202,6 +220,7 @@ void TMainForm::StopAndRestart()
 
 void TMainForm::DisableControls()
 {
+    emit playingChanged(true);
     if (playing_[0])
         playing_[0]->disableForPlay(false);
     action("RenumberPatterns")->setEnabled(false);
@@ -223,6 +242,7 @@ void TMainForm::CheckSecondWindow()
 
 void TMainForm::RestoreControls(bool centreCursor)
 {
+    emit playingChanged(false);
     for (TMDIChild* w : playing_)
         if (w)
             w->restoreAfterPlay(centreCursor);
@@ -256,7 +276,7 @@ void TMainForm::umfinalizewo()
 {
     if (!playback_)
         return;
-    runPlayCommand(this, [&] { playback_->control().OnFinalize(); });
+    runPlayCommand([&] { playback_->control().OnFinalize(); });
 }
 
 } // namespace zk

@@ -1,12 +1,14 @@
-// The tracker's preferences as stored in config.ini (section "ZK"): every key
-// with its default, read from and written to the file in the file's key order.
-// Applying the values to their owners is the main window's LoadOptions.
+// The tracker's preferences as stored in config.ini (section "ZK"): the
+// values (each member's initialiser is its default) and the file's place.
+// Reading, writing and the partial reset walk the settings table
+// (app/settings_table.h). Applying the values to their owners is the main
+// window's LoadOptions.
 #pragma once
 
 #include <array>
 #include <string>
 
-#include "app/ini_file.h"
+#include "formats/ini_file.h"
 
 namespace zk {
 
@@ -62,7 +64,7 @@ struct Settings {
 // "<XDG_CONFIG_HOME if absolute, else ~/.config>/Zelvik Tracker II 2.0/config.ini".
 std::string configFilePath();
 
-// Every key, missing or unreadable ones taking their defaults.
+// Every key, missing, unreadable or out-of-range ones taking their defaults.
 Settings readSettings(const IniFile& ini);
 // Writes every key in file order. The window place and size are written only
 // when `writeWindowPlace` (the window is not maximised), so a maximised save

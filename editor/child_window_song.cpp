@@ -414,8 +414,9 @@ namespace {
 // Answers the loader's questions with message boxes.
 class BoxQuestions final : public LoadQuestions {
 public:
-    explicit BoxQuestions(QWidget* parent)
+    BoxQuestions(QWidget* parent, EditorHost* host)
         : parent_(parent)
+        , host_(host)
     {
     }
     bool askTurboSoundImport() override
@@ -425,13 +426,14 @@ public:
                    QMessageBox::Yes | QMessageBox::No)
             == QMessageBox::Yes;
     }
-    bool askFxmParameters(FxmParameters&) override
+    bool askFxmParameters(FxmParameters& params) override
     {
-        return true;
-    } // the proposed values until the dialog exists
+        return host_ ? host_->askFxmParameters(params) : true;
+    }
 
 private:
     QWidget* parent_;
+    EditorHost* host_;
 };
 
 } // namespace
@@ -464,7 +466,7 @@ bool TMDIChild::LoadTrackerModule(const QString& file, std::unique_ptr<TModule>&
         ctx.options.defaults = ModuleDefaults { g.moduleFeaturesLevel(), g.zelvikHeader };
         ctx.options.detectFeaturesLevel = g.detectFeaturesLevel;
         ctx.options.detectModuleHeader = g.detectModuleHeader;
-        BoxQuestions questions(window());
+        BoxQuestions questions(window(), host_);
         ctx.questions = &questions;
         LoadResult r = LoadModuleFile(file.toStdString(), ctx);
         if (!r.ok || !r.module) {

@@ -17,7 +17,7 @@ struct TrackColors {
     QColor TrkClBk, TrkClTxt, TrkClHlBk, TrkClSelBk, TrkClSelTxt, AltTrkClBk, AltTrkClTxt, AltTrkClHlBk;
 };
 
-// The "Default" theme's colours, the outside ones derived as the theme rules say.
+// The colours of the first built-in theme, "Default", drawn until a theme is applied.
 TrackColors defaultTrackColors();
 
 struct EditorGlobals {

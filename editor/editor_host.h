@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <functional>
 
+#include "formats/load_context.h"
+
 namespace zk {
 
 class TMDIChild;
@@ -108,6 +110,13 @@ public:
     virtual void setToolsPattern(int pattern) { (void)pattern; }
     // Runs `change` with the playing sound held off the modules it reads.
     virtual void whilePaused(const std::function<void()>& change) { change(); }
+    // The FXM importer's parameter question (the frame's parameter dialog);
+    // false cancels the import. Without a dialog the proposal stands.
+    virtual bool askFxmParameters(FxmParameters& params)
+    {
+        (void)params;
+        return true;
+    }
 };
 
 // A change of w's module through its host's whilePaused (directly without a host).

@@ -450,6 +450,11 @@ template <class F> void Playback::changeWhilePlaying(F change)
     wave_.Resume();
 }
 
+void Playback::ChangeWhilePlaying(const std::function<void()>& change)
+{
+    changeWhilePlaying(change);
+}
+
 void Playback::SetChipFreq(int hz)
 {
     changeWhilePlaying([&] { emulator_.SetChipFreq(hz); });

@@ -22,6 +22,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string_view>
 
 namespace zk {
@@ -126,6 +127,9 @@ public:
     void SetIntFreq(int millihertz);
     void SetOptimization(OptimizationMode mode);
     void SetFilter(bool on, int order);
+    // Runs `change` (a change to the playing modules) with the playback
+    // thread held, as the setters above do.
+    void ChangeWhilePlaying(const std::function<void()>& change);
     // Chip type and allocation change the levels at once, then the song
     // seeks again (StopAndRestart). Returns the allocation's caption.
     void ToggleChip();

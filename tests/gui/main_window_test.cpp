@@ -69,10 +69,15 @@ TEST(MainWindow, ActionsCarryTheirCaptionsAndShortcuts)
         { "SetLoopPos", "Set loop position", QKeySequence("Ctrl+L") },
         { "InsertPosition", "Insert position", QKeySequence(Qt::Key_Insert) },
         { "DeletePosition", "Delete position", QKeySequence(Qt::Key_Delete) },
-        { "TransposeUp1", "Transpose +1", {} },
-        { "TransposeDown12", "Transpose -12", {} },
-        { "ExpandTwice1", "Expand pattern", {} },
-        { "Compresspattern1", "Compress pattern", {} },
+        // No shortcut of their own; the hot-key table's defaults apply at start-up.
+        { "TransposeUp1", "Transpose +1",
+            QKeySequence(Qt::ShiftModifier | Qt::KeypadModifier | Qt::Key_Plus) },
+        { "TransposeDown12", "Transpose -12",
+            QKeySequence(Qt::ControlModifier | Qt::ShiftModifier | Qt::KeypadModifier | Qt::Key_Minus) },
+        { "ExpandTwice1", "Expand pattern",
+            QKeySequence(Qt::ControlModifier | Qt::ShiftModifier | Qt::KeypadModifier | Qt::Key_Asterisk) },
+        { "Compresspattern1", "Compress pattern",
+            QKeySequence(Qt::ControlModifier | Qt::ShiftModifier | Qt::KeypadModifier | Qt::Key_Slash) },
     };
     for (const Case& c : cases) {
         QAction* a = f.form->action(c.name);

@@ -80,3 +80,43 @@ TEST(Playback, MissingDeviceShowsTheEngineMessageAndRestoresControls)
 
 } // namespace
 } // namespace zk
+
+namespace zk {
+namespace {
+
+// A device chosen in the options that cannot be opened: the engine's message,
+// and the device that last played is chosen again.
+TEST(Playback, FailingDeviceGivesItsMessageAndTheWorkingOneComesBack)
+{
+    ::setenv("SDL_AUDIODRIVER", "disk", 1);
+    ::setenv("SDL_DISKAUDIOFILE", "/dev/null", 1);
+    test::Frame f;
+    auto song = test::smallSong();
+    const QString path = f.path("play.zk2");
+    ASSERT_TRUE(SaveModuleFile(path.toStdString(), *song, nullptr, SaveFormat::Text).ok);
+    ASSERT_NE(f.form->CreateModuleWindow(path), nullptr);
+    Playback& play = f.form->playbackLink()->control();
+    const int working = play.Device();
+    f.form->PlayFromStart();
+    ASSERT_TRUE(f.form->isPlaying());
+    f.form->StopPlayback();
+
+    Settings s = f.form->currentSettings();
+    s.WODevice = 99;
+    s.BufLen_ms = 250;
+    f.form->applySettings(s, ApplyMode::Dialog);
+    ASSERT_EQ(play.Device(), 99);
+    QString text;
+    test::answerNextBox(QMessageBox::Ok, &text);
+    f.form->PlayFromStart();
+    EXPECT_FALSE(f.form->isPlaying());
+    EXPECT_NE(text.indexOf("99"), -1) << text.toStdString();
+    EXPECT_EQ(play.Device(), working);
+    EXPECT_EQ(f.form->emulator().Settings().BufLen_ms, 100);
+    f.form->PlayFromStart(); // and it plays again
+    EXPECT_TRUE(f.form->isPlaying());
+    f.form->StopPlayback();
+}
+
+} // namespace
+} // namespace zk

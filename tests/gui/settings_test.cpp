@@ -8,12 +8,17 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <climits>
 #include <fstream>
+#include <optional>
+#include <set>
 
-#include "app/ini_file.h"
 #include "app/settings.h"
+#include "app/settings_table.h"
 #include "editor/child_window.h"
 #include "editor/editor_globals.h"
+#include "formats/ini_file.h"
 #include "gui_support.h"
 
 namespace zk {
@@ -99,6 +104,66 @@ TEST(Settings, EveryKeyRoundTripsAndMissingKeysTakeDefaults)
     EXPECT_EQ(d.WindowWidth, 545);
     EXPECT_EQ(d.ColorThemeName, "Default");
     EXPECT_EQ(d.ToolBar, (std::array<bool, 3> { true, true, true }));
+}
+
+// Every key of the table: missing it reads as its default, a value other than
+// the default is written and read back changing that key alone, and a stored
+// number outside what the key accepts reads as the default.
+TEST(SettingsTable, EveryKeyDefaultsRoundTripsAndRefusesOutOfRange)
+{
+    const Settings defaults;
+    const Settings missing = readSettings(IniFile());
+    std::set<std::string> names;
+    for (const SettingKey& k : settingKeys()) {
+        SCOPED_TRACE(k.name);
+        EXPECT_TRUE(names.insert(k.name).second) << "declared twice";
+        EXPECT_EQ(k.text(missing), k.text(defaults));
+
+        Settings changed;
+        std::optional<int> outside;
+        SettingField field = k.field(changed);
+        if (bool** b = std::get_if<bool*>(&field)) {
+            **b = !**b;
+        } else if (int** i = std::get_if<int*>(&field)) {
+            const int def = **i;
+            if (!k.allowed.empty()) {
+                **i = *std::find_if(k.allowed.begin(), k.allowed.end(), [&](int v) { return v != def; });
+                outside = *std::max_element(k.allowed.begin(), k.allowed.end()) + 1;
+            } else {
+                **i = def != k.max ? (k.max == INT_MAX ? def + 1 : k.max) : k.min;
+                if (k.max != INT_MAX)
+                    outside = k.max + 1;
+                else if (k.min != INT_MIN)
+                    outside = k.min - 1;
+            }
+            EXPECT_TRUE(k.accepts(**i));
+        } else {
+            *std::get<std::string*>(field) = "a b,c\xb4"
+                                             "d\xb6"
+                                             "e";
+        }
+        ASSERT_NE(k.text(changed), k.text(defaults));
+        IniFile ini;
+        writeSettings(ini, changed, true);
+        IniFile back;
+        back.parse(ini.text());
+        const Settings read = readSettings(back);
+        for (const SettingKey& other : settingKeys())
+            EXPECT_EQ(other.text(read), other.text(other.name == k.name ? changed : defaults)) << other.name;
+
+        if (outside) {
+            EXPECT_FALSE(k.accepts(*outside));
+            IniFile bad;
+            bad.writeInt(SettingsSection, k.name, *outside);
+            EXPECT_EQ(k.text(readSettings(bad)), k.text(defaults)) << *outside;
+        }
+    }
+    // The reset rewrites its twelve keys with the defaults and nothing else.
+    IniFile reset;
+    resetAudioSettings(reset);
+    EXPECT_EQ(reset.text(),
+        "[ZK]\nSampleRate=44100\nSampleBit=16\nBufLen_ms=100\nNumberOfBuffers=3\nWODevice=0\nOptimization=1\n"
+        "Filtering=1\nFilterQ=64\nPriority=32\nAY_Freq=1750000\nInterrupt_Freq=48828\nNumberOfChannels=2\n");
 }
 
 TEST(Settings, DamagedFileReadsWhatItCanAndDefaultsTheRest)
@@ -228,7 +293,8 @@ TEST(MainWindowSettings, AppliedAtStartAndWrittenOnClose)
     EXPECT_EQ(s.StdChannelsAllocation, 2);
     EXPECT_EQ(s.Recent[0], "/m/first.pt3");
     EXPECT_FALSE(s.ToolBar[1]);
-    EXPECT_EQ(s.HotKeys, "kept,as,is");
+    // Texts naming no key take their entries' defaults, as do the entries the string did not reach.
+    EXPECT_EQ(s.HotKeys.rfind("F5,F6,F7,F8,Esc,", 0), 0u);
     EXPECT_EQ(s.TrackNumberOfLines, 21);
 }
 

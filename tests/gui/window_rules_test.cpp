@@ -14,7 +14,6 @@
 #include <QMenuBar>
 #include <QToolBar>
 
-#include "app/ini_file.h"
 #include "app/window_geometry.h"
 #include "dialogs/import_notes.h"
 #include "editor/child_window.h"
@@ -22,6 +21,7 @@
 #include "editor/position_list.h"
 #include "editor/sound_view.h"
 #include "editor/tracks_view.h"
+#include "formats/ini_file.h"
 #include "formats/module_loader.h"
 #include "gui_support.h"
 

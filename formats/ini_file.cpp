@@ -1,13 +1,14 @@
 // Initialisation file parsing and writing.
-#include "app/ini_file.h"
-
-#include <QDir>
-#include <QFileInfo>
+#include "formats/ini_file.h"
 
 #include <algorithm>
 #include <charconv>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <system_error>
+
+#include "formats/file_io.h"
 
 #include "formats/file_io.h"
 
@@ -81,7 +82,11 @@ IniFile IniFile::load(const std::string& path)
 {
     IniFile f;
     // The settings folder exists from the first time the file is opened.
-    QDir().mkpath(QFileInfo(QString::fromStdString(path)).absolutePath());
+    std::error_code ec;
+    const std::filesystem::path folder
+        = std::filesystem::absolute(std::filesystem::path(path), ec).parent_path();
+    if (!folder.empty())
+        std::filesystem::create_directories(folder, ec); // a failure shows when the file is written
     std::ifstream in(path, std::ios::binary);
     if (!in)
         return f;
@@ -101,6 +106,12 @@ const IniFile::Entry* IniFile::find(const std::string& section, const std::strin
                 return &e;
     }
     return nullptr;
+}
+
+bool IniFile::hasSection(const std::string& section) const
+{
+    return std::any_of(
+        sections_.begin(), sections_.end(), [&](const Section& s) { return sameKey(s.name, section); });
 }
 
 std::optional<std::string> IniFile::value(const std::string& section, const std::string& key) const
@@ -187,15 +198,18 @@ std::string IniFile::text() const
 
 bool IniFile::save(const std::string& path, std::string* error) const
 {
-    // The settings go through the one save path of the program: a crash or
-    // a full disk never leaves a half-written settings file.
-    QDir().mkpath(QFileInfo(QString::fromStdString(path)).absolutePath());
-    std::string e = WriteFileAtomically(path, text());
-    if (e.empty())
-        return true;
-    if (error)
-        *error = e;
-    return false;
+    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    if (!folder.empty()) {
+        std::error_code ec;
+        std::filesystem::create_directories(folder, ec); // a failure shows in the write
+    }
+    const std::string failed = WriteFileAtomically(path, text());
+    if (!failed.empty()) {
+        if (error)
+            *error = failed;
+        return false;
+    }
+    return true;
 }
 
 } // namespace zk

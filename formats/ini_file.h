@@ -18,6 +18,7 @@ public:
     static IniFile load(const std::string& path);
 
     // Keys compare case-insensitively, as private-profile files do.
+    bool hasSection(const std::string& section) const;
     std::optional<std::string> value(const std::string& section, const std::string& key) const;
     std::string readString(const std::string& section, const std::string& key, const std::string& def) const;
     // The stored integer, or def when missing or not a whole decimal number in range.
@@ -31,8 +32,9 @@ public:
     void writeBool(const std::string& section, const std::string& key, bool value);
 
     std::string text() const;
-    // Writes the whole file through a temporary file in the same folder, creating
-    // missing folders. Returns false with a message naming the file and the reason.
+    // Writes the whole file through the atomic save path (WriteFileAtomically),
+    // creating missing folders. Returns false with a message naming the file
+    // and the reason.
     bool save(const std::string& path, std::string* error) const;
 
 private:

@@ -214,7 +214,6 @@ TMainForm::~TMainForm()
         delete s;
 }
 
-
 AYEmulator& TMainForm::emulator()
 {
     return *emulator_;
@@ -421,8 +420,8 @@ void TMainForm::createSoundDock()
     soundDock_->setWidget(new TSoundView(playback_->tap(), soundDock_));
     soundDock_->setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable);
     addDockWidget(Qt::BottomDockWidgetArea, soundDock_);
-    soundDock_->hide();
     QAction* show = action("ShowSound");
+    soundDock_->setVisible(show->isChecked()); // the settings may have shown it already
     connect(show, &QAction::toggled, soundDock_, &QWidget::setVisible);
     connect(soundDock_, &QDockWidget::visibilityChanged, show, [this, show](bool) {
         // Minimising the frame hides the dock too; only a closed dock clears the check.

@@ -92,6 +92,7 @@ Settings TMainForm::currentSettings() const
     s.MoveBetweenPatrns = g.MoveBetweenPatrns;
     s.DisableSeparators = g.DisableSeparators;
     s.ColorThemes = composeColorThemes(themes_);
+    s.ShowSound = action("ShowSound")->isChecked();
     return s;
 }
 
@@ -240,9 +241,11 @@ void TMainForm::applySettings(const Settings& s, ApplyMode mode)
         TestForever = s.TestForever;
     if (want("HighlightSpeed"))
         HighlightSpeed = s.HighlightSpeed;
-    if (!dialog)
+    if (!dialog) {
         for (int n = 0; n < 3; ++n)
             SetBar(n, s.ToolBar[static_cast<size_t>(n)]);
+        action("ShowSound")->setChecked(s.ShowSound);
+    }
     if (!redrawSuspended) {
         RedrawChilds();
         if (layout && dialog) {

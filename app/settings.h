@@ -58,6 +58,7 @@ struct Settings {
     bool MoveBetweenPatrns = false;
     bool DisableSeparators = false;
     std::string ColorThemes;
+    bool ShowSound = false; // the dock with the oscilloscope, meters and registers
     std::array<bool, 3> ToolBar { true, true, true };
 };
 

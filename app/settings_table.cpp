@@ -75,6 +75,7 @@ std::vector<SettingKey> buildTable()
         ZK_KEY(MoveBetweenPatrns, 0),
         ZK_KEY(DisableSeparators, D),
         ZK_KEY(ColorThemes, 0),
+        ZK_KEY(ShowSound, 0),
     };
     t.insert(t.end(), std::make_move_iterator(rest.begin()), std::make_move_iterator(rest.end()));
     for (size_t i = 0; i < 3; ++i)

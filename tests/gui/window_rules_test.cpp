@@ -431,5 +431,23 @@ TEST(SoundView, ShowsThePlayingChipsRegistersFromTheTap)
     EXPECT_FALSE(view->isVisible());
 }
 
+TEST(SoundView, ItsDockIsRememberedInTheSettings)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("cfg/config.ini");
+    test::app();
+    {
+        TMainForm f(path);
+        f.show();
+        f.action("ShowSound")->setChecked(true);
+        f.close();
+    }
+    TMainForm again(path);
+    again.show();
+    QApplication::processEvents();
+    EXPECT_TRUE(again.action("ShowSound")->isChecked());
+    EXPECT_TRUE(again.findChild<TSoundView*>("SoundView")->isVisible());
+}
+
 } // namespace
 } // namespace zk

@@ -651,6 +651,7 @@ void TMDIChild::showChannelToggles()
             ToggleButtons[c][k]->setChecked(on[k]);
         }
     }
+    tracks_->update();
 }
 
 void TMDIChild::channelButtonClicked(int c)
@@ -664,6 +665,7 @@ void TMDIChild::channelButtonClicked(int c)
         const QSignalBlocker b(ToggleButtons[c][k]);
         ToggleButtons[c][k]->setChecked(!allOn);
     }
+    tracks_->update(); // a muted channel's column is drawn faded
     if (host_)
         host_->StopAndRestart();
 }
@@ -674,6 +676,7 @@ void TMDIChild::toggleClicked(int c, int which, bool on)
         return;
     TChannelState& s = Module->ChannelState[c];
     (which == 0 ? s.ToneToggle : which == 1 ? s.NoiseToggle : s.EnvelopeToggle) = on;
+    tracks_->update();
     if (host_)
         host_->StopAndRestart();
 }

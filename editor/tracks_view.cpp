@@ -13,6 +13,7 @@
 
 #include <algorithm>
 
+#include "core/pattern_edit.h"
 #include "editor/child_window.h"
 #include "editor/editor_globals.h"
 #include "editor/position_list.h"
@@ -59,6 +60,12 @@ NotationSettings notation()
 QString fromBytes(const std::string& s)
 {
     return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+// Halfway between a text colour and its background.
+QColor blend(const QColor& a, const QColor& b)
+{
+    return QColor((a.red() + b.red()) / 2, (a.green() + b.green()) / 2, (a.blue() + b.blue()) / 2);
 }
 
 } // namespace
@@ -220,6 +227,20 @@ std::vector<TTracks::Row> TTracks::rows() const
     return out;
 }
 
+std::array<bool, 3> TTracks::mutedDisplayColumns() const
+{
+    std::array<bool, 3> muted {};
+    const TModule* m = owner_ ? owner_->Module.get() : nullptr;
+    if (!m)
+        return muted;
+    for (size_t d = 0; d < 3; ++d) {
+        const TChannelState& s
+            = m->ChannelState[static_cast<size_t>(std::clamp(editorGlobals().ChanAlloc[d], 0, 2))];
+        muted[d] = !s.ToneToggle && !s.NoiseToggle && !s.EnvelopeToggle;
+    }
+    return muted;
+}
+
 void TTracks::paintEvent(QPaintEvent*)
 {
     EditorGlobals& g = editorGlobals();
@@ -230,16 +251,21 @@ void TTracks::paintEvent(QPaintEvent*)
     const QFontMetrics fm(font());
     const auto rs = rows();
     const int pw = g.lineNumberWidth();
+    const std::array<bool, 3> muted = mutedDisplayColumns();
     for (size_t i = 0; i < rs.size(); ++i) {
         const int y = static_cast<int>(i) * CharHeight;
         const int textWidth = static_cast<int>(rs[i].text.size()) * CharWidth;
         p.fillRect(0, y, textWidth, CharHeight, rs[i].background);
         if (width() > textWidth)
             p.fillRect(textWidth, y, width() - textWidth, CharHeight, g.colors.TrkClBk);
-        p.setPen(rs[i].foreground);
+        // A channel whose tone, noise and envelope are all off is drawn faded.
+        const QColor faded = blend(rs[i].foreground, rs[i].background);
         // One character per cell so that the columns stay exact whatever the font's kerning.
-        for (qsizetype c = 0; c < rs[i].text.size(); ++c)
+        for (qsizetype c = 0; c < rs[i].text.size(); ++c) {
+            const int d = displayColumnOf(static_cast<int>(c) - pw);
+            p.setPen(d >= 0 && muted[static_cast<size_t>(d)] ? faded : rs[i].foreground);
             p.drawText(static_cast<int>(c) * CharWidth, y + fm.ascent(), QString(rs[i].text[c]));
+        }
     }
     // Selection: inverted rectangle between anchor and cursor.
     const int curLine = cursorLine();

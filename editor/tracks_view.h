@@ -10,6 +10,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <array>
 #include <vector>
 
 #include "core/module.h"
@@ -44,6 +45,8 @@ public:
     // The rows as drawn, 0..VisibleLines (one past the last visible row).
     std::vector<Row> rows() const;
 
+    // Display columns whose chip channel has tone, noise and envelope all off.
+    std::array<bool, 3> mutedDisplayColumns() const;
     // Length of the shown pattern, 64 when absent.
     int patternLength() const;
     int cursorLine() const { return CentreLine + CursorRow - CentreRow; }

@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QToolBar>
+#include <QToolButton>
 
 #include "app/window_geometry.h"
 #include "dialogs/import_notes.h"
@@ -447,6 +448,24 @@ TEST(SoundView, ItsDockIsRememberedInTheSettings)
     QApplication::processEvents();
     EXPECT_TRUE(again.action("ShowSound")->isChecked());
     EXPECT_TRUE(again.findChild<TSoundView*>("SoundView")->isVisible());
+}
+
+} // namespace
+} // namespace zk
+
+namespace zk {
+namespace {
+
+TEST(PatternView, AMutedChannelsColumnIsDrawnFaded)
+{
+    test::Frame f;
+    TMDIChild* w = f.form->CreateModuleWindow();
+    EXPECT_EQ(w->tracks()->mutedDisplayColumns(), (std::array<bool, 3> { false, false, false }));
+    for (int k = 0; k < 3; ++k)
+        w->ToggleButtons[1][k]->click(); // channel B: tone, noise and envelope off
+    EXPECT_EQ(w->tracks()->mutedDisplayColumns(), (std::array<bool, 3> { false, true, false }));
+    w->ToggleButtons[1][0]->click(); // its tone back: not muted
+    EXPECT_EQ(w->tracks()->mutedDisplayColumns(), (std::array<bool, 3> { false, false, false }));
 }
 
 } // namespace

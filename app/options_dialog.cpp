@@ -209,7 +209,7 @@ void TForm1::prepare()
     FiltChk->setChecked(s.Filtering);
     FiltNK->setValue(static_cast<int>(std::lround(std::log2(std::max(s.FilterQ, 1)))));
     PriorGrp->setItemIndex(s.Priority == 32 ? 0 : 1);
-    midiName_->setText("No MIDI input");
+    showMidiDevice();
     form_.isPlaying() ? PlayStarts() : PlayStops();
     blockers.clear();
     form_.redrawSuspended = false;
@@ -304,6 +304,12 @@ void TForm1::done(int result)
     else
         restore();
     QDialog::done(result);
+}
+
+void TForm1::showMidiDevice()
+{
+    const QString name = form_.MidiDeviceCount() > 0 ? form_.MidiDeviceName() : QString();
+    midiName_->setText(name.isEmpty() ? QString("No MIDI input") : name);
 }
 
 void TForm1::PlayStarts()

@@ -155,6 +155,8 @@ private:
     QPushButton* Button4 = nullptr;
     QComboBox* ComboBox1 = nullptr;
     QLineEdit* midiName_ = nullptr;
+    // The MIDI input's device name, or "No MIDI input".
+    void showMidiDevice();
     // HotKeys page.
     QTreeWidget* HotKeyList = nullptr;
 };

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSlider>
 #include <QSpinBox>
@@ -416,15 +417,32 @@ QWidget* TForm1::buildAudioPage()
     midiName_->setObjectName("MidiDeviceName");
     midiName_->setReadOnly(true);
     ml->addWidget(midiName_, 1);
-    // No MIDI input is opened by the tracker yet: the buttons have no device to move between.
+    // The main window owns the MIDI input; the buttons move it between devices.
     const char* midiButtons[3][2] = { { "< Previous Device", "midibtn1" }, { "Next Device >", "midibtn2" },
         { "Stop MIDI", "midibtn3" } };
-    for (auto [caption, name] : midiButtons) {
-        auto* b = new QPushButton(caption, midi);
-        b->setObjectName(name);
-        b->setEnabled(false);
-        ml->addWidget(b);
+    QPushButton* buttons[3] = {};
+    for (int i = 0; i < 3; ++i) {
+        buttons[i] = new QPushButton(midiButtons[i][0], midi);
+        buttons[i]->setObjectName(midiButtons[i][1]);
+        ml->addWidget(buttons[i]);
     }
+    connect(buttons[0], &QPushButton::clicked, this, [this] {
+        if (!form_.MidiPreviousDevice()) {
+            QMessageBox box(
+                QMessageBox::Warning, "Zelvik Tracker II", "Invalid device ID", QMessageBox::Ok, this);
+            box.setWindowFlag(Qt::WindowStaysOnTopHint);
+            box.exec();
+        }
+        showMidiDevice();
+    });
+    connect(buttons[1], &QPushButton::clicked, this, [this] {
+        form_.MidiNextDevice();
+        showMidiDevice();
+    });
+    connect(buttons[2], &QPushButton::clicked, this, [this] {
+        form_.MidiStop();
+        showMidiDevice();
+    });
     grid->addWidget(midi, 4, 0, 1, 3);
 
     auto* stop = new QPushButton("Stop", page);

@@ -4,6 +4,8 @@
 // system backend where a sequencer exists.
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTabWidget>
 
 #include <QFileInfo>
@@ -12,6 +14,7 @@
 #include <thread>
 
 #include "app/midi_input.h"
+#include "app/options_dialog.h"
 #include "editor/child_window.h"
 #include "editor/midi_note_sink.h"
 #include "editor/ornaments_page.h"
@@ -211,6 +214,25 @@ TEST(MidiInput, TheRealPagesTakeNotesAndAChordBecomesTheOrnament)
     send({ 0x90, 62, 100 });
     EXPECT_EQ(w->Module->pattern(TestPattern)->Lines[1].Channel[0].Note, 38);
     send({ 0x80, 62, 0 });
+}
+
+TEST(MidiInput, TheOptionsDialogMovesBetweenDevices)
+{
+    MidiDevices devices({ "Keys A", "Keys B" });
+    Frame f;
+    f.form->createDialogs();
+    TForm1* d = f.form->optionsDialog();
+    ASSERT_NE(d, nullptr);
+    d->prepare();
+    d->show();
+    auto* name = d->findChild<QLineEdit*>("MidiDeviceName");
+    EXPECT_EQ(name->text(), "Keys A");
+    d->findChild<QPushButton*>("midibtn2")->click();
+    EXPECT_EQ(name->text(), "Keys B");
+    d->findChild<QPushButton*>("midibtn1")->click();
+    EXPECT_EQ(name->text(), "Keys A");
+    d->findChild<QPushButton*>("midibtn3")->click(); // stopped: the name stays, the device is closed
+    d->reject();
 }
 
 TEST(MidiInput, ALongBurstIsHandledInTurnsAndInOrder)

@@ -192,6 +192,9 @@ bool TMainForm::askFxmParameters(FxmParameters& params)
 
 TMainForm::~TMainForm()
 {
+    // The dock hides as the frame goes: nothing of the frame may answer it then.
+    if (soundDock_)
+        disconnect(soundDock_, nullptr, this, nullptr);
     // The dialogs go first: the toggle-samples window switches the samples of
     // the open modules on as it hides.
     delete toggleSamples_;
@@ -423,7 +426,7 @@ void TMainForm::createSoundDock()
     QAction* show = action("ShowSound");
     soundDock_->setVisible(show->isChecked()); // the settings may have shown it already
     connect(show, &QAction::toggled, soundDock_, &QWidget::setVisible);
-    connect(soundDock_, &QDockWidget::visibilityChanged, show, [this, show](bool) {
+    connect(soundDock_, &QDockWidget::visibilityChanged, this, [this, show](bool) {
         // Minimising the frame hides the dock too; only a closed dock clears the check.
         if (!isMinimized())
             show->setChecked(soundDock_->isVisible());

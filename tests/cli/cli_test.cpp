@@ -22,19 +22,8 @@ CliRun cli(const std::string& args)
     return test::runCli(args);
 }
 
-std::string slurp(const fs::path& p)
-{
-    std::ifstream f(p, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
-void spit(const fs::path& p, const std::string& bytes)
-{
-    std::ofstream f(p, std::ios::binary);
-    f << bytes;
-}
+using test::slurp;
+using test::spit;
 
 // One 64-line pattern at speed 3 (192 ticks): a note with an envelope shape
 // on line 0, a release on line 8.

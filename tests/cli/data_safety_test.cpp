@@ -22,14 +22,9 @@ namespace {
 
 using test::CliRun;
 
-std::string slurp(const fs::path& p)
-{
-    std::ifstream f(p, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
+using test::slurp;
 
+// Writes bytes, making the folders on the way.
 void spit(const fs::path& p, const std::string& bytes)
 {
     fs::create_directories(p.parent_path());

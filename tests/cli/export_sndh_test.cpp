@@ -47,7 +47,7 @@ TEST_F(ExportSndh, WritesTheHeaderTagsAndPlayer)
     ASSERT_GT(f.size(), 200u);
     EXPECT_EQ(f.substr(0, 2), std::string("\x60\x00", 2));
     EXPECT_EQ(f.substr(12, 4), "SNDH");
-    for (const std::string tag : { std::string("CONVZelvik Tracker II v2.0\0", 27),
+    for (const std::string& tag : { std::string("CONVZelvik Tracker II v2.0\0", 27),
              std::string("YEAR1987\0", 9), std::string("TC50\0", 5) })
         EXPECT_NE(f.find(tag), std::string::npos) << tag;
     EXPECT_LT(f.find("CONV"), f.find("YEAR"));

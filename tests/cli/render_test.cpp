@@ -26,19 +26,8 @@ using namespace zk;
 
 namespace {
 
-std::string slurp(const fs::path& p)
-{
-    std::ifstream f(p, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
-void spit(const fs::path& p, const std::string& bytes)
-{
-    std::ofstream f(p, std::ios::binary);
-    f << bytes;
-}
+using test::slurp;
+using test::spit;
 
 struct Mode {
     const char* name;

@@ -22,24 +22,40 @@ struct Song {
     int chips = 1;
 };
 
+// The module named by ZK_BENCH_MODULE (else the built-in song) and the
+// ticks of ZK_BENCH_SECONDS at the default rate, read once.
+struct BenchModule {
+    std::unique_ptr<TModule> first, second;
+    long long ticks = 0;
+};
+
+const BenchModule& benchModule()
+{
+    static BenchModule m = [] {
+        BenchModule out;
+        const char* secs = std::getenv("ZK_BENCH_SECONDS");
+        const double seconds = secs ? std::atof(secs) : 60.0;
+        out.ticks = std::llround(seconds * 48828 / 1000.0);
+        if (const char* path = std::getenv("ZK_BENCH_MODULE")) {
+            LoadContext ctx;
+            LoadResult r = LoadModuleFile(path, ctx);
+            out.first = std::move(r.module);
+            out.second = std::move(r.second);
+        }
+        if (!out.first)
+            out.first = test::makeSong();
+        return out;
+    }();
+    return m;
+}
+
 const Song& song()
 {
     static Song s = [] {
         Song out;
-        const char* path = std::getenv("ZK_BENCH_MODULE");
-        const char* secs = std::getenv("ZK_BENCH_SECONDS");
-        const double seconds = secs ? std::atof(secs) : 60.0;
-        std::unique_ptr<TModule> first, second;
-        if (path) {
-            LoadContext ctx;
-            LoadResult r = LoadModuleFile(path, ctx);
-            first = std::move(r.module);
-            second = std::move(r.second);
-        }
-        if (!first)
-            first = test::makeSong();
-        OfflineSong play(*first, second.get(), 1000000);
-        play.Driver().SetTickLimit(std::llround(seconds * 48828 / 1000.0));
+        const BenchModule& m = benchModule();
+        OfflineSong play(*m.first, m.second.get(), 1000000);
+        play.Driver().SetTickLimit(m.ticks);
         while (play.Driver().NextTick()) {
             out.chips = play.Driver().Chips();
             out.ticks.push_back({ play.Driver().Frame(1), play.Driver().Frame(2) });
@@ -87,18 +103,7 @@ void emulatorAlone(benchmark::State& state)
 void drivenRender(benchmark::State& state)
 {
     const int mode = static_cast<int>(state.range(0));
-    const char* path = std::getenv("ZK_BENCH_MODULE");
-    const char* secs = std::getenv("ZK_BENCH_SECONDS");
-    const double seconds = secs ? std::atof(secs) : 60.0;
-    std::unique_ptr<TModule> first, second;
-    if (path) {
-        LoadContext ctx;
-        LoadResult r = LoadModuleFile(path, ctx);
-        first = std::move(r.module);
-        second = std::move(r.second);
-    }
-    if (!first)
-        first = test::makeSong();
+    const BenchModule& m = benchModule();
     constexpr size_t chunk = 32768;
     uint64_t samples = 0;
     for (auto _ : state) {
@@ -110,8 +115,9 @@ void drivenRender(benchmark::State& state)
         std::vector<uint8_t> buffers[3];
         for (auto& b : buffers)
             b.resize(chunk * static_cast<size_t>(emu.FrameBytes()));
-        OfflineSong song(*first, second && second->Positions.Length > 0 ? second.get() : nullptr, 1000000);
-        song.Driver().SetTickLimit(std::llround(seconds * 48828 / 1000.0));
+        OfflineSong song(
+            *m.first, m.second && m.second->Positions.Length > 0 ? m.second.get() : nullptr, 1000000);
+        song.Driver().SetTickLimit(m.ticks);
         state.ResumeTiming();
         for (int i = 0;; i = (i + 1) % 3) {
             OutputBuffer out { buffers[i].data(), chunk, 0 };

@@ -18,7 +18,7 @@ const std::vector<RegisterFrame>& songFrames(uint32_t seed)
     static std::vector<RegisterFrame> frames[2];
     auto& v = frames[seed & 1];
     if (v.empty()) {
-        zk::testing::SongFrames gen(seed);
+        zk::test::SongFrames gen(seed);
         for (int i = 0; i < Ticks; ++i)
             v.push_back(gen.next());
     }
@@ -41,10 +41,10 @@ void renderSong(benchmark::State& state)
         emu.ResetChip(0);
         emu.ResetChip(1);
         emu.ClearFilter();
-        OutputBuffer out{buffer.data(), emu.SamplesPerBuffer(), 0};
+        OutputBuffer out { buffer.data(), emu.SamplesPerBuffer(), 0 };
         for (int t = 0; t < Ticks; ++t) {
-            const RegisterFrame frames[2] = {a[t], b[t]};
-            emu.BeginTick({frames, static_cast<size_t>(chips)});
+            const RegisterFrame frames[2] = { a[t], b[t] };
+            emu.BeginTick({ frames, static_cast<size_t>(chips) });
             while (!emu.RenderTick(out)) {
                 samples += out.filled;
                 out.filled = 0;
@@ -61,6 +61,6 @@ void renderSong(benchmark::State& state)
 } // namespace
 
 BENCHMARK(renderSong)
-    ->ArgNames({"mode", "chips"})
-    ->ArgsProduct({{0, 64, 512, -1}, {1, 2}})
+    ->ArgNames({ "mode", "chips" })
+    ->ArgsProduct({ { 0, 64, 512, -1 }, { 1, 2 } })
     ->Unit(benchmark::kMillisecond);

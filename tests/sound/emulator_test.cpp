@@ -12,8 +12,8 @@
 #include <vector>
 
 using namespace zk;
-using zk::testing::ReferenceRenderer;
-using zk::testing::SongFrames;
+using zk::test::ReferenceRenderer;
+using zk::test::SongFrames;
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace zk::testing {
+namespace zk::test {
 
 ReferenceRenderer::ReferenceRenderer(const AYEmulator& emulator)
     : settings_(emulator.Settings())
@@ -106,4 +106,4 @@ std::vector<uint8_t> ReferenceRenderer::render(
     return out;
 }
 
-} // namespace zk::testing
+} // namespace zk::test

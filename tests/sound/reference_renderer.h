@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace zk::testing {
+namespace zk::test {
 
 class ReferenceRenderer {
 public:
@@ -36,4 +36,4 @@ private:
     int64_t sumLeft_ = 0, sumRight_ = 0;
 };
 
-} // namespace zk::testing
+} // namespace zk::test

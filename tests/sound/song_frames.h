@@ -8,7 +8,7 @@
 #include <array>
 #include <cstdint>
 
-namespace zk::testing {
+namespace zk::test {
 
 class SongFrames {
 public:
@@ -74,4 +74,4 @@ private:
     uint16_t bass_ = 1000;
 };
 
-} // namespace zk::testing
+} // namespace zk::test

@@ -8,7 +8,7 @@
 #include "formats/zx_export.h"
 #include "tests/zx/zx_modules.h"
 
-namespace zk::testing {
+namespace zk::test {
 namespace {
 
 TEST(ZxAyFile, OpensInTheSystemsAyPlayerWithTheSongsLengthAndSound)
@@ -50,4 +50,4 @@ TEST(ZxAyFile, OpensInTheSystemsAyPlayerWithTheSongsLengthAndSound)
 }
 
 } // namespace
-} // namespace zk::testing
+} // namespace zk::test

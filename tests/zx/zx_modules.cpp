@@ -2,7 +2,7 @@
 
 #include "formats/pt3_writer.h"
 
-namespace zk::testing {
+namespace zk::test {
 
 namespace {
 
@@ -148,4 +148,4 @@ std::vector<uint8_t> CompileForZx(const TModule& m)
     return image;
 }
 
-} // namespace zk::testing
+} // namespace zk::test

@@ -10,7 +10,7 @@
 
 #include "core/module.h"
 
-namespace zk::testing {
+namespace zk::test {
 
 struct ZxModuleRecipe {
     uint32_t seed = 1;
@@ -30,4 +30,4 @@ std::unique_ptr<TModule> MakeZxTestModule(const ZxModuleRecipe& recipe);
 // The compiled PT3 image; empty when it does not compile.
 std::vector<uint8_t> CompileForZx(const TModule& m);
 
-} // namespace zk::testing
+} // namespace zk::test

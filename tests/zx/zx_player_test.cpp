@@ -8,7 +8,7 @@
 #include "tests/zx/zx_modules.h"
 #include "tests/zx_rig/z80_rig.h"
 
-namespace zk::testing {
+namespace zk::test {
 namespace {
 
 struct Played {
@@ -244,4 +244,4 @@ TEST(ZxPlayer, TurboSoundPairPlayedOnceFallsSilentChipByChip)
 }
 
 } // namespace
-} // namespace zk::testing
+} // namespace zk::test

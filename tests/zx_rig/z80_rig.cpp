@@ -9,7 +9,7 @@ extern "C" {
 
 #include "core/player.h"
 
-namespace zk::testing {
+namespace zk::test {
 
 namespace {
 
@@ -224,4 +224,4 @@ int CountFrameDifferences(
     return differences + static_cast<int>(std::max(a.size(), b.size()) - n);
 }
 
-} // namespace zk::testing
+} // namespace zk::test

@@ -14,7 +14,7 @@
 #include "core/module.h"
 #include "formats/zx_export.h"
 
-namespace zk::testing {
+namespace zk::test {
 
 // The registers of one chip as last written, and whether R13 was written
 // during the last call.
@@ -86,4 +86,4 @@ std::vector<ZxFrame> PlayerFrames(Z80Rig& rig, int chips, int frames, std::vecto
 int CountFrameDifferences(const std::vector<ZxFrame>& a, const std::vector<ZxFrame>& b, int chips,
     std::string* firstDifference = nullptr);
 
-} // namespace zk::testing
+} // namespace zk::test

@@ -16,7 +16,7 @@
 #include "tests/zx_rig/z80_rig.h"
 
 using namespace zk;
-using namespace zk::testing;
+using namespace zk::test;
 
 namespace {
 

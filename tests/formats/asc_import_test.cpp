@@ -1,6 +1,6 @@
 // ASC Sound Master import: a module built from the layout, the rendering of
 // volume slides and portamentos, ornament unrolling and dropping, sample
-// ends, and hostile images.
+// ends.
 #include <gtest/gtest.h>
 
 #include "core/note_tables.h"
@@ -238,11 +238,6 @@ TEST(AscImport, SampleEndingWithBitFiveAloneFallsSilent)
         player.StepModule();
         EXPECT_EQ(player.frame().AmplitudeA, amplitude[t]) << "tick " << t;
     }
-}
-
-TEST(AscImport, HostileImagesStayInRange)
-{
-    expectHostileImportsInRange(ImportASC);
 }
 
 } // namespace

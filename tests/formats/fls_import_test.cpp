@@ -1,6 +1,6 @@
 // Flash Tracker import: the address fix-up on files saved at several load
 // addresses, a module built from the layout, the unrolled repeats of samples
-// and ornaments, and hostile images.
+// and ornaments.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -249,11 +249,6 @@ TEST(FlsImport, RepeatedSamplePlaysItsStepsThenLoopsOnItsRepeat)
         int tick = k < 32 ? k : 8 + (k - 32) % 4;
         EXPECT_EQ(p.frame(1).AmplitudeA, tick & 15) << "tick " << k;
     }
-}
-
-TEST(FlsImport, HostileImagesLoadInRange)
-{
-    expectHostileImportsInRange(ImportFLS); // the importer alone, without a fix-up
 }
 
 } // namespace

@@ -1,5 +1,5 @@
 // Fast Tracker import: a module built from the layout, compared field by
-// field, transposed copies of a pattern, skips, and hostile images.
+// field, transposed copies of a pattern and skips.
 #include <gtest/gtest.h>
 
 #include "formats/importers.h"
@@ -141,11 +141,6 @@ TEST(FtcImport, LongSampleIsCutAndReported)
     EXPECT_EQ(m->sample(1)->Length, 64);
     EXPECT_EQ(m->sample(1)->Loop, 63);
     EXPECT_FALSE(ctx.report.empty());
-}
-
-TEST(FtcImport, HostileImagesStayInRange)
-{
-    expectHostileImportsInRange(ImportFTC);
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 // FXM import: a small program with notes, a loop, a call, a transposition,
 // legato and noise steps, imported with the proposed and with overridden
 // parameters; the same music in an ".ay" AMAD container; bad answers, a
-// song that ends, and hostile images.
+// song that ends.
 #include <gtest/gtest.h>
 
 #include "core/note_tables.h"
@@ -321,23 +321,6 @@ TEST(FxmImport, SongThatEndsStopsThereAndProgramsThatNeverPlayAreBounded)
     EXPECT_EQ(m->Speed, 3);
     EXPECT_EQ(m->pattern(0)->Length, 2);
     EXPECT_FALSE(ctx.report.empty());
-}
-
-TEST(FxmImport, HostileImagesStayInRange)
-{
-    uint16_t address = 0;
-    for (const auto& img : hostileImages()) {
-        for (int count : { 0, -500, 3000 }) {
-            auto m = NewModule();
-            std::unique_ptr<TModule> second;
-            LoadContext ctx;
-            ctx.detect.loadAddress = address;
-            ctx.detect.count = count;
-            ImportFXM(img, *m, second, ctx);
-            expectModuleInRange(*m);
-            address = static_cast<uint16_t>(address * 31 + 0x1234);
-        }
-    }
 }
 
 } // namespace

@@ -1,5 +1,5 @@
 // Global Tracker import: a module built from the layout, one-line skips, the
-// envelope kept across ornaments in version 16 files, and hostile images.
+// envelope kept across ornaments in version 16 files, and a hostile layout.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -167,20 +167,16 @@ TEST(GtrImport, Version16EnvelopeSoundsOnAfterAnOrnamentChange)
     }
 }
 
-TEST(GtrImport, HostileImagesLoadInRange)
+TEST(GtrImport, EndlessReleasesAndAWildSamplePointerLoadInRange)
 {
-    auto images = hostileImages();
     Gtr f(0, 16, 40, { 0, 0, 42 });
     f.stream(0, 0, { 0x80 });
     f.b.fill(200, 0xE0); // releases that never end the line in version 16
     f.b.patch16(101 + 2, 0xFFFE);
     f.sample(1, { 0xFF, 0 });
-    images.push_back(f.b.image());
-    for (const auto& image : images) {
-        LoadContext ctx;
-        auto m = importGtr(image, ctx);
-        expectModuleInRange(*m);
-    }
+    LoadContext ctx;
+    auto m = importGtr(f.b.image(), ctx);
+    expectModuleInRange(*m);
 }
 
 } // namespace

@@ -134,17 +134,4 @@ inline std::vector<ModuleImage> hostileImages()
     return images;
 }
 
-// Feeds every hostile image to `import` (whatever it answers) and checks the
-// module it leaves.
-inline void expectHostileImportsInRange(ImportFn import)
-{
-    for (const auto& image : hostileImages()) {
-        auto m = NewModule();
-        std::unique_ptr<TModule> second;
-        LoadContext ctx;
-        import(image, *m, second, ctx);
-        expectModuleInRange(*m);
-    }
-}
-
 } // namespace zk::test

@@ -1,6 +1,6 @@
 // Pro Sound Creator import: a module built from the layout, compared field
 // by field, with shared stream triples, the climbing noise, the channel-B
-// envelope and volume slides; and hostile images.
+// envelope and volume slides.
 #include <gtest/gtest.h>
 
 #include "formats/importers.h"
@@ -153,11 +153,6 @@ TEST(PscImport, EnvelopeModeAfterASlideToFifteenKeepsTheCurrentVolume)
     const TPattern& p = *m->pattern(0);
     EXPECT_EQ(p.Lines[0].Channel[0], cell(48, 0, 0, 3));
     EXPECT_EQ(p.Lines[1].Channel[0], cell(48, 0, 0, 3));
-}
-
-TEST(PscImport, HostileImagesStayInRange)
-{
-    expectHostileImportsInRange(ImportPSC);
 }
 
 } // namespace

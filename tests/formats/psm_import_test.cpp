@@ -1,6 +1,6 @@
 // Pro Sound Maker import: a module built from the layout, with downward note
 // intervals, the note-driven envelope, samples split by loudness and
-// unrolled loop repeats; and hostile images.
+// unrolled loop repeats.
 #include <gtest/gtest.h>
 
 #include "core/note_tables.h"
@@ -123,11 +123,6 @@ TEST(PsmImport, LongTextSplitsIntoTitleAndAuthor)
     EXPECT_EQ(m->Title, "ABCDEFGHIJKLMNOPQRSTUVWXYZ012345");
     EXPECT_EQ(m->Author, "WHO");
     EXPECT_EQ(m->Positions.Length, 0);
-}
-
-TEST(PsmImport, HostileImagesStayInRange)
-{
-    expectHostileImportsInRange(ImportPSM);
 }
 
 } // namespace

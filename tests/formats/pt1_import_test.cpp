@@ -1,5 +1,5 @@
 // Pro Tracker 1 import: a module built from the layout, ornaments taking the
-// length and loop of their companion sample, and hostile images.
+// length and loop of their companion sample, and a hostile layout.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -149,20 +149,16 @@ TEST(Pt1Import, LongSampleKeepsItsFirst64TicksAndItsOrnamentFollows)
     EXPECT_EQ(ctx.report.lines()[0], "sample 1 cut from 100 to 64 ticks");
 }
 
-TEST(Pt1Import, HostileImagesLoadInRange)
+TEST(Pt1Import, WildPointersAndALineThatNeverEndsLoadInRange)
 {
-    auto images = hostileImages();
     Pt1 f(0, 9, { 0, 200, 0 }, 1);
     f.b.patch16(f.table, 0xFFFF);
     f.stream(0, 1, { 0xB1 });
     f.b.fill(200, 0x60); // a line that never ends
     f.stream(0, 2, { 0xB1, 0x90 });
-    images.push_back(f.b.image());
-    for (const auto& image : images) {
-        LoadContext ctx;
-        auto m = importPt1(image, ctx);
-        expectModuleInRange(*m);
-    }
+    LoadContext ctx;
+    auto m = importPt1(f.b.image(), ctx);
+    expectModuleInRange(*m);
 }
 
 } // namespace

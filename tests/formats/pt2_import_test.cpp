@@ -1,5 +1,5 @@
 // Pro Tracker 2 import: a module built from the layout, compared field by
-// field, the edge cases of lengths and skips, and hostile images.
+// field, the edge cases of lengths and skips, and a hostile layout.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -236,9 +236,8 @@ TEST(Pt2Import, PositionsAbovePattern84AreLeftOutAndTheLoopFollows)
     expectModuleInRange(*m);
 }
 
-TEST(Pt2Import, HostileImagesLoadInRange)
+TEST(Pt2Import, WildPointersAndStreamsThatNeverEndLoadInRange)
 {
-    auto images = hostileImages();
     // Pointers past the end, a channel that never ends its line, a pattern
     // that never ends.
     Pt2 f(0, 200, { 0, 0, 1 });
@@ -248,12 +247,9 @@ TEST(Pt2Import, HostileImagesLoadInRange)
     f.stream(0, 0, { 0x21 });
     f.b.fill(300, 0x10);
     f.stream(1, 0, { 0x70 });
-    images.push_back(f.b.image());
-    for (const auto& image : images) {
-        LoadContext ctx;
-        auto m = importPt2(image, ctx);
-        expectModuleInRange(*m);
-    }
+    LoadContext ctx;
+    auto m = importPt2(f.b.image(), ctx);
+    expectModuleInRange(*m);
 }
 
 } // namespace

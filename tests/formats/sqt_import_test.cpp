@@ -1,6 +1,6 @@
 // SQ-Tracker import: a module written with absolute addresses goes through
 // the address fix-up and the importer; positions, replays, commands,
-// samples and ornaments are checked field by field; hostile images.
+// samples and ornaments are checked field by field.
 #include <gtest/gtest.h>
 
 #include "formats/importers.h"
@@ -119,18 +119,6 @@ TEST(SqtImport, SpeedGoesToTheFirstFreeChannelOfLineZero)
     EXPECT_EQ(line.Channel[0].Command, 2);
     EXPECT_EQ(line.Channel[1].Command, 11);
     EXPECT_EQ(line.Channel[1].Parameter, 9);
-}
-
-TEST(SqtImport, HostileImagesStayInRange)
-{
-    for (auto img : hostileImages()) {
-        FixupSQTrackerAddresses(img);
-        auto m = NewModule();
-        std::unique_ptr<TModule> second;
-        LoadContext ctx;
-        ImportSQT(img, *m, second, ctx);
-        expectModuleInRange(*m);
-    }
 }
 
 } // namespace

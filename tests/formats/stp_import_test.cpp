@@ -1,5 +1,5 @@
 // Sound Tracker Pro import: a module built from the layout with transposed
-// positions and glissandos, sample loops, titles, and hostile images.
+// positions and glissandos, sample loops, titles, and a hostile layout.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -236,20 +236,16 @@ TEST(StpImport, GlissandoSlidesEveryNoteUntilSwitchedOffAndUnloopedSamplesFallSi
     EXPECT_EQ(a[19].second, 0);
 }
 
-TEST(StpImport, HostileImagesLoadInRange)
+TEST(StpImport, WildPointersAndALineThatNeverEndsLoadInRange)
 {
-    auto images = hostileImages();
     Stp f(0, 9, { { 0, 0 }, { 40, 0 }, { 0, 0 } }, 1);
     f.b.patch16(f.table, 0xFFFF);
     f.stream(0, 1, { 0x80 });
     f.b.fill(200, 0x61);
     f.sample(0, { 0x00, 0xFF });
-    images.push_back(f.b.image());
-    for (const auto& image : images) {
-        LoadContext ctx;
-        auto m = importStp(image, ctx);
-        expectModuleInRange(*m);
-    }
+    LoadContext ctx;
+    auto m = importStp(f.b.image(), ctx);
+    expectModuleInRange(*m);
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 // The editor window: opening and saving modules, the header controls, the
-// pattern view's rows, the position list, Turbo Sound pairs, and a
-// screenshot of each main tab in the build folder.
+// pattern view's rows, the position list, Turbo Sound pairs, and what the
+// window's picture shows.
 #include <gtest/gtest.h>
 
 #include "editor/speed_spin.h"
@@ -580,18 +580,57 @@ TEST(PatternView, MovingBetweenPatternsSelectsTheNeighbouringPosition)
     editorGlobals().MoveBetweenPatrns = was;
 }
 
-TEST(Screens, OneScreenshotPerMainTab)
+// What the window's picture shows: with the demo song open, the pattern
+// view in the grabbed main window draws the cursor row in the theme's
+// selection colours with its text in them, the next row in the text
+// colour, and each main tab shows its own page. (Pictures for people:
+// scripts/screens.sh and scripts/screenshot.sh.)
+TEST(Screens, PictureShowsThePatternViewWithItsCursorRow)
 {
     Frame f;
-    const QString demo = QString(ZK_BINARY_DIR) + "/demo.zk2";
-    TMDIChild* w = f.form->CreateModuleWindow(QFile::exists(demo) ? demo : QString());
+    f.form->resize(1100, 900);
+    TMDIChild* w = f.form->CreateModuleWindow(QString(ZK_SOURCE_DIR) + "/resources/demo.zk2");
     ASSERT_NE(w, nullptr);
-    const char* names[3] = { "patterns", "samples", "ornaments" };
+    ASSERT_EQ(w->Module->Title, "Shell Game");
+    w->PageControl1->setCurrentIndex(0);
+    TTracks* t = w->tracks();
+    t->clearFocus(); // no caret over the sampled row
+    QApplication::processEvents();
+    const QImage shot = f.form->grab().toImage();
+    const QPoint at = t->mapTo(f.form.get(), QPoint(0, 0));
+    const TrackColors& colors = editorGlobals().colors;
+    const auto rows = t->rows();
+    // Counts the pixels of `colour` in row `row` of the view as the picture shows it.
+    auto pixelsOf = [&](int row, const QColor& colour) {
+        int n = 0;
+        const int width = static_cast<int>(rows[static_cast<size_t>(row)].text.size()) * t->CharWidth;
+        for (int y = row * t->CharHeight; y < (row + 1) * t->CharHeight; ++y)
+            for (int x = 0; x < width; ++x)
+                n += shot.pixelColor(at.x() + x, at.y() + y) == colour;
+        return n;
+    };
+    const int cursor = t->CursorRow;
+    ASSERT_EQ(t->cursorLine(), 0);
+    EXPECT_TRUE(rows[static_cast<size_t>(cursor)].text.contains("A-3 3F1C")) << "the demo's first line";
+    EXPECT_EQ(rows[static_cast<size_t>(cursor)].background, colors.TrkClSelBk);
+    EXPECT_GT(pixelsOf(cursor, colors.TrkClSelBk), 0);
+    EXPECT_GT(pixelsOf(cursor, colors.TrkClSelTxt), 0) << "no text drawn on the cursor row";
+    EXPECT_GT(pixelsOf(cursor + 1, colors.TrkClTxt), 0) << "no text drawn below the cursor row";
+    EXPECT_EQ(pixelsOf(cursor + 1, colors.TrkClSelBk), 0) << "the selection colour on a plain row";
+
+    // Each main tab shows its own page, and the picture changes with it.
+    const char* pages[3] = { "patterns", "samples", "ornaments" };
+    std::vector<QImage> shots;
     for (int i = 0; i < 3; ++i) {
         w->PageControl1->setCurrentIndex(i);
         QApplication::processEvents();
-        const QString out = QString(ZK_BINARY_DIR) + "/screenshot-" + names[i] + ".png";
-        EXPECT_TRUE(f.form->grab().save(out)) << out.toStdString();
+        QWidget* page = w->PageControl1->currentWidget();
+        ASSERT_NE(page, nullptr) << pages[i];
+        EXPECT_TRUE(page->isVisible()) << pages[i];
+        EXPECT_EQ(t->isVisible(), i == 0) << pages[i];
+        shots.push_back(f.form->grab().toImage());
+        for (int k = 0; k < i; ++k)
+            EXPECT_NE(shots[static_cast<size_t>(k)], shots.back()) << pages[k] << " and " << pages[i];
     }
 }
 

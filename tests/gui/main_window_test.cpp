@@ -1,11 +1,14 @@
-// The main window: actions with their captions and shortcuts, captions and
+// The main window: every command from its key or menu entry, captions and
 // window numbering, recent files, channel allocation, the close prompt and
 // the window list.
 #include <gtest/gtest.h>
 
 #include "formats/module_loader.h"
 #include <QAction>
+#include <QClipboard>
+#include <QDialog>
 #include <QDropEvent>
+#include <QFile>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -14,6 +17,9 @@
 #include <QSpinBox>
 #include <QUrl>
 
+#include "dialogs/global_transposition.h"
+#include "dialogs/toggle_samples.h"
+#include "dialogs/tracks_manager.h"
 #include "editor/child_window.h"
 #include "editor/editor_globals.h"
 #include "editor/position_list.h"
@@ -25,67 +31,288 @@ namespace {
 
 using test::Frame;
 
-TEST(MainWindow, ActionsCarryTheirCaptionsAndShortcuts)
+// Closes the next modal window that opens (a file dialog, a message box, a
+// dialog) and records its class and title as "Class: title".
+void closeNextModal(QString* seen)
+{
+    auto* timer = new QTimer;
+    timer->setInterval(20);
+    QObject::connect(timer, &QTimer::timeout, [timer, seen] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal)
+            return;
+        *seen = QString(modal->metaObject()->className()) + ": " + modal->windowTitle();
+        if (auto* d = qobject_cast<QDialog*>(modal))
+            d->reject();
+        else
+            modal->close();
+        timer->stop();
+        timer->deleteLater();
+    });
+    timer->start();
+}
+
+// Every command of the frame, reached the way a user reaches it: its key
+// pressed in the window (or, without a key, its menu entry triggered), and
+// what it does checked, not how it is declared. The caption is the text the
+// menus show.
+TEST(MainWindow, EveryCommandDoesItsWork)
 {
     Frame f;
+    TMDIChild* w = f.form->CreateModuleWindow();
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f.form.get()));
+    TModule& m = *w->Module;
+    m.Positions.Length = 3;
+    m.Positions.Pattern[0] = 4;
+    m.Positions.Pattern[1] = 4;
+    m.Positions.Pattern[2] = 7;
+    TPattern& four = m.ensurePattern(4);
+    four.Length = 16;
+    four.Lines[0].Channel[0] = { .Note = 40, .Sample = 1, .Volume = 15 };
+    m.ensurePattern(7).Length = 8;
+    w->SelectPosition2(0);
+    w->ChangePattern(4);
+    TTracks* t = w->tracks();
+    TPositionGrid* list = w->positionList();
+    auto note = [&] { return w->Module->pattern(w->PatternNumber)->Lines[0].Channel[0].Note; };
+    // The cursor on channel A's note of line 0, no selection.
+    auto onNote = [&] {
+        t->setFocus();
+        t->goToLine(0, false);
+        t->CursorColumn = 8;
+        t->collapseSelection();
+        QApplication::processEvents();
+    };
+    auto onList = [&](int position) {
+        list->setFocus();
+        list->setSelection(position, position);
+        QApplication::processEvents();
+        f.form->updateActions();
+    };
+    auto stop = [&] { f.form->StopPlayback(); };
+    QString modal;
+    auto expectModal = [&](const char* what) {
+        return [&modal, what] { EXPECT_TRUE(modal.startsWith(what)) << modal.toStdString(); };
+    };
+    int count = 0;
+    uint8_t noteBefore = 0;
+    bool flag = false;
+    int length = 0;
+
     struct Case {
         const char* name;
         const char* caption;
-        QKeySequence key;
+        QKeySequence key; // empty: triggered as its menu entry is
+        std::function<void()> before;
+        std::function<void()> check;
+        bool modal = false; // opens a modal window, which is closed again
     };
     const Case cases[] = {
-        { "FileNew1", "&New", QKeySequence("Ctrl+N") },
-        { "FileOpen1", "&Open", QKeySequence("Ctrl+O") },
-        { "FileClose1", "&Close", QKeySequence("Ctrl+F4") }, // the desktop's document-close key
-        { "FileSave1", "&Save", QKeySequence("Ctrl+S") },
-        { "FileSaveAs1", "Save &As...", QKeySequence("Ctrl+Shift+S") },
-        { "Options1", "Options...", QKeySequence("Ctrl+Shift+O") },
-        { "FileExit1", "E&xit", {} },
-        { "Stop1", "Stop", QKeySequence(Qt::Key_Escape) },
-        { "PlayFromPos1", "Play", QKeySequence(Qt::Key_F5) },
-        { "Play1", "Play from start", QKeySequence(Qt::Key_F6) },
-        { "PlayPatFromLine", "Play pattern", QKeySequence(Qt::Key_F7) },
-        { "PlayPat", "Play pattern from start", QKeySequence(Qt::Key_F8) },
-        { "ToggleLooping", "Toggle looping", QKeySequence("Ctrl+L") },
-        { "ToggleLoopingAll", "Toggle looping all", QKeySequence("Ctrl+Alt+L") },
-        { "Togglesamples1", "Toggle samples", QKeySequence("Ctrl+M") },
-        { "Undo", "Undo", QKeySequence("Ctrl+Z") },
-        { "Redo", "Redo", QKeySequence("Ctrl+Shift+Z") },
-        { "EditCut1", "Cu&t", QKeySequence("Ctrl+X") },
-        { "EditCopy1", "&Copy", QKeySequence("Ctrl+C") },
-        { "EditPaste1", "&Paste", QKeySequence("Ctrl+V") },
-        { "Merge1", "Merge", QKeySequence("Ctrl+Alt+V") },
-        { "Tracksmanager1", "Tracks manager", QKeySequence("Ctrl+T") },
-        { "Globaltransposition1", "Global transposition", QKeySequence("Ctrl+Alt+T") },
-        { "ToggleChip", "YM", QKeySequence("Ctrl+Alt+C") },
-        { "ToggleChanAlloc", "ABC", QKeySequence("Ctrl+Alt+A") },
-        { "DuplicateLastNoteParams", "Duplicate Last Note Params", QKeySequence("Shift+Esc") },
-        { "MoveBetwnPatrns", "Move Between Patterns", QKeySequence("Shift+`") },
-        { "HelpAbout1", "&About...", {} },
-        { "SaveSNDHMenu", "Save in SNDH (Atari ST)", {} },
-        { "SaveforZXMenu", "Save with ZX Spectrum player", {} },
-        { "RenumberPatterns", "Renumber patterns", {} },
-        { "AutoNumeratePatterns", "Fill empty positions", {} },
-        { "SetLoopPos", "Set loop position", QKeySequence("Ctrl+L") },
-        { "InsertPosition", "Insert position", QKeySequence(Qt::Key_Insert) },
-        { "DeletePosition", "Delete position", QKeySequence(Qt::Key_Delete) },
-        // No shortcut of their own; the hot-key table's defaults apply at start-up.
-        { "TransposeUp1", "Transpose +1",
-            QKeySequence(Qt::ShiftModifier | Qt::KeypadModifier | Qt::Key_Plus) },
+        { "FileNew1", "&New", QKeySequence("Ctrl+N"), [&] { count = f.form->GetChildsCount(); },
+            [&] { EXPECT_EQ(f.form->GetChildsCount(), count + 1); } },
+        // Closes the window just made, which is unchanged.
+        { "FileClose1", "&Close", QKeySequence("Ctrl+F4"), [&] { count = f.form->GetChildsCount(); },
+            [&] {
+                QApplication::processEvents();
+                EXPECT_EQ(f.form->GetChildsCount(), count - 1);
+                EXPECT_EQ(f.form->activeChild(), w);
+            } },
+        { "FileOpen1", "&Open", QKeySequence("Ctrl+O"), onNote, expectModal("QFileDialog: Open module(s):"),
+            true },
+        // A changed module with a name is written under it.
+        { "FileSave1", "&Save", QKeySequence("Ctrl+S"),
+            [&] {
+                onNote();
+                w->SetFileName(f.path("song.zk2"));
+                w->SaveAsText = true;
+                w->Modified = true;
+                f.form->updateActions();
+            },
+            [&] {
+                EXPECT_TRUE(QFile::exists(f.path("song.zk2")));
+                EXPECT_FALSE(w->Modified);
+            } },
+        { "FileSaveAs1", "Save &As...", QKeySequence("Ctrl+Shift+S"), onNote, expectModal("QFileDialog"),
+            true },
+        { "SaveSNDHMenu", "Save in SNDH (Atari ST)", {}, onNote, expectModal("QFileDialog"), true },
+        { "SaveforZXMenu", "Save with ZX Spectrum player", {}, onNote,
+            expectModal("zk::TExpDlg: ZX Spectrum PT3/TS player parameters"), true },
+        { "Options1", "Options...", QKeySequence("Ctrl+Shift+O"), onNote, expectModal("zk::TForm1"), true },
+        { "HelpAbout1", "&About...", {}, onNote, expectModal("QMessageBox: About"), true },
+        { "Play1", "Play from start", QKeySequence(Qt::Key_F6), onNote,
+            [&] {
+                EXPECT_TRUE(f.form->isPlayingSong(w));
+                stop();
+            } },
+        { "PlayFromPos1", "Play", QKeySequence(Qt::Key_F5), onNote,
+            [&] {
+                EXPECT_TRUE(f.form->isPlayingSong(w));
+                stop();
+            } },
+        { "PlayPatFromLine", "Play pattern", QKeySequence(Qt::Key_F7), onNote,
+            [&] {
+                EXPECT_TRUE(f.form->isPlaying());
+                EXPECT_FALSE(f.form->isPlayingSong(nullptr));
+                stop();
+            } },
+        { "PlayPat", "Play pattern from start", QKeySequence(Qt::Key_F8), onNote,
+            [&] {
+                EXPECT_TRUE(f.form->isPlaying());
+                EXPECT_FALSE(f.form->isPlayingSong(nullptr));
+                stop();
+            } },
+        { "Stop1", "Stop", QKeySequence(Qt::Key_Escape),
+            [&] {
+                onNote();
+                f.form->PlayFromStart();
+                ASSERT_TRUE(f.form->isPlaying());
+                f.form->updateActions();
+            },
+            [&] { EXPECT_FALSE(f.form->isPlaying()); } },
+        { "ToggleLooping", "Toggle looping", QKeySequence("Ctrl+L"),
+            [&] {
+                onNote();
+                flag = f.form->GlobalLooping;
+            },
+            [&] { EXPECT_NE(f.form->GlobalLooping, flag); } },
+        { "ToggleLoopingAll", "Toggle looping all", QKeySequence("Ctrl+Alt+L"),
+            [&] {
+                onNote();
+                flag = f.form->GlobalLoopingAll;
+            },
+            [&] { EXPECT_NE(f.form->GlobalLoopingAll, flag); } },
+        { "Togglesamples1", "Toggle samples", QKeySequence("Ctrl+M"), onNote,
+            [&] { EXPECT_TRUE(f.form->toggleSamplesWindow()->isVisible()); } },
+        { "Tracksmanager1", "Tracks manager", QKeySequence("Ctrl+T"), onNote,
+            [&] { EXPECT_TRUE(f.form->findChild<TTrMng*>()->isVisible()); } },
+        { "Globaltransposition1", "Global transposition", QKeySequence("Ctrl+Alt+T"), onNote,
+            [&] { EXPECT_TRUE(f.form->findChild<TGlbTrans*>()->isVisible()); } },
+        { "ToggleChip", "YM", QKeySequence("Ctrl+Alt+C"), onNote,
+            [&] {
+                EXPECT_EQ(f.form->ChipType, 1);
+                EXPECT_EQ(f.form->action("ToggleChip")->text(), "AY");
+                f.form->ToggleChipExecute();
+            } },
+        { "ToggleChanAlloc", "ABC", QKeySequence("Ctrl+Alt+A"), onNote,
+            [&] {
+                EXPECT_EQ(editorGlobals().ChanAlloc, (std::array<int, 3> { 0, 2, 1 }));
+                f.form->SetChannelsAllocationVis(1);
+            } },
+        { "DuplicateLastNoteParams", "Duplicate Last Note Params", QKeySequence("Shift+Esc"),
+            [&] {
+                onNote();
+                flag = editorGlobals().DupNoteParams;
+            },
+            [&] {
+                EXPECT_NE(editorGlobals().DupNoteParams, flag);
+                f.form->ChangeDupNoteParams();
+            } },
+        { "MoveBetwnPatrns", "Move Between Patterns", QKeySequence("Shift+`"),
+            [&] {
+                onNote();
+                flag = editorGlobals().MoveBetweenPatrns;
+            },
+            [&] {
+                EXPECT_NE(editorGlobals().MoveBetweenPatrns, flag);
+                f.form->ChangeBetweenPatterns();
+            } },
+        // Block commands on the note under the cursor.
+        { "EditCopy1", "&Copy", QKeySequence("Ctrl+C"), onNote,
+            [&] { EXPECT_FALSE(QApplication::clipboard()->text().isEmpty()); } },
+        { "EditCut1", "Cu&t", QKeySequence("Ctrl+X"),
+            [&] {
+                onNote();
+                noteBefore = note();
+            },
+            [&] { EXPECT_EQ(note(), NoteEmpty); } },
+        { "EditPaste1", "&Paste", QKeySequence("Ctrl+V"), onNote, [&] { EXPECT_EQ(note(), noteBefore); } },
+        { "Undo", "Undo", QKeySequence("Ctrl+Z"), onNote, [&] { EXPECT_EQ(note(), NoteEmpty); } },
+        { "Redo", "Redo", QKeySequence("Ctrl+Shift+Z"), onNote, [&] { EXPECT_EQ(note(), noteBefore); } },
+        { "Merge1", "Merge", QKeySequence("Ctrl+Alt+V"),
+            [&] {
+                onNote();
+                f.form->action("EditCut1")->trigger();
+                ASSERT_EQ(note(), NoteEmpty);
+            },
+            [&] { EXPECT_EQ(note(), noteBefore); } },
+        // The hot-key table's defaults, set at start-up.
+        { "TransposeUp1", "Transpose +1", QKeySequence(Qt::ShiftModifier | Qt::KeypadModifier | Qt::Key_Plus),
+            onNote, [&] { EXPECT_EQ(note(), noteBefore + 1); } },
+        { "TransposeDown1", "Transpose -1",
+            QKeySequence(Qt::ShiftModifier | Qt::KeypadModifier | Qt::Key_Minus), onNote,
+            [&] { EXPECT_EQ(note(), noteBefore); } },
+        { "TransposeUp12", "Transpose +12",
+            QKeySequence(Qt::ControlModifier | Qt::ShiftModifier | Qt::KeypadModifier | Qt::Key_Plus), onNote,
+            [&] { EXPECT_EQ(note(), noteBefore + 12); } },
         { "TransposeDown12", "Transpose -12",
-            QKeySequence(Qt::ControlModifier | Qt::ShiftModifier | Qt::KeypadModifier | Qt::Key_Minus) },
+            QKeySequence(Qt::ControlModifier | Qt::ShiftModifier | Qt::KeypadModifier | Qt::Key_Minus),
+            onNote, [&] { EXPECT_EQ(note(), noteBefore); } },
         { "ExpandTwice1", "Expand pattern",
-            QKeySequence(Qt::ControlModifier | Qt::ShiftModifier | Qt::KeypadModifier | Qt::Key_Asterisk) },
+            QKeySequence(Qt::ControlModifier | Qt::ShiftModifier | Qt::KeypadModifier | Qt::Key_Asterisk),
+            [&] {
+                onNote();
+                length = w->Module->pattern(w->PatternNumber)->Length;
+            },
+            [&] { EXPECT_EQ(w->Module->pattern(w->PatternNumber)->Length, 2 * length); } },
         { "Compresspattern1", "Compress pattern",
-            QKeySequence(Qt::ControlModifier | Qt::ShiftModifier | Qt::KeypadModifier | Qt::Key_Slash) },
+            QKeySequence(Qt::ControlModifier | Qt::ShiftModifier | Qt::KeypadModifier | Qt::Key_Slash),
+            onNote, [&] { EXPECT_EQ(w->Module->pattern(w->PatternNumber)->Length, length); } },
+        // Position commands, in the position list.
+        { "SetLoopPos", "Set loop position", QKeySequence("Ctrl+L"), [&] { onList(2); },
+            [&] { EXPECT_EQ(w->Module->Positions.Loop, 2); } },
+        { "InsertPosition", "Insert position", QKeySequence(Qt::Key_Insert), [&] { onList(1); },
+            [&] { EXPECT_EQ(w->Module->Positions.Length, 4); } },
+        { "DeletePosition", "Delete position", QKeySequence(Qt::Key_Delete), [&] { onList(1); },
+            [&] { EXPECT_EQ(w->Module->Positions.Length, 3); } },
+        // Patterns 4, 4, 7 become 0, 0, 1 with their contents.
+        { "RenumberPatterns", "Renumber patterns", {}, [&] { onList(0); },
+            [&] {
+                EXPECT_EQ(w->Module->Positions.Pattern[0], 0);
+                EXPECT_EQ(w->Module->Positions.Pattern[2], 1);
+                ASSERT_NE(w->Module->pattern(0), nullptr);
+                EXPECT_EQ(w->Module->pattern(0)->Lines[0].Channel[0].Note, noteBefore);
+            } },
+        { "AutoNumeratePatterns", "Fill empty positions", {}, [&] { onList(5); },
+            [&] { EXPECT_EQ(w->Module->Positions.Length, 6); } },
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         QAction* a = f.form->action(c.name);
-        ASSERT_NE(a, nullptr) << c.name;
-        EXPECT_EQ(a->text(), c.caption) << c.name;
-        EXPECT_EQ(a->shortcut(), c.key) << c.name;
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(a->text(), c.caption);
+        // The frame is the active window again once a modal one has gone.
+        QApplication::setActiveWindow(f.form.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(f.form.get()));
+        c.before();
+        modal.clear();
+        if (c.modal)
+            closeNextModal(&modal);
+        if (c.key.isEmpty()) {
+            a->trigger();
+        } else {
+            QWidget* at = QApplication::focusWidget() ? QApplication::focusWidget() : f.form.get();
+            QTest::keySequence(at, c.key);
+        }
+        QApplication::processEvents();
+        c.check();
     }
-    // Without a window: Save, Save As, Close and the play and looping commands are off.
+}
+
+// "Exit" closes the frame.
+TEST(MainWindow, ExitClosesTheFrame)
+{
+    Frame f;
+    EXPECT_EQ(f.form->action("FileExit1")->text(), "E&xit");
+    f.form->action("FileExit1")->trigger();
+    EXPECT_FALSE(f.form->isVisible());
+}
+
+// Without a window: Save, Save As, Close and the play and looping commands
+// are off; what needs no module stays on.
+TEST(MainWindow, CommandsNeedingAWindowAreOffWithout)
+{
+    Frame f;
     f.form->updateActions();
     for (const char* n :
         { "FileSave1", "FileSaveAs1", "FileClose1", "Play1", "Stop1", "ToggleLooping", "ToggleLoopingAll" })

@@ -1,45 +1,42 @@
 // Fuzz target of the Flash Tracker loader (address fix-up and importer).
 #include "fuzz/fuzz_common.h"
-#include "tests/formats/image_builder.h"
-
-using zk::test::ImageBuilder;
+#include "tests/formats/fls_layout.h"
 
 // A module saved at `load`: header, pattern table, ornament pointers, sample
 // records, position list, streams, ornament and sample data.
 static std::vector<uint8_t> seed(uint16_t load)
 {
-    ImageBuilder b;
-    auto ptr = [&](size_t at, size_t target) { b.patch16(at, static_cast<uint16_t>(target + load)); };
-    b.fill(12);
-    size_t ornaments = b.size();
-    ptr(2, ornaments);
-    b.fill(30);
-    size_t samples = b.size();
-    ptr(4, samples);
-    b.fill(64);
-    ptr(0, b.size());
-    b.bytes({ 5, 1, 1, 0 });
-    ptr(6, b.size());
-    b.bytes({ 0x60, 0x72, 0xA2, 0x24, 0x8A, 0x30, 0x80, 0x70, 0x81, 0xFF });
-    ptr(8, b.size());
-    b.bytes({ 0x62, 0x5F, 0x81, 0x81, 0x81, 0x81, 0x81 });
-    ptr(10, b.size());
-    b.bytes({ 0xF0, 0x70, 0x00 });
+    zk::test::Fls f;
+    f.b.fill(12);
+    f.ornamentTable = f.b.size();
+    f.pointer(2, f.ornamentTable);
+    f.b.fill(30);
+    f.sampleTable = f.b.size();
+    f.pointer(4, f.sampleTable);
+    f.b.fill(64);
+    f.pointer(0, f.b.size());
+    f.b.bytes({ 5, 1, 1, 0 });
+    f.pointer(6, f.b.size());
+    f.b.bytes({ 0x60, 0x72, 0xA2, 0x24, 0x8A, 0x30, 0x80, 0x70, 0x81, 0xFF });
+    f.pointer(8, f.b.size());
+    f.b.bytes({ 0x62, 0x5F, 0x81, 0x81, 0x81, 0x81, 0x81 });
+    f.pointer(10, f.b.size());
+    f.b.bytes({ 0xF0, 0x70, 0x00 });
     for (int n = 1; n <= 15; ++n) {
-        ptr(ornaments + 2 * static_cast<size_t>(n - 1), b.size());
+        f.pointer(f.ornamentTable + 2 * static_cast<size_t>(n - 1), f.b.size());
         for (int i = 0; i < 32; ++i)
-            b.u8(static_cast<uint8_t>(n + i));
+            f.b.u8(static_cast<uint8_t>(n + i));
     }
     for (int n = 1; n <= 16; ++n) {
-        size_t rec = samples + 4 * static_cast<size_t>(n - 1);
-        b.patch8(rec, static_cast<uint8_t>(n & 3 ? n : 0));
-        b.patch8(rec + 1, static_cast<uint8_t>(n));
-        ptr(rec + 2, b.size());
+        size_t rec = f.sampleTable + 4 * static_cast<size_t>(n - 1);
+        f.b.patch8(rec, static_cast<uint8_t>(n & 3 ? n : 0));
+        f.b.patch8(rec + 1, static_cast<uint8_t>(n));
+        f.pointer(rec + 2, f.b.size());
         for (int i = 0; i < 32; ++i)
-            b.bytes(
+            f.b.bytes(
                 { static_cast<uint8_t>(i & 15), static_cast<uint8_t>(0x20 + i), static_cast<uint8_t>(i) });
     }
-    return b.data();
+    return f.saved(load);
 }
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)

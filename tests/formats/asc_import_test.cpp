@@ -6,58 +6,21 @@
 #include "core/note_tables.h"
 #include "core/player.h"
 #include "formats/importers.h"
+#include "tests/formats/asc_layout.h"
 #include "tests/formats/image_builder.h"
 #include "tests/formats/import_checks.h"
 
 namespace zk::test {
 namespace {
 
-struct Asc {
-    ImageBuilder b;
-    size_t P = 0, S = 0, O = 0;
-    Asc(uint8_t speed, uint8_t loop, std::initializer_list<uint8_t> positions, int patterns,
-        const std::string& title = "", const std::string& author = "")
-    {
-        size_t count = positions.size();
-        b.u8(speed).u8(loop).u16(0).u16(0).u16(0).u8(static_cast<uint8_t>(count)).bytes(positions);
-        if (!title.empty()) {
-            b.text("ASM COMPILATION OF ").at(count + 28).text(title, 20).text(" BY ").text(author, 20);
-        }
-        P = b.size();
-        b.patch16(2, static_cast<uint16_t>(P));
-        b.fill(6 * static_cast<size_t>(patterns));
-        S = b.size();
-        b.patch16(4, static_cast<uint16_t>(S));
-        b.fill(64);
-        O = b.size();
-        b.patch16(6, static_cast<uint16_t>(O));
-        b.fill(64);
-    }
-    void stream(int pattern, int ch, std::initializer_list<uint8_t> bytes)
-    {
-        b.patch16(P + 6 * static_cast<size_t>(pattern) + 2 * static_cast<size_t>(ch),
-            static_cast<uint16_t>(b.size() - P));
-        b.bytes(bytes);
-    }
-    void sample(int r, std::initializer_list<uint8_t> bytes)
-    {
-        b.patch16(S + 2 * static_cast<size_t>(r), static_cast<uint16_t>(b.size() - S));
-        b.bytes(bytes);
-    }
-    void ornament(int r, std::initializer_list<uint8_t> bytes)
-    {
-        b.patch16(O + 2 * static_cast<size_t>(r), static_cast<uint16_t>(b.size() - O));
-        b.bytes(bytes);
-    }
-    std::unique_ptr<TModule> import(LoadContext& ctx, bool expectOk = true) const
-    {
-        auto m = NewModule();
-        std::unique_ptr<TModule> second;
-        EXPECT_EQ(ImportASC(b.image(), *m, second, ctx), expectOk);
-        EXPECT_EQ(second, nullptr);
-        return m;
-    }
-};
+std::unique_ptr<TModule> importAsc(const Asc& f, LoadContext& ctx, bool expectOk = true)
+{
+    auto m = NewModule();
+    std::unique_ptr<TModule> second;
+    EXPECT_EQ(ImportASC(f.b.image(), *m, second, ctx), expectOk);
+    EXPECT_EQ(second, nullptr);
+    return m;
+}
 
 TEST(AscImport, ModuleFromLayoutComesOverFieldByField)
 {
@@ -75,7 +38,7 @@ TEST(AscImport, ModuleFromLayoutComesOverFieldByField)
     f.sample(1, { 0x83, 0xFE, 0xF2, 0x40, 0x01, 0x89 });
     f.ornament(2, { 0x80, 5, 0x40, 0xFB });
     LoadContext ctx;
-    auto m = f.import(ctx);
+    auto m = importAsc(f, ctx);
     expectModuleInRange(*m);
     EXPECT_TRUE(ctx.report.empty()) << ctx.report.lines()[0];
 
@@ -130,7 +93,7 @@ TEST(AscImport, VolumeSlideDownOfPeriodTwoAtSpeedSixLowersByThreePerLine)
     f.stream(0, 1, { 0x9F, 0x56 });
     f.stream(0, 2, { 0x9F, 0x56 });
     LoadContext ctx;
-    auto m = f.import(ctx);
+    auto m = importAsc(f, ctx);
     const TPattern& p = *m->pattern(0);
     ASSERT_EQ(p.Length, 7);
     const int expected[] = { 15, 12, 9, 6, 3, 0, 0 };
@@ -146,7 +109,7 @@ TEST(AscImport, PortamentoBecomesToneSlideWithComputedSpeed)
     f.stream(0, 1, { 0x9F, 0x56 });
     f.stream(0, 2, { 0x9F, 0x56 });
     LoadContext ctx;
-    auto m = f.import(ctx);
+    auto m = importAsc(f, ctx);
     const TPattern& p = *m->pattern(0);
     // (period(36) - period(40)) * 16 over 4 ticks: 100 per tick.
     int m1 = (NotePeriod(1, 36) - NotePeriod(1, 40)) / 4;
@@ -167,7 +130,7 @@ TEST(AscImport, ZeroOrnamentIsDroppedAndLaterNumbersMoveDown)
     f.ornament(2, { 0x80, 5, 0x40, 0xFB });
     f.ornament(5, { 0x80, 7, 0x40, 0xF9 });
     LoadContext ctx;
-    auto m = f.import(ctx);
+    auto m = importAsc(f, ctx);
     const TPattern& p = *m->pattern(0);
     EXPECT_EQ(p.Lines[0].Channel[0].Ornament, 0);
     EXPECT_EQ(p.Lines[0].Channel[0].EnvelopeType, 15);
@@ -187,7 +150,7 @@ TEST(AscImport, AccumulatingOrnamentLoopStopsAtTheRange)
     f.stream(0, 2, { 0x9F, 0x56 });
     f.ornament(0, { 0x00, 1, 0xC0, 1 });
     LoadContext ctx;
-    auto m = f.import(ctx);
+    auto m = importAsc(f, ctx);
     const TOrnament& o = *m->ornament(1);
     ASSERT_EQ(o.Length, 85);
     for (int i = 0; i < 85; ++i)
@@ -213,7 +176,7 @@ TEST(AscImport, SampleEndsAndLoops)
         f.stream(0, 2, { 0x9F, 0x56 });
         f.sample(0, c.bytes);
         LoadContext ctx;
-        auto m = f.import(ctx);
+        auto m = importAsc(f, ctx);
         const TSample& s = *m->sample(1);
         EXPECT_EQ(s.Length, c.length);
         EXPECT_EQ(s.Loop, c.loop);
@@ -229,7 +192,7 @@ TEST(AscImport, SampleEndingWithBitFiveAloneFallsSilent)
     f.stream(0, 2, { 0x9F, 0x56 });
     f.sample(0, { 0x00, 0, 0xF0, 0x20, 0, 0xC0 });
     LoadContext ctx;
-    auto m = f.import(ctx);
+    auto m = importAsc(f, ctx);
     NormaliseModule(*m);
     PlayerEngine player;
     startSong(player, *m);

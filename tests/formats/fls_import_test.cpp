@@ -8,34 +8,12 @@
 
 #include "core/player.h"
 #include "formats/importers.h"
+#include "tests/formats/fls_layout.h"
 #include "tests/formats/image_builder.h"
 #include "tests/formats/import_checks.h"
 
 namespace zk::test {
 namespace {
-
-// A file as Flash Tracker saves it: every pointer is an address, the file's
-// offset plus the load address.
-struct Fls {
-    ImageBuilder b;
-    std::vector<size_t> pointers; // offsets of the words holding addresses
-    size_t ornamentTable = 0, sampleTable = 0;
-
-    void pointer(size_t at, size_t target)
-    {
-        b.patch16(at, static_cast<uint16_t>(target));
-        pointers.push_back(at);
-    }
-    std::vector<uint8_t> saved(uint16_t loadAddress) const
-    {
-        ImageBuilder out = b;
-        for (size_t at : pointers) {
-            const auto& d = b.data();
-            out.patch16(at, static_cast<uint16_t>((d[at] | d[at + 1] << 8) + loadAddress));
-        }
-        return out.data();
-    }
-};
 
 // Laid out as the tracker saves: header, pattern table, ornament pointers,
 // sample records, position list, channel streams, ornament and sample data.

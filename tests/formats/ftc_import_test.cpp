@@ -3,40 +3,17 @@
 #include <gtest/gtest.h>
 
 #include "formats/importers.h"
+#include "tests/formats/ftc_layout.h"
 #include "tests/formats/image_builder.h"
 #include "tests/formats/import_checks.h"
 
 namespace zk::test {
 namespace {
 
-struct Ftc {
-    ImageBuilder b;
-    size_t table = 0;
-    Ftc(const std::string& text, uint8_t speed, uint8_t loop,
-        std::initializer_list<std::pair<int, int>> positions)
-    {
-        b.at(8).text(text, 42).at(69).u8(speed).u8(loop).at(212);
-        for (auto [p, t] : positions)
-            b.u8(static_cast<uint8_t>(p)).u8(static_cast<uint8_t>(t));
-        b.u8(255).u8(0);
-        table = b.size();
-        b.patch16(75, static_cast<uint16_t>(table));
-        b.fill(6 * 2);
-    }
-    void stream(int pattern, int ch, std::initializer_list<uint8_t> bytes)
-    {
-        b.channelStream(table, pattern, ch, bytes);
-    }
-    void sample(int r, std::initializer_list<uint8_t> bytes)
-    {
-        b.pointed(82 + 2 * static_cast<size_t>(r), bytes);
-    }
-    void ornament(int r, std::initializer_list<uint8_t> bytes)
-    {
-        b.pointed(146 + 2 * static_cast<size_t>(r), bytes);
-    }
-    std::unique_ptr<TModule> import(LoadContext& ctx) const { return importWith(ImportFTC, b.image(), ctx); }
-};
+std::unique_ptr<TModule> importFtc(const Ftc& f, LoadContext& ctx)
+{
+    return importWith(ImportFTC, f.b.image(), ctx);
+}
 
 TEST(FtcImport, ModuleFromLayoutComesOverFieldByField)
 {
@@ -52,7 +29,7 @@ TEST(FtcImport, ModuleFromLayoutComesOverFieldByField)
     f.sample(1, { 0, 1, 1, 0x83, 0xFF, 0x8F, 0x6A, 0x00, 0x40, 0x05, 0x40, 0xF5, 0x04 });
     f.ornament(2, { 0, 1, 2, 0x00, 12, 0x00, 7, 0x00, 0xF4 }); // absolute 12, 7, -12
     LoadContext ctx;
-    auto m = f.import(ctx);
+    auto m = importFtc(f, ctx);
     expectModuleInRange(*m);
     EXPECT_TRUE(ctx.report.empty());
 
@@ -118,7 +95,7 @@ TEST(FtcImport, EmptyLineBytesSkipForOneLineOnly)
     f.stream(0, 1, { 0x5F });
     f.stream(0, 2, { 0x5F });
     LoadContext ctx;
-    auto m = f.import(ctx);
+    auto m = importFtc(f, ctx);
     const TPattern& p = *m->pattern(0);
     EXPECT_EQ(p.Length, 10);
     EXPECT_EQ(p.Lines[1].Channel[0].Note, 0);
@@ -137,7 +114,7 @@ TEST(FtcImport, LongSampleIsCutAndReported)
     f.sample(0, { 0, 70, 80 });
     f.b.fill(5 * 81, 0x0F);
     LoadContext ctx;
-    auto m = f.import(ctx);
+    auto m = importFtc(f, ctx);
     EXPECT_EQ(m->sample(1)->Length, 64);
     EXPECT_EQ(m->sample(1)->Loop, 63);
     EXPECT_FALSE(ctx.report.empty());

@@ -7,34 +7,12 @@
 
 #include "core/player.h"
 #include "formats/importers.h"
+#include "tests/formats/gtr_layout.h"
 #include "tests/formats/image_builder.h"
 #include "tests/formats/import_checks.h"
 
 namespace zk::test {
 namespace {
-
-struct Gtr {
-    ImageBuilder b;
-    Gtr(uint8_t speed, uint8_t version, uint8_t loop, std::initializer_list<uint8_t> positions)
-    {
-        b.u8(speed).at(4).u8(version).at(7).text("GTR SONG", 32).at(293);
-        b.u8(static_cast<uint8_t>(positions.size())).u8(loop);
-        for (uint8_t p : positions)
-            b.u8(static_cast<uint8_t>(p * 6));
-    }
-    void sample(int n, std::initializer_list<uint8_t> bytes)
-    {
-        b.pointed(37 + 2 * static_cast<size_t>(n), bytes);
-    }
-    void ornament(int n, std::initializer_list<uint8_t> bytes)
-    {
-        b.pointed(69 + 2 * static_cast<size_t>(n), bytes);
-    }
-    void stream(int pattern, int ch, std::initializer_list<uint8_t> bytes)
-    {
-        b.channelStream(101, pattern, ch, bytes);
-    }
-};
 
 std::unique_ptr<TModule> importGtr(const ModuleImage& image, LoadContext& ctx)
 {

@@ -7,34 +7,10 @@
 #include "formats/importers.h"
 #include "tests/formats/image_builder.h"
 #include "tests/formats/import_checks.h"
+#include "tests/formats/pt1_layout.h"
 
 namespace zk::test {
 namespace {
-
-struct Pt1 {
-    ImageBuilder b;
-    size_t table = 0;
-    Pt1(uint8_t speed, uint8_t loop, std::initializer_list<uint8_t> positions, int patterns)
-    {
-        b.u8(speed).u8(static_cast<uint8_t>(positions.size())).u8(loop).at(69).text("PT1 SONG", 30).at(99);
-        b.bytes(positions);
-        table = b.size();
-        b.patch16(67, static_cast<uint16_t>(table));
-        b.fill(6 * static_cast<size_t>(patterns));
-    }
-    void sample(int fileNumber, std::initializer_list<uint8_t> bytes)
-    {
-        b.pointed(3 + 2 * static_cast<size_t>(fileNumber), bytes);
-    }
-    void ornament(int n, std::initializer_list<uint8_t> bytes)
-    {
-        b.pointed(35 + 2 * static_cast<size_t>(n), bytes);
-    }
-    void stream(int pattern, int ch, std::initializer_list<uint8_t> bytes)
-    {
-        b.channelStream(table, pattern, ch, bytes);
-    }
-};
 
 std::unique_ptr<TModule> importPt1(const ModuleImage& image, LoadContext& ctx)
 {

@@ -6,21 +6,10 @@
 #include "formats/importers.h"
 #include "tests/formats/image_builder.h"
 #include "tests/formats/import_checks.h"
+#include "tests/formats/sqt_layout.h"
 
 namespace zk::test {
 namespace {
-
-// The file as the tracker leaves it in memory at `base`: every table entry
-// is an absolute address. The sample table sits at offset 10 (its entry 0 is
-// the loop pointer), then the ornament table and the channel-pattern table.
-struct Sqt {
-    static constexpr uint16_t base = 0x8000;
-    static constexpr size_t samples = 10, ornaments = 74, patterns = 138;
-    ImageBuilder b;
-    Sqt() { b.at(patterns + 2 * 3); }
-    uint16_t address(size_t offset) const { return static_cast<uint16_t>(offset - 10 + base); }
-    void point(size_t entry) { b.patch16(entry, address(b.size())); }
-};
 
 std::unique_ptr<TModule> importSqt(const ImageBuilder& b, LoadContext& ctx)
 {

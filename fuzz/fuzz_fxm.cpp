@@ -1,11 +1,11 @@
 // Fuzz target of the FXM importer: the input is a ".fxm" file (four bytes,
 // the load address, then the music with its three channel addresses first).
 #include "fuzz/fuzz_common.h"
-#include "fuzz/fxm_seed.h"
+#include "tests/formats/fxm_layout.h"
 
 static std::vector<std::vector<uint8_t>> seeds()
 {
-    const std::vector<uint8_t> music = zk::fuzz::fxmSeedMusic();
+    const std::vector<uint8_t> music = zk::test::fxmProgram(0);
     std::vector<uint8_t> file = { 'F', 'X', 'S', 'M', 0, 0 }; // loaded at 0
     file.insert(file.end(), music.begin(), music.end());
     return { file };

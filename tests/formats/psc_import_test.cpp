@@ -6,6 +6,7 @@
 #include "formats/importers.h"
 #include "tests/formats/image_builder.h"
 #include "tests/formats/import_checks.h"
+#include "tests/formats/psc_layout.h"
 
 namespace zk::test {
 namespace {
@@ -17,39 +18,19 @@ std::unique_ptr<TModule> importPsc(const ImageBuilder& b, LoadContext& ctx)
 
 TEST(PscImport, ModuleFromLayoutComesOverFieldByField)
 {
-    ImageBuilder b;
-    b.text("PSC V1.06 COMPILATION OF ").at(25).text("TITLE", 20).text(" BY ").text("AUTHOR", 20);
-    b.at(73).u8(5).at(140);
-    const size_t O = b.size();
-    b.patch16(74, static_cast<uint16_t>(O));
-    b.fill(64);
-    // Streams.
-    auto here = [&] { return static_cast<uint16_t>(b.size()); };
-    uint16_t a0 = here();
-    b.bytes({ 0x81, 0xA2, 0x60, 0x24, 0xC0, 0x6E, 0x05, 0x70, 0x7F, 0xC0, 0xC1 });
-    uint16_t bb = here();
-    b.bytes({ 0x82, 0x7A, 0x0E, 0x34, 0x12, 0x7B, 0x01, 0x57, 0x30, 0xC3 });
-    uint16_t cc = here();
-    b.u8(0xC3);
-    uint16_t a1 = here();
-    b.bytes({ 0x00, 0xC3 });
-    // Samples (relative to 76) and the ornament (relative to O).
-    b.patch16(76 + 2, static_cast<uint16_t>(b.size() - 76));
-    b.bytes({ 0x10, 0x00, 0x02, 0x0C, 0x72, 0, 0xFF, 0xFF, 0x00, 0x08, 0xC9, 0 });
-    b.patch16(76 + 4, static_cast<uint16_t>(b.size() - 76));
-    b.bytes({ 0, 0, 0, 0x0F, 0x18, 0 });
-    b.patch16(O + 4, static_cast<uint16_t>(b.size() - O));
-    b.bytes({ 0x60, 3, 0xC0, 4 });
-    // Positions: the same triple twice, then another; the loop names record 1.
-    const uint16_t L = here();
-    b.patch16(71, L);
-    b.u8(0);
-    for (uint16_t a : { a0, a0, a1 })
-        b.u8(4).u16(a).u16(bb).u16(cc).u8(0);
-    b.u8(255).u16(static_cast<uint16_t>(L + 1 + 8));
+    Psc f(5, "TITLE", "AUTHOR");
+    const uint16_t a0 = f.stream({ 0x81, 0xA2, 0x60, 0x24, 0xC0, 0x6E, 0x05, 0x70, 0x7F, 0xC0, 0xC1 });
+    const uint16_t bb = f.stream({ 0x82, 0x7A, 0x0E, 0x34, 0x12, 0x7B, 0x01, 0x57, 0x30, 0xC3 });
+    const uint16_t cc = f.stream({ 0xC3 });
+    const uint16_t a1 = f.stream({ 0x00, 0xC3 });
+    f.sample(1, { 0x10, 0x00, 0x02, 0x0C, 0x72, 0, 0xFF, 0xFF, 0x00, 0x08, 0xC9, 0 });
+    f.sample(2, { 0, 0, 0, 0x0F, 0x18, 0 });
+    f.ornament(2, { 0x60, 3, 0xC0, 4 });
+    // The same triple twice, then another; the loop names record 1.
+    f.positions({ { 4, a0, bb, cc }, { 4, a0, bb, cc }, { 4, a1, bb, cc } }, 1);
 
     LoadContext ctx;
-    auto m = importPsc(b, ctx);
+    auto m = importPsc(f.b, ctx);
     expectModuleInRange(*m);
     EXPECT_EQ(m->Title, "TITLE");
     EXPECT_EQ(m->Author, "AUTHOR");

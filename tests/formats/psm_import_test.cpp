@@ -7,50 +7,36 @@
 #include "formats/importers.h"
 #include "tests/formats/image_builder.h"
 #include "tests/formats/import_checks.h"
+#include "tests/formats/psm_layout.h"
 
 namespace zk::test {
 namespace {
 
 TEST(PsmImport, ModuleFromLayoutComesOverFieldByField)
 {
-    ImageBuilder b;
-    b.at(8).text("psm1").u8(0).text("  A TITLE ");
-    const size_t P = b.size();
-    b.patch16(0, static_cast<uint16_t>(P));
-    b.bytes({ 0, 0, 1, 0, 0, 0, 255, 1 });
-    const size_t table = b.size();
-    b.patch16(6, static_cast<uint16_t>(table));
-    b.fill(14);
-    b.patch8(table, 5);
-    b.patch8(table + 7, 7);
-    auto stream = [&](size_t entry, std::initializer_list<uint8_t> bytes) { b.pointed(entry, bytes); };
+    Psm f("  A TITLE ", { 0, 0, 1, 0, 0, 0, 255, 1 }, 2);
+    f.speed(0, 5);
+    f.speed(1, 7);
     // Pattern 0. A: sample 1, volume 10, note-driven envelope, note 0 (48
     // down from 48); volume 15 and the same note. C: sample 0, twice 12 down.
-    stream(table + 1, { 0x62, 0x9A, 0xA1, 0x00, 0x9F, 0x00 });
-    stream(table + 3, { 0x90, 0x90 });
-    stream(table + 5, { 0x61, 0x0C, 0x0C, 0xFF });
+    f.stream(0, 0, { 0x62, 0x9A, 0xA1, 0x00, 0x9F, 0x00 });
+    f.stream(0, 1, { 0x90, 0x90 });
+    f.stream(0, 2, { 0x61, 0x0C, 0x0C, 0xFF });
     // Pattern 1: ornament 1 in A, a release in C.
-    stream(table + 8, { 0x71, 0x90 });
-    stream(table + 10, { 0x90 });
-    stream(table + 12, { 0x60, 0xFF });
-    const size_t samples = b.size();
-    b.patch16(2, static_cast<uint16_t>(samples));
-    b.fill(30);
-    b.patch16(samples, static_cast<uint16_t>(b.size()));
-    b.bytes({ 0x01, 0x00, 0x0C, 0x18, 0x05, 0x98, 0x07, 0xFF });
+    f.stream(1, 0, { 0x71, 0x90 });
+    f.stream(1, 1, { 0x90 });
+    f.stream(1, 2, { 0x60, 0xFF });
+    f.sampleTable();
+    f.sample(0, { 0x01, 0x00, 0x0C, 0x18, 0x05, 0x98, 0x07, 0xFF });
     // Last tick 0, amplitude step -1, loop at 0 repeated twice.
-    b.patch16(samples + 2, static_cast<uint16_t>(b.size()));
-    b.bytes({ 0x60, 0x40, 0x02, 0x00, 0x00 });
-    const size_t ornaments = b.size();
-    b.patch16(4, static_cast<uint16_t>(ornaments));
-    b.fill(64);
-    b.patch16(ornaments + 2, static_cast<uint16_t>(b.size()));
-    b.bytes({ 0x01, 0x00, 3, 5 });
+    f.sample(1, { 0x60, 0x40, 0x02, 0x00, 0x00 });
+    f.ornamentTable();
+    f.ornament(1, { 0x01, 0x00, 3, 5 });
 
     auto m = NewModule();
     std::unique_ptr<TModule> second;
     LoadContext ctx;
-    ASSERT_TRUE(ImportPSM(b.image(), *m, second, ctx));
+    ASSERT_TRUE(ImportPSM(f.b.image(), *m, second, ctx));
     expectModuleInRange(*m);
     EXPECT_EQ(m->Title, "A TITLE");
     EXPECT_EQ(m->Author, "");

@@ -23,8 +23,8 @@ std::vector<const FormatEntry*> binaryFormats()
     return out;
 }
 
-// Formats without a header to reject: their readers take any image, so every
-// hostile one must load (as one module).
+// Readers that never refuse an image: each hostile one must load, as one
+// module.
 bool takesAnyImage(FormatCode code)
 {
     return code == FormatPT1 || code == FormatPT2 || code == FormatSTP || code == FormatGTR;

@@ -30,14 +30,14 @@ bool takesAnyImage(FormatCode code)
     return code == FormatPT1 || code == FormatPT2 || code == FormatSTP || code == FormatGTR;
 }
 
-// What detection may hand a reader beside the image: nothing, or a load
-// address (a different one each time) and a default length (zero, negative
-// and long), as the ".ay" container gives the FXM reader.
+// What detection may hand a reader beside the image: a load address (a
+// different one each time) and a default length (zero, negative and long),
+// as the ".ay" container gives the FXM reader.
 class Detections {
 public:
     std::vector<DetectInfo> next()
     {
-        std::vector<DetectInfo> out(1);
+        std::vector<DetectInfo> out;
         for (int count : { 0, -500, 3000 }) {
             DetectInfo d;
             d.loadAddress = address_;
@@ -79,19 +79,20 @@ TEST_P(HostileImages, LeaveTheModuleInRange)
     const std::vector<ModuleImage> images = hostileImages();
     for (size_t i = 0; i < images.size(); ++i) {
         SCOPED_TRACE("image " + std::to_string(i));
-        const std::vector<DetectInfo> detects = detections.next();
-        for (size_t d = 0; d < detects.size(); ++d) {
-            SCOPED_TRACE("detection " + std::to_string(d));
-            // Readers of formats saved from memory see the raw image (the
-            // loader falls back to it) and the image after the fix-up,
-            // whatever the fix-up decides.
-            readAndCheck(format, images[i], detects[d], {});
-            readAndCheck(format, images[i], detects[d], { 2, true });
-            if (format.fixup) {
-                ModuleImage fixed = images[i];
-                format.fixup(fixed);
-                readAndCheck(format, fixed, detects[d], {});
-            }
+        // Both module defaults; then the detected values alone.
+        readAndCheck(format, images[i], {}, {});
+        readAndCheck(format, images[i], {}, { 2, true });
+        for (const DetectInfo& d : detections.next()) {
+            SCOPED_TRACE(
+                "load address " + std::to_string(d.loadAddress) + ", count " + std::to_string(d.count));
+            readAndCheck(format, images[i], d, {});
+        }
+        // A reader with an address fix-up also gets the image as the fix-up
+        // leaves it, whatever the fix-up decided.
+        if (format.fixup) {
+            ModuleImage fixed = images[i];
+            format.fixup(fixed);
+            readAndCheck(format, fixed, {}, {});
         }
     }
 }

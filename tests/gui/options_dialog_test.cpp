@@ -435,17 +435,38 @@ TEST(OptionsDialog, HotKeysAreCapturedRefusedAndKeptAfterARestart)
     form.StopPlayback();
 }
 
+// One picture of each options page in the build folder, for people to look
+// at; what it must show is checked: the page chosen is the one in view (a
+// control of its own visible, the other pages' hidden), and each picture
+// differs from the others.
 TEST(Screens, OneScreenshotPerOptionsPage)
 {
     test::Frame f;
     TForm1* d = openOptions(*f.form);
     auto* pages = d->findChild<QTabWidget*>("PageControl1");
-    const char* names[5] = { "window", "chip", "compatibility", "audio", "hotkeys" };
+    ASSERT_NE(pages, nullptr);
+    struct Page {
+        const char* file;
+        const char* control; // an objectName found only on that page
+    };
+    const Page list[5] = { { "window", "ChanVisAlloc" }, { "chip", "ChipSel" },
+        { "compatibility", "SaveHead" }, { "audio", "SR" }, { "hotkeys", "HotKeyList" } };
+    ASSERT_EQ(pages->count(), 5);
+    std::vector<QImage> shots;
     for (int i = 0; i < 5; ++i) {
         pages->setCurrentIndex(i);
         QApplication::processEvents();
-        const QString out = QString(ZK_BINARY_DIR) + "/screenshot-options-" + names[i] + ".png";
-        EXPECT_TRUE(d->grab().save(out)) << out.toStdString();
+        for (int k = 0; k < 5; ++k) {
+            auto* w = d->findChild<QWidget*>(list[k].control);
+            ASSERT_NE(w, nullptr) << list[k].control;
+            EXPECT_EQ(w->isVisible(), k == i) << list[i].file << ": " << list[k].control;
+        }
+        const QImage shot = d->grab().toImage();
+        for (size_t k = 0; k < shots.size(); ++k)
+            EXPECT_NE(shots[k], shot) << list[k].file << " and " << list[i].file;
+        shots.push_back(shot);
+        const QString out = QString(ZK_BINARY_DIR) + "/screenshot-options-" + list[i].file + ".png";
+        EXPECT_TRUE(shot.save(out)) << out.toStdString();
     }
     d->reject();
 }

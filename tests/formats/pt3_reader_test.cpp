@@ -116,6 +116,7 @@ TEST(PT3Reader, HeaderGivesFeaturesLevelAndHeaderFlag)
         int level;
         bool zelvik;
     } cases[] = {
+        // clang-format off
         { "ProTracker 3.5 compilation of ", 0, false },
         { "ProTracker 3.0 compilation of ", 0, false },
         { "ProTracker 3.6 compilation of ", 1, false },
@@ -124,6 +125,7 @@ TEST(PT3Reader, HeaderGivesFeaturesLevelAndHeaderFlag)
         { "ProTracker 3.9 compilation of ", 2, false },
         { "Zelvik Tracker II 1.0 module: ", 1, true },
         { "Another tracker 1.0 module:   ", 0, true }, // any other header
+        // clang-format on
     };
     for (const auto& c : cases) {
         Pt3File f = onePattern({ 0xD0, 0x00 });

@@ -50,14 +50,18 @@ public:
     const uint8_t* data() const { return bytes_.data(); }
 
 private:
-    std::array<uint8_t, Capacity> bytes_{};
+    std::array<uint8_t, Capacity> bytes_ {};
     size_t size_ = 0;
 };
 
 // A read position in an image: reads advance it and wrap at 65536.
 class ImageCursor {
 public:
-    ImageCursor(const ModuleImage& image, uint16_t pos) : image_(image), pos_(pos) { }
+    ImageCursor(const ModuleImage& image, uint16_t pos)
+        : image_(image)
+        , pos_(pos)
+    {
+    }
     uint8_t u8() { return image_.u8(pos_++); }
     int8_t s8() { return static_cast<int8_t>(u8()); }
     uint16_t u16()
@@ -86,7 +90,10 @@ private:
 // when the budget is spent instead of running forever.
 class StepBudget {
 public:
-    explicit StepBudget(uint32_t steps) : left_(steps) { }
+    explicit StepBudget(uint32_t steps)
+        : left_(steps)
+    {
+    }
     bool take()
     {
         if (left_ == 0)

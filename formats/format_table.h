@@ -31,18 +31,18 @@ enum FormatCode : int {
 // Reads a binary image into `module` (already a NewModule). A reader that
 // finds a second module (Turbo Sound) puts it into `second`. Returns false
 // when the image holds nothing usable; must never crash or hang on any input.
-using BinaryReaderFn = bool (*)(const ModuleImage& image, TModule& module, std::unique_ptr<TModule>& second,
-                                LoadContext& ctx);
+using BinaryReaderFn
+    = bool (*)(const ModuleImage& image, TModule& module, std::unique_ptr<TModule>& second, LoadContext& ctx);
 // Converts absolute addresses in the image to image offsets; false = not found.
 using AddressFixupFn = bool (*)(ModuleImage& image);
 
 struct FormatEntry {
     FormatCode code;
     std::string_view extensions; // lower case, space separated (".fxm .ay")
-    std::string_view tag;        // Turbo Sound trailer tag, empty for none
-    std::string_view name;       // as the open dialog names it
-    BinaryReaderFn read;         // null for the text format
-    AddressFixupFn fixup;        // null for most formats
+    std::string_view tag; // Turbo Sound trailer tag, empty for none
+    std::string_view name; // as the open dialog names it
+    BinaryReaderFn read; // null for the text format
+    AddressFixupFn fixup; // null for most formats
 };
 
 // All formats with a reader, in table order.

@@ -7,7 +7,7 @@ using namespace zk;
 TEST(BinaryReader, ReadsWrapAtTheImageEnd)
 {
     ModuleImage img;
-    const uint8_t bytes[] = {0x34, 0x12};
+    const uint8_t bytes[] = { 0x34, 0x12 };
     img.load(bytes, 2);
     EXPECT_EQ(img.size(), 2u);
     EXPECT_EQ(img.u16(0), 0x1234);

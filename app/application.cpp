@@ -53,11 +53,10 @@ void TrackerApplication::AppException(const QString& what)
     if (!what.isEmpty())
         box.setDetailedText(what);
     if (box.exec() == QMessageBox::Yes) {
-        std::string error;
-        const bool reset = TMainForm::ResetOptions(QString(), &error);
-        QMessageBox done(reset ? QMessageBox::Information : QMessageBox::Warning, "Zelvik Tracker II",
-            reset ? QString("Settings file reseted successfully. Try to restart Zelvik again.")
-                  : QString::fromStdString(error),
+        const Status reset = TMainForm::ResetOptions(QString());
+        QMessageBox done(reset.ok() ? QMessageBox::Information : QMessageBox::Warning, "Zelvik Tracker II",
+            reset.ok() ? QString("Settings file reseted successfully. Try to restart Zelvik again.")
+                       : QString::fromStdString(reset.message()),
             QMessageBox::Ok);
         done.setWindowFlag(Qt::WindowStaysOnTopHint);
         done.exec();

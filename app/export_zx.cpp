@@ -122,11 +122,10 @@ void ExportZX::SaveforZXMenuClick()
     job.songFrames
         = static_cast<uint32_t>(std::max(SongLength(*w->Module), partner ? SongLength(*partner->Module) : 0));
     job.fileName = QFileInfo(file).fileName().toStdString();
-    const ZxExportResult r = WriteZxExport(job, file.toStdString());
+    const Status r = WriteZxExport(job, file.toStdString());
     if (!r.ok())
-        QMessageBox::warning(&main_,
-            r.caption.empty() ? QString("Zelvik Tracker II") : QString::fromStdString(r.caption),
-            QString::fromStdString(r.error));
+        QMessageBox::warning(&main_, IsZxExportRefusal(r) ? ZxRefusalCaption : "Zelvik Tracker II",
+            QString::fromStdString(r.message()));
 }
 
 } // namespace zk

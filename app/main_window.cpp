@@ -728,7 +728,8 @@ void TMainForm::FormClose()
 {
     closing = true;
     StopPlayback();
-    SaveOptions();
+    if (const Status saved = SaveOptions(); !saved.ok())
+        ReportSettingsFailure(saved);
 }
 
 void TMainForm::closeEvent(QCloseEvent* e)

@@ -133,7 +133,12 @@ public:
 
     // ---- Settings ----
     void LoadOptions(bool synchronising = false);
-    void SaveOptions();
+    // Writes the settings file. A failure carries the system's reason; the
+    // callers hand it to the last-resort handler (ReportSettingsFailure).
+    Status SaveOptions();
+    // Shows a failed settings save as an error no handler took
+    // (TrackerApplication::AppException), which ends the program.
+    static void ReportSettingsFailure(const Status& failure);
     // Every setting as its owner holds it now (what SaveOptions writes).
     Settings currentSettings() const;
     // Hands each value to its owner through the setters of the commands.
@@ -167,8 +172,8 @@ public:
     void renameTheme(int index, const QString& name);
     void deleteTheme(int index);
     // Rewrites the audio and emulation keys with fixed values (error handler).
-    // False with the system's reason in `error` when the file cannot be written.
-    static bool ResetOptions(const QString& configPath = QString(), std::string* error = nullptr);
+    // A failure carries the system's reason when the file cannot be written.
+    static Status ResetOptions(const QString& configPath = QString());
 
     // ---- Commands ----
     void updateActions();
@@ -284,7 +289,7 @@ private:
     // Instance synchronisation: the sync file and its timers at start-up, and
     // the notice to other instances after a save.
     void StartSynchronisation();
-    void SendSyncMessage();
+    Status SendSyncMessage();
     // Sets every command's shortcut from the hot-key table.
     void ApplyHotKeys();
     void createActions();

@@ -93,13 +93,10 @@ void TMainForm::StartSynchronisation()
     syncFinish_->stop();
 }
 
-void TMainForm::SendSyncMessage()
+Status TMainForm::SendSyncMessage()
 {
     // Written whole or not at all: a reader never sees half an id.
-    const std::string error
-        = WriteFileAtomically(syncFile_.toStdString(), (instanceId_ + "\n").toStdString());
-    if (!error.empty())
-        throw std::runtime_error(error); // reaches the application's error handler
+    return WriteFileAtomically(syncFile_.toStdString(), (instanceId_ + "\n").toStdString());
 }
 
 void TMainForm::SyncCheckTimerTimer()
@@ -163,10 +160,10 @@ struct EmergencyEntry {
 std::vector<EmergencyEntry> readEmergencyIndex(const QString& folder)
 {
     std::vector<EmergencyEntry> out;
-    const FileReadResult r = ReadWholeFile((folder + "/" + EmergencyIndexName).toStdString(), 1 << 20);
+    const Result<std::string> r = ReadWholeFile((folder + "/" + EmergencyIndexName).toStdString(), 1 << 20);
     if (!r.ok())
         return out;
-    for (const QString& line : QString::fromUtf8(r.bytes).split('\n', Qt::SkipEmptyParts)) {
+    for (const QString& line : QString::fromUtf8(*r).split('\n', Qt::SkipEmptyParts)) {
         const qsizetype tab = line.indexOf('\t');
         if (tab > 0)
             out.push_back({ line.left(tab), line.mid(tab + 1) });
@@ -219,7 +216,7 @@ QStringList TMainForm::writeEmergencyBackups()
                                                    : QFileInfo(w->FileName).completeBaseName();
         const QString name = folder + QString("/%1-%2.zk2").arg(w->WindowId).arg(base);
         const TModule* second = partner && w->TSPartner->Module ? w->TSPartner->Module.get() : nullptr;
-        if (!SaveModuleFile(name.toStdString(), *w->Module, second, SaveFormat::Text).ok)
+        if (!SaveModuleFile(name.toStdString(), *w->Module, second, SaveFormat::Text).ok())
             continue;
         written << name;
         index.erase(
@@ -231,7 +228,8 @@ QStringList TMainForm::writeEmergencyBackups()
         QString text;
         for (const auto& e : index)
             text += e.backup + "\t" + e.original + "\n";
-        WriteFileAtomically((folder + "/" + EmergencyIndexName).toStdString(), text.toStdString());
+        // A backup whose index line is lost is still found in the folder.
+        (void)WriteFileAtomically((folder + "/" + EmergencyIndexName).toStdString(), text.toStdString());
     }
     return written;
 }

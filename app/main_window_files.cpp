@@ -209,18 +209,19 @@ bool TMainForm::SavePT3(TMDIChild* w, const QString& file, bool asText)
         return false;
     const TModule* partner
         = w->TSPartner && w->TSPartner != w && w->TSPartner->Module ? w->TSPartner->Module.get() : nullptr;
-    SaveResult r;
+    Status r;
     try {
         r = SaveModuleFile(
             file.toStdString(), *w->Module, partner, asText ? SaveFormat::Text : SaveFormat::PT3);
     } catch (const std::bad_alloc&) {
         // Nothing is written before the whole file is in memory: the old file stays.
-        r.error = "Not enough memory to save \"" + file.toStdString() + "\"; the file was left as it was";
+        r = Status::Failure(
+            "Not enough memory to save \"" + file.toStdString() + "\"; the file was left as it was");
     }
-    if (!r.ok) {
+    if (!r.ok()) {
         // The size-limit message is captioned with the file name, a file error with the program's.
-        const QString caption = r.error == PT3SizeLimitMessage ? file : QString("Zelvik Tracker II");
-        QMessageBox::warning(this, caption, QString::fromStdString(r.error));
+        const QString caption = r.message() == PT3SizeLimitMessage ? file : QString("Zelvik Tracker II");
+        QMessageBox::warning(this, caption, QString::fromStdString(r.message()));
         return false;
     }
     w->savedAs(file, asText);

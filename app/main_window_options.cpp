@@ -9,6 +9,7 @@
 
 #include <sys/resource.h>
 
+#include "app/application.h"
 #include "app/main_window.h"
 #include "app/playback_link.h"
 #include "app/settings_table.h"
@@ -256,7 +257,7 @@ void TMainForm::applySettings(const Settings& s, ApplyMode mode)
     }
 }
 
-void TMainForm::SaveOptions()
+Status TMainForm::SaveOptions()
 {
     // Normal priority while the file is written, until Priority is applied again.
     setProcessPriority(32);
@@ -264,20 +265,25 @@ void TMainForm::SaveOptions()
     stored = s;
     IniFile ini = IniFile::load(configPath_.toStdString());
     writeSettings(ini, s, !isMaximized());
-    std::string error;
-    if (!ini.save(configPath_.toStdString(), &error))
-        throw std::runtime_error(error); // reaches the application's error handler
+    if (Status saved = ini.save(configPath_.toStdString()); !saved.ok())
+        return saved;
     if (!closing)
-        SendSyncMessage();
+        return SendSyncMessage();
+    return {};
 }
 
-bool TMainForm::ResetOptions(const QString& configPath, std::string* error)
+void TMainForm::ReportSettingsFailure(const Status& failure)
+{
+    TrackerApplication::AppException(QString::fromLocal8Bit(failure.message().c_str()));
+}
+
+Status TMainForm::ResetOptions(const QString& configPath)
 {
     setProcessPriority(32);
     const std::string path = configPath.isEmpty() ? configFilePath() : configPath.toStdString();
     IniFile ini = IniFile::load(path);
     resetAudioSettings(ini);
-    return ini.save(path, error);
+    return ini.save(path);
 }
 
 // ---- Hot keys ---------------------------------------------------------------

@@ -52,9 +52,9 @@ bool TMainForm::SaveSNDH(TMDIChild* w, const QString& file)
     // reported before the year is asked for, and no file is created.
     SndhFile f = BuildSndhFile(SndhPlayerImage(), *w->Module, settings);
     if (!f.ok()) {
-        const bool compile = f.error == PT3SizeLimitMessage;
+        const bool compile = f.message() == PT3SizeLimitMessage;
         QMessageBox::warning(
-            this, compile ? file : QString("Zelvik Tracker II"), QString::fromStdString(f.error));
+            this, compile ? file : QString("Zelvik Tracker II"), QString::fromStdString(f.message()));
         return false;
     }
     for (;;) {
@@ -67,15 +67,15 @@ bool TMainForm::SaveSNDH(TMDIChild* w, const QString& file)
         f = BuildSndhFile(SndhPlayerImage(), *w->Module, settings);
         if (f.ok())
             break;
-        QMessageBox::warning(this, "SNDHv2 Extra TAG", QString::fromStdString(f.error));
+        QMessageBox::warning(this, "SNDHv2 Extra TAG", QString::fromStdString(f.message()));
         settings.year.clear();
     }
     if (!f.ok())
         f = BuildSndhFile(SndhPlayerImage(), *w->Module, settings);
-    const std::string error = WriteFileAtomically(
-        file.toStdString(), std::string_view(reinterpret_cast<const char*>(f.bytes.data()), f.bytes.size()));
-    if (!error.empty()) {
-        QMessageBox::warning(this, "Zelvik Tracker II", QString::fromStdString(error));
+    const Status written = WriteFileAtomically(
+        file.toStdString(), std::string_view(reinterpret_cast<const char*>(f->data()), f->size()));
+    if (!written.ok()) {
+        QMessageBox::warning(this, "Zelvik Tracker II", QString::fromStdString(written.message()));
         return false;
     }
     return true;

@@ -299,10 +299,14 @@ void TForm1::restore()
 
 void TForm1::done(int result)
 {
-    if (result == QDialog::Accepted)
-        form_.SaveOptions();
-    else
+    if (result == QDialog::Accepted) {
+        if (const Status saved = form_.SaveOptions(); !saved.ok()) {
+            TMainForm::ReportSettingsFailure(saved);
+            return; // the handler ends the program
+        }
+    } else {
         restore();
+    }
     QDialog::done(result);
 }
 

@@ -39,8 +39,10 @@ const BenchModule& benchModule()
         if (const char* path = std::getenv("ZK_BENCH_MODULE")) {
             LoadContext ctx;
             LoadResult r = LoadModuleFile(path, ctx);
-            out.first = std::move(r.module);
-            out.second = std::move(r.second);
+            if (r.ok()) {
+                out.first = std::move(r->module);
+                out.second = std::move(r->second);
+            }
         }
         if (!out.first)
             out.first = test::makeSong();

@@ -70,11 +70,11 @@ void BackgroundWriter::run()
             return; // a render that failed: the rest is discarded with the file
         Chunk& c = chunks_[head_];
         lk.unlock();
-        std::string error
+        const Status written
             = file_.Write(std::string_view(reinterpret_cast<const char*>(c.data.data()), c.bytes));
         lk.lock();
-        if (!error.empty()) {
-            failure_ = error;
+        if (!written.ok()) {
+            failure_ = written.message();
             cv_.notify_all();
             return;
         }

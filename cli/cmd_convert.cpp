@@ -41,33 +41,31 @@ static std::vector<std::string> possibleOutputs(const std::string& out, bool spl
     return { out, numbered(out, 1), numbered(out, 2) };
 }
 
-// Converts one file; returns an empty string or why it failed.
-static std::string convertOne(const std::string& in, const std::string& out, SaveFormat format, bool split,
+// Converts one file.
+static Status convertOne(const std::string& in, const std::string& out, SaveFormat format, bool split,
     FlagAnswers& answers, bool quiet)
 {
     LoadContext ctx;
     ctx.questions = &answers;
     LoadResult r = LoadModuleFile(in, ctx);
-    if (!r.ok)
-        return r.message();
+    if (!r.ok())
+        return r.status();
     if (!quiet)
         printImportReport(in, ctx.report);
-    if (r.second && split) {
+    if (r->second && split) {
         // Both modules are built and written together: both files or neither.
-        std::vector<uint8_t> a, b;
-        SaveResult ra = BuildModuleFile(*r.module, nullptr, format, a);
-        if (!ra.ok)
-            return ra.error;
-        SaveResult rb = BuildModuleFile(*r.second, nullptr, format, b);
-        if (!rb.ok)
-            return rb.error;
+        const Result<std::vector<uint8_t>> a = BuildModuleFile(*r->module, nullptr, format);
+        if (!a.ok())
+            return a.status();
+        const Result<std::vector<uint8_t>> b = BuildModuleFile(*r->second, nullptr, format);
+        if (!b.ok())
+            return b.status();
         auto view = [](const std::vector<uint8_t>& v) {
             return std::string_view(reinterpret_cast<const char*>(v.data()), v.size());
         };
-        return WriteFilesAtomically({ { numbered(out, 1), view(a) }, { numbered(out, 2), view(b) } });
+        return WriteFilesAtomically({ { numbered(out, 1), view(*a) }, { numbered(out, 2), view(*b) } });
     }
-    SaveResult s = SaveModuleFile(out, *r.module, r.second.get(), format);
-    return s.ok ? std::string() : s.error;
+    return SaveModuleFile(out, *r->module, r->second.get(), format);
 }
 
 int runConvert(int argc, char** argv)
@@ -112,9 +110,9 @@ int runConvert(int argc, char** argv)
         SaveFormat format = formatOfOutput(files[1]);
         for (const auto& out : possibleOutputs(files[1], split))
             refuseOutputOverInputs(out, { files[0] });
-        std::string error = convertOne(files[0], files[1], format, split, answers, false);
-        if (!error.empty()) {
-            std::fprintf(stderr, "%s: %s\n", files[0].c_str(), error.c_str());
+        const Status converted = convertOne(files[0], files[1], format, split, answers, false);
+        if (!converted.ok()) {
+            std::fprintf(stderr, "%s: %s\n", files[0].c_str(), converted.text().c_str());
             return 1;
         }
         return 0;
@@ -148,9 +146,9 @@ int runConvert(int argc, char** argv)
     Progress progress("converting");
     for (size_t i = 0; i < files.size(); ++i) {
         progress.update(static_cast<double>(i) / static_cast<double>(files.size()));
-        std::string error = convertOne(files[i], outputs[i], format, split, answers, true);
-        if (!error.empty())
-            failed.emplace_back(files[i], error);
+        const Status converted = convertOne(files[i], outputs[i], format, split, answers, true);
+        if (!converted.ok())
+            failed.emplace_back(files[i], converted.text());
     }
     progress.finish();
     std::printf("%zu of %zu converted\n", files.size() - failed.size(), files.size());

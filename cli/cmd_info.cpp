@@ -58,12 +58,13 @@ int runInfo(int argc, char** argv)
     for (const auto& path : files) {
         LoadContext ctx;
         ctx.questions = &answers;
-        LoadResult r = LoadModuleFile(path, ctx);
-        if (!r.ok) {
-            std::fprintf(stderr, "%s: %s\n", path.c_str(), r.message().c_str());
+        LoadResult loaded = LoadModuleFile(path, ctx);
+        if (!loaded.ok()) {
+            std::fprintf(stderr, "%s: %s\n", path.c_str(), loaded.status().text().c_str());
             status = 1;
             continue;
         }
+        const LoadedModule& r = *loaded;
         const FormatEntry* f = formatByCode(r.format);
         std::printf("File: %s (%s)\n", path.c_str(), f ? std::string(f->name).c_str() : "?");
         if (r.second) {

@@ -177,7 +177,7 @@ int runPlay(int argc, char** argv)
     if (fromGiven && patternGiven)
         throw UsageError("--from and --pattern exclude each other");
 
-    LoadResult r = loadOrThrow(file, answers);
+    LoadedModule r = loadOrThrow(file, answers);
     TModule& module = *r.module;
 
     if (patternGiven) {

@@ -35,7 +35,7 @@ int runRegs(int argc, char** argv)
     }
     if (file.empty())
         throw UsageError("no file given (see --help)");
-    LoadResult r = loadOrThrow(file, answers);
+    LoadedModule r = loadOrThrow(file, answers);
     OfflineSong song(*r.module, r.second.get(), loops);
     TickDriver& driver = song.Driver();
     for (long long tick = 0; maxTicks < 0 || tick < maxTicks; ++tick) {

@@ -50,11 +50,11 @@ uint64_t dataBound(const AYEmulator& e, long long ticks)
     return static_cast<uint64_t>(ticks) * perTick * static_cast<uint64_t>(e.FrameBytes());
 }
 
-std::string throwIf(const std::string& error)
+// The command line's edge: a failed write ends the command with its message.
+void throwIf(const Status& status)
 {
-    if (!error.empty())
-        throw std::runtime_error(error);
-    return error;
+    if (!status.ok())
+        throw std::runtime_error(status.message());
 }
 
 // Renders the job into `path` with only the channels in `heard` sounding
@@ -164,7 +164,7 @@ int runRender(int argc, char** argv)
             stems ? "no output folder given: --stems -o DIR" : "no output file given: -o OUT.wav");
     refuseOutputOverInputs(out, { file });
 
-    LoadResult r = loadOrThrow(file, answers);
+    LoadedModule r = loadOrThrow(file, answers);
     job.first = r.module.get();
     job.second = r.second && r.second->Positions.Length > 0 ? r.second.get() : nullptr;
     job.chipFrequency = r.chipFrequency;

@@ -86,7 +86,7 @@ int loopTick(const TModule& m)
 int exportDump(DumpFormat format, const std::string& in, const std::string& out, int argc, char** argv)
 {
     DumpOptions o = parse(in, out, argc, argv);
-    LoadResult r = loadOrThrow(in, o.answers);
+    LoadedModule r = loadOrThrow(in, o.answers);
     TModule* second = r.second && r.second->Positions.Length > 0 ? r.second.get() : nullptr;
     if (second && format != DumpFormat::Vgm) {
         std::fprintf(stderr, "%s: holds one chip; the second module of the pair is left out\n", out.c_str());
@@ -120,9 +120,8 @@ int exportDump(DumpFormat format, const std::string& in, const std::string& out,
     const std::string bytes = format == DumpFormat::Psg ? WritePsg(dump)
         : format == DumpFormat::Ym                      ? WriteYm6(dump)
                                                         : WriteVgm(dump);
-    const std::string error = WriteFileAtomically(out, bytes);
-    if (!error.empty())
-        throw std::runtime_error(error);
+    if (const Status written = WriteFileAtomically(out, bytes); !written.ok())
+        throw std::runtime_error(written.message());
     std::printf(
         "Wrote %s (%zu ticks%s)\n", out.c_str(), dump.chip1.size(), dump.chip2.empty() ? "" : ", two chips");
     return 0;

@@ -30,24 +30,24 @@ int runExportSndh(const std::string& in, const std::string& out, int argc, char*
             throw UsageError("unknown option for the sndh format: " + a);
     }
     FlagAnswers answers;
-    LoadResult r = loadOrThrow(in, answers);
+    LoadedModule r = loadOrThrow(in, answers);
     settings.chipFreq = clock ? *clock : r.chipFrequency ? *r.chipFrequency : 1750000;
 
     const SndhFile f = BuildSndhFile(SndhPlayerImage(), *r.module, settings);
     if (!f.ok()) {
-        std::fprintf(stderr, "%s: %s\n", out.c_str(), f.error.c_str());
+        std::fprintf(stderr, "%s: %s\n", out.c_str(), f.message().c_str());
         return 1;
     }
-    const std::string error = WriteFileAtomically(
-        out, std::string_view(reinterpret_cast<const char*>(f.bytes.data()), f.bytes.size()));
-    if (!error.empty()) {
-        std::fprintf(stderr, "%s\n", error.c_str());
+    const Status written
+        = WriteFileAtomically(out, std::string_view(reinterpret_cast<const char*>(f->data()), f->size()));
+    if (!written.ok()) {
+        std::fprintf(stderr, "%s\n", written.message().c_str());
         return 1;
     }
     if (r.second)
         std::fprintf(stderr, "%s: only the first module of the Turbo Sound pair is exported\n", in.c_str());
     const int rate = SndhTimerRate(settings.interruptFreq);
-    std::printf("%s: %zu bytes, TC%d, %d s, chip clock %d Hz\n", out.c_str(), f.bytes.size(), rate,
+    std::printf("%s: %zu bytes, TC%d, %d s, chip clock %d Hz\n", out.c_str(), f->size(), rate,
         SndhSeconds(SongLength(*r.module), rate), settings.chipFreq);
     return 0;
 }

@@ -89,7 +89,7 @@ std::vector<uint8_t> compileOrThrow(const TModule& m)
 int runZx(ZxExportType type, const std::string& in, const std::string& out, int argc, char** argv)
 {
     ZxOptions o = parseOptions(argc, argv);
-    LoadResult loaded = loadOrThrow(in, o.answers);
+    LoadedModule loaded = loadOrThrow(in, o.answers);
     const TModule& m1 = *loaded.module;
     const TModule* m2 = loaded.second.get();
 
@@ -112,9 +112,10 @@ int runZx(ZxExportType type, const std::string& in, const std::string& out, int 
     job.songFrames = static_cast<uint32_t>(std::max(SongLength(m1), m2 ? SongLength(*m2) : 0));
     job.fileName = std::filesystem::path(out).filename().string();
 
-    const ZxExportResult r = WriteZxExport(job, out);
+    const Status r = WriteZxExport(job, out);
     if (!r.ok()) {
-        std::fprintf(stderr, "%s%s%s\n", r.caption.c_str(), r.caption.empty() ? "" : ": ", r.error.c_str());
+        const char* caption = IsZxExportRefusal(r) ? ZxRefusalCaption : "";
+        std::fprintf(stderr, "%s%s%s\n", caption, *caption ? ": " : "", r.message().c_str());
         return 1;
     }
     if (hints.address != o.address)

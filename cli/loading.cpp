@@ -74,15 +74,15 @@ bool FlagAnswers::askFxmParameters(FxmParameters& p)
     return true;
 }
 
-LoadResult loadOrThrow(const std::string& path, FlagAnswers& answers)
+LoadedModule loadOrThrow(const std::string& path, FlagAnswers& answers)
 {
     LoadContext ctx;
     ctx.questions = &answers;
     LoadResult r = LoadModuleFile(path, ctx);
-    if (!r.ok)
-        throw std::runtime_error(path + ": " + r.message());
+    if (!r.ok())
+        throw std::runtime_error(path + ": " + r.status().text());
     printImportReport(path, ctx.report);
-    return r;
+    return std::move(*r);
 }
 
 void refuseOutputOverInputs(const std::string& out, const std::vector<std::string>& inputs)

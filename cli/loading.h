@@ -28,7 +28,7 @@ public:
 
 // Loads `path` with the flags' answers and prints its import notes; on
 // failure throws a message naming the file and the reason.
-LoadResult loadOrThrow(const std::string& path, FlagAnswers& answers);
+LoadedModule loadOrThrow(const std::string& path, FlagAnswers& answers);
 
 // Throws a message naming both files when `out` is one of `inputs` (the same
 // file once links are followed): a command never writes over what it reads.

@@ -469,21 +469,20 @@ bool TMDIChild::LoadTrackerModule(const QString& file, std::unique_ptr<TModule>&
         BoxQuestions questions(window(), host_);
         ctx.questions = &questions;
         LoadResult r = LoadModuleFile(file.toStdString(), ctx);
-        if (!r.ok || !r.module) {
+        if (!r.ok()) {
             loadFailed_ = true;
             setUndoLocked(false);
             Modified = false;
-            // The text reader's errors carry their line; a file that could
-            // not be read, or is no module of any kind, says so plainly.
-            const bool text = r.format == FormatText && r.errorLine > 0;
+            // Only the text reader's errors carry their line; a file that
+            // could not be read, or is no module of any kind, says so plainly.
+            const bool text = r.status().line() > 0;
             showLoadError(file, text ? "Text module loader error" : "Zelvik Tracker II",
-                text ? QString::fromStdString(r.error) + QString(" (line: %1)").arg(r.errorLine)
-                     : QString::fromStdString(r.message()));
+                QString::fromStdString(r.status().text()));
             return false;
         }
-        Module = std::move(r.module);
-        SaveAsText = r.saveAsText;
-        second = std::move(r.second);
+        Module = std::move(r->module);
+        SaveAsText = r->saveAsText;
+        second = std::move(r->second);
         for (const std::string& line : ctx.report.lines())
             importNotes << QString::fromStdString(line);
     }
@@ -580,17 +579,17 @@ QString TMDIChild::SaveModuleBackup(QString* written)
         = TSPartner && TSPartner != this && TSPartner->Module ? TSPartner->Module.get() : nullptr;
     bool asText = SaveAsText;
     QString name = BackupFileName(FileName, asText);
-    SaveResult r
+    Status r
         = SaveModuleFile(name.toStdString(), *Module, partner, asText ? SaveFormat::Text : SaveFormat::PT3);
-    if (!r.ok && !asText && r.error == PT3SizeLimitMessage) {
+    if (!r.ok() && !asText && r.message() == PT3SizeLimitMessage) {
         // Too large for PT3: the text format holds it, so the work is kept
         // without a compile message at every tick.
         asText = true;
         name = BackupFileName(FileName, true);
         r = SaveModuleFile(name.toStdString(), *Module, partner, SaveFormat::Text);
     }
-    if (!r.ok)
-        return QString::fromStdString(r.error);
+    if (!r.ok())
+        return QString::fromStdString(r.message());
     if (written)
         *written = name;
     return {};

@@ -244,16 +244,16 @@ std::string parseThemeFile(const std::string& bytes, const TColorTheme& current,
 
 std::string readThemeFile(const QString& path, const TColorTheme& current, TColorTheme& out)
 {
-    const FileReadResult r = ReadWholeFile(path.toStdString(), MaxThemeFileBytes + 1);
+    const Result<std::string> r = ReadWholeFile(path.toStdString(), MaxThemeFileBytes + 1);
     if (!r.ok())
-        return r.error;
-    const std::string why = parseThemeFile(r.bytes, current, out);
+        return r.message();
+    const std::string why = parseThemeFile(*r, current, out);
     return why.empty() ? why : "Cannot load \"" + path.toStdString() + "\": " + why;
 }
 
 std::string writeThemeFile(const QString& path, const TColorTheme& t)
 {
-    return WriteFileAtomically(path.toStdString(), composeThemeFile(t));
+    return WriteFileAtomically(path.toStdString(), composeThemeFile(t)).message();
 }
 
 QString uniqueThemeName(const std::vector<TColorTheme>& themes, const QString& name)

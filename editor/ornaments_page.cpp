@@ -240,21 +240,21 @@ QString OrnamentsPage::SaveOrnament(const QString& file)
 {
     const TModule* m = owner_->Module.get();
     const std::string text = OrnamentFileText(m ? m->ornament(owner_->OrnamentNumber) : nullptr);
-    return QString::fromStdString(WriteFileAtomically(file.toStdString(), text));
+    return QString::fromStdString(WriteFileAtomically(file.toStdString(), text).message());
 }
 
 QString OrnamentsPage::LoadOrnament(const QString& file, bool generated)
 {
     if (!generated && owner_->playsSongOrPattern())
         return "Stop playing before loading ornament";
-    const FileReadResult r = ReadWholeFile(file.toStdString(), 1 << 20);
+    const Result<std::string> r = ReadWholeFile(file.toStdString(), 1 << 20);
     if (!r.ok())
-        return QString::fromStdString(r.error);
-    OrnamentFileResult o = ReadOrnamentFile(r.bytes);
-    if (!o.Ornament)
-        return QString::fromStdString(o.Error);
+        return QString::fromStdString(r.message());
+    OrnamentFileResult o = ReadOrnamentFile(*r);
+    if (!o.ok())
+        return QString::fromStdString(o.message());
     const int caret = grid_->CaretStep, first = grid_->FirstStep;
-    owner_->editor().ReplaceOrnament(owner_->OrnamentNumber, std::move(o.Ornament),
+    owner_->editor().ReplaceOrnament(owner_->OrnamentNumber, std::move(*o),
         generated ? UndoKind::GeneratedOrnament : UndoKind::LoadOrnament);
     ShowOrnStats();
     grid_->setView(caret, first); // the caret cell is kept

@@ -198,24 +198,23 @@ QString SavePatternFile(TMDIChild& w, const QString& file)
         return "No module";
     const std::string text
         = PatternFileText(w.Module->pattern(w.PatternNumber), w.Module->NoteTable, notation());
-    return QString::fromStdString(WriteFileAtomically(file.toStdString(), text));
+    return QString::fromStdString(WriteFileAtomically(file.toStdString(), text).message());
 }
 
 QString LoadPatternFile(TMDIChild& w, const QString& file)
 {
     if (!w.Module)
         return "No module";
-    const FileReadResult read = ReadWholeFile(file.toStdString(), size_t { 1 } << 20);
+    const Result<std::string> read = ReadWholeFile(file.toStdString(), size_t { 1 } << 20);
     if (!read.ok())
-        return QString::fromStdString(read.error);
-    PatternFileResult r = ReadPatternFile(read.bytes, w.Module->NoteTable);
-    if (!r.Pattern) // with its line, as the module loader tells its errors
-        return QString::fromStdString(r.Error)
-            + (r.Line > 0 ? QString(" (line: %1)").arg(r.Line) : QString());
+        return QString::fromStdString(read.message());
+    PatternFileResult r = ReadPatternFile(*read, w.Module->NoteTable);
+    if (!r.ok()) // with its line, as the module loader tells its errors
+        return QString::fromStdString(r.status().text());
     const int n = w.PatternNumber;
     w.ValidatePattern2(n);
     TUndoEntry* e = nullptr;
-    changeModule(w.host(), [&] { e = w.editor().ReplacePattern(n, std::move(r.Pattern)); });
+    changeModule(w.host(), [&] { e = w.editor().ReplacePattern(n, std::move(*r)); });
     w.ChangePattern(n);
     w.CheckTracksAfterSizeChanged(w.tracks()->patternLength());
     storeAfterView(w, e, UndoKind::LoadPattern);

@@ -286,22 +286,21 @@ QString SamplesPage::SaveSample(const QString& file)
     const TModule* m = owner_->Module.get();
     const std::string text
         = SampleFileText(m ? m->sample(owner_->SampleNumber) : nullptr, editorGlobals().DecBaseNoise);
-    const std::string error = WriteFileAtomically(file.toStdString(), text);
-    return QString::fromStdString(error);
+    return QString::fromStdString(WriteFileAtomically(file.toStdString(), text).message());
 }
 
 QString SamplesPage::LoadSample(const QString& file)
 {
     if (owner_->playsSongOrPattern())
         return "Stop playing before loading sample";
-    const FileReadResult r = ReadWholeFile(file.toStdString(), 1 << 20);
+    const Result<std::string> r = ReadWholeFile(file.toStdString(), 1 << 20);
     if (!r.ok())
-        return QString::fromStdString(r.error);
-    SampleFileResult s = ReadSampleFile(r.bytes, editorGlobals().DecBaseNoise);
-    if (!s.Sample) {
-        QString error = QString::fromStdString(s.Error);
+        return QString::fromStdString(r.message());
+    SampleFileResult s = ReadSampleFile(*r, editorGlobals().DecBaseNoise);
+    if (!s.ok()) {
+        QString error = QString::fromStdString(s.message());
         // A structure error stands on the line after "[Sample]", as the module loader says it.
-        const QList<QByteArray> lines = QByteArray::fromStdString(r.bytes).split('\n');
+        const QList<QByteArray> lines = QByteArray::fromStdString(*r).split('\n');
         for (qsizetype i = 0; i < lines.size(); ++i)
             if (lines[i].trimmed().toUpper() == "[SAMPLE]") {
                 error += QString(" (line: %1)").arg(i + 2);
@@ -309,7 +308,7 @@ QString SamplesPage::LoadSample(const QString& file)
             }
         return error;
     }
-    owner_->editor().ReplaceSample(owner_->SampleNumber, std::move(s.Sample));
+    owner_->editor().ReplaceSample(owner_->SampleNumber, std::move(*s));
     ShowSamStats();
     return {};
 }

@@ -25,14 +25,14 @@ FileIoCalls& calls()
     return c;
 }
 
-std::string reason(const char* what, const std::string& path, int err)
+Status reason(const char* what, const std::string& path, int err)
 {
-    return std::string(what) + " \"" + path + "\": " + std::strerror(err);
+    return Status::Failure(std::string(what) + " \"" + path + "\": " + std::strerror(err));
 }
 
-std::string reason(const char* what, const std::string& path, const char* why)
+Status reason(const char* what, const std::string& path, const char* why)
 {
-    return std::string(what) + " \"" + path + "\": " + why;
+    return Status::Failure(std::string(what) + " \"" + path + "\": " + why);
 }
 
 // What a file that is neither regular nor a folder is, for messages.
@@ -227,7 +227,7 @@ struct PendingFile {
 // Checks the target of `f` and creates its temporary file, registered for
 // removal on a signal and with the replaced file's permissions; `fd` is open
 // on it on success.
-std::string openTemp(PendingFile& f, int& fd)
+Status openTemp(PendingFile& f, int& fd)
 {
     fd = -1;
     if (int err = writeTarget(f.path, f.target))
@@ -287,12 +287,11 @@ std::string openTemp(PendingFile& f, int& fd)
     return {};
 }
 
-std::string prepare(PendingFile& f, std::string_view bytes)
+Status prepare(PendingFile& f, std::string_view bytes)
 {
     int fd;
-    std::string error = openTemp(f, fd);
-    if (!error.empty())
-        return error;
+    if (Status opened = openTemp(f, fd); !opened.ok())
+        return opened;
     int err = 0;
     if (!writeAll(fd, bytes) || calls().fsync(fd) != 0)
         err = errno;
@@ -331,7 +330,7 @@ FileIoCalls SetFileIoCalls(const FileIoCalls& c)
     return old;
 }
 
-std::string OpenFileForReading(const std::string& path, int& fd, uint64_t& size)
+Status OpenFileForReading(const std::string& path, int& fd, uint64_t& size)
 {
     fd = -1;
     size = 0;
@@ -356,45 +355,42 @@ std::string OpenFileForReading(const std::string& path, int& fd, uint64_t& size)
     return {};
 }
 
-FileReadResult ReadWholeFile(const std::string& path, size_t limit)
+Result<std::string> ReadWholeFile(const std::string& path, size_t limit)
 {
-    FileReadResult r;
     int fd;
     uint64_t size;
-    r.error = OpenFileForReading(path, fd, size);
-    if (!r.error.empty())
-        return r;
+    if (Status opened = OpenFileForReading(path, fd, size); !opened.ok())
+        return opened;
     if (size > limit) {
         ::close(fd);
-        r.error = reason("Cannot read file", path, EFBIG);
-        return r;
+        return reason("Cannot read file", path, EFBIG);
     }
-    r.bytes.reserve(static_cast<size_t>(size));
+    std::string bytes;
+    bytes.reserve(static_cast<size_t>(size));
     char buf[65536];
     for (;;) {
         ssize_t n = ::read(fd, buf, sizeof buf);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            r.error = reason("Cannot read file", path, errno);
-            r.bytes.clear();
-            break;
+            const int err = errno;
+            ::close(fd);
+            return reason("Cannot read file", path, err);
         }
         if (n == 0)
             break;
         // The file may grow while it is read.
-        if (r.bytes.size() + static_cast<size_t>(n) > limit) {
-            r.error = reason("Cannot read file", path, EFBIG);
-            r.bytes.clear();
-            break;
+        if (bytes.size() + static_cast<size_t>(n) > limit) {
+            ::close(fd);
+            return reason("Cannot read file", path, EFBIG);
         }
-        r.bytes.append(buf, static_cast<size_t>(n));
+        bytes.append(buf, static_cast<size_t>(n));
     }
     ::close(fd);
-    return r;
+    return bytes;
 }
 
-std::string WriteFilesAtomically(const std::vector<std::pair<std::string, std::string_view>>& files)
+Status WriteFilesAtomically(const std::vector<std::pair<std::string, std::string_view>>& files)
 {
     std::vector<PendingFile> pending(files.size());
     auto dropAll = [&] {
@@ -403,10 +399,9 @@ std::string WriteFilesAtomically(const std::vector<std::pair<std::string, std::s
     };
     for (size_t i = 0; i < files.size(); ++i) {
         pending[i].path = files[i].first;
-        std::string error = prepare(pending[i], files[i].second);
-        if (!error.empty()) {
+        if (Status written = prepare(pending[i], files[i].second); !written.ok()) {
             dropAll();
-            return error;
+            return written;
         }
     }
     std::set<std::string> folders;
@@ -427,7 +422,7 @@ std::string WriteFilesAtomically(const std::vector<std::pair<std::string, std::s
     return {};
 }
 
-std::string WriteFileAtomically(const std::string& path, std::string_view bytes)
+Status WriteFileAtomically(const std::string& path, std::string_view bytes)
 {
     return WriteFilesAtomically({ { path, bytes } });
 }
@@ -458,22 +453,22 @@ AtomicFileWriter::~AtomicFileWriter()
     Discard();
 }
 
-std::string AtomicFileWriter::fail(int err)
+Status AtomicFileWriter::fail(int err)
 {
     Discard();
     return reason("Cannot write file", path_, err);
 }
 
-std::string AtomicFileWriter::Open(const std::string& path)
+Status AtomicFileWriter::Open(const std::string& path)
 {
     // The same checks and temporary file as every other save, found now,
     // before the work that fills the file, not at the rename.
     PendingFile f;
     f.path = path;
-    std::string error = openTemp(f, fd_);
+    Status opened = openTemp(f, fd_);
     path_ = path;
-    if (!error.empty())
-        return error;
+    if (!opened.ok())
+        return opened;
     target_ = f.target;
     temp_ = f.temp;
     slot_ = f.slot;
@@ -483,7 +478,7 @@ std::string AtomicFileWriter::Open(const std::string& path)
     return {};
 }
 
-std::string AtomicFileWriter::Write(std::string_view bytes)
+Status AtomicFileWriter::Write(std::string_view bytes)
 {
     if (fd_ < 0)
         return reason("Cannot write file", path_, EBADF);
@@ -493,7 +488,7 @@ std::string AtomicFileWriter::Write(std::string_view bytes)
     return {};
 }
 
-std::string AtomicFileWriter::WriteAt(uint64_t offset, std::string_view bytes)
+Status AtomicFileWriter::WriteAt(uint64_t offset, std::string_view bytes)
 {
     if (fd_ < 0)
         return reason("Cannot write file", path_, EBADF);
@@ -518,7 +513,7 @@ void AtomicFileWriter::StartWriteback()
         ::sync_file_range(fd_, 0, static_cast<off_t>(size_), SYNC_FILE_RANGE_WRITE);
 }
 
-std::string AtomicFileWriter::Commit()
+Status AtomicFileWriter::Commit()
 {
     if (fd_ < 0)
         return reason("Cannot write file", path_, EBADF);

@@ -8,25 +8,21 @@
 #include <utility>
 #include <vector>
 
+#include "core/status.h"
+
 namespace zk {
-
-struct FileReadResult {
-    std::string bytes;
-    std::string error; // empty on success, else a sentence naming the system's reason
-
-    bool ok() const { return error.empty(); }
-};
 
 // Opens `path` for reading when it names a regular file (links followed).
 // A folder, named pipe, device or socket is refused before anything is read
-// from it: a pipe would block for ever, a device might never end. Returns an
-// empty string with `fd` open and `size` set, else a sentence naming the
-// file and the reason ("Cannot read file "x": Is a directory").
-std::string OpenFileForReading(const std::string& path, int& fd, uint64_t& size);
+// from it: a pipe would block for ever, a device might never end. Success
+// leaves `fd` open and `size` set; a failure's message names the file and
+// the reason ("Cannot read file "x": Is a directory").
+Status OpenFileForReading(const std::string& path, int& fd, uint64_t& size);
 
 // Reads the whole regular file as bytes; a file that yields more than
-// `limit` bytes is refused rather than read into memory without end.
-FileReadResult ReadWholeFile(const std::string& path, size_t limit = size_t { 256 } << 20);
+// `limit` bytes is refused rather than read into memory without end. A
+// failure's message is a sentence naming the file and the system's reason.
+Result<std::string> ReadWholeFile(const std::string& path, size_t limit = size_t { 256 } << 20);
 
 // Writes `bytes` to a temporary file in the same folder, flushes it to disk
 // and renames it over `path`, so an existing file is replaced only by a
@@ -38,14 +34,14 @@ FileReadResult ReadWholeFile(const std::string& path, size_t limit = size_t { 25
 // to the old one keep the old contents. A target the user may not write, or
 // one that is not a regular file, is refused. The temporary file is removed
 // on every failure and when SIGINT, SIGTERM or SIGHUP ends the program.
-// Returns an empty string on success, else a sentence naming the file and
-// the system's reason ("Cannot write file "x": No space left on device").
-std::string WriteFileAtomically(const std::string& path, std::string_view bytes);
+// A failure's message is a sentence naming the file and the system's reason
+// ("Cannot write file "x": No space left on device").
+Status WriteFileAtomically(const std::string& path, std::string_view bytes);
 
 // The same for several files that belong together (the two modules of a
 // split pair): every new file is complete on disk before the first one is
 // renamed into place, so a failure while writing changes none of them.
-std::string WriteFilesAtomically(const std::vector<std::pair<std::string, std::string_view>>& files);
+Status WriteFilesAtomically(const std::vector<std::pair<std::string, std::string_view>>& files);
 
 // Whether both paths name one existing file: the same device and inode once
 // links are followed, or the same path once resolved.
@@ -74,7 +70,7 @@ namespace zk {
 // bytes go to a temporary file beside the target, and only Commit renames it
 // over the target. Until then (and after any failure, or when destroyed
 // uncommitted) an existing file is untouched and the temporary is removed.
-// Every failure is a sentence as WriteFileAtomically gives it; "" is success.
+// Every failure's message is a sentence as WriteFileAtomically gives it.
 class AtomicFileWriter {
 public:
     AtomicFileWriter() = default;
@@ -85,22 +81,22 @@ public:
     // Makes the checks of WriteFileAtomically (links followed, a folder,
     // pipe, device or file the user may not write refused), then creates the
     // temporary file. Call once, before any other call.
-    std::string Open(const std::string& path);
+    Status Open(const std::string& path);
     // Appends at the end of what is written.
-    std::string Write(std::string_view bytes);
+    Status Write(std::string_view bytes);
     // Overwrites bytes already written (a header patched at the end).
-    std::string WriteAt(uint64_t offset, std::string_view bytes);
+    Status WriteAt(uint64_t offset, std::string_view bytes);
     // Starts writing what is written so far to the disk without waiting, so
     // that Commit has less to wait for. A hint: nothing fails.
     void StartWriteback();
     // Flushes to disk and renames over the target.
-    std::string Commit();
+    Status Commit();
     // Removes the temporary file; the target stays as it was.
     void Discard();
     uint64_t Size() const { return size_; }
 
 private:
-    std::string fail(int err);
+    Status fail(int err);
 
     std::string path_, target_, temp_;
     int fd_ = -1;

@@ -29,7 +29,7 @@ const FormatEntry* formatTable(size_t& count)
     return kFormats;
 }
 
-const FormatEntry* formatByCode(int code)
+const FormatEntry* formatByCode(FormatCode code)
 {
     for (const auto& f : kFormats)
         if (f.code == code)

@@ -47,7 +47,7 @@ struct FormatEntry {
 
 // All formats with a reader, in table order.
 const FormatEntry* formatTable(size_t& count);
-const FormatEntry* formatByCode(int code);
+const FormatEntry* formatByCode(FormatCode code);
 const FormatEntry* formatByExtension(std::string_view lowerExtension);
 const FormatEntry* formatByTag(std::string_view tag);
 

@@ -10,8 +10,6 @@
 
 #include "formats/file_io.h"
 
-#include "formats/file_io.h"
-
 namespace zk {
 
 namespace {
@@ -196,20 +194,14 @@ std::string IniFile::text() const
     return out;
 }
 
-bool IniFile::save(const std::string& path, std::string* error) const
+Status IniFile::save(const std::string& path) const
 {
     const std::filesystem::path folder = std::filesystem::path(path).parent_path();
     if (!folder.empty()) {
         std::error_code ec;
         std::filesystem::create_directories(folder, ec); // a failure shows in the write
     }
-    const std::string failed = WriteFileAtomically(path, text());
-    if (!failed.empty()) {
-        if (error)
-            *error = failed;
-        return false;
-    }
-    return true;
+    return WriteFileAtomically(path, text());
 }
 
 } // namespace zk

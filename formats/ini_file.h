@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "core/status.h"
+
 namespace zk {
 
 class IniFile {
@@ -33,9 +35,8 @@ public:
 
     std::string text() const;
     // Writes the whole file through the atomic save path (WriteFileAtomically),
-    // creating missing folders. Returns false with a message naming the file
-    // and the reason.
-    bool save(const std::string& path, std::string* error) const;
+    // creating missing folders. A failure's message names the file and the reason.
+    Status save(const std::string& path) const;
 
 private:
     struct Entry {

@@ -34,27 +34,22 @@ std::span<const uint8_t> ModuleFileBytes::range(uint64_t offset, size_t count) c
     return { head.data() + offset, n };
 }
 
-bool ReadModuleFileBytes(const std::string& path, bool whole, ModuleFileBytes& out, std::string& error)
+Result<ModuleFileBytes> ReadModuleFileBytes(const std::string& path, bool whole)
 {
-    out = ModuleFileBytes {};
     if (whole) {
-        FileReadResult r = ReadWholeFile(path, ModuleFileBytes::TextLimit);
-        if (!r.ok()) {
-            error = r.error;
-            return false;
-        }
-        out = ModuleFileBytes::fromBytes(
-            std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(r.bytes.data()), r.bytes.size()));
-        return true;
+        Result<std::string> r = ReadWholeFile(path, ModuleFileBytes::TextLimit);
+        if (!r.ok())
+            return r.status();
+        return ModuleFileBytes::fromBytes(
+            std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(r->data()), r->size()));
     }
+    ModuleFileBytes out;
     int fd;
-    error = OpenFileForReading(path, fd, out.size);
-    if (!error.empty())
-        return false;
+    if (Status opened = OpenFileForReading(path, fd, out.size); !opened.ok())
+        return opened;
     auto fail = [&](int err) {
-        error = "Cannot read file \"" + path + "\": " + std::strerror(err);
         ::close(fd);
-        return false;
+        return Status::Failure("Cannot read file \"" + path + "\": " + std::strerror(err));
     };
     // Reads `count` bytes at `offset` in full, or fails.
     auto readAt = [&](uint8_t* to, size_t count, uint64_t offset) {
@@ -79,7 +74,7 @@ bool ReadModuleFileBytes(const std::string& path, bool whole, ModuleFileBytes& o
         if (int err = readAt(out.tail.data(), 16, out.size - 16))
             return fail(err);
     ::close(fd);
-    return true;
+    return out;
 }
 
 std::string FileExtension(std::string_view fileName)
@@ -96,7 +91,7 @@ std::string FileExtension(std::string_view fileName)
     return ext;
 }
 
-static int codeOfTag(const uint8_t* p)
+static FormatCode codeOfTag(const uint8_t* p)
 {
     const FormatEntry* f = formatByTag(std::string_view(reinterpret_cast<const char*>(p), 4));
     return f ? f->code : FormatText;
@@ -140,7 +135,7 @@ static std::string trimmed32(std::string s)
     return s;
 }
 
-static int detectAy(ModuleImage& image, const ModuleFileBytes& f, DetectInfo& info)
+static FormatCode detectAy(ModuleImage& image, const ModuleFileBytes& f, DetectInfo& info)
 {
     auto h = f.range(0, 20);
     if (h.size() < 20 || std::memcmp(h.data(), "ZXAY", 4) != 0 || std::memcmp(h.data() + 4, "AMAD", 4) != 0)
@@ -162,7 +157,7 @@ static int detectAy(ModuleImage& image, const ModuleFileBytes& f, DetectInfo& in
     return FormatFXM;
 }
 
-static int detectFxm(ModuleImage& image, const ModuleFileBytes& f, DetectInfo& info)
+static FormatCode detectFxm(ModuleImage& image, const ModuleFileBytes& f, DetectInfo& info)
 {
     auto h = f.range(0, 6);
     if (h.size() < 6)
@@ -173,13 +168,13 @@ static int detectFxm(ModuleImage& image, const ModuleFileBytes& f, DetectInfo& i
     return FormatFXM;
 }
 
-static bool applyFixup(int code, ModuleImage& image)
+static bool applyFixup(FormatCode code, ModuleImage& image)
 {
     const FormatEntry* f = formatByCode(code);
     return !f || !f->fixup || f->fixup(image);
 }
 
-int DetectModuleFormat(ModuleImage& image, const ModuleFileBytes& file, std::string_view fileName,
+FormatCode DetectModuleFormat(ModuleImage& image, const ModuleFileBytes& file, std::string_view fileName,
     DetectedFormat& out, DetectInfo& info)
 {
     out = DetectedFormat {};
@@ -189,7 +184,7 @@ int DetectModuleFormat(ModuleImage& image, const ModuleFileBytes& file, std::str
     const FormatEntry* entry = formatByExtension(ext);
     if (!entry)
         return FormatText;
-    int code = entry->code;
+    FormatCode code = entry->code;
     if (code == FormatFXM) {
         code = ext == ".ay" ? detectAy(image, file, info) : detectFxm(image, file, info);
         out.code = code;
@@ -215,8 +210,8 @@ int DetectModuleFormat(ModuleImage& image, const ModuleFileBytes& file, std::str
     return code;
 }
 
-bool LoadModuleImage(
-    int code, const ModuleImage& image, TModule& module, std::unique_ptr<TModule>& second, LoadContext& ctx)
+bool LoadModuleImage(FormatCode code, const ModuleImage& image, TModule& module,
+    std::unique_ptr<TModule>& second, LoadContext& ctx)
 {
     const FormatEntry* f = formatByCode(code);
     if (!f || !f->read)
@@ -224,37 +219,28 @@ bool LoadModuleImage(
     return f->read(image, module, second, ctx);
 }
 
-std::string LoadResult::message() const
+static LoadResult loadText(const ModuleFileBytes& file, LoadContext& ctx)
 {
-    if (errorLine > 0)
-        return error + " (line: " + std::to_string(errorLine) + ")";
-    return error;
-}
-
-static void loadText(const ModuleFileBytes& file, LoadContext& ctx, LoadResult& r)
-{
-    r.format = FormatText;
-    r.saveAsText = true;
     TextModuleResult t
         = ReadTextModule(std::string_view(reinterpret_cast<const char*>(file.head.data()), file.head.size()),
             ctx.options.defaults);
-    if (!t.ok()) {
-        r.error = TextModuleErrorText(t.Error);
-        r.errorLine = t.Line;
-        return;
-    }
+    if (!t.ok())
+        return t.status();
+    if (!t.Module)
+        return Status::Failure(TextModuleErrorText(TextModuleNotFound));
+    LoadedModule r;
+    r.format = FormatText;
+    r.saveAsText = true;
     r.module = std::move(t.Module);
     r.second = std::move(t.Second);
     r.secondFormat = FormatText;
     r.chipFrequency = t.chipFreq();
-    r.ok = r.module != nullptr;
-    if (!r.ok)
-        r.error = TextModuleErrorText(TextModuleNotFound);
+    return r;
 }
 
 // The second image of a pair, when the first image's reader did not make one.
 static void loadSecondImage(
-    const ModuleFileBytes& file, const DetectedFormat& det, LoadContext& ctx, LoadResult& r)
+    const ModuleFileBytes& file, const DetectedFormat& det, LoadContext& ctx, LoadedModule& r)
 {
     const FormatEntry* f = formatByCode(det.secondCode);
     if (!f || !f->read || det.secondSize == 0)
@@ -292,14 +278,14 @@ static bool looksBinary(const ModuleFileBytes& file)
 // The text reader's "Module not found" says little about a file that was
 // never meant as text: a binary file under a text name, or a file whose
 // binary extension the detection could not accept.
-static void explainNotText(const ModuleFileBytes& file, std::string_view fileName, LoadResult& r)
+static Status explainNotText(const ModuleFileBytes& file, std::string_view fileName, const Status& notFound)
 {
     const std::string ext = FileExtension(fileName);
     const FormatEntry* entry = formatByExtension(ext);
     std::string why;
     if (!entry) {
         if (!looksBinary(file))
-            return;
+            return notFound;
         why = "Not a text module: the file holds binary data";
     } else if (entry->code != FormatFXM && file.size <= 16) {
         why = "Too short for a " + ext + " module (" + std::to_string(file.size)
@@ -309,31 +295,36 @@ static void explainNotText(const ModuleFileBytes& file, std::string_view fileNam
     } else {
         why = "Not a readable " + ext + " module, and not a text module";
     }
-    r.error = why;
-    r.errorLine = 0;
+    return Status::Failure(why);
 }
 
-static LoadResult loadFile(const ModuleFileBytes& file, std::string_view fileName, LoadContext& ctx)
+// `text` is set when the file went to the text reader.
+static LoadResult loadFile(
+    const ModuleFileBytes& file, std::string_view fileName, LoadContext& ctx, bool& text)
 {
-    LoadResult r;
     auto image = std::make_unique<ModuleImage>();
     DetectedFormat det;
-    int code = DetectModuleFormat(*image, file, fileName, det, ctx.detect);
+    const FormatCode code = DetectModuleFormat(*image, file, fileName, det, ctx.detect);
+    text = code == FormatText;
+    LoadedModule r;
     if (code == FormatText) {
-        loadText(file, ctx, r);
-        if (!r.ok && r.error == TextModuleErrorText(TextModuleNotFound))
-            explainNotText(file, fileName, r);
+        LoadResult t = loadText(file, ctx);
+        if (!t.ok()) {
+            if (t.message() == TextModuleErrorText(TextModuleNotFound))
+                return explainNotText(file, fileName, t.status());
+            return t;
+        }
+        r = std::move(*t);
     } else {
         r.format = code;
         auto m = NewModule(ctx.options.defaults);
         std::unique_ptr<TModule> second;
         if (!LoadModuleImage(code, *image, *m, second, ctx)) {
             const FormatEntry* f = formatByCode(code);
-            r.error = ctx.report.empty() ? std::string("Not a valid ") + std::string(f->name) + " module"
-                                         : ctx.report.lines().back();
-            return r;
+            return Status::Failure(ctx.report.empty()
+                    ? std::string("Not a valid ") + std::string(f->name) + " module"
+                    : ctx.report.lines().back());
         }
-        r.ok = true;
         r.module = std::move(m);
         r.saveAsText = code != FormatPT3;
         if (second) {
@@ -343,8 +334,6 @@ static LoadResult loadFile(const ModuleFileBytes& file, std::string_view fileNam
             loadSecondImage(file, det, ctx, r);
         }
     }
-    if (!r.ok)
-        return r;
     r.secondSaveAsText = !r.second || r.secondFormat == FormatText || FileExtension(fileName) != ".pt3";
     NormaliseModule(*r.module);
     if (r.second)
@@ -354,25 +343,24 @@ static LoadResult loadFile(const ModuleFileBytes& file, std::string_view fileNam
 
 LoadResult LoadModuleBytes(std::span<const uint8_t> bytes, std::string_view fileName, LoadContext& ctx)
 {
-    return loadFile(ModuleFileBytes::fromBytes(bytes), fileName, ctx);
+    bool text;
+    return loadFile(ModuleFileBytes::fromBytes(bytes), fileName, ctx, text);
 }
 
 LoadResult LoadModuleFile(const std::string& path, LoadContext& ctx)
 {
     // Text modules are read whole; binary formats need only the file's start and tail.
-    bool text = formatByExtension(FileExtension(path)) == nullptr;
-    ModuleFileBytes file;
-    std::string error;
-    if (!ReadModuleFileBytes(path, text, file, error)) {
-        LoadResult r;
-        r.error = error;
-        return r;
-    }
-    LoadResult r = loadFile(file, path, ctx);
-    if (!r.ok && !text && r.format == FormatText && file.size > file.head.size()) {
+    const bool textName = formatByExtension(FileExtension(path)) == nullptr;
+    Result<ModuleFileBytes> file = ReadModuleFileBytes(path, textName);
+    if (!file.ok())
+        return file.status();
+    bool text;
+    LoadResult r = loadFile(*file, path, ctx, text);
+    if (!r.ok() && !textName && text && file->size > file->head.size()) {
         // A binary extension that fell back to the text reader: read it whole.
-        if (ReadModuleFileBytes(path, true, file, error))
-            r = loadFile(file, path, ctx);
+        Result<ModuleFileBytes> whole = ReadModuleFileBytes(path, true);
+        if (whole.ok())
+            r = loadFile(*whole, path, ctx, text);
     }
     return r;
 }
@@ -382,46 +370,33 @@ SaveFormat SaveFormatForPath(std::string_view fileName)
     return FileExtension(fileName) == ".pt3" ? SaveFormat::PT3 : SaveFormat::Text;
 }
 
-SaveResult BuildModuleFile(const TModule& module, const TModule* partner, SaveFormat format,
-    std::vector<uint8_t>& out, const TextWriteSettings& text)
+Result<std::vector<uint8_t>> BuildModuleFile(
+    const TModule& module, const TModule* partner, SaveFormat format, const TextWriteSettings& text)
 {
-    SaveResult r;
-    out.clear();
     if (format == SaveFormat::Text) {
         std::string t = TextModuleFileText(module, partner, text);
-        out.assign(t.begin(), t.end());
-        r.ok = true;
-        return r;
+        return std::vector<uint8_t>(t.begin(), t.end());
     }
     // Both images are compiled before anything is written: a pair whose second
     // module does not fit leaves the file as it was.
     std::vector<uint8_t> first, second;
-    if (!CompilePT3Module(first, module) || (partner && !CompilePT3Module(second, *partner))) {
-        r.error = PT3SizeLimitMessage;
-        return r;
-    }
+    if (!CompilePT3Module(first, module) || (partner && !CompilePT3Module(second, *partner)))
+        return Status::Failure(PT3SizeLimitMessage);
     // The trailer holds each size in 16 bits: an image of the full 65536
     // bytes fits a file of its own but cannot be described in a pair.
-    if (partner && (first.size() > PT3MaxPairImageSize || second.size() > PT3MaxPairImageSize)) {
-        r.error = PT3SizeLimitMessage;
-        return r;
-    }
-    out = partner ? JoinTurboSoundFile(first, second) : std::move(first);
-    r.ok = true;
-    return r;
+    if (partner && (first.size() > PT3MaxPairImageSize || second.size() > PT3MaxPairImageSize))
+        return Status::Failure(PT3SizeLimitMessage);
+    return partner ? JoinTurboSoundFile(first, second) : std::move(first);
 }
 
-SaveResult SaveModuleFile(const std::string& path, const TModule& module, const TModule* partner,
+Status SaveModuleFile(const std::string& path, const TModule& module, const TModule* partner,
     SaveFormat format, const TextWriteSettings& text)
 {
-    std::vector<uint8_t> bytes;
-    SaveResult r = BuildModuleFile(module, partner, format, bytes, text);
-    if (!r.ok)
-        return r;
-    r.error = WriteFileAtomically(
-        path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-    r.ok = r.error.empty();
-    return r;
+    const Result<std::vector<uint8_t>> bytes = BuildModuleFile(module, partner, format, text);
+    if (!bytes.ok())
+        return bytes.status();
+    return WriteFileAtomically(
+        path, std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
 }
 
 } // namespace zk

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/module.h"
+#include "core/status.h"
 #include "formats/binary_reader.h"
 #include "formats/format_table.h"
 #include "formats/load_context.h"
@@ -40,15 +41,15 @@ struct ModuleFileBytes {
 };
 
 // Reads `path` (the whole file when `whole`, else up to HeadLimit bytes plus
-// its tail). False with the system's error text on failure.
-bool ReadModuleFileBytes(const std::string& path, bool whole, ModuleFileBytes& out, std::string& error);
+// its tail). A failure carries the system's error text.
+Result<ModuleFileBytes> ReadModuleFileBytes(const std::string& path, bool whole);
 
 // Lower-case extension of a file name, with its dot (".pt3"); empty if none.
 std::string FileExtension(std::string_view fileName);
 
 struct DetectedFormat {
-    int code = FormatText; // format code of the first module
-    int secondCode = 0; // from a Turbo Sound trailer; 0 = none
+    FormatCode code = FormatText; // format of the first module
+    FormatCode secondCode = FormatText; // from a Turbo Sound trailer; FormatText = none
     size_t secondSize = 0; // bytes of the second image; 0 = none
     size_t firstSize = 0; // offset of the second image in the file
 };
@@ -57,32 +58,30 @@ struct DetectedFormat {
 // from a "02TS" trailer, and for binary codes loads `image` (cleared first):
 // the file's start (up to 65536 bytes, or the first image of a pair), or for
 // ".ay"/".fxm" the module data at its load address with the container's
-// fields in `info`. Applies the format's address fix-up. Returns the code;
-// 0 (text) also for files too short, unknown tags and foreign containers.
-int DetectModuleFormat(ModuleImage& image, const ModuleFileBytes& file, std::string_view fileName,
+// fields in `info`. Applies the format's address fix-up. Returns the format;
+// FormatText also for files too short, unknown tags and foreign containers.
+FormatCode DetectModuleFormat(ModuleImage& image, const ModuleFileBytes& file, std::string_view fileName,
     DetectedFormat& out, DetectInfo& info);
 
 // Runs the binary reader of `code` on `image` into `module` (a NewModule).
-// A reader may put a second module into `second`. False when the code has no
-// binary reader or the reader found nothing usable.
-bool LoadModuleImage(
-    int code, const ModuleImage& image, TModule& module, std::unique_ptr<TModule>& second, LoadContext& ctx);
+// A reader may put a second module into `second`. False when the format has
+// no binary reader or the reader found nothing usable.
+bool LoadModuleImage(FormatCode code, const ModuleImage& image, TModule& module,
+    std::unique_ptr<TModule>& second, LoadContext& ctx);
 
-struct LoadResult {
-    bool ok = false;
-    std::unique_ptr<TModule> module; // first module, normalised
+struct LoadedModule {
+    std::unique_ptr<TModule> module; // first module, normalised, never null
     std::unique_ptr<TModule> second; // second module of a pair, or null
-    int format = FormatText; // code of the first module's format
-    int secondFormat = FormatText; // code of the second module's format
+    FormatCode format = FormatText; // the first module's format
+    FormatCode secondFormat = FormatText; // the second module's format
     bool saveAsText = true; // false for a PT3 first module
     bool secondSaveAsText = true; // false when the file name ends in ".pt3"
-    std::string error; // why it failed (text reader's text, or I/O)
-    int errorLine = 0; // line of a text module error, 0 otherwise
     std::optional<int32_t> chipFrequency; // "ChipFreq" of a text module, in Hz
-
-    // The error as the tracker shows it: "text (line: n)" for text modules.
-    std::string message() const;
 };
+
+// A failure carries the text reader's text with its line, the reason a file
+// is no module of its kind, or the system's I/O error (line 0 for both).
+using LoadResult = Result<LoadedModule>;
 
 // Opens a module file: detect, read, load the pair's second module, normalise.
 // Import notes go to ctx.report; the Turbo Sound question to ctx.ask().
@@ -98,21 +97,17 @@ enum class SaveFormat { Text, PT3 };
 // ".pt3" (any case) saves as PT3, everything else as a text module.
 SaveFormat SaveFormatForPath(std::string_view fileName);
 
-struct SaveResult {
-    bool ok = false;
-    std::string error; // PT3SizeLimitMessage, or the system's I/O error text
-};
-
 // The file contents for `module` and its Turbo Sound `partner` (may be null):
 // a text module (the partner appended), or the PT3 image(s) with the trailer.
-// False with PT3SizeLimitMessage when an image exceeds 65536 bytes; then
-// nothing is produced. `text` applies to text modules only.
-SaveResult BuildModuleFile(const TModule& module, const TModule* partner, SaveFormat format,
-    std::vector<uint8_t>& out, const TextWriteSettings& text = {});
+// Fails with PT3SizeLimitMessage when an image exceeds 65536 bytes. `text`
+// applies to text modules only.
+Result<std::vector<uint8_t>> BuildModuleFile(
+    const TModule& module, const TModule* partner, SaveFormat format, const TextWriteSettings& text = {});
 
 // Builds the file and replaces `path` with it atomically: an existing file is
-// untouched unless the whole new file was written.
-SaveResult SaveModuleFile(const std::string& path, const TModule& module, const TModule* partner,
+// untouched unless the whole new file was written. A failure carries
+// PT3SizeLimitMessage or the system's I/O error text.
+Status SaveModuleFile(const std::string& path, const TModule& module, const TModule* partner,
     SaveFormat format, const TextWriteSettings& text = {});
 
 } // namespace zk

@@ -88,13 +88,10 @@ int SndhSeconds(int64_t ticks, int rate)
 
 SndhYear CleanSndhYear(std::string_view text)
 {
-    SndhYear y;
-    y.text = tagText(text);
-    if (y.text.size() > MaxYearLength) {
-        y.error = "The year of release may have at most 64 characters.";
-        y.text.clear();
-    }
-    return y;
+    std::string year = tagText(text);
+    if (year.size() > MaxYearLength)
+        return Status::Failure("The year of release may have at most 64 characters.");
+    return year;
 }
 
 uint16_t SndhClockWord(int chipFreq)
@@ -130,44 +127,33 @@ std::string SndhFileName(const std::string& chosen)
 
 SndhFile BuildSndhFile(std::span<const uint8_t> playerImage, const TModule& module, const SndhSettings& s)
 {
-    SndhFile f;
-    if (!validImage(playerImage)) {
-        f.error = "The SNDH player image is damaged.";
-        return f;
-    }
+    if (!validImage(playerImage))
+        return Status::Failure("The SNDH player image is damaged.");
     const int rate = SndhTimerRate(s.interruptFreq);
-    if (rate < 1 || rate > MaxRate) {
-        f.error = "Cannot save in SNDH: the interrupt frequency (Interrupt_Freq) of "
+    if (rate < 1 || rate > MaxRate)
+        return Status::Failure("Cannot save in SNDH: the interrupt frequency (Interrupt_Freq) of "
             + hertzText(s.interruptFreq) + " Hz rounds to " + std::to_string(rate)
-            + " Hz; the SNDH timer rate must be 1 to 255 Hz.";
-        return f;
-    }
+            + " Hz; the SNDH timer rate must be 1 to 255 Hz.");
     const uint16_t clock = SndhClockWord(s.chipFreq);
-    if (clock == 0) {
-        f.error = "Cannot save in SNDH: the chip frequency (AY_Freq) of " + std::to_string(s.chipFreq)
-            + " Hz is outside what the ST player converts (50 Hz to 6.5 MHz).";
-        return f;
-    }
+    if (clock == 0)
+        return Status::Failure("Cannot save in SNDH: the chip frequency (AY_Freq) of "
+            + std::to_string(s.chipFreq) + " Hz is outside what the ST player converts (50 Hz to 6.5 MHz).");
     const SndhYear year = CleanSndhYear(s.year);
-    if (!year.error.empty()) {
-        f.error = year.error;
-        return f;
-    }
+    if (!year.ok())
+        return year.status();
     std::vector<uint8_t> pt3;
-    if (!CompilePT3Module(pt3, module)) {
-        f.error = PT3SizeLimitMessage;
-        return f;
-    }
+    if (!CompilePT3Module(pt3, module))
+        return Status::Failure(PT3SizeLimitMessage);
 
-    std::vector<uint8_t>& out = f.bytes;
+    std::vector<uint8_t> out;
     out.assign(playerImage.begin(), playerImage.begin() + HeaderStart);
     if (const std::string title = tagText(module.Title); !title.empty())
         putTag(out, "TITL", title);
     if (const std::string author = tagText(module.Author); !author.empty())
         putTag(out, "COMM", author);
     putTag(out, "CONV", SndhConverterName);
-    if (!year.text.empty())
-        putTag(out, "YEAR", year.text);
+    if (!year->empty())
+        putTag(out, "YEAR", *year);
     putTag(out, "TC", std::to_string(rate));
     const int seconds = SndhSeconds(SongLength(module), rate);
     const uint8_t time[]
@@ -188,7 +174,7 @@ SndhFile BuildSndhFile(std::span<const uint8_t> playerImage, const TModule& modu
         out[at] = static_cast<uint8_t>(d >> 8);
         out[at + 1] = static_cast<uint8_t>(d & 0xFF);
     }
-    return f;
+    return out;
 }
 
 } // namespace zk

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/module.h"
+#include "core/status.h"
 
 namespace zk {
 
@@ -25,11 +26,8 @@ struct SndhSettings {
     std::string year; // "" = no YEAR tag; cleaned by CleanSndhYear
 };
 
-struct SndhFile {
-    std::vector<uint8_t> bytes;
-    std::string error; // empty on success, else the message for the user
-    bool ok() const { return error.empty(); }
-};
+// The file's bytes, or the message for the user.
+using SndhFile = Result<std::vector<uint8_t>>;
 
 // Builds the whole file in memory. `playerImage` starts with three 68000
 // branches (0x6000 + displacement) at 0, 4 and 8, "SNDH" at 12 and "HDNS"
@@ -44,13 +42,10 @@ int SndhTimerRate(int interruptFreq);
 // TIME: `ticks` / `rate` rounded to nearest (ties to even), at most 65535.
 int SndhSeconds(int64_t ticks, int rate);
 
-struct SndhYear {
-    std::string text; // trimmed, control characters removed
-    std::string error; // set when refused
-};
 // The year as its tag stores it: blanks trimmed, control characters (which
 // would end or break the zero-terminated tag) removed; more than 64
 // characters are refused.
+using SndhYear = Result<std::string>;
 SndhYear CleanSndhYear(std::string_view text);
 
 // The clock word of the player: chipFreq / 100 rounded half up; 0 when it

@@ -128,14 +128,14 @@ public:
 
     // Reads header and sections. `current` gets the line that ended the
     // module: empty at the end of the file, else a "[Module]" line.
-    int read(std::string_view& current)
+    TextModuleError read(std::string_view& current)
     {
         std::string_view line;
         for (;;) {
             line = src_.nextNonBlank();
             if (line.empty() || line.front() == '[')
                 break;
-            if (int e = headerLine(line))
+            if (TextModuleError e = headerLine(line))
                 return e;
         }
         for (;;) {
@@ -143,7 +143,7 @@ public:
                 current = line;
                 return TextModuleOk;
             }
-            int e = TextModuleOk;
+            TextModuleError e = TextModuleOk;
             if (startsWithUpper(line, "[ORNAMENT") && line.size() > 9)
                 e = ornamentSection(line);
             else if (startsWithUpper(line, "[SAMPLE") && line.size() > 7)
@@ -158,7 +158,7 @@ public:
     }
 
 private:
-    int headerLine(std::string_view line)
+    TextModuleError headerLine(std::string_view line)
     {
         size_t eq = line.find('=');
         if (eq == std::string_view::npos || eq == 0)
@@ -209,7 +209,7 @@ private:
         return TextModuleOk;
     }
 
-    int playOrder(std::string_view value)
+    TextModuleError playOrder(std::string_view value)
     {
         if (value.empty())
             return TextModuleOk;
@@ -242,7 +242,7 @@ private:
         return TextModuleOk;
     }
 
-    int colors(std::string_view value)
+    TextModuleError colors(std::string_view value)
     {
         if (value.empty())
             return TextModuleOk;
@@ -263,7 +263,7 @@ private:
     }
 
     // Section number of "[Kind n]": `line` without its first `kindLength` characters.
-    int sectionNumber(std::string_view line, size_t kindLength, int low, int high, int& n)
+    TextModuleError sectionNumber(std::string_view line, size_t kindLength, int low, int high, int& n)
     {
         std::string_view tail = line.substr(kindLength);
         if (tail.empty() || tail.back() != ']')
@@ -277,10 +277,10 @@ private:
         return TextModuleOk;
     }
 
-    int ornamentSection(std::string_view& line)
+    TextModuleError ornamentSection(std::string_view& line)
     {
         int n = 0;
-        if (int e = sectionNumber(line, 9, 1, MaxOrnament, n))
+        if (TextModuleError e = sectionNumber(line, 9, 1, MaxOrnament, n))
             return e;
         std::string_view body = src_.nextNonBlank();
         if (body.empty())
@@ -296,10 +296,10 @@ private:
         return TextModuleOk;
     }
 
-    int sampleSection(std::string_view& line)
+    TextModuleError sampleSection(std::string_view& line)
     {
         int n = 0;
-        if (int e = sectionNumber(line, 7, 1, MaxSample, n))
+        if (TextModuleError e = sectionNumber(line, 7, 1, MaxSample, n))
             return e;
         auto s = std::make_unique<TSample>();
         int count = 0;
@@ -320,10 +320,10 @@ private:
         return TextModuleOk;
     }
 
-    int patternSection(std::string_view& line)
+    TextModuleError patternSection(std::string_view& line)
     {
         int n = 0;
-        if (int e = sectionNumber(line, 8, 0, MaxPattern, n))
+        if (TextModuleError e = sectionNumber(line, 8, 0, MaxPattern, n))
             return e;
         auto p = std::make_unique<TPattern>();
         int count = 0;
@@ -396,11 +396,11 @@ std::optional<int32_t> TextModuleResult::chipFreq() const
     return Values.ChipFreq;
 }
 
-std::string TextModuleResult::errorMessage() const
+Status TextModuleResult::status() const
 {
     if (ok())
         return {};
-    return std::string(TextModuleErrorText(Error)) + " (line: " + std::to_string(Line) + ")";
+    return Status::Failure(TextModuleErrorText(Error), Line);
 }
 
 TextModuleResult ReadTextModule(std::string_view bytes, const ModuleDefaults& defaults)
@@ -610,16 +610,13 @@ std::string SampleFileText(const TSample* sample, bool decimalNoise)
 
 SampleFileResult ReadSampleFile(std::string_view bytes, bool decimalNoise)
 {
-    SampleFileResult r;
     LineSource src(bytes);
-    if (!findHeader(src, "[SAMPLE]")) {
-        r.Error = "Sample data not found";
-        return r;
-    }
-    r.Sample = ParseSampleLines(bodyLines(src, MaxSampleLength), decimalNoise);
-    if (!r.Sample)
-        r.Error = TextModuleErrorText(TextModuleBadSample);
-    return r;
+    if (!findHeader(src, "[SAMPLE]"))
+        return Status::Failure("Sample data not found");
+    std::unique_ptr<TSample> sample = ParseSampleLines(bodyLines(src, MaxSampleLength), decimalNoise);
+    if (!sample)
+        return Status::Failure(TextModuleErrorText(TextModuleBadSample));
+    return sample;
 }
 
 std::string OrnamentFileText(const TOrnament* ornament)
@@ -632,21 +629,16 @@ std::string OrnamentFileText(const TOrnament* ornament)
 
 OrnamentFileResult ReadOrnamentFile(std::string_view bytes)
 {
-    OrnamentFileResult r;
     LineSource src(bytes);
-    if (!findHeader(src, "[ORNAMENT]")) {
-        r.Error = "Ornament data not found";
-        return r;
-    }
+    if (!findHeader(src, "[ORNAMENT]"))
+        return Status::Failure("Ornament data not found");
     std::string_view l = src.nextNonBlank();
     std::optional<TOrnament> o;
     if (!l.empty() && l.front() != '[')
         o = ParseOrnamentLine(l);
-    if (o)
-        r.Ornament = std::make_unique<TOrnament>(*o);
-    else
-        r.Error = "Bad file structure";
-    return r;
+    if (!o)
+        return Status::Failure("Bad file structure");
+    return std::make_unique<TOrnament>(*o);
 }
 
 std::string PatternFileText(const TPattern* pattern, int noteTable, const NotationSettings& settings)
@@ -664,12 +656,9 @@ std::string PatternFileText(const TPattern* pattern, int noteTable, const Notati
 
 PatternFileResult ReadPatternFile(std::string_view bytes, int noteTable)
 {
-    PatternFileResult r;
     LineSource src(bytes);
-    if (!findHeader(src, "[PATTERN]")) {
-        r.Error = "Pattern data not found";
-        return r;
-    }
+    if (!findHeader(src, "[PATTERN]"))
+        return Status::Failure("Pattern data not found");
     bool decimal = false;
     bool marked = false;
     for (std::string_view l = src.nextNonBlank(); !l.empty(); l = src.nextNonBlank()) {
@@ -682,18 +671,19 @@ PatternFileResult ReadPatternFile(std::string_view bytes, int noteTable)
     }
     int bad = -1;
     std::vector<std::string_view> lines;
+    std::unique_ptr<TPattern> pattern;
     if (marked) {
         lines = bodyLines(src, MaxPatternLength);
-        r.Pattern = ParsePatternLines(lines, decimal, noteTable, &bad);
+        pattern = ParsePatternLines(lines, decimal, noteTable, &bad);
     }
-    if (!r.Pattern) {
-        r.Error = "Bad file structure";
+    if (!pattern) {
         // The failing line, else the last line read (no mark, or no pattern line).
-        r.Line = bad >= 0
-            ? lineNumberAt(bytes, static_cast<size_t>(lines[static_cast<size_t>(bad)].data() - bytes.data()))
-            : std::max(src.count(), 1);
+        return Status::Failure("Bad file structure",
+            bad >= 0 ? lineNumberAt(
+                bytes, static_cast<size_t>(lines[static_cast<size_t>(bad)].data() - bytes.data()))
+                     : std::max(src.count(), 1));
     }
-    return r;
+    return pattern;
 }
 
 } // namespace zk

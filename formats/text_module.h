@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/module.h"
+#include "core/status.h"
 #include "formats/text_notation.h"
 
 namespace zk {
@@ -40,7 +41,7 @@ struct TextModuleValues {
 };
 
 struct TextModuleResult {
-    int Error = TextModuleOk; // 0..6
+    TextModuleError Error = TextModuleOk;
     int Line = 0; // line (from 1, blank lines counted) of the error
     // The first module. On an error it holds what was stored before the
     // error (null for "Module not found"); callers normally discard it.
@@ -55,8 +56,9 @@ struct TextModuleResult {
     // The chip frequency the emulator ends up with when every "ChipFreq" is
     // handed to it in file order: the second module's value over the first's.
     std::optional<int32_t> chipFreq() const;
-    // "Syntax error (line: 12)"; empty on success.
-    std::string errorMessage() const;
+    // The error's text with its line (text() gives "Syntax error (line: 12)");
+    // success when ok().
+    Status status() const;
 };
 
 // Reads a whole file's bytes. New modules start from NewModule(defaults).
@@ -89,35 +91,29 @@ std::unique_ptr<TPattern> ParsePatternLines(
 // ---- Editor text files ------------------------------------------------------
 // One sample, ornament or pattern in a small text file of its own, in the
 // notation of the module files. Texts end every line with CR LF. Readers
-// give the element, or an error text to show (then the element is null).
+// give the element (never null), or the failure to show.
 
 // "[Sample]" and the sample's lines ("... +000_ +00_ 0_ L" for no sample).
 // A sample file has no mark of its noise base: it is written and read in the
 // decimal-noise setting in force.
 std::string SampleFileText(const TSample* sample, bool decimalNoise);
-struct SampleFileResult {
-    std::unique_ptr<TSample> Sample;
-    std::string Error; // "Sample data not found", "Bad sample structure"
-};
+// Fails with "Sample data not found" or "Bad sample structure".
+using SampleFileResult = Result<std::unique_ptr<TSample>>;
 SampleFileResult ReadSampleFile(std::string_view bytes, bool decimalNoise);
 
 // "[Ornament]" and the ornament line ("L0" for no ornament).
 std::string OrnamentFileText(const TOrnament* ornament);
-struct OrnamentFileResult {
-    std::unique_ptr<TOrnament> Ornament;
-    std::string Error; // "Ornament data not found", "Bad file structure"
-};
+// Fails with "Ornament data not found" or "Bad file structure".
+using OrnamentFileResult = Result<std::unique_ptr<TOrnament>>;
 OrnamentFileResult ReadOrnamentFile(std::string_view bytes);
 
 // "[Pattern]", "DecNoise" or "HexNoise", then the lines 0..Length-1 in
 // channel order A, B, C (64 empty lines for no pattern). Envelope notes use
 // `noteTable`, the module's table.
 std::string PatternFileText(const TPattern* pattern, int noteTable, const NotationSettings& settings);
-struct PatternFileResult {
-    std::unique_ptr<TPattern> Pattern;
-    std::string Error; // "Pattern data not found", "Bad file structure"
-    int Line = 0; // with "Bad file structure": the file's line (from 1) where it went wrong
-};
+// Fails with "Pattern data not found", or "Bad file structure" with the
+// file's line (from 1) where it went wrong.
+using PatternFileResult = Result<std::unique_ptr<TPattern>>;
 PatternFileResult ReadPatternFile(std::string_view bytes, int noteTable);
 
 } // namespace zk

@@ -9,12 +9,21 @@
 
 namespace zk {
 
+const char* const ZxRefusalCaption = "Cannot export";
+const char* const ZxHobetaSizeMessage = "Size of hobeta file exceeds 255 sectors.";
+const char* const ZxMemorySizeMessage = "Size of module with player exceeds 65536 RAM size.";
+
+bool IsZxExportRefusal(const Status& status)
+{
+    return !status.ok()
+        && (status.message() == ZxHobetaSizeMessage || status.message() == ZxMemorySizeMessage);
+}
+
 namespace {
 
 constexpr uint32_t kMemorySize = 65536;
 constexpr uint32_t kTrailerSize = 16; // the Turbo Sound trailer
 constexpr uint32_t kMaxHobetaData = 65280; // 255 sectors
-constexpr const char* kCannotExport = "Cannot export";
 constexpr const char* kProgramText = "Zelvik Tracker II v2.0";
 
 std::string hex4(uint32_t v)
@@ -350,9 +359,8 @@ ZxHints ComputeZxHints(ZxExportType type, uint32_t enteredAddress, uint32_t play
     return h;
 }
 
-ZxExportResult BuildZxExport(const ZxExportJob& job)
+Result<std::vector<uint8_t>> BuildZxExport(const ZxExportJob& job)
 {
-    ZxExportResult r;
     const uint32_t m1 = static_cast<uint32_t>(job.module1.size()),
                    m2 = static_cast<uint32_t>(job.module2.size());
     const bool two = m2 != 0;
@@ -366,66 +374,42 @@ ZxExportResult BuildZxExport(const ZxExportJob& job)
             appendText(body, "02TS");
         }
         const uint32_t d = static_cast<uint32_t>(body.size());
-        if (d == 0 || d > kMaxHobetaData) {
-            r.error = "Size of hobeta file exceeds 255 sectors.";
-            r.caption = kCannotExport;
-            return r;
-        }
-        r.bytes = hobeta(job, body, d);
-        return r;
+        if (d == 0 || d > kMaxHobetaData)
+            return Status::Failure(ZxHobetaSizeMessage);
+        return hobeta(job, body, d);
     }
-    if (!job.player) {
-        r.error = "Size of module with player exceeds 65536 RAM size.";
-        r.caption = kCannotExport;
-        return r;
-    }
+    if (!job.player)
+        return Status::Failure(ZxMemorySizeMessage);
     const uint32_t l = job.player->codeLength, v = job.player->varsLength;
-    if (m1 + m2 + l + v > kMemorySize) {
-        r.error = "Size of module with player exceeds 65536 RAM size.";
-        r.caption = kCannotExport;
-        return r;
-    }
+    if (m1 + m2 + l + v > kMemorySize)
+        return Status::Failure(ZxMemorySizeMessage);
     const std::vector<uint8_t> code = RelocateZxPlayer(*job.player, job.address, job.noLoop);
     switch (job.type) {
     case ZxExportType::HobetaWithPlayer: {
         const uint32_t d = l + v + m1 + m2;
-        if (d == 0 || d > kMaxHobetaData) {
-            r.error = "Size of hobeta file exceeds 255 sectors.";
-            r.caption = kCannotExport;
-            return r;
-        }
+        if (d == 0 || d > kMaxHobetaData)
+            return Status::Failure(ZxHobetaSizeMessage);
         std::vector<uint8_t> body = code;
         body.resize(body.size() + v, 0);
         append(body, modules(job));
-        r.bytes = hobeta(job, body, d);
-        break;
+        return hobeta(job, body, d);
     }
     case ZxExportType::Ay:
-        r.bytes = ayFile(job, code);
-        break;
+        return ayFile(job, code);
     case ZxExportType::Scl:
-        r.bytes = sclFile(job, code);
-        break;
+        return sclFile(job, code);
     default:
-        r.bytes = tapFile(job, code);
-        break;
+        return tapFile(job, code);
     }
-    return r;
 }
 
-ZxExportResult WriteZxExport(const ZxExportJob& job, const std::string& path)
+Status WriteZxExport(const ZxExportJob& job, const std::string& path)
 {
-    ZxExportResult r = BuildZxExport(job);
-    if (!r.ok())
-        return r;
-    const std::string error = WriteFileAtomically(
-        path, std::string_view(reinterpret_cast<const char*>(r.bytes.data()), r.bytes.size()));
-    if (!error.empty()) {
-        r.error = error;
-        r.caption.clear();
-        r.bytes.clear();
-    }
-    return r;
+    const Result<std::vector<uint8_t>> bytes = BuildZxExport(job);
+    if (!bytes.ok())
+        return bytes.status();
+    return WriteFileAtomically(
+        path, std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
 }
 
 } // namespace zk

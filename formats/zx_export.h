@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/status.h"
+
 namespace zk {
 
 // A player image as stored: L bytes of code for address 0, V bytes of
@@ -77,20 +79,20 @@ struct ZxExportJob {
     std::string fileName; // the output's name without its folder
 };
 
-struct ZxExportResult {
-    std::vector<uint8_t> bytes;
-    std::string error; // the message, empty on success
-    std::string caption; // the message box's caption
+// The refusals of an export that passes a limit, and the caption their
+// message box carries ("Cannot export").
+extern const char* const ZxRefusalCaption;
+extern const char* const ZxHobetaSizeMessage; // "Size of hobeta file exceeds 255 sectors."
+extern const char* const ZxMemorySizeMessage; // "Size of module with player exceeds 65536 RAM size."
+// Whether `status` is one of those refusals (not a failure of the system).
+bool IsZxExportRefusal(const Status& status);
 
-    bool ok() const { return error.empty(); }
-};
-
-// The whole output file, or the message that refuses it.
-ZxExportResult BuildZxExport(const ZxExportJob& job);
+// The whole output file, or the refusal.
+Result<std::vector<uint8_t>> BuildZxExport(const ZxExportJob& job);
 
 // BuildZxExport, then the file written atomically: on any failure nothing
-// is written and an existing file is kept. Returns the error (a refusal
-// message or the system's reason), empty on success.
-ZxExportResult WriteZxExport(const ZxExportJob& job, const std::string& path);
+// is written and an existing file is kept. A failure is a refusal or the
+// system's reason.
+Status WriteZxExport(const ZxExportJob& job, const std::string& path);
 
 } // namespace zk

@@ -116,21 +116,22 @@ inline void checkModule(TModule& m, int chip)
 // saving what was read must give the same file.
 inline void checkJoinedPair(const TModule& first, const TModule& second)
 {
-    std::vector<uint8_t> file;
-    if (!BuildModuleFile(first, &second, SaveFormat::PT3, file).ok)
+    const Result<std::vector<uint8_t>> file = BuildModuleFile(first, &second, SaveFormat::PT3);
+    if (!file.ok())
         return; // over the size limit: refused, nothing to read
     LoadContext ctx;
     FuzzAnswers no(false);
     ctx.questions = &no;
-    LoadResult back = LoadModuleBytes(file, "pair.pt3", ctx);
-    if (!back.ok || !back.second || back.format != FormatPT3 || back.secondFormat != FormatPT3)
+    LoadResult back = LoadModuleBytes(*file, "pair.pt3", ctx);
+    if (!back.ok() || !back->second || back->format != FormatPT3 || back->secondFormat != FormatPT3)
         std::abort();
-    std::vector<uint8_t> again;
-    if (!BuildModuleFile(*back.module, back.second.get(), SaveFormat::PT3, again).ok)
+    const Result<std::vector<uint8_t>> again
+        = BuildModuleFile(*back->module, back->second.get(), SaveFormat::PT3);
+    if (!again.ok())
         std::abort();
-    LoadResult twice = LoadModuleBytes(again, "pair.pt3", ctx);
-    if (!twice.ok || !twice.second || !ModulesEqual(*back.module, *twice.module)
-        || !ModulesEqual(*back.second, *twice.second))
+    LoadResult twice = LoadModuleBytes(*again, "pair.pt3", ctx);
+    if (!twice.ok() || !twice->second || !ModulesEqual(*back->module, *twice->module)
+        || !ModulesEqual(*back->second, *twice->second))
         std::abort();
 }
 
@@ -142,12 +143,12 @@ inline void runLoader(const uint8_t* data, size_t size, const char* fileName)
     ctx.questions = &answers;
     ctx.options.fxmSearchTicks = FuzzFxmTicks;
     LoadResult r = LoadModuleBytes(std::span<const uint8_t>(data, size), fileName, ctx);
-    if (!r.ok)
+    if (!r.ok())
         return;
-    checkModule(*r.module, 1);
-    if (r.second) {
-        checkModule(*r.second, 2);
-        checkJoinedPair(*r.module, *r.second);
+    checkModule(*r->module, 1);
+    if (r->second) {
+        checkModule(*r->second, 2);
+        checkJoinedPair(*r->module, *r->second);
     }
 }
 

@@ -40,7 +40,7 @@ protected:
         LoadContext ctx;
         LoadResult r = LoadModuleFile(demo_, ctx);
         std::vector<uint8_t> image;
-        EXPECT_TRUE(r.ok && CompilePT3Module(image, *r.module));
+        EXPECT_TRUE(r.ok() && CompilePT3Module(image, *r->module));
         return static_cast<uint32_t>(image.size());
     }
 
@@ -100,9 +100,9 @@ TEST_F(ExportZxCli, TurboSoundPairUsesTheTwoChipPlayer)
 {
     LoadContext ctx;
     LoadResult demo = LoadModuleFile(demo_, ctx);
-    ASSERT_TRUE(demo.ok);
+    ASSERT_TRUE(demo.ok());
     const fs::path pair = dir_ / "pair.zk2";
-    ASSERT_TRUE(SaveModuleFile(pair.string(), *demo.module, demo.module.get(), SaveFormat::Text).ok);
+    ASSERT_TRUE(SaveModuleFile(pair.string(), *demo->module, demo->module.get(), SaveFormat::Text).ok());
     const fs::path out = dir_ / "pair.scl";
     const auto r = test::runCli("export '" + pair.string() + "' '" + out.string() + "'");
     ASSERT_EQ(r.status, 0) << r.out;

@@ -46,7 +46,7 @@ protected:
                 + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::create_directories(dir);
         file = (dir / "song.zk2").string();
-        ASSERT_TRUE(SaveModuleFile(file, *song(), nullptr, SaveFormat::Text).ok);
+        ASSERT_TRUE(SaveModuleFile(file, *song(), nullptr, SaveFormat::Text).ok());
         sound = (dir / "sound.raw").string();
         disk = "SDL_AUDIODRIVER=disk SDL_DISKAUDIODELAY=1 SDL_DISKAUDIOFILE='" + sound + "'";
     }

@@ -42,17 +42,17 @@ protected:
 TEST_F(AtomicWriter, PiecesAndAPatchedHeaderAppearOnlyAtCommit)
 {
     const std::string p = path("out.wav");
-    ASSERT_EQ(WriteFileAtomically(p, "old"), "");
+    ASSERT_TRUE(WriteFileAtomically(p, "old").ok());
     ::chmod(p.c_str(), 0640);
     AtomicFileWriter w;
-    ASSERT_EQ(w.Open(p), "");
-    ASSERT_EQ(w.Write("xxxx"), "");
-    ASSERT_EQ(w.Write("body"), "");
+    ASSERT_TRUE(w.Open(p).ok());
+    ASSERT_TRUE(w.Write("xxxx").ok());
+    ASSERT_TRUE(w.Write("body").ok());
     EXPECT_EQ(w.Size(), 8u);
-    EXPECT_EQ(ReadWholeFile(p).bytes, "old"); // not yet
-    ASSERT_EQ(w.WriteAt(0, "HEAD"), "");
-    ASSERT_EQ(w.Commit(), "");
-    EXPECT_EQ(ReadWholeFile(p).bytes, "HEADbody");
+    EXPECT_EQ(ReadWholeFile(p).value(), "old"); // not yet
+    ASSERT_TRUE(w.WriteAt(0, "HEAD").ok());
+    ASSERT_TRUE(w.Commit().ok());
+    EXPECT_EQ(ReadWholeFile(p).value(), "HEADbody");
     struct stat st { };
     ASSERT_EQ(::stat(p.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u); // the replaced file's permissions
@@ -62,13 +62,13 @@ TEST_F(AtomicWriter, PiecesAndAPatchedHeaderAppearOnlyAtCommit)
 TEST_F(AtomicWriter, GivingUpKeepsTheOldFile)
 {
     const std::string p = path("out.wav");
-    ASSERT_EQ(WriteFileAtomically(p, "old"), "");
+    ASSERT_TRUE(WriteFileAtomically(p, "old").ok());
     {
         AtomicFileWriter w;
-        ASSERT_EQ(w.Open(p), "");
-        ASSERT_EQ(w.Write("half a render"), "");
+        ASSERT_TRUE(w.Open(p).ok());
+        ASSERT_TRUE(w.Write("half a render").ok());
     } // destroyed uncommitted
-    EXPECT_EQ(ReadWholeFile(p).bytes, "old");
+    EXPECT_EQ(ReadWholeFile(p).value(), "old");
     EXPECT_EQ(names(), std::vector<std::string> { "out.wav" });
 }
 
@@ -76,11 +76,12 @@ TEST_F(AtomicWriter, RefusesAFolderAndAMissingFolderAtOpen)
 {
     fs::create_directories(dir_ / "folder.wav");
     AtomicFileWriter a;
-    EXPECT_EQ(a.Open(path("folder.wav")), "Cannot write file \"" + path("folder.wav") + "\": Is a directory");
+    EXPECT_EQ(a.Open(path("folder.wav")).message(),
+        "Cannot write file \"" + path("folder.wav") + "\": Is a directory");
     AtomicFileWriter b;
     const std::string missing = path("absent/x.wav");
-    EXPECT_NE(b.Open(missing).find("No such file or directory"), std::string::npos);
-    EXPECT_NE(b.Write("x"), ""); // never opened
+    EXPECT_NE(b.Open(missing).message().find("No such file or directory"), std::string::npos);
+    EXPECT_FALSE(b.Write("x").ok()); // never opened
     EXPECT_EQ(names(), std::vector<std::string> { "folder.wav" });
 }
 
@@ -89,7 +90,7 @@ TEST_F(AtomicWriter, RefusesAFolderAndAMissingFolderAtOpen)
 TEST_F(AtomicWriter, FullDiskGivesTheReasonAndLeavesNothing)
 {
     const std::string p = path("out.wav");
-    ASSERT_EQ(WriteFileAtomically(p, "old"), "");
+    ASSERT_TRUE(WriteFileAtomically(p, "old").ok());
     pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
@@ -97,18 +98,18 @@ TEST_F(AtomicWriter, FullDiskGivesTheReasonAndLeavesNothing)
         rlimit limit { 1000, 1000 };
         ::setrlimit(RLIMIT_FSIZE, &limit);
         AtomicFileWriter w;
-        if (!w.Open(p).empty())
+        if (!w.Open(p).ok())
             ::_exit(2);
         std::string e;
         for (int i = 0; i < 100 && e.empty(); ++i)
-            e = w.Write(std::string(100, 'n'));
-        ::_exit(e == "Cannot write file \"" + p + "\": File too large" && w.Commit() != "" ? 0 : 1);
+            e = w.Write(std::string(100, 'n')).message();
+        ::_exit(e == "Cannot write file \"" + p + "\": File too large" && !w.Commit().ok() ? 0 : 1);
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_EQ(ReadWholeFile(p).bytes, "old");
+    EXPECT_EQ(ReadWholeFile(p).value(), "old");
     EXPECT_EQ(names(), std::vector<std::string> { "out.wav" });
 }
 

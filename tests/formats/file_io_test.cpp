@@ -35,14 +35,14 @@ TEST_F(FileIo, WritesReplacesAndReadsBack)
 {
     const std::string p = path("song.zk2");
     const std::string bytes("binary\0\x95\r\n", 10);
-    ASSERT_EQ(WriteFileAtomically(p, bytes), "");
-    FileReadResult r = ReadWholeFile(p);
-    ASSERT_TRUE(r.ok()) << r.error;
-    EXPECT_EQ(r.bytes, bytes);
+    ASSERT_TRUE(WriteFileAtomically(p, bytes).ok());
+    Result<std::string> r = ReadWholeFile(p);
+    ASSERT_TRUE(r.ok()) << r.message();
+    EXPECT_EQ(*r, bytes);
 
     ::chmod(p.c_str(), 0640);
-    ASSERT_EQ(WriteFileAtomically(p, "short"), "");
-    EXPECT_EQ(ReadWholeFile(p).bytes, "short");
+    ASSERT_TRUE(WriteFileAtomically(p, "short").ok());
+    EXPECT_EQ(ReadWholeFile(p).value(), "short");
     struct stat st { };
     ASSERT_EQ(::stat(p.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
@@ -50,36 +50,36 @@ TEST_F(FileIo, WritesReplacesAndReadsBack)
 
     // A link is followed: the target is replaced, the link stays.
     fs::create_symlink(p, path("link.zk2"));
-    ASSERT_EQ(WriteFileAtomically(path("link.zk2"), "through the link"), "");
+    ASSERT_TRUE(WriteFileAtomically(path("link.zk2"), "through the link").ok());
     EXPECT_TRUE(fs::is_symlink(path("link.zk2")));
-    EXPECT_EQ(ReadWholeFile(p).bytes, "through the link");
+    EXPECT_EQ(ReadWholeFile(p).value(), "through the link");
 }
 
 TEST_F(FileIo, ReportsTheSystemsReason)
 {
-    FileReadResult r = ReadWholeFile(path("missing.zk2"));
+    Result<std::string> r = ReadWholeFile(path("missing.zk2"));
     EXPECT_FALSE(r.ok());
-    EXPECT_NE(r.error.find("missing.zk2"), std::string::npos) << r.error;
-    EXPECT_NE(r.error.find("No such file or directory"), std::string::npos) << r.error;
+    EXPECT_NE(r.message().find("missing.zk2"), std::string::npos) << r.message();
+    EXPECT_NE(r.message().find("No such file or directory"), std::string::npos) << r.message();
     EXPECT_FALSE(ReadWholeFile(dir_.string()).ok());
 
-    std::string e = WriteFileAtomically(path("no/such/folder/x.zk2"), "x");
+    std::string e = WriteFileAtomically(path("no/such/folder/x.zk2"), "x").message();
     EXPECT_NE(e.find("No such file or directory"), std::string::npos) << e;
 
     const std::string big = path("big.zk2");
-    ASSERT_EQ(WriteFileAtomically(big, std::string(5000, 'b')), "");
-    EXPECT_EQ(ReadWholeFile(big, 5000).bytes.size(), 5000u);
+    ASSERT_TRUE(WriteFileAtomically(big, std::string(5000, 'b')).ok());
+    EXPECT_EQ(ReadWholeFile(big, 5000).value().size(), 5000u);
     r = ReadWholeFile(big, 4999);
     EXPECT_FALSE(r.ok());
-    EXPECT_TRUE(r.bytes.empty());
+    EXPECT_EQ(r.message(), "Cannot read file \"" + big + "\": File too large"); // and no bytes
     EXPECT_FALSE(ReadWholeFile("/dev/zero", 1 << 20).ok()); // endless input ends at the limit
 
     // A read-only file stays as it is (the superuser may write anything).
     if (::geteuid() != 0) {
         ::chmod(big.c_str(), 0444);
-        e = WriteFileAtomically(big, "new");
+        e = WriteFileAtomically(big, "new").message();
         EXPECT_NE(e.find("Permission denied"), std::string::npos) << e;
-        EXPECT_EQ(ReadWholeFile(big).bytes.size(), 5000u);
+        EXPECT_EQ(ReadWholeFile(big).value().size(), 5000u);
     }
 }
 
@@ -87,11 +87,11 @@ TEST_F(FileIo, FailedWriteKeepsTheOldFile)
 {
     const std::string p = path("song.zk2");
     const std::string old(4000, 'o');
-    ASSERT_EQ(WriteFileAtomically(p, old), "");
+    ASSERT_TRUE(WriteFileAtomically(p, old).ok());
 
     // Replacing a directory fails at the rename, after the data was written.
     fs::create_directory(path("folder.zk2"));
-    EXPECT_NE(WriteFileAtomically(path("folder.zk2"), "data"), "");
+    EXPECT_FALSE(WriteFileAtomically(path("folder.zk2"), "data").ok());
     EXPECT_TRUE(fs::is_directory(path("folder.zk2")));
     EXPECT_EQ(entries(), 2u);
 
@@ -104,14 +104,14 @@ TEST_F(FileIo, FailedWriteKeepsTheOldFile)
         std::signal(SIGXFSZ, SIG_IGN);
         rlimit limit { 1000, 1000 };
         ::setrlimit(RLIMIT_FSIZE, &limit);
-        std::string e = WriteFileAtomically(p, std::string(100000, 'n'));
+        std::string e = WriteFileAtomically(p, std::string(100000, 'n')).message();
         ::_exit(e.find("File too large") != std::string::npos ? 0 : 1);
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_EQ(ReadWholeFile(p).bytes, old);
+    EXPECT_EQ(ReadWholeFile(p).value(), old);
     EXPECT_EQ(entries(), 2u);
 }
 
@@ -136,17 +136,17 @@ TEST_F(FileIo, LinksAreFollowedForTheWriteAndKept)
         const std::string link = path("link.zk2");
         fs::remove(link);
         fs::create_symlink(c.linkTo, link);
-        ASSERT_EQ(WriteFileAtomically(link, c.name), "") << c.name;
+        ASSERT_TRUE(WriteFileAtomically(link, c.name).ok()) << c.name;
         EXPECT_TRUE(fs::is_symlink(link)) << c.name;
-        EXPECT_EQ(ReadWholeFile(path(c.written)).bytes, c.name) << c.name;
-        EXPECT_EQ(ReadWholeFile(link).bytes, c.name) << c.name;
+        EXPECT_EQ(ReadWholeFile(path(c.written)).value(), c.name) << c.name;
+        EXPECT_EQ(ReadWholeFile(link).value(), c.name) << c.name;
     }
 
     // A loop is refused and stays a loop; nothing is created.
     fs::create_symlink("loop2.zk2", path("loop1.zk2"));
     fs::create_symlink("loop1.zk2", path("loop2.zk2"));
     const size_t before = entries();
-    std::string e = WriteFileAtomically(path("loop1.zk2"), "x");
+    std::string e = WriteFileAtomically(path("loop1.zk2"), "x").message();
     EXPECT_NE(e.find("loop1.zk2"), std::string::npos) << e;
     EXPECT_NE(e.find("Too many levels of symbolic links"), std::string::npos) << e;
     EXPECT_TRUE(fs::is_symlink(path("loop1.zk2")));
@@ -158,9 +158,9 @@ TEST_F(FileIo, LongNamesCanBeSaved)
     // The temporary name must fit the folder's name limit too.
     for (size_t length : { 248u, 249u, 252u, 255u }) {
         const std::string p = path(std::string(length - 4, 'n').append(".zk2").c_str());
-        ASSERT_EQ(WriteFileAtomically(p, "first"), "") << length;
-        ASSERT_EQ(WriteFileAtomically(p, "second"), "") << length;
-        EXPECT_EQ(ReadWholeFile(p).bytes, "second") << length;
+        ASSERT_TRUE(WriteFileAtomically(p, "first").ok()) << length;
+        ASSERT_TRUE(WriteFileAtomically(p, "second").ok()) << length;
+        EXPECT_EQ(ReadWholeFile(p).value(), "second") << length;
         fs::remove(p);
         EXPECT_EQ(entries(), 0u) << length;
     }
@@ -178,10 +178,10 @@ TEST_F(FileIo, FilesThatAreNotRegularAreRefused)
     ASSERT_GE(child, 0);
     if (child == 0) {
         ::alarm(5);
-        FileReadResult pipe = ReadWholeFile(fifo);
-        FileReadResult folder = ReadWholeFile(path("folder.pt3"));
-        bool ok = pipe.error == "Cannot read file \"" + fifo + "\": not a regular file (a named pipe)"
-            && folder.error == "Cannot read file \"" + path("folder.pt3") + "\": Is a directory";
+        Result<std::string> pipe = ReadWholeFile(fifo);
+        Result<std::string> folder = ReadWholeFile(path("folder.pt3"));
+        bool ok = pipe.message() == "Cannot read file \"" + fifo + "\": not a regular file (a named pipe)"
+            && folder.message() == "Cannot read file \"" + path("folder.pt3") + "\": Is a directory";
         ::_exit(ok ? 0 : 1);
     }
     int status = 0;
@@ -191,11 +191,11 @@ TEST_F(FileIo, FilesThatAreNotRegularAreRefused)
     // Writing replaces neither; a device is refused before a temporary
     // file is made beside it.
     for (const std::string& target : { fifo, path("folder.pt3"), std::string("/dev/null") }) {
-        std::string e = WriteFileAtomically(target, "data");
+        std::string e = WriteFileAtomically(target, "data").message();
         EXPECT_NE(e, "") << target;
         EXPECT_NE(e.find(target), std::string::npos) << e;
     }
-    EXPECT_EQ(WriteFileAtomically(fifo, "x"),
+    EXPECT_EQ(WriteFileAtomically(fifo, "x").message(),
         "Cannot write file \"" + fifo + "\": not a regular file (a named pipe)");
     EXPECT_TRUE(fs::is_fifo(fifo));
     EXPECT_TRUE(fs::is_directory(path("folder.pt3")));
@@ -205,8 +205,8 @@ TEST_F(FileIo, FilesThatAreNotRegularAreRefused)
 
 TEST_F(FileIo, SameFileSeesThroughLinksAndSpellings)
 {
-    ASSERT_EQ(WriteFileAtomically(path("a.pt3"), "a"), "");
-    ASSERT_EQ(WriteFileAtomically(path("b.pt3"), "b"), "");
+    ASSERT_TRUE(WriteFileAtomically(path("a.pt3"), "a").ok());
+    ASSERT_TRUE(WriteFileAtomically(path("b.pt3"), "b").ok());
     fs::create_symlink("a.pt3", path("link.pt3"));
     fs::create_hard_link(path("a.pt3"), path("hard.pt3"));
     fs::create_directory(path("sub"));
@@ -231,16 +231,16 @@ TEST_F(FileIo, ReplacingAHardLinkedFileLeavesTheOtherNameAsItWas)
     // A save writes a new file: the other name keeps the old contents
     // (documented with WriteFileAtomically), and the owner stays.
     const std::string p = path("song.pt3");
-    ASSERT_EQ(WriteFileAtomically(p, "old"), "");
+    ASSERT_TRUE(WriteFileAtomically(p, "old").ok());
     fs::create_hard_link(p, path("other.pt3"));
-    ASSERT_EQ(WriteFileAtomically(p, "new"), "");
-    EXPECT_EQ(ReadWholeFile(p).bytes, "new");
-    EXPECT_EQ(ReadWholeFile(path("other.pt3")).bytes, "old");
+    ASSERT_TRUE(WriteFileAtomically(p, "new").ok());
+    EXPECT_EQ(ReadWholeFile(p).value(), "new");
+    EXPECT_EQ(ReadWholeFile(path("other.pt3")).value(), "old");
 
     if (::geteuid() == 0) {
         // The superuser saving someone else's file gives it back to them.
         ASSERT_EQ(::chown(p.c_str(), 12345, 12346), 0);
-        ASSERT_EQ(WriteFileAtomically(p, "root's save"), "");
+        ASSERT_TRUE(WriteFileAtomically(p, "root's save").ok());
         struct stat st { };
         ASSERT_EQ(::stat(p.c_str(), &st), 0);
         EXPECT_EQ(st.st_uid, 12345u);
@@ -378,17 +378,17 @@ TEST_F(FileIo, EveryFailingStepKeepsTheOldFileAndRemovesTheTemporary)
     };
     const std::string p = path("song.pt3");
     for (const auto& c : cases) {
-        ASSERT_EQ(WriteFileAtomically(p, old), "");
+        ASSERT_TRUE(WriteFileAtomically(p, old).ok());
         std::string e;
         {
             FaultyCalls faulty(c.step, c.at);
-            e = WriteFileAtomically(p, next);
+            e = WriteFileAtomically(p, next).message();
         }
         EXPECT_EQ(e,
             "Cannot " + std::string(c.step == Step::Create ? "create a temporary file beside" : "write file")
                 + " \"" + p + "\": " + c.reason)
             << c.name;
-        EXPECT_TRUE(ReadWholeFile(p).bytes == old) << c.name << ": the old file changed";
+        EXPECT_TRUE(ReadWholeFile(p).value() == old) << c.name << ": the old file changed";
         EXPECT_EQ(entries(), 1u) << c.name << ": a temporary file remains";
     }
 
@@ -397,30 +397,30 @@ TEST_F(FileIo, EveryFailingStepKeepsTheOldFileAndRemovesTheTemporary)
     std::string e;
     {
         FaultyCalls faulty(Step::FolderSync);
-        e = WriteFileAtomically(p, next);
+        e = WriteFileAtomically(p, next).message();
     }
     EXPECT_EQ(e, "Cannot write file \"" + p + "\": Input/output error");
-    EXPECT_TRUE(ReadWholeFile(p).bytes == next);
+    EXPECT_TRUE(ReadWholeFile(p).value() == next);
     EXPECT_EQ(entries(), 1u);
 }
 
 TEST_F(FileIo, FilesThatBelongTogetherAreWrittenAllOrNone)
 {
     const std::string a = path("pair-1.pt3"), b = path("pair-2.pt3");
-    ASSERT_EQ(WriteFileAtomically(a, "old a"), "");
+    ASSERT_TRUE(WriteFileAtomically(a, "old a").ok());
     const std::string bigB = pattern(3 << 20, 'b');
     {
         // The second file's write fails after the first file is complete.
         FaultyCalls faulty(Step::Write, 5 + (1 << 20));
-        EXPECT_NE(WriteFilesAtomically({ { a, "new a" }, { b, bigB } }), "");
+        EXPECT_FALSE(WriteFilesAtomically({ { a, "new a" }, { b, bigB } }).ok());
     }
-    EXPECT_EQ(ReadWholeFile(a).bytes, "old a");
+    EXPECT_EQ(ReadWholeFile(a).value(), "old a");
     EXPECT_FALSE(fs::exists(b));
     EXPECT_EQ(entries(), 1u);
 
-    ASSERT_EQ(WriteFilesAtomically({ { a, "new a" }, { b, "new b" } }), "");
-    EXPECT_EQ(ReadWholeFile(a).bytes, "new a");
-    EXPECT_EQ(ReadWholeFile(b).bytes, "new b");
+    ASSERT_TRUE(WriteFilesAtomically({ { a, "new a" }, { b, "new b" } }).ok());
+    EXPECT_EQ(ReadWholeFile(a).value(), "new a");
+    EXPECT_EQ(ReadWholeFile(b).value(), "new b");
     EXPECT_EQ(entries(), 2u);
 }
 
@@ -429,7 +429,7 @@ TEST_F(FileIo, SignalDuringASaveRemovesTheTemporaryFile)
     const std::string p = path("song.wav");
     const std::string old = pattern(5000, 'o');
     for (int sig : { SIGINT, SIGTERM, SIGHUP }) {
-        ASSERT_EQ(WriteFileAtomically(p, old), "");
+        ASSERT_TRUE(WriteFileAtomically(p, old).ok());
         pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
@@ -442,7 +442,7 @@ TEST_F(FileIo, SignalDuringASaveRemovesTheTemporaryFile)
         ASSERT_EQ(::waitpid(child, &status, 0), child);
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig)
             << "signal " << sig << ", status " << status;
-        EXPECT_EQ(ReadWholeFile(p).bytes, old) << sig;
+        EXPECT_EQ(ReadWholeFile(p).value(), old) << sig;
         EXPECT_EQ(entries(), 1u) << "signal " << sig << ": a temporary file remains";
     }
 }
@@ -454,28 +454,28 @@ TEST_F(FileIo, StreamedWritesKeepTheSameRules)
     fs::create_symlink("streamed.wav", path("link.wav"));
     {
         AtomicFileWriter w;
-        ASSERT_EQ(w.Open(path("link.wav")), "");
-        ASSERT_EQ(w.Write("RIFF"), "");
-        ASSERT_EQ(w.Commit(), "");
+        ASSERT_TRUE(w.Open(path("link.wav")).ok());
+        ASSERT_TRUE(w.Write("RIFF").ok());
+        ASSERT_TRUE(w.Commit().ok());
     }
     EXPECT_TRUE(fs::is_symlink(path("link.wav")));
-    EXPECT_EQ(ReadWholeFile(path("streamed.wav")).bytes, "RIFF");
+    EXPECT_EQ(ReadWholeFile(path("streamed.wav")).value(), "RIFF");
 
     ASSERT_EQ(::mkfifo(path("pipe.wav").c_str(), 0600), 0);
     {
         AtomicFileWriter w;
-        EXPECT_EQ(w.Open(path("pipe.wav")),
+        EXPECT_EQ(w.Open(path("pipe.wav")).message(),
             "Cannot write file \"" + path("pipe.wav") + "\": not a regular file (a named pipe)");
     }
     for (Step step : { Step::Write, Step::Fsync, Step::Rename }) {
         AtomicFileWriter w;
         FaultyCalls faulty(step);
-        ASSERT_EQ(w.Open(path("streamed.wav")), "");
-        std::string e = w.Write("new data");
+        ASSERT_TRUE(w.Open(path("streamed.wav")).ok());
+        std::string e = w.Write("new data").message();
         if (e.empty())
-            e = w.Commit();
+            e = w.Commit().message();
         EXPECT_NE(e, "") << static_cast<int>(step);
-        EXPECT_EQ(ReadWholeFile(path("streamed.wav")).bytes, "RIFF") << static_cast<int>(step);
+        EXPECT_EQ(ReadWholeFile(path("streamed.wav")).value(), "RIFF") << static_cast<int>(step);
         EXPECT_EQ(entries(), 3u) << static_cast<int>(step) << ": a temporary file remains";
     }
 }

@@ -215,10 +215,10 @@ TEST(FxmImport, AyContainerGivesTheSameModuleWithTitleAndAuthor)
     auto music = program();
     LoadContext ctx;
     LoadResult r = LoadModuleBytes(amadContainer(music, Base), "song.ay", ctx);
-    ASSERT_TRUE(r.ok) << r.error;
-    EXPECT_EQ(r.format, FormatFXM);
-    EXPECT_EQ(r.module->Title, "TITLE");
-    EXPECT_EQ(r.module->Author, "AUTHOR");
+    ASSERT_TRUE(r.ok()) << r.message();
+    EXPECT_EQ(r->format, FormatFXM);
+    EXPECT_EQ(r->module->Title, "TITLE");
+    EXPECT_EQ(r->module->Author, "AUTHOR");
 
     Answers answers;
     LoadContext direct;
@@ -226,7 +226,7 @@ TEST(FxmImport, AyContainerGivesTheSameModuleWithTitleAndAuthor)
     NormaliseModule(*m);
     m->Title = "TITLE";
     m->Author = "AUTHOR";
-    EXPECT_TRUE(ModulesEqual(*m, *r.module));
+    EXPECT_TRUE(ModulesEqual(*m, *r->module));
 
     ImageBuilder fxm;
     fxm.text("FXSM").u16(Base);
@@ -234,10 +234,10 @@ TEST(FxmImport, AyContainerGivesTheSameModuleWithTitleAndAuthor)
         fxm.u8(v);
     LoadContext ctx3;
     LoadResult f = LoadModuleBytes(fxm.data(), "song.fxm", ctx3);
-    ASSERT_TRUE(f.ok);
+    ASSERT_TRUE(f.ok());
     m->Title.clear();
     m->Author.clear();
-    EXPECT_TRUE(ModulesEqual(*m, *f.module));
+    EXPECT_TRUE(ModulesEqual(*m, *f->module));
 }
 
 TEST(FxmImport, SongThatEndsStopsThereAndProgramsThatNeverPlayAreBounded)

@@ -133,14 +133,14 @@ TEST(Load, TurboSoundPairComesBackAsTwoModules)
     std::vector<uint8_t> file = JoinTurboSoundFile(compiled(*a), compiled(*b));
     LoadContext ctx;
     LoadResult r = LoadModuleBytes(file, "pair.pt3", ctx);
-    ASSERT_TRUE(r.ok) << r.message();
-    ASSERT_NE(r.second, nullptr);
-    EXPECT_TRUE(ModulesEqual(*r.module, *a));
-    EXPECT_TRUE(ModulesEqual(*r.second, *b));
-    EXPECT_EQ(r.format, FormatPT3);
-    EXPECT_EQ(r.secondFormat, FormatPT3);
-    EXPECT_FALSE(r.saveAsText);
-    EXPECT_FALSE(r.secondSaveAsText);
+    ASSERT_TRUE(r.ok()) << r.status().text();
+    ASSERT_NE(r->second, nullptr);
+    EXPECT_TRUE(ModulesEqual(*r->module, *a));
+    EXPECT_TRUE(ModulesEqual(*r->second, *b));
+    EXPECT_EQ(r->format, FormatPT3);
+    EXPECT_EQ(r->secondFormat, FormatPT3);
+    EXPECT_FALSE(r->saveAsText);
+    EXPECT_FALSE(r->secondSaveAsText);
 }
 
 TEST(Load, CapitalExtensionReadsAsPT3)
@@ -148,10 +148,10 @@ TEST(Load, CapitalExtensionReadsAsPT3)
     auto a = songModule(30, 1);
     LoadContext ctx;
     LoadResult r = LoadModuleBytes(compiled(*a), "dir/SONG.PT3", ctx);
-    ASSERT_TRUE(r.ok) << r.message();
-    EXPECT_EQ(r.format, FormatPT3);
-    EXPECT_EQ(r.second, nullptr);
-    EXPECT_TRUE(ModulesEqual(*r.module, *a));
+    ASSERT_TRUE(r.ok()) << r.status().text();
+    EXPECT_EQ(r->format, FormatPT3);
+    EXPECT_EQ(r->second, nullptr);
+    EXPECT_TRUE(ModulesEqual(*r->module, *a));
 }
 
 TEST(Load, Pt3FileWhoseTrailerNamesSoundTracker)
@@ -160,12 +160,12 @@ TEST(Load, Pt3FileWhoseTrailerNamesSoundTracker)
     std::vector<uint8_t> file = withTrailer(stc, "STC!", static_cast<uint16_t>(stc.size()), "STC!", 0);
     LoadContext ctx;
     LoadResult r = LoadModuleBytes(file, "song.pt3", ctx);
-    ASSERT_TRUE(r.ok) << r.message();
-    EXPECT_EQ(r.format, FormatSTC);
-    EXPECT_TRUE(r.saveAsText);
-    EXPECT_EQ(r.second, nullptr) << "a second size of 0 names no module";
-    EXPECT_EQ(r.module->pattern(0)->Lines[0].Channel[0].Note, 0x30);
-    EXPECT_EQ(r.module->pattern(0)->Lines[0].Channel[0].Sample, 1);
+    ASSERT_TRUE(r.ok()) << r.status().text();
+    EXPECT_EQ(r->format, FormatSTC);
+    EXPECT_TRUE(r->saveAsText);
+    EXPECT_EQ(r->second, nullptr) << "a second size of 0 names no module";
+    EXPECT_EQ(r->module->pattern(0)->Lines[0].Channel[0].Note, 0x30);
+    EXPECT_EQ(r->module->pattern(0)->Lines[0].Channel[0].Sample, 1);
 }
 
 TEST(Load, PairOfTwoFormats)
@@ -179,19 +179,19 @@ TEST(Load, PairOfTwoFormats)
         file, "STC!", static_cast<uint16_t>(stc.size()), "PT3!", static_cast<uint16_t>(pt3.size()));
     LoadContext ctx;
     LoadResult r = LoadModuleBytes(file, "pair.pt3", ctx);
-    ASSERT_TRUE(r.ok) << r.message();
-    EXPECT_EQ(r.format, FormatSTC);
-    ASSERT_NE(r.second, nullptr);
-    EXPECT_EQ(r.secondFormat, FormatPT3);
-    EXPECT_TRUE(ModulesEqual(*r.second, *b));
-    EXPECT_TRUE(r.saveAsText);
-    EXPECT_FALSE(r.secondSaveAsText);
+    ASSERT_TRUE(r.ok()) << r.status().text();
+    EXPECT_EQ(r->format, FormatSTC);
+    ASSERT_NE(r->second, nullptr);
+    EXPECT_EQ(r->secondFormat, FormatPT3);
+    EXPECT_TRUE(ModulesEqual(*r->second, *b));
+    EXPECT_TRUE(r->saveAsText);
+    EXPECT_FALSE(r->secondSaveAsText);
 
     // A second image the file does not hold in full is not loaded.
     file.erase(file.begin() + static_cast<long>(stc.size() + 10), file.end() - 16);
     LoadResult cut = LoadModuleBytes(file, "pair.pt3", ctx);
-    ASSERT_TRUE(cut.ok);
-    EXPECT_EQ(cut.second, nullptr);
+    ASSERT_TRUE(cut.ok());
+    EXPECT_EQ(cut->second, nullptr);
 }
 
 TEST(Load, ShortOrForeignFilesGoToTheTextReader)
@@ -220,9 +220,9 @@ TEST(Load, ShortOrForeignFilesGoToTheTextReader)
     for (const auto& c : cases) {
         LoadContext ctx;
         LoadResult r = LoadModuleBytes(c.bytes, c.name, ctx);
-        EXPECT_FALSE(r.ok) << c.name;
-        EXPECT_EQ(r.format, FormatText) << c.name;
-        EXPECT_EQ(r.error, c.error) << c.name;
+        // A failure names no format: the message alone tells the text reader ran.
+        EXPECT_FALSE(r.ok()) << c.name;
+        EXPECT_EQ(r.message(), c.error) << c.name;
     }
 }
 
@@ -235,12 +235,12 @@ TEST(Load, TextPairGivesTwoModules)
     // A trailer-like ending means nothing to a text file.
     LoadContext ctx;
     LoadResult r = LoadModuleBytes(bytes, "pair.zk2", ctx);
-    ASSERT_TRUE(r.ok) << r.message();
-    ASSERT_NE(r.second, nullptr);
-    EXPECT_EQ(r.module->pattern(0)->Lines[0].Channel[0].Note, 30);
-    EXPECT_EQ(r.second->pattern(0)->Lines[0].Channel[0].Note, 40);
-    EXPECT_TRUE(r.saveAsText);
-    EXPECT_TRUE(r.secondSaveAsText);
+    ASSERT_TRUE(r.ok()) << r.status().text();
+    ASSERT_NE(r->second, nullptr);
+    EXPECT_EQ(r->module->pattern(0)->Lines[0].Channel[0].Note, 30);
+    EXPECT_EQ(r->second->pattern(0)->Lines[0].Channel[0].Note, 40);
+    EXPECT_TRUE(r->saveAsText);
+    EXPECT_TRUE(r->secondSaveAsText);
 }
 
 TEST(Load, TextErrorCarriesItsLine)
@@ -248,9 +248,9 @@ TEST(Load, TextErrorCarriesItsLine)
     std::string text = "[Module]\r\nSpeed=oops\r\n";
     LoadContext ctx;
     LoadResult r = LoadModuleBytes(std::vector<uint8_t>(text.begin(), text.end()), "bad.zk2", ctx);
-    ASSERT_FALSE(r.ok);
-    EXPECT_GT(r.errorLine, 0);
-    EXPECT_EQ(r.message(), r.error + " (line: " + std::to_string(r.errorLine) + ")");
+    ASSERT_FALSE(r.ok());
+    EXPECT_GT(r.status().line(), 0);
+    EXPECT_EQ(r.status().text(), r.message() + " (line: " + std::to_string(r.status().line()) + ")");
 }
 
 TEST(Detect, FxmAndAyContainers)
@@ -308,23 +308,24 @@ TEST_F(TempDir, SaveAndLoadFiles)
 {
     auto a = songModule(30, 1);
     auto b = songModule(40, 0);
-    ASSERT_TRUE(SaveModuleFile(path("pair.pt3"), *a, b.get(), SaveFormat::PT3).ok);
+    ASSERT_TRUE(SaveModuleFile(path("pair.pt3"), *a, b.get(), SaveFormat::PT3).ok());
     LoadContext ctx;
     LoadResult r = LoadModuleFile(path("pair.pt3"), ctx);
-    ASSERT_TRUE(r.ok) << r.message();
-    ASSERT_NE(r.second, nullptr);
-    EXPECT_TRUE(ModulesEqual(*r.module, *a));
-    EXPECT_TRUE(ModulesEqual(*r.second, *b));
+    ASSERT_TRUE(r.ok()) << r.status().text();
+    ASSERT_NE(r->second, nullptr);
+    EXPECT_TRUE(ModulesEqual(*r->module, *a));
+    EXPECT_TRUE(ModulesEqual(*r->second, *b));
 
-    ASSERT_TRUE(SaveModuleFile(path("one.zk2"), *a, nullptr, SaveFormatForPath("one.zk2")).ok);
+    ASSERT_TRUE(SaveModuleFile(path("one.zk2"), *a, nullptr, SaveFormatForPath("one.zk2")).ok());
     LoadResult t = LoadModuleFile(path("one.zk2"), ctx);
-    ASSERT_TRUE(t.ok) << t.message();
-    EXPECT_EQ(t.second, nullptr);
-    EXPECT_EQ(t.module->pattern(0)->Lines[0].Channel[0].Note, 30);
+    ASSERT_TRUE(t.ok()) << t.status().text();
+    EXPECT_EQ(t->second, nullptr);
+    EXPECT_EQ(t->module->pattern(0)->Lines[0].Channel[0].Note, 30);
 
     LoadResult missing = LoadModuleFile(path("absent.pt3"), ctx);
-    EXPECT_FALSE(missing.ok);
-    EXPECT_EQ(missing.error, "Cannot read file \"" + path("absent.pt3") + "\": No such file or directory");
+    EXPECT_FALSE(missing.ok());
+    EXPECT_EQ(
+        missing.message(), "Cannot read file \"" + path("absent.pt3") + "\": No such file or directory");
 }
 
 TEST_F(TempDir, TooLargeSecondModuleLeavesTheFileAlone)
@@ -342,16 +343,16 @@ TEST_F(TempDir, TooLargeSecondModuleLeavesTheFileAlone)
                     = { .Note = static_cast<uint8_t>((line * 7 + p * 3 + ch) % 96),
                           .Volume = static_cast<uint8_t>(1 + (line + p) % 15) };
     }
-    ASSERT_TRUE(SaveModuleFile(path("keep.pt3"), *a, nullptr, SaveFormat::PT3).ok);
-    SaveResult s = SaveModuleFile(path("keep.pt3"), *a, big.get(), SaveFormat::PT3);
-    EXPECT_FALSE(s.ok);
-    EXPECT_EQ(
-        s.error, "Cannot compile module due 65536 size limit for PT3-modules. You can save it in text yet.");
+    ASSERT_TRUE(SaveModuleFile(path("keep.pt3"), *a, nullptr, SaveFormat::PT3).ok());
+    Status s = SaveModuleFile(path("keep.pt3"), *a, big.get(), SaveFormat::PT3);
+    EXPECT_FALSE(s.ok());
+    EXPECT_EQ(s.message(),
+        "Cannot compile module due 65536 size limit for PT3-modules. You can save it in text yet.");
     LoadContext ctx;
     LoadResult r = LoadModuleFile(path("keep.pt3"), ctx);
-    ASSERT_TRUE(r.ok);
-    EXPECT_EQ(r.second, nullptr);
-    EXPECT_TRUE(ModulesEqual(*r.module, *a));
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(r->second, nullptr);
+    EXPECT_TRUE(ModulesEqual(*r->module, *a));
 }
 
 } // namespace

@@ -38,9 +38,9 @@ TEST_F(ModuleSave, PairRefusedWhenTheTrailerCannotHoldAnImageSize)
     small->Positions.Length = 1;
 
     // A full image is a valid file of its own.
-    std::vector<uint8_t> bytes;
-    EXPECT_TRUE(BuildModuleFile(*full, nullptr, SaveFormat::PT3, bytes).ok);
-    EXPECT_EQ(bytes.size(), PT3MaxImageSize);
+    const Result<std::vector<uint8_t>> bytes = BuildModuleFile(*full, nullptr, SaveFormat::PT3);
+    ASSERT_TRUE(bytes.ok());
+    EXPECT_EQ(bytes->size(), PT3MaxImageSize);
 
     struct Case {
         const char* name;
@@ -55,21 +55,21 @@ TEST_F(ModuleSave, PairRefusedWhenTheTrailerCannotHoldAnImageSize)
     const fs::path file = dir / "pair.pt3";
     const std::string old = "the old pair";
     for (const auto& c : cases) {
-        ASSERT_EQ(WriteFileAtomically(file.string(), old), "");
-        SaveResult r = SaveModuleFile(file.string(), *c.first, c.second, SaveFormat::PT3);
-        EXPECT_EQ(r.ok, c.ok) << c.name;
+        ASSERT_TRUE(WriteFileAtomically(file.string(), old).ok());
+        Status r = SaveModuleFile(file.string(), *c.first, c.second, SaveFormat::PT3);
+        EXPECT_EQ(r.ok(), c.ok) << c.name;
         if (!c.ok) {
-            EXPECT_EQ(r.error, PT3SizeLimitMessage) << c.name;
-            EXPECT_EQ(ReadWholeFile(file.string()).bytes, old) << c.name;
+            EXPECT_EQ(r.message(), PT3SizeLimitMessage) << c.name;
+            EXPECT_EQ(ReadWholeFile(file.string()).value(), old) << c.name;
             continue;
         }
         // What is written reads back as the same pair.
         LoadContext ctx;
         LoadResult back = LoadModuleFile(file.string(), ctx);
-        ASSERT_TRUE(back.ok) << c.name << ": " << back.message();
-        ASSERT_NE(back.second, nullptr) << c.name;
-        EXPECT_EQ(compiledSize(*back.module), compiledSize(*c.first)) << c.name;
-        EXPECT_EQ(back.second->Positions.Length, c.second->Positions.Length) << c.name;
+        ASSERT_TRUE(back.ok()) << c.name << ": " << back.status().text();
+        ASSERT_NE(back->second, nullptr) << c.name;
+        EXPECT_EQ(compiledSize(*back->module), compiledSize(*c.first)) << c.name;
+        EXPECT_EQ(back->second->Positions.Length, c.second->Positions.Length) << c.name;
     }
 }
 

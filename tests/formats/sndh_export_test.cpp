@@ -49,8 +49,8 @@ Bytes tagsOf(const Bytes& file)
 Bytes build(const TModule& m, const SndhSettings& s = {})
 {
     const SndhFile f = BuildSndhFile(fakeImage(), m, s);
-    EXPECT_TRUE(f.ok()) << f.error;
-    return f.bytes;
+    EXPECT_TRUE(f.ok()) << f.message();
+    return f.value();
 }
 
 Bytes join(std::initializer_list<Bytes> parts)
@@ -156,13 +156,13 @@ TEST(SndhExport, RatesThatCannotBeStoredAreRefusedNamingTheSetting)
         s.interruptFreq = freq;
         const SndhFile f = BuildSndhFile(fakeImage(), *oneLineModule(), s);
         EXPECT_FALSE(f.ok());
-        EXPECT_TRUE(f.bytes.empty());
-        EXPECT_NE(f.error.find("Interrupt_Freq"), std::string::npos) << f.error;
+        EXPECT_FALSE(f.ok()); // nothing built
+        EXPECT_NE(f.message().find("Interrupt_Freq"), std::string::npos) << f.message();
     }
     SndhSettings s;
     s.chipFreq = 7000000;
     const SndhFile f = BuildSndhFile(fakeImage(), *oneLineModule(), s);
-    EXPECT_NE(f.error.find("AY_Freq"), std::string::npos) << f.error;
+    EXPECT_NE(f.message().find("AY_Freq"), std::string::npos) << f.message();
 }
 
 TEST(SndhExport, TimeTagIsTheSongLengthInSecondsAtMost65535)
@@ -196,22 +196,22 @@ TEST(SndhExport, TimeTagIsTheSongLengthInSecondsAtMost65535)
 
 TEST(SndhExport, YearIsCleanedOrRefused)
 {
-    EXPECT_EQ(CleanSndhYear("  1987 ").text, "1987");
+    EXPECT_EQ(CleanSndhYear("  1987 ").value(), "1987");
     EXPECT_EQ(CleanSndhYear("19\t8\x01"
                             "7\n")
-                  .text,
+                  .value(),
         "1987");
-    EXPECT_EQ(CleanSndhYear(" \r\n").text, "");
-    EXPECT_EQ(CleanSndhYear(std::string(64, '9')).error, "");
+    EXPECT_EQ(CleanSndhYear(" \r\n").value(), "");
+    EXPECT_EQ(CleanSndhYear(std::string(64, '9')).message(), "");
     const SndhYear tooLong = CleanSndhYear(std::string(65, '9'));
-    EXPECT_NE(tooLong.error, "");
-    EXPECT_EQ(tooLong.text, "");
+    EXPECT_NE(tooLong.message(), "");
+    EXPECT_FALSE(tooLong.ok()); // and no text
 
     SndhSettings s;
     s.year = std::string(70, 'x');
     const SndhFile f = BuildSndhFile(fakeImage(), *oneLineModule(), s);
-    EXPECT_EQ(f.error, tooLong.error);
-    EXPECT_TRUE(f.bytes.empty());
+    EXPECT_EQ(f.message(), tooLong.message());
+    EXPECT_FALSE(f.ok()); // nothing built
 
     // A blank year gives no YEAR tag; control characters never reach a tag.
     s.year = " ";
@@ -240,8 +240,8 @@ TEST(SndhExport, ModuleTooLargeForPT3BuildsNothing)
                           .Volume = static_cast<uint8_t>(1 + (line + p) % 15) };
     }
     const SndhFile f = BuildSndhFile(fakeImage(), *m, {});
-    EXPECT_EQ(f.error, PT3SizeLimitMessage);
-    EXPECT_TRUE(f.bytes.empty());
+    EXPECT_EQ(f.message(), PT3SizeLimitMessage);
+    EXPECT_FALSE(f.ok()); // nothing built
 }
 
 TEST(SndhExport, DamagedPlayerImageIsRefused)

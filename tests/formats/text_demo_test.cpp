@@ -13,10 +13,10 @@ using namespace zk;
 
 TEST(TextDemo, DemoSongLoadsAndShowsTheFeatures)
 {
-    FileReadResult file = ReadWholeFile(ZK_SOURCE_DIR "/resources/demo.zk2");
-    ASSERT_TRUE(file.ok()) << file.error;
-    TextModuleResult r = ReadTextModule(file.bytes);
-    ASSERT_TRUE(r.ok()) << r.errorMessage();
+    Result<std::string> file = ReadWholeFile(ZK_SOURCE_DIR "/resources/demo.zk2");
+    ASSERT_TRUE(file.ok()) << file.message();
+    TextModuleResult r = ReadTextModule(*file);
+    ASSERT_TRUE(r.ok()) << r.status().text();
     ASSERT_FALSE(r.Second);
     const TModule& m = *r.Module;
 

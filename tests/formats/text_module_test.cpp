@@ -194,7 +194,7 @@ TEST(TextModule, ErrorCodesAndLines)
         EXPECT_FALSE(r.Second) << c.what;
     }
     TextModuleResult r = ReadTextModule(lines({ "[Module]", "[Pattern0]", "x" }));
-    EXPECT_EQ(r.errorMessage(), "Bad pattern structure (line: 3)");
+    EXPECT_EQ(r.status().text(), "Bad pattern structure (line: 3)");
     const char* texts[] = { "success", "Module not found", "Syntax error", "Parameter out of range",
         "Unexpected end of file", "Bad sample structure", "Bad pattern structure" };
     for (int code = 0; code <= 6; ++code)
@@ -218,7 +218,7 @@ TEST(TextModule, HeaderValues)
                                             "Unknown=whatever",
                                         }),
         { 0, true });
-    ASSERT_TRUE(r.ok()) << r.errorMessage();
+    ASSERT_TRUE(r.ok()) << r.status().text();
     const TModule& m = *r.Module;
     EXPECT_FALSE(m.ZelvikTrackerII);
     EXPECT_EQ(m.FeaturesLevel, 0);
@@ -293,7 +293,7 @@ TEST(TextModule, Sections)
     for (const std::string& l : text)
         file += l + "\n"; // plain LF endings read as well
     TextModuleResult r = ReadTextModule(file);
-    ASSERT_TRUE(r.ok()) << r.errorMessage();
+    ASSERT_TRUE(r.ok()) << r.status().text();
     const TModule& m = *r.Module;
     ASSERT_TRUE(m.sample(3));
     EXPECT_EQ(m.sample(3)->Length, 1);
@@ -330,7 +330,7 @@ TEST(TextModule, TurboSoundPairs)
 {
     TextModuleResult r = ReadTextModule(lines({ "[Module]", "Title=one", "ChipFreq=1750000", "[Module]",
         "Title=two", "ChipFreq=2000000", "[Ornament1]", "7", "[Module]", "Title=three", "Speed=0" }));
-    ASSERT_TRUE(r.ok()) << r.errorMessage(); // the third module is never read
+    ASSERT_TRUE(r.ok()) << r.status().text(); // the third module is never read
     EXPECT_EQ(r.Module->Title, "one");
     ASSERT_TRUE(r.Second);
     EXPECT_EQ(r.Second->Title, "two");
@@ -350,7 +350,7 @@ TEST(TextModule, TurboSoundPairs)
     TextWriteSettings s;
     s.chipFrequency = 1773400;
     TextModuleResult back = ReadTextModule(TextModuleFileText(*a, b.get(), s));
-    ASSERT_TRUE(back.ok()) << back.errorMessage();
+    ASSERT_TRUE(back.ok()) << back.status().text();
     ASSERT_TRUE(back.Second);
     expectSameAfterRoundTrip(*a, *back.Module);
     expectSameAfterRoundTrip(*b, *back.Second);
@@ -390,7 +390,7 @@ TEST(TextModule, WriteReadRoundTripInEveryNotation)
         s.notation.DecBaseLines = true; // never affects files
         const std::string text = TextModuleFileText(*m, nullptr, s);
         TextModuleResult r = ReadTextModule(text);
-        ASSERT_TRUE(r.ok()) << bits << ": " << r.errorMessage();
+        ASSERT_TRUE(r.ok()) << bits << ": " << r.status().text();
         EXPECT_FALSE(r.Second);
         EXPECT_EQ(r.Values.DecimalNoise, s.notation.DecBaseNoise);
         SCOPED_TRACE(bits);
@@ -438,8 +438,8 @@ TEST(TextModule, EditorTextFiles)
     auto m = richModule(3);
     for (bool dec : { false, true }) {
         SampleFileResult s = ReadSampleFile(SampleFileText(m->sample(5), dec), dec);
-        ASSERT_TRUE(s.Sample) << s.Error;
-        EXPECT_EQ(*s.Sample, *m->sample(5));
+        ASSERT_TRUE(s.ok()) << s.message();
+        EXPECT_EQ(**s, *m->sample(5));
         NotationSettings ns;
         ns.DecBaseNoise = dec;
         ns.EnvelopeAsNote = true;
@@ -447,40 +447,40 @@ TEST(TextModule, EditorTextFiles)
         const TPattern& p = *m->pattern(1);
         EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), p.Length + 2);
         PatternFileResult back = ReadPatternFile(text, m->NoteTable);
-        ASSERT_TRUE(back.Pattern) << back.Error;
-        EXPECT_EQ(back.Pattern->Length, p.Length);
+        ASSERT_TRUE(back.ok()) << back.message();
+        EXPECT_EQ((*back)->Length, p.Length);
         for (int i = 0; i < p.Length; ++i)
-            EXPECT_EQ(back.Pattern->Lines[static_cast<size_t>(i)], p.Lines[static_cast<size_t>(i)]) << i;
+            EXPECT_EQ((*back)->Lines[static_cast<size_t>(i)], p.Lines[static_cast<size_t>(i)]) << i;
     }
     OrnamentFileResult o = ReadOrnamentFile(OrnamentFileText(m->ornament(4)));
-    ASSERT_TRUE(o.Ornament) << o.Error;
-    EXPECT_EQ(*o.Ornament, *m->ornament(4));
-    EXPECT_EQ(ReadPatternFile(PatternFileText(nullptr, 2, {}), 2).Pattern->Length, 64);
+    ASSERT_TRUE(o.ok()) << o.message();
+    EXPECT_EQ(**o, *m->ornament(4));
+    EXPECT_EQ(ReadPatternFile(PatternFileText(nullptr, 2, {}), 2).value()->Length, 64);
 
     const std::pair<std::string, std::string> failures[] = {
-        { ReadSampleFile(lines({ "... +000_ +00_ 0_" }), false).Error, "Sample data not found" },
-        { ReadSampleFile(lines({ "[sample]", "", "[Other]" }), false).Error, "Bad sample structure" },
-        { ReadOrnamentFile(lines({ "1,2,3" })).Error, "Ornament data not found" },
-        { ReadOrnamentFile(lines({ " [ORNAMENT] ", "x" })).Error, "Bad file structure" },
-        { ReadOrnamentFile(lines({ "[Ornament]" })).Error, "Bad file structure" },
-        { ReadPatternFile(lines({ EmptyLine }), 2).Error, "Pattern data not found" },
-        { ReadPatternFile(lines({ "[Pattern]", EmptyLine }), 2).Error,
+        { ReadSampleFile(lines({ "... +000_ +00_ 0_" }), false).message(), "Sample data not found" },
+        { ReadSampleFile(lines({ "[sample]", "", "[Other]" }), false).message(), "Bad sample structure" },
+        { ReadOrnamentFile(lines({ "1,2,3" })).message(), "Ornament data not found" },
+        { ReadOrnamentFile(lines({ " [ORNAMENT] ", "x" })).message(), "Bad file structure" },
+        { ReadOrnamentFile(lines({ "[Ornament]" })).message(), "Bad file structure" },
+        { ReadPatternFile(lines({ EmptyLine }), 2).message(), "Pattern data not found" },
+        { ReadPatternFile(lines({ "[Pattern]", EmptyLine }), 2).message(),
             "Bad file structure" }, // no noise mark
-        { ReadPatternFile(lines({ "[Pattern]", "HexNoise" }), 2).Error, "Bad file structure" },
-        { ReadPatternFile(lines({ "[Pattern]", "decnoise", EmptyLine, "x" }), 2).Error,
+        { ReadPatternFile(lines({ "[Pattern]", "HexNoise" }), 2).message(), "Bad file structure" },
+        { ReadPatternFile(lines({ "[Pattern]", "decnoise", EmptyLine, "x" }), 2).message(),
             "Bad file structure" },
-        { ReadPatternFile(lines({ "[Pattern]", "decnoise", EmptyLine, "[Next]", "x" }), 2).Error, "" },
+        { ReadPatternFile(lines({ "[Pattern]", "decnoise", EmptyLine, "[Next]", "x" }), 2).message(), "" },
     };
     for (const auto& [got, expected] : failures)
         EXPECT_EQ(got, expected);
     PatternFileResult dec = ReadPatternFile(
         lines({ "[Pattern]", "DecNoise", "....|31|--- .... ....|--- .... ....|--- .... ...." }), 2);
-    ASSERT_TRUE(dec.Pattern);
-    EXPECT_EQ(dec.Pattern->Lines[0].Noise, 31);
+    ASSERT_TRUE(dec.ok());
+    EXPECT_EQ((*dec)->Lines[0].Noise, 31);
     // A pattern file that fails names the line: the bad one, counted with
     // blank lines and every kind of line end, or the last one read.
     const std::string mixed = "[Pattern]\r\n\r\nHexNoise\n" + std::string(EmptyLine) + "\rbad\r\n";
-    EXPECT_EQ(ReadPatternFile(mixed, 2).Line, 5);
-    EXPECT_EQ(ReadPatternFile(lines({ "[Pattern]", "decnoise", EmptyLine, "x" }), 2).Line, 4);
-    EXPECT_EQ(ReadPatternFile(lines({ "[Pattern]", EmptyLine }), 2).Line, 2);
+    EXPECT_EQ(ReadPatternFile(mixed, 2).status().line(), 5);
+    EXPECT_EQ(ReadPatternFile(lines({ "[Pattern]", "decnoise", EmptyLine, "x" }), 2).status().line(), 4);
+    EXPECT_EQ(ReadPatternFile(lines({ "[Pattern]", EmptyLine }), 2).status().line(), 2);
 }

@@ -169,9 +169,9 @@ TEST(ZxExport, HobetaWithPlayerHeaderBodyAndPadding)
     const ZxPlayer p = smallPlayer();
     ZxExportJob j = job(ZxExportType::HobetaWithPlayer, &p, module(300, 1));
     j.fileName = "longername.$c";
-    const ZxExportResult r = BuildZxExport(j);
-    ASSERT_TRUE(r.ok()) << r.error;
-    const Bytes& b = r.bytes;
+    const Result<Bytes> r = BuildZxExport(j);
+    ASSERT_TRUE(r.ok()) << r.message();
+    const Bytes& b = *r;
     const uint32_t d = 16 + 0x20 + 300;
     EXPECT_EQ(std::string(b.begin(), b.begin() + 8), "longerna");
     EXPECT_EQ(b[8], 'C');
@@ -196,7 +196,7 @@ TEST(ZxExport, HobetaWithoutPlayerAloneAndWithPartner)
     ZxExportJob alone = job(ZxExportType::HobetaWithoutPlayer, nullptr, module(256, 2));
     alone.fileName = "a.$m";
     alone.noLoop = true; // no player, so nothing to set
-    const Bytes b = BuildZxExport(alone).bytes;
+    const Bytes b = BuildZxExport(alone).value();
     EXPECT_EQ(std::string(b.begin(), b.begin() + 8), "a       ");
     EXPECT_EQ(b[8], 'm');
     EXPECT_EQ(le(b, 11), 256);
@@ -205,7 +205,8 @@ TEST(ZxExport, HobetaWithoutPlayerAloneAndWithPartner)
     EXPECT_EQ(Bytes(b.begin() + 17, b.end()), module(256, 2));
 
     const Bytes pair
-        = BuildZxExport(job(ZxExportType::HobetaWithoutPlayer, nullptr, module(10, 3), module(20, 4))).bytes;
+        = BuildZxExport(job(ZxExportType::HobetaWithoutPlayer, nullptr, module(10, 3), module(20, 4)))
+              .value();
     EXPECT_EQ(le(pair, 11), 46);
     const size_t t = 17 + 30;
     EXPECT_EQ(std::string(pair.begin() + t, pair.begin() + t + 4), "PT3!");
@@ -223,7 +224,7 @@ TEST(ZxExport, AyLayoutWithRelativeBigEndianPointers)
     j.title = "Tune";
     j.author = "Me";
     j.songFrames = 70000;
-    const Bytes b = BuildZxExport(j).bytes;
+    const Bytes b = BuildZxExport(j).value();
     EXPECT_EQ(std::string(b.begin(), b.begin() + 8), "ZXAYEMUL");
     auto target = [&](size_t at) { return at + static_cast<int16_t>(be(b, at)); };
     EXPECT_EQ(target(12), 58u + 5); // author after "Tune\0"
@@ -257,7 +258,7 @@ TEST(ZxExport, AyLayoutWithRelativeBigEndianPointers)
 
     j.title.clear();
     j.module2.clear();
-    const Bytes one = BuildZxExport(j).bytes;
+    const Bytes one = BuildZxExport(j).value();
     EXPECT_EQ(one[58], 0); // an empty title is one zero byte
     EXPECT_EQ(one[32], 0);
     EXPECT_EQ(one[33], 0);
@@ -268,7 +269,7 @@ TEST(ZxExport, SclCatalogueBodyAndChecksum)
     const ZxPlayer p = smallPlayer();
     ZxExportJob j = job(ZxExportType::Scl, &p, module(300, 7));
     j.fileName = "song.scl";
-    const Bytes b = BuildZxExport(j).bytes;
+    const Bytes b = BuildZxExport(j).value();
     EXPECT_EQ(std::string(b.begin(), b.begin() + 9), std::string("SINCLAIR\x02"));
     EXPECT_EQ(std::string(b.begin() + 9, b.begin() + 18), "zkplayerC");
     EXPECT_EQ(le(b, 18), 0x8000);
@@ -288,7 +289,7 @@ TEST(ZxExport, SclCatalogueBodyAndChecksum)
     EXPECT_EQ(static_cast<uint32_t>(b[c] | b[c + 1] << 8 | b[c + 2] << 16 | b[c + 3] << 24), sum);
 
     j.module2 = module(10, 8);
-    const Bytes pair = BuildZxExport(j).bytes;
+    const Bytes pair = BuildZxExport(j).value();
     EXPECT_EQ(std::string(pair.begin() + 9, pair.begin() + 17), "tsplayer");
     EXPECT_EQ(le(pair, 34), 310);
 }
@@ -298,7 +299,7 @@ TEST(ZxExport, TapBlocksAndChecksums)
     const ZxPlayer p = smallPlayer();
     ZxExportJob j = job(ZxExportType::Tap, &p, module(50, 9));
     j.fileName = "averylongname.tap";
-    const Bytes b = BuildZxExport(j).bytes;
+    const Bytes b = BuildZxExport(j).value();
     // Block 1: player header.
     EXPECT_EQ(le(b, 0), 19);
     EXPECT_EQ(b[2], 0);
@@ -334,7 +335,7 @@ TEST(ZxExport, TapBlocksAndChecksums)
 
     j.fileName = "s.tap";
     j.module2 = module(5, 1);
-    const Bytes pair = BuildZxExport(j).bytes;
+    const Bytes pair = BuildZxExport(j).value();
     EXPECT_EQ(std::string(pair.begin() + 4, pair.begin() + 14), "tsplayer  ");
     EXPECT_EQ(std::string(pair.begin() + h + 4, pair.begin() + h + 14), "s         ");
 }
@@ -350,15 +351,16 @@ TEST(ZxExport, LimitsRefuseBeforeAnythingIsWritten)
         std::ofstream(path) << "old";
     }
     // The module with player passes 64 KiB of RAM.
-    ZxExportResult r = WriteZxExport(job(ZxExportType::Tap, &p, module(65536 - 0x30 + 1, 1)), path);
-    EXPECT_EQ(r.error, "Size of module with player exceeds 65536 RAM size.");
-    EXPECT_EQ(r.caption, "Cannot export");
+    Status r = WriteZxExport(job(ZxExportType::Tap, &p, module(65536 - 0x30 + 1, 1)), path);
+    EXPECT_EQ(r.message(), "Size of module with player exceeds 65536 RAM size.");
+    EXPECT_TRUE(IsZxExportRefusal(r)); // shown under the refusal's caption
+    EXPECT_STREQ(ZxRefusalCaption, "Cannot export");
     // Hobeta passes 255 sectors, with and without player.
     r = WriteZxExport(job(ZxExportType::HobetaWithPlayer, &p, module(65280 - 0x30 + 1, 1)), path);
-    EXPECT_EQ(r.error, "Size of hobeta file exceeds 255 sectors.");
+    EXPECT_EQ(r.message(), "Size of hobeta file exceeds 255 sectors.");
     r = WriteZxExport(job(ZxExportType::HobetaWithoutPlayer, nullptr, module(65281, 1)), path);
-    EXPECT_EQ(r.error, "Size of hobeta file exceeds 255 sectors.");
-    EXPECT_EQ(r.caption, "Cannot export");
+    EXPECT_EQ(r.message(), "Size of hobeta file exceeds 255 sectors.");
+    EXPECT_TRUE(IsZxExportRefusal(r));
     {
         std::ifstream in(path);
         std::string s;
@@ -371,7 +373,8 @@ TEST(ZxExport, LimitsRefuseBeforeAnythingIsWritten)
     // A path that cannot be written: the system's reason, nothing left.
     r = WriteZxExport(job(ZxExportType::Scl, &p, module(10, 1)), (dir / "no" / "x.scl").string());
     EXPECT_FALSE(r.ok());
-    EXPECT_NE(r.error.find("x.scl"), std::string::npos) << r.error;
+    EXPECT_NE(r.message().find("x.scl"), std::string::npos) << r.message();
+    EXPECT_FALSE(IsZxExportRefusal(r)); // the system's failure: the program's caption
     std::filesystem::remove_all(dir);
 }
 

@@ -46,11 +46,12 @@ struct BoxCounter {
 
 LoadResult loadBackup(const QString& file, const char* asName)
 {
-    const FileReadResult r = ReadWholeFile(file.toStdString());
-    EXPECT_TRUE(r.ok()) << r.error;
+    const Result<std::string> r = ReadWholeFile(file.toStdString());
+    EXPECT_TRUE(r.ok()) << r.message();
+    if (!r.ok())
+        return r.status();
     LoadContext ctx;
-    return LoadModuleBytes(
-        std::span(reinterpret_cast<const uint8_t*>(r.bytes.data()), r.bytes.size()), asName, ctx);
+    return LoadModuleBytes(std::span(reinterpret_cast<const uint8_t*>(r->data()), r->size()), asName, ctx);
 }
 
 TMDIChild* savedWindow(Frame& f, const QString& name, bool asText, const std::string& title)
@@ -92,11 +93,11 @@ TEST(Backups, ModifiedNamedWindowsAreBackedUpInTheirFormatAndStayModified)
     f.form->SaveBackups();
 
     const LoadResult a = loadBackup(f.path("song.zk2.bak"), "song.zk2");
-    ASSERT_TRUE(a.ok) << a.error;
-    EXPECT_EQ(a.module->Title, "Text song, changed");
+    ASSERT_TRUE(a.ok()) << a.message();
+    EXPECT_EQ(a->module->Title, "Text song, changed");
     const LoadResult b = loadBackup(f.path("tune.pt3.bak"), "tune.pt3");
-    ASSERT_TRUE(b.ok) << b.error;
-    EXPECT_EQ(b.format, FormatPT3);
+    ASSERT_TRUE(b.ok()) << b.message();
+    EXPECT_EQ(b->format, FormatPT3);
     EXPECT_FALSE(QFileInfo::exists(f.path("clean.zk2.bak"))) << "an unchanged module gets no backup";
     EXPECT_FALSE(QFileInfo::exists(f.path("tune.zk2.bak")));
     for (TMDIChild* w : { text, pt3, unnamed })
@@ -129,10 +130,10 @@ TEST(Backups, ATurboSoundPairIsWrittenTogether)
     a->Modified = b->Modified = true;
     f.form->SaveBackups();
     const LoadResult r = loadBackup(f.path("pair.zk2.bak"), "pair.zk2");
-    ASSERT_TRUE(r.ok) << r.error;
-    ASSERT_NE(r.second, nullptr);
-    EXPECT_EQ(r.module->Title, "First");
-    EXPECT_EQ(r.second->Title, "Second");
+    ASSERT_TRUE(r.ok()) << r.message();
+    ASSERT_NE(r->second, nullptr);
+    EXPECT_EQ(r->module->Title, "First");
+    EXPECT_EQ(r->second->Title, "Second");
     a->TSPartner = b->TSPartner = nullptr;
 }
 
@@ -148,8 +149,8 @@ TEST(Backups, AModuleTooLargeForPT3IsBackedUpAsText)
     EXPECT_EQ(boxes.count, 0) << boxes.texts.join("\n").toStdString();
     EXPECT_FALSE(QFileInfo::exists(f.path("big.pt3.bak")));
     const LoadResult r = loadBackup(f.path("big.zk2.bak"), "big.zk2");
-    ASSERT_TRUE(r.ok) << r.error;
-    EXPECT_EQ(r.module->Positions.Length, 85);
+    ASSERT_TRUE(r.ok()) << r.message();
+    EXPECT_EQ(r->module->Positions.Length, 85);
     EXPECT_FALSE(w->SaveAsText) << "the window still saves as PT3";
 }
 
@@ -186,7 +187,7 @@ TEST(Backups, AWriteFailingPartWayLeavesTheOldBackup)
     TMDIChild* w = savedWindow(f, "keep.zk2", true, "Old");
     w->Modified = true;
     f.form->SaveBackups();
-    const FileReadResult before = ReadWholeFile(f.path("keep.zk2.bak").toStdString());
+    const Result<std::string> before = ReadWholeFile(f.path("keep.zk2.bak").toStdString());
     ASSERT_TRUE(before.ok());
     fillLargeSong(*w->Module);
     // The file size limit stops the write part-way, as a full disk would.
@@ -202,7 +203,7 @@ TEST(Backups, AWriteFailingPartWayLeavesTheOldBackup)
     std::signal(SIGXFSZ, oldSignal);
     EXPECT_EQ(boxes.count, 1);
     EXPECT_TRUE(w->Modified);
-    EXPECT_EQ(ReadWholeFile(f.path("keep.zk2.bak").toStdString()).bytes, before.bytes);
+    EXPECT_EQ(ReadWholeFile(f.path("keep.zk2.bak").toStdString()).value(), *before);
     EXPECT_EQ(QDir(f.path("")).entryList(QDir::Files).size(), 2) << "no temporary file is left";
 }
 
@@ -249,7 +250,7 @@ TEST(Synchronisation, TheOtherInstanceReloadsTheWriterDoesNot)
 
     a.AutoBackupsMins = 7;
     a.HighlightSpeed = true;
-    a.SaveOptions();
+    ASSERT_TRUE(a.SaveOptions().ok());
     EXPECT_EQ(t.notice(), a.instanceId() + "\n");
     a.AutoBackupsMins = 9; // not saved: a reload would bring 7 back
 
@@ -287,18 +288,18 @@ TEST(Synchronisation, DamagedNoticesAndStartUp)
     TMainForm& b = *t.other;
     t.writer().AutoBackupsMins = 12;
     t.writer().closing = true; // a closing instance leaves no notice
-    t.writer().SaveOptions();
+    ASSERT_TRUE(t.writer().SaveOptions().ok());
     EXPECT_FALSE(QFileInfo::exists(b.syncFilePath()));
     for (const char* content : { "garbage\x01\xff\n", "", "\n\n", "12345" }) {
         b.AutoBackupsMins = 2;
-        ASSERT_TRUE(WriteFileAtomically(b.syncFilePath().toStdString(), content).empty());
+        ASSERT_TRUE(WriteFileAtomically(b.syncFilePath().toStdString(), content).ok());
         b.SyncCheckTimerTimer();
         EXPECT_EQ(b.AutoBackupsMins, 12) << "a notice not of this instance reloads: " << content;
         b.SyncFinishTimerTimer();
         EXPECT_FALSE(QFileInfo::exists(b.syncFilePath()));
     }
     // A notice left from before is removed when an instance starts.
-    ASSERT_TRUE(WriteFileAtomically(b.syncFilePath().toStdString(), "old\n").empty());
+    ASSERT_TRUE(WriteFileAtomically(b.syncFilePath().toStdString(), "old\n").ok());
     TMainForm c(t.f.path("cfg/config.ini"));
     EXPECT_FALSE(QFileInfo::exists(b.syncFilePath()));
 }
@@ -342,8 +343,8 @@ TEST(EmergencyBackups, AFatalErrorWritesEveryModifiedModuleAndTheNextStartOffers
     QStringList titles;
     for (const QString& file : files) {
         const LoadResult r = loadBackup(folder + "/" + file, "x.zk2");
-        ASSERT_TRUE(r.ok) << r.error;
-        titles << QString::fromStdString(r.module->Title);
+        ASSERT_TRUE(r.ok()) << r.message();
+        titles << QString::fromStdString(r->module->Title);
     }
     titles.sort();
     EXPECT_EQ(titles, (QStringList { "Named, changed", "Never saved" }));

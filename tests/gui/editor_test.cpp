@@ -43,9 +43,8 @@ using test::Frame;
 QString saveFixture(const Frame& f, const QString& name, const TModule& m, const TModule* partner = nullptr)
 {
     const QString path = f.path(name);
-    const SaveResult r
-        = SaveModuleFile(path.toStdString(), m, partner, SaveFormatForPath(name.toStdString()));
-    EXPECT_TRUE(r.ok) << r.error;
+    const Status r = SaveModuleFile(path.toStdString(), m, partner, SaveFormatForPath(name.toStdString()));
+    EXPECT_TRUE(r.ok()) << r.message();
     return path;
 }
 
@@ -176,14 +175,14 @@ TEST(EditorWindow, SavesFollowLinksAndRefuseWhatTheyCannotWriteWhole)
     ASSERT_NE(first, nullptr);
     ASSERT_NE(first->TSPartner, nullptr);
     const QString pt3 = f.path("big.pt3");
-    ASSERT_EQ(WriteFileAtomically(pt3.toStdString(), "old pair"), "");
+    ASSERT_TRUE(WriteFileAtomically(pt3.toStdString(), "old pair").ok());
     first->Modified = true;
     QString text, title;
     test::answerNextBox(QMessageBox::Ok, &text, &title);
     EXPECT_FALSE(f.form->SavePT3(first, pt3, false));
     EXPECT_EQ(text.toStdString(), PT3SizeLimitMessage);
     EXPECT_EQ(title, pt3);
-    EXPECT_EQ(ReadWholeFile(pt3.toStdString()).bytes, "old pair");
+    EXPECT_EQ(ReadWholeFile(pt3.toStdString()).value(), "old pair");
     EXPECT_TRUE(first->Modified);
 
     // Saving through a link whose target does not exist yet writes the
@@ -718,7 +717,7 @@ TEST(TimeDisplay, FollowsPositionCursorAndEndOfSong)
     test::Frame f;
     const auto song = test::smallSong(); // speed 4: 16 + 12 lines
     const QString path = f.path("times.zk2");
-    ASSERT_TRUE(SaveModuleFile(path.toStdString(), *song, nullptr, SaveFormat::Text).ok);
+    ASSERT_TRUE(SaveModuleFile(path.toStdString(), *song, nullptr, SaveFormat::Text).ok());
     TMDIChild* w = f.form->CreateModuleWindow(path);
     ASSERT_NE(w, nullptr);
     auto label = [&](const char* n) { return w->findChild<QLabel*>(n)->text(); };

@@ -106,7 +106,7 @@ TEST(ExportZxCommand, MenuActionWritesTheChosenContainer)
     Frame f;
     const auto song = test::smallSong();
     const QString path = f.path("tune.zk2");
-    ASSERT_TRUE(SaveModuleFile(path.toStdString(), *song, nullptr, SaveFormat::Text).ok);
+    ASSERT_TRUE(SaveModuleFile(path.toStdString(), *song, nullptr, SaveFormat::Text).ok());
     TMDIChild* w = f.form->CreateModuleWindow(path);
     ASSERT_NE(w, nullptr);
     ExportZX& e = f.form->exportZX();
@@ -144,7 +144,7 @@ TEST(ExportZxCommand, PairWithTheTwoChipPlayerAndAnyFileType)
     auto b = test::smallSong();
     b->Title = "Second";
     const QString path = f.path("pair.zk2");
-    ASSERT_TRUE(SaveModuleFile(path.toStdString(), *a, b.get(), SaveFormat::Text).ok);
+    ASSERT_TRUE(SaveModuleFile(path.toStdString(), *a, b.get(), SaveFormat::Text).ok());
     TMDIChild* w = f.form->CreateModuleWindow(path);
     ASSERT_NE(w, nullptr);
     ASSERT_NE(f.form->activeChild()->TSPartner, nullptr);
@@ -177,7 +177,7 @@ TEST(ExportZxCommand, OverwriteRefusedOpensTheFileDialogAgain)
     Frame f;
     const auto song = test::smallSong();
     const QString path = f.path("tune.zk2");
-    ASSERT_TRUE(SaveModuleFile(path.toStdString(), *song, nullptr, SaveFormat::Text).ok);
+    ASSERT_TRUE(SaveModuleFile(path.toStdString(), *song, nullptr, SaveFormat::Text).ok());
     ASSERT_NE(f.form->CreateModuleWindow(path), nullptr);
     {
         QFile old(f.path("old.$c"));

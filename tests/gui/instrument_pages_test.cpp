@@ -401,18 +401,19 @@ TEST(InstrumentFiles, SampleAndOrnamentRoundTripThroughTextFiles)
     const QString sampleFile = f.path("one.txt");
     EXPECT_EQ(f.samples->SaveSample(sampleFile), "");
     // The file is what the text format writes for the sample.
-    const FileReadResult bytes = ReadWholeFile(sampleFile.toStdString());
-    EXPECT_EQ(bytes.bytes, SampleFileText(&written, false));
+    const Result<std::string> bytes = ReadWholeFile(sampleFile.toStdString());
+    EXPECT_EQ(bytes.value(), SampleFileText(&written, false));
     f.samples->UpDown6->setValue(2);
     EXPECT_EQ(f.samples->LoadSample(sampleFile), "");
     EXPECT_EQ(f.sample(2), written);
     f.w->DoUndo(1, true);
     EXPECT_EQ(f.w->Module->sample(2), nullptr);
     // A file without a sample changes nothing and says so.
-    ASSERT_EQ(WriteFileAtomically(f.path("bad.txt").toStdString(), "nothing here\r\n"), "");
+    ASSERT_TRUE(WriteFileAtomically(f.path("bad.txt").toStdString(), "nothing here\r\n").ok());
     EXPECT_EQ(f.samples->LoadSample(f.path("bad.txt")), "Sample data not found");
     EXPECT_EQ(f.w->Module->sample(2), nullptr);
-    ASSERT_EQ(WriteFileAtomically(f.path("empty.txt").toStdString(), "\r\n[Sample]\r\n[Ornament]\r\n"), "");
+    ASSERT_TRUE(
+        WriteFileAtomically(f.path("empty.txt").toStdString(), "\r\n[Sample]\r\n[Ornament]\r\n").ok());
     EXPECT_EQ(f.samples->LoadSample(f.path("empty.txt")), "Bad sample structure (line: 3)");
     EXPECT_EQ(f.w->Module->sample(2), nullptr);
 
@@ -426,11 +427,11 @@ TEST(InstrumentFiles, SampleAndOrnamentRoundTripThroughTextFiles)
     EXPECT_EQ(orn.Steps[2], -7);
     const QString ornFile = f.path("orn.txt");
     EXPECT_EQ(f.ornaments->SaveOrnament(ornFile), "");
-    EXPECT_EQ(ReadWholeFile(ornFile.toStdString()).bytes, OrnamentFileText(&orn));
+    EXPECT_EQ(ReadWholeFile(ornFile.toStdString()).value(), OrnamentFileText(&orn));
     f.ornaments->UpDown9->setValue(4);
     EXPECT_EQ(f.ornaments->LoadOrnament(ornFile), "");
     EXPECT_EQ(*f.w->Module->ornament(4), orn);
-    ASSERT_EQ(WriteFileAtomically(f.path("badorn.txt").toStdString(), "[Ornament]\r\n[Sample]\r\n"), "");
+    ASSERT_TRUE(WriteFileAtomically(f.path("badorn.txt").toStdString(), "[Ornament]\r\n[Sample]\r\n").ok());
     EXPECT_EQ(f.ornaments->LoadOrnament(f.path("badorn.txt")), "Bad file structure");
     EXPECT_EQ(*f.w->Module->ornament(4), orn);
 }
@@ -613,7 +614,7 @@ TEST(TestLines, ASongPlayIsNeverInterrupted)
     PageFrame f;
     auto song = test::smallSong();
     const QString path = f.path("song.zk2");
-    ASSERT_TRUE(SaveModuleFile(path.toStdString(), *song, nullptr, SaveFormat::Text).ok);
+    ASSERT_TRUE(SaveModuleFile(path.toStdString(), *song, nullptr, SaveFormat::Text).ok());
     TMDIChild* w = f.form->CreateModuleWindow(path);
     ASSERT_NE(w, nullptr);
     f.form->PlayFromStart();
@@ -738,8 +739,8 @@ TEST(InstrumentPages, Screenshots)
     for (qsizetype i = 0; i < std::min<qsizetype>(files.size(), 12) && !w; ++i) {
         LoadContext ctx;
         const LoadResult loaded = LoadModuleFile(QDir(corpus).filePath(files[i]).toStdString(), ctx);
-        for (int n = 1; loaded.module && n <= MaxOrnament && !w; ++n)
-            if (const TOrnament* o = loaded.module->ornament(n); o && o->Length > 1)
+        for (int n = 1; loaded->module && n <= MaxOrnament && !w; ++n)
+            if (const TOrnament* o = loaded->module->ornament(n); o && o->Length > 1)
                 w = f.form->CreateModuleWindow(QDir(corpus).filePath(files[i]));
     }
     if (!w)

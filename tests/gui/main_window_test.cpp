@@ -505,7 +505,7 @@ TEST(MainWindow, CommandLineAndDroppedFilesOpen)
     QStringList paths;
     for (const char* n : { "a.zk2", "b.zk2", "c.zk2" }) {
         paths << f.path(n);
-        ASSERT_TRUE(SaveModuleFile(paths.back().toStdString(), *song, nullptr, SaveFormat::Text).ok);
+        ASSERT_TRUE(SaveModuleFile(paths.back().toStdString(), *song, nullptr, SaveFormat::Text).ok());
     }
     f.form->CheckCommandLine(paths);
     ASSERT_EQ(f.form->GetChildsCount(), 3);

@@ -35,7 +35,7 @@ TMDIChild* openSong(Frame& f, const char* name = "song.zk2")
 {
     const QString path = f.path(name);
     const auto song = test::smallSong();
-    EXPECT_TRUE(SaveModuleFile(path.toStdString(), *song, nullptr, SaveFormat::Text).ok);
+    EXPECT_TRUE(SaveModuleFile(path.toStdString(), *song, nullptr, SaveFormat::Text).ok());
     return f.form->CreateModuleWindow(path);
 }
 

@@ -58,7 +58,7 @@ TMDIChild* openSong(test::Frame& f)
 {
     auto song = test::smallSong();
     const QString path = f.path("song.zk2");
-    EXPECT_TRUE(SaveModuleFile(path.toStdString(), *song, nullptr, SaveFormat::Text).ok);
+    EXPECT_TRUE(SaveModuleFile(path.toStdString(), *song, nullptr, SaveFormat::Text).ok());
     return f.form->CreateModuleWindow(path);
 }
 
@@ -319,7 +319,7 @@ TEST(OptionsDialog, ThemesCloneEditSaveDeleteAndLoadBack)
 
     // User themes are stored; the restarted frame finds them and the current one.
     f.form->ApplyThemeByName("Renamed");
-    f.form->SaveOptions();
+    ASSERT_TRUE(f.form->SaveOptions().ok());
     TMainForm again(f.path("cfg/config.ini"));
     EXPECT_EQ(again.themes().size(), 17u);
     EXPECT_EQ(again.ColorThemeName, "Renamed");
@@ -423,7 +423,7 @@ TEST(OptionsDialog, HotKeysAreCapturedRefusedAndKeptAfterARestart)
     EXPECT_TRUE(form.action("Stop1")->shortcut() == QKeySequence(Qt::Key_Escape));
     auto song = test::smallSong();
     const QString path = dir.filePath("song.zk2");
-    ASSERT_TRUE(SaveModuleFile(path.toStdString(), *song, nullptr, SaveFormat::Text).ok);
+    ASSERT_TRUE(SaveModuleFile(path.toStdString(), *song, nullptr, SaveFormat::Text).ok());
     TMDIChild* w = form.CreateModuleWindow(path);
     ASSERT_NE(w, nullptr);
     form.activateWindow();
@@ -492,7 +492,7 @@ TEST(OptionsDialog, ReloadAfterAnotherInstanceSavedTakesThemesAndKeys)
         other.addTheme(t);
         other.ApplyHotKey(0, "F9");
         other.SetChannelsAllocationVis(2);
-        other.SaveOptions();
+        ASSERT_TRUE(other.SaveOptions().ok());
     }
     mine.SetChannelsAllocationVis(4);
     mine.LoadOptions(true);

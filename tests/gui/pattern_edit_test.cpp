@@ -102,15 +102,15 @@ TEST(PatternEditing, TypedTuneSavesReopensAndPlaysLikeTheModuleBuiltInCode)
     ASSERT_TRUE(f.form->SavePT3(w, path, true));
     LoadContext ctx;
     LoadResult r = LoadModuleFile(path.toStdString(), ctx);
-    ASSERT_TRUE(r.ok) << r.message();
+    ASSERT_TRUE(r.ok()) << r.status().text();
     // The built module goes through the same file format.
     const QString builtPath = f.path("built.zk2");
-    ASSERT_TRUE(SaveModuleFile(builtPath.toStdString(), *expected, nullptr, SaveFormat::Text).ok);
+    ASSERT_TRUE(SaveModuleFile(builtPath.toStdString(), *expected, nullptr, SaveFormat::Text).ok());
     LoadContext ctx2;
     LoadResult b = LoadModuleFile(builtPath.toStdString(), ctx2);
-    ASSERT_TRUE(b.ok) << b.message();
-    const auto typed = songFrames(*r.module, 200);
-    const auto built = songFrames(*b.module, 200);
+    ASSERT_TRUE(b.ok()) << b.status().text();
+    const auto typed = songFrames(*r->module, 200);
+    const auto built = songFrames(*b->module, 200);
     ASSERT_EQ(typed.size(), built.size());
     for (size_t i = 0; i < typed.size(); ++i) {
         ASSERT_EQ(typed[i].registers(), built[i].registers()) << "tick " << i;

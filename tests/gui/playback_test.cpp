@@ -30,7 +30,7 @@ TEST(Playback, CursorFollowsTheSongAndTheEndRestoresControls)
     auto song = test::smallSong();
     song->Speed = 2;
     const QString path = f.path("play.zk2");
-    ASSERT_TRUE(SaveModuleFile(path.toStdString(), *song, nullptr, SaveFormat::Text).ok);
+    ASSERT_TRUE(SaveModuleFile(path.toStdString(), *song, nullptr, SaveFormat::Text).ok());
     TMDIChild* w = f.form->CreateModuleWindow(path);
     ASSERT_NE(w, nullptr);
 
@@ -93,7 +93,7 @@ TEST(Playback, FailingDeviceGivesItsMessageAndTheWorkingOneComesBack)
     test::Frame f;
     auto song = test::smallSong();
     const QString path = f.path("play.zk2");
-    ASSERT_TRUE(SaveModuleFile(path.toStdString(), *song, nullptr, SaveFormat::Text).ok);
+    ASSERT_TRUE(SaveModuleFile(path.toStdString(), *song, nullptr, SaveFormat::Text).ok());
     ASSERT_NE(f.form->CreateModuleWindow(path), nullptr);
     Playback& play = f.form->playbackLink()->control();
     const int working = play.Device();

@@ -201,9 +201,9 @@ TEST(Settings, ResetRewritesOnlyAudioKeysAndMaximisedSaveKeepsPlace)
     s.WindowX = 33;
     IniFile ini;
     writeSettings(ini, s, true);
-    ASSERT_TRUE(ini.save(path.toStdString(), nullptr));
+    ASSERT_TRUE(ini.save(path.toStdString()).ok());
 
-    TMainForm::ResetOptions(path);
+    ASSERT_TRUE(TMainForm::ResetOptions(path).ok());
     Settings r = readSettings(IniFile::load(path.toStdString()));
     EXPECT_EQ(r.SampleRate, 44100);
     EXPECT_EQ(r.FilterQ, 64);
@@ -239,9 +239,9 @@ TEST(Settings, SaveFailureNamesTheFile)
     const QString path = blocker + "/config.ini";
     IniFile ini;
     ini.writeInt("ZK", "GlobalVolume", 9);
-    std::string error;
-    EXPECT_FALSE(ini.save(path.toStdString(), &error));
-    EXPECT_NE(error.find(path.toStdString()), std::string::npos);
+    const Status saved = ini.save(path.toStdString());
+    EXPECT_FALSE(saved.ok());
+    EXPECT_NE(saved.message().find(path.toStdString()), std::string::npos);
     EXPECT_EQ(slurp(blocker), "x");
 }
 
@@ -254,7 +254,7 @@ TEST(Settings, SavedThroughALinkKeepsTheLink)
     ASSERT_TRUE(QFile::link(real, link));
     IniFile ini;
     ini.writeInt("ZK", "GlobalVolume", 9);
-    ASSERT_TRUE(ini.save(link.toStdString(), nullptr));
+    ASSERT_TRUE(ini.save(link.toStdString()).ok());
     EXPECT_TRUE(QFileInfo(link).isSymLink());
     EXPECT_NE(slurp(real).find("GlobalVolume=9"), std::string::npos) << slurp(real);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::System).size(), 2);

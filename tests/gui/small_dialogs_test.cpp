@@ -25,7 +25,7 @@ TEST(ToggleSamples, SilencesSamplesOfTheActiveWindowUntilHidden)
     test::Frame f;
     auto song = test::smallSong();
     const QString path = f.path("song.zk2");
-    ASSERT_TRUE(SaveModuleFile(path.toStdString(), *song, nullptr, SaveFormat::Text).ok);
+    ASSERT_TRUE(SaveModuleFile(path.toStdString(), *song, nullptr, SaveFormat::Text).ok());
     TMDIChild* first = f.form->CreateModuleWindow(path);
     ASSERT_NE(first, nullptr);
     f.form->action("Togglesamples1")->trigger();

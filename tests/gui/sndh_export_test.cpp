@@ -82,8 +82,8 @@ void answerInputBox(const QString& text, bool accept, InputSeen* seen)
 TMDIChild* openModule(Frame& f, const TModule& m, const QString& name)
 {
     const QString path = f.path(name);
-    const SaveResult r = SaveModuleFile(path.toStdString(), m, nullptr, SaveFormat::Text);
-    EXPECT_TRUE(r.ok) << r.error;
+    const Status r = SaveModuleFile(path.toStdString(), m, nullptr, SaveFormat::Text);
+    EXPECT_TRUE(r.ok()) << r.message();
     return f.form->CreateModuleWindow(path);
 }
 

@@ -184,10 +184,10 @@ TEST(WindowRules, SettingsFolderIsMadeOnOpeningAndAFailedResetSaysWhy)
 
     // A folder in the file's place cannot be written.
     ASSERT_TRUE(QDir().mkpath(dir.filePath("taken/config.ini")));
-    std::string error;
-    EXPECT_FALSE(TMainForm::ResetOptions(dir.filePath("taken/config.ini"), &error));
-    EXPECT_NE(error.find("config.ini"), std::string::npos);
-    EXPECT_TRUE(TMainForm::ResetOptions(path, &error));
+    const Status refused = TMainForm::ResetOptions(dir.filePath("taken/config.ini"));
+    EXPECT_FALSE(refused.ok());
+    EXPECT_NE(refused.message().find("config.ini"), std::string::npos);
+    EXPECT_TRUE(TMainForm::ResetOptions(path).ok());
 }
 
 } // namespace
@@ -409,7 +409,7 @@ TEST(SoundView, ShowsThePlayingChipsRegistersFromTheTap)
     test::Frame f;
     auto song = test::smallSong();
     const QString path = f.path("scope.zk2");
-    ASSERT_TRUE(SaveModuleFile(path.toStdString(), *song, nullptr, SaveFormat::Text).ok);
+    ASSERT_TRUE(SaveModuleFile(path.toStdString(), *song, nullptr, SaveFormat::Text).ok());
     ASSERT_NE(f.form->CreateModuleWindow(path), nullptr);
     f.form->action("ShowSound")->setChecked(true);
     auto* view = f.form->findChild<TSoundView*>("SoundView");

@@ -141,15 +141,15 @@ Played exportAndPlay(TModule& m, int chipFreq = 1750000)
     SndhSettings s;
     s.chipFreq = chipFreq;
     const SndhFile f = BuildSndhFile(SndhPlayerImage(), m, s);
-    EXPECT_TRUE(f.ok()) << f.error;
-    auto back = st::ReadBackModule(f.bytes);
+    EXPECT_TRUE(f.ok()) << f.message();
+    auto back = st::ReadBackModule(f.value());
     EXPECT_TRUE(back);
     Played p;
     if (!back)
         return p;
     const int ticks = SongLength(m) + 250;
-    p.match = CompareWithEngine(f.bytes, *back, SndhClockWord(chipFreq), ticks, false);
-    p.againstSource = CompareWithEngine(f.bytes, m, SndhClockWord(chipFreq), ticks, false);
+    p.match = CompareWithEngine(f.value(), *back, SndhClockWord(chipFreq), ticks, false);
+    p.againstSource = CompareWithEngine(f.value(), m, SndhClockWord(chipFreq), ticks, false);
     return p;
 }
 
@@ -308,8 +308,8 @@ TEST(SndhPlayer, ExitSilencesAnEnvelopeChannel)
     m->ensurePattern(0).Lines[0].Channel[0] = { 24, 1, 0, 15, 12, 0, 0, 0 };
     m->Positions.Length = 1;
     const SndhFile f = BuildSndhFile(SndhPlayerImage(), *m, {});
-    const st::FileLayout layout = st::LocatePlayer(f.bytes);
-    st::StMachine machine(f.bytes, layout.varsBegin, layout.varsEnd);
+    const st::FileLayout layout = st::LocatePlayer(f.value());
+    st::StMachine machine(f.value(), layout.varsBegin, layout.varsEnd);
     ASSERT_TRUE(machine.init(1)) << machine.error();
     ASSERT_TRUE(machine.play()) << machine.error();
     EXPECT_EQ(machine.ym().regs[8], 0x1F);
@@ -328,9 +328,9 @@ TEST(SndhPlayer, RunsAtAnyEvenAddress)
 {
     auto m = randomModule(2, 0, 11);
     const SndhFile f = BuildSndhFile(SndhPlayerImage(), *m, {});
-    const st::FileLayout layout = st::LocatePlayer(f.bytes);
-    st::StMachine low(f.bytes, layout.varsBegin, layout.varsEnd);
-    st::StMachine high(f.bytes, layout.varsBegin, layout.varsEnd, 0x23456);
+    const st::FileLayout layout = st::LocatePlayer(f.value());
+    st::StMachine low(f.value(), layout.varsBegin, layout.varsEnd);
+    st::StMachine high(f.value(), layout.varsBegin, layout.varsEnd, 0x23456);
     ASSERT_TRUE(low.init(1)) << low.error();
     ASSERT_TRUE(high.init(1)) << high.error();
     for (int t = 0; t < 400; ++t) {
@@ -346,13 +346,13 @@ TEST(SndhPlayer, HarnessCatchesAWrongClockAndAWriteOutsideTheVariables)
 {
     auto m = randomModule(1, 2, 7);
     const SndhFile f = BuildSndhFile(SndhPlayerImage(), *m, {});
-    auto back = st::ReadBackModule(f.bytes);
+    auto back = st::ReadBackModule(f.value());
     ASSERT_TRUE(back);
-    const FrameMatch wrong = CompareWithEngine(f.bytes, *back, SndhClockWord(1773400), 50, false);
+    const FrameMatch wrong = CompareWithEngine(f.value(), *back, SndhClockWord(1773400), 50, false);
     EXPECT_LT(wrong.identical, wrong.frames);
 
-    const st::FileLayout layout = st::LocatePlayer(f.bytes);
-    st::StMachine narrow(f.bytes, layout.varsBegin, layout.varsBegin + 8);
+    const st::FileLayout layout = st::LocatePlayer(f.value());
+    st::StMachine narrow(f.value(), layout.varsBegin, layout.varsBegin + 8);
     ASSERT_TRUE(narrow.init(1));
     EXPECT_FALSE(narrow.faults().empty());
 }

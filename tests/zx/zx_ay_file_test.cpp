@@ -27,11 +27,11 @@ TEST(ZxAyFile, OpensInTheSystemsAyPlayerWithTheSongsLengthAndSound)
     job.author = m->Author;
     job.songFrames = static_cast<uint32_t>(SongLength(*m));
     job.fileName = "tune.ay";
-    const ZxExportResult r = BuildZxExport(job);
+    const Result<std::vector<uint8_t>> r = BuildZxExport(job);
     ASSERT_TRUE(r.ok());
 
     Music_Emu* emu = nullptr;
-    ASSERT_EQ(gme_open_data(r.bytes.data(), static_cast<long>(r.bytes.size()), &emu, 44100), nullptr);
+    ASSERT_EQ(gme_open_data(r->data(), static_cast<long>(r->size()), &emu, 44100), nullptr);
     gme_info_t* info = nullptr;
     ASSERT_EQ(gme_track_info(emu, &info, 0), nullptr);
     EXPECT_EQ(info->length, static_cast<int>(job.songFrames) * 20); // frames of 1/50 s

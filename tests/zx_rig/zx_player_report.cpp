@@ -51,18 +51,18 @@ int main(int argc, char** argv)
         LoadContext ctx;
         LoadResult r = LoadModuleFile(argv[i], ctx);
         const std::string name = std::filesystem::path(argv[i]).filename().string();
-        if (!r.ok) {
-            std::printf("%-44s does not load: %s\n", name.c_str(), r.error.c_str());
+        if (!r.ok()) {
+            std::printf("%-44s does not load: %s\n", name.c_str(), r.message().c_str());
             continue;
         }
         std::vector<uint8_t> i1, i2;
-        if (!CompilePT3Module(i1, *r.module) || (r.second && !CompilePT3Module(i2, *r.second))) {
+        if (!CompilePT3Module(i1, *r->module) || (r->second && !CompilePT3Module(i2, *r->second))) {
             std::printf("%-44s does not compile\n", name.c_str());
             continue;
         }
-        const bool two = r.second != nullptr;
+        const bool two = r->second != nullptr;
         const int frames
-            = std::min(std::max(SongLength(*r.module), two ? SongLength(*r.second) : 0) + 100, 60000);
+            = std::min(std::max(SongLength(*r->module), two ? SongLength(*r->second) : 0) + 100, 60000);
         Z80Rig rig(BuiltinZxPlayer(two), 0x5B00, i1, i2);
         if (rig.init() < 0) {
             std::printf("%-44s init does not return\n", name.c_str());
@@ -70,7 +70,7 @@ int main(int argc, char** argv)
         }
         std::vector<long> t;
         const auto z80 = PlayerFrames(rig, two ? 2 : 1, frames, &t);
-        const auto engine = EngineFrames(*r.module, r.second.get(), frames);
+        const auto engine = EngineFrames(*r->module, r->second.get(), frames);
         auto back1 = readBack(i1);
         auto back2 = two ? readBack(i2) : nullptr;
         const auto engineBack = EngineFrames(*back1, back2.get(), frames);

@@ -46,9 +46,9 @@ int main(int argc, char** argv)
             o.Steps[static_cast<size_t>(o.Length++)] = static_cast<int8_t>(v);
         o.Loop = 0;
     }
-    const std::string error = zk::WriteFileAtomically(argv[1], zk::OrnamentFileText(&o));
-    if (!error.empty()) {
-        std::fprintf(stderr, "orgen: %s\n", error.c_str());
+    const zk::Status written = zk::WriteFileAtomically(argv[1], zk::OrnamentFileText(&o));
+    if (!written.ok()) {
+        std::fprintf(stderr, "orgen: %s\n", written.message().c_str());
         return 1;
     }
     return 0;

@@ -86,16 +86,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     using namespace zk;
     LoadContext ctx;
     LoadResult r = LoadModuleBytes(std::span<const uint8_t>(data, size), "fuzz.pt3", ctx);
-    if (!r.ok)
+    if (!r.ok())
         return 0;
-    const SndhFile f = BuildSndhFile(SndhPlayerImage(), *r.module, {});
+    const SndhFile f = BuildSndhFile(SndhPlayerImage(), *r->module, {});
     if (!f.ok())
         return 0; // too large for PT3
-    auto back = st::ReadBackModule(f.bytes);
+    auto back = st::ReadBackModule(*f);
     if (!back)
         std::abort();
     const int ticks = std::min(SongLength(*back) + 50, 400);
-    const st::FrameMatch m = st::CompareWithEngine(f.bytes, *back, SndhClockWord(1750000), ticks, false);
+    const st::FrameMatch m = st::CompareWithEngine(*f, *back, SndhClockWord(1750000), ticks, false);
     if (!m.error.empty() || m.identical != m.frames || !m.faults.empty() || !m.exitSilenced)
         std::abort();
     return 0;

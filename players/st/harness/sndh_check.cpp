@@ -63,24 +63,24 @@ int main(int argc, char** argv)
         LoadContext ctx;
         LoadResult r = LoadModuleFile(path, ctx);
         std::string name = path.substr(path.find_last_of('/') + 1);
-        if (!r.ok) {
-            std::printf("%-44s does not load: %s\n", name.c_str(), r.message().c_str());
+        if (!r.ok()) {
+            std::printf("%-44s does not load: %s\n", name.c_str(), r.status().text().c_str());
             continue;
         }
-        const SndhFile f = BuildSndhFile(SndhPlayerImage(), *r.module, settings);
+        const SndhFile f = BuildSndhFile(SndhPlayerImage(), *r->module, settings);
         if (!f.ok()) {
-            std::printf("%-44s not exported: %s\n", name.c_str(), f.error.c_str());
+            std::printf("%-44s not exported: %s\n", name.c_str(), f.message().c_str());
             continue;
         }
-        std::unique_ptr<TModule> back = ReadBackModule(f.bytes);
+        std::unique_ptr<TModule> back = ReadBackModule(*f);
         if (!back) {
             std::printf("%-44s PT3 does not read back\n", name.c_str());
             continue;
         }
         // One pass and a bit of the loop, so the wrap is checked too.
-        const int ticks = std::min(ticksCap, SongLength(*r.module) + 300);
-        FrameMatch m = CompareWithEngine(f.bytes, *back, clock, ticks, true);
-        FrameMatch loaded = CompareWithEngine(f.bytes, *r.module, clock, ticks, false);
+        const int ticks = std::min(ticksCap, SongLength(*r->module) + 300);
+        FrameMatch m = CompareWithEngine(*f, *back, clock, ticks, true);
+        FrameMatch loaded = CompareWithEngine(*f, *r->module, clock, ticks, false);
         ++modules;
         totalFrames += m.frames;
         totalIdentical += m.identical;

@@ -96,7 +96,7 @@ std::unique_ptr<TModule> ReadBackModule(std::span<const uint8_t> file)
         return nullptr;
     LoadContext ctx;
     LoadResult r = LoadModuleBytes(file.subspan(at), "module.pt3", ctx);
-    return r.ok ? std::move(r.module) : nullptr;
+    return r.ok() ? std::move(r->module) : nullptr;
 }
 
 FrameMatch CompareWithEngine(

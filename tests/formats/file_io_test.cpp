@@ -435,7 +435,7 @@ TEST_F(FileIo, SignalDuringASaveRemovesTheTemporaryFile)
         if (child == 0) {
             // The signal arrives while the second piece is written.
             FaultyCalls faulty(Step::None, 1 << 20, sig);
-            WriteFileAtomically(p, pattern(3 << 20, 'n'));
+            (void)WriteFileAtomically(p, pattern(3 << 20, 'n'));
             ::_exit(0); // not reached: the signal ends the program
         }
         int status = 0;

@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "app/application.h"
 #include "app/options_dialog.h"
 #include "app/playback_link.h"
 #include "editor/child_window.h"
@@ -185,6 +186,45 @@ TEST(OptionsDialog, ShowsStoredValuesManualFrequenciesAndOkWritesTheFile)
     EXPECT_EQ(s.Priority, 128);
     EXPECT_EQ(s.DefaultTable, 4);
     EXPECT_EQ(s.AY_Freq, 1234567);
+}
+
+TEST(OptionsDialog, OkOnASettingsFileThatCannotBeWrittenReachesTheErrorHandler)
+{
+    // The save's failure travels back to the dialog, which hands it to the
+    // last-resort handler: its box carries the system's reason, the program
+    // ends, and no other instance is told of settings that were not saved.
+    test::app();
+    QTemporaryDir dir;
+    const QString cfg = dir.filePath("cfg/config.ini");
+    ASSERT_TRUE(QDir().mkpath(cfg)); // a folder where the file should be
+    TMainForm form(cfg);
+    const Status direct = form.SaveOptions();
+    ASSERT_FALSE(direct.ok());
+    EXPECT_EQ(direct.message(), "Cannot write file \"" + cfg.toStdString() + "\": Is a directory");
+    EXPECT_EQ(direct.line(), 0);
+
+    std::vector<int> exits;
+    TrackerApplication::exitProgram() = [&exits](int code) { exits.push_back(code); };
+    QString text, detail;
+    QTimer answer;
+    answer.setInterval(10);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            text = box->text();
+            detail = box->detailedText();
+            box->done(QMessageBox::No);
+        }
+    });
+    answer.start();
+    TForm1* d = openOptions(form);
+    d->accept();
+    answer.stop();
+    TrackerApplication::exitProgram() = [](int code) { std::_Exit(code); };
+
+    EXPECT_EQ(exits, std::vector<int> { 1 });
+    EXPECT_EQ(text, "Something wrong. I recommend to reset settings file. Do you want?");
+    EXPECT_EQ(detail.toStdString(), direct.message());
+    EXPECT_FALSE(QFileInfo::exists(form.syncFilePath()));
 }
 
 TEST(OptionsDialog, WindowPageSwitchesApplyAndCancelRestoresThem)

@@ -84,15 +84,16 @@ void ExportZX::SaveforZXMenuClick()
         filters << f;
 
     QString file;
-    int type = static_cast<int>(d.exportType());
+    ZxExportType type = d.exportType();
     for (;;) {
         QFileDialog fd(&main_, "Save with ZX Spectrum player", folder_);
         fd.setObjectName("SaveDialogZXAY");
         fd.setAcceptMode(QFileDialog::AcceptSave);
         fd.setOption(QFileDialog::DontConfirmOverwrite);
         fd.setNameFilters(filters);
-        fd.selectNameFilter(filters[type]);
-        fd.setDefaultSuffix(SetDialogZXAYExt(type));
+        // The filters stand in the order of the types.
+        fd.selectNameFilter(filters[static_cast<int>(type)]);
+        fd.setDefaultSuffix(SetDialogZXAYExt(static_cast<int>(type)));
         fd.selectFile(name);
         QObject::connect(&fd, &QFileDialog::filterSelected, &fd, [this, &fd, filters](const QString& f) {
             fd.setDefaultSuffix(SetDialogZXAYExt(filters.indexOf(f)));
@@ -102,10 +103,10 @@ void ExportZX::SaveforZXMenuClick()
         file = fd.selectedFiles().first();
         const int chosen = static_cast<int>(filters.indexOf(fd.selectedNameFilter()));
         if (chosen >= 0 && chosen < 5) {
-            type = chosen;
-            d.setExportType(static_cast<ZxExportType>(type));
+            type = static_cast<ZxExportType>(chosen);
+            d.setExportType(type);
         } else {
-            type = static_cast<int>(d.exportType());
+            type = d.exportType();
         }
         folder_ = QFileInfo(file).absolutePath();
         if (main_.AllowSave(file))
@@ -113,7 +114,7 @@ void ExportZX::SaveforZXMenuClick()
         name = QFileInfo(file).fileName();
     }
 
-    job.type = static_cast<ZxExportType>(type);
+    job.type = type;
     job.address = d.loadAddress();
     job.noLoop = d.disableLoop();
     job.player = &player;

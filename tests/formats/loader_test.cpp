@@ -21,7 +21,8 @@ std::vector<uint8_t> withTrailer(
     return bytes;
 }
 
-int detect(const std::vector<uint8_t>& bytes, const char* name, DetectedFormat& det, ModuleImage& image)
+FormatCode detect(
+    const std::vector<uint8_t>& bytes, const char* name, DetectedFormat& det, ModuleImage& image)
 {
     DetectInfo info;
     return DetectModuleFormat(image, ModuleFileBytes::fromBytes(bytes), name, det, info);
@@ -32,7 +33,7 @@ TEST(Detect, ExtensionDecidesAndIsCaseInsensitive)
     std::vector<uint8_t> bytes(100, 7);
     struct Case {
         const char* name;
-        int code;
+        FormatCode code;
     } cases[] = {
         { "song.pt3", FormatPT3 },
         { "SONG.PT3", FormatPT3 },

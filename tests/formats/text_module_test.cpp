@@ -141,7 +141,7 @@ TEST(TextModule, ErrorCodesAndLines)
     struct Case {
         const char* what;
         std::string text;
-        int code;
+        TextModuleError code;
         int line;
     };
     const std::string head = "[Module]\r\n";

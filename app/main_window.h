@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/settings.h"
+#include "core/status.h"
 #include "dialogs/hot_keys.h"
 #include "editor/color_themes.h"
 #include "editor/editor_host.h"

@@ -40,6 +40,9 @@ struct TextModuleValues {
     bool DecimalNoise = false; // "Noise=DEC": the section's noise numbers were decimal
 };
 
+// More than a Result: the reader's code and what it stored before an error
+// are kept for the loader and the tests; status() is the failure as every
+// other reader gives it.
 struct TextModuleResult {
     TextModuleError Error = TextModuleOk;
     int Line = 0; // line (from 1, blank lines counted) of the error

@@ -31,14 +31,14 @@ BackgroundWriter::~BackgroundWriter()
 
 void BackgroundWriter::throwFailure()
 {
-    if (!failure_.empty())
-        throw std::runtime_error(failure_);
+    if (!failure_.ok())
+        throw std::runtime_error(failure_.message());
 }
 
 std::vector<uint8_t>& BackgroundWriter::Buffer()
 {
     std::unique_lock lk(m_);
-    cv_.wait(lk, [this] { return queued_ < kChunks || !failure_.empty(); });
+    cv_.wait(lk, [this] { return queued_ < kChunks || !failure_.ok(); });
     throwFailure();
     return chunks_[next_].data;
 }
@@ -57,7 +57,7 @@ void BackgroundWriter::Queue(size_t bytes)
 void BackgroundWriter::Finish()
 {
     std::unique_lock lk(m_);
-    cv_.wait(lk, [this] { return queued_ == 0 || !failure_.empty(); });
+    cv_.wait(lk, [this] { return queued_ == 0 || !failure_.ok(); });
     throwFailure();
 }
 
@@ -74,7 +74,7 @@ void BackgroundWriter::run()
             = file_.Write(std::string_view(reinterpret_cast<const char*>(c.data.data()), c.bytes));
         lk.lock();
         if (!written.ok()) {
-            failure_ = written.message();
+            failure_ = written;
             cv_.notify_all();
             return;
         }

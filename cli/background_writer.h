@@ -45,7 +45,7 @@ private:
     size_t head_ = 0; // oldest queued chunk
     size_t sinceWriteback_ = 0; // bytes written since disk writes were last started
     bool stop_ = false;
-    std::string failure_;
+    Status failure_; // the first failed write, under m_
     std::mutex m_;
     std::condition_variable cv_;
     std::thread thread_;

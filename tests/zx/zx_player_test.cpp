@@ -229,9 +229,10 @@ TEST(ZxPlayer, TurboSoundPairPlayedOnceFallsSilentChipByChip)
     // Chip 1 plays on while chip 2, at its end, is silent.
     for (int i = 0; i < l1; ++i) {
         first[static_cast<size_t>(i)].chips[1] = engine[static_cast<size_t>(i)].chips[1];
-        if (i >= l2)
+        if (i >= l2) {
             for (int r = 8; r <= 10; ++r)
                 EXPECT_EQ(z80[static_cast<size_t>(i)].chips[1].regs[static_cast<size_t>(r)], 0) << i;
+        }
     }
     EXPECT_EQ(CountFrameDifferences(first, engine, 2), 0);
     EXPECT_EQ(CountFrameDifferences(std::vector<ZxFrame>(z80.begin(), z80.begin() + l2),

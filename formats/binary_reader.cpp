@@ -15,19 +15,19 @@ void ModuleImage::load(const uint8_t* data, size_t count, size_t at)
     size_ = std::max(size_, at + n);
 }
 
-std::string ModuleImage::text(uint16_t pos, size_t count) const
+std::string ModuleImage::text(int pos, size_t count) const
 {
     std::string s;
     s.reserve(count);
     for (size_t i = 0; i < count; ++i)
-        s.push_back(static_cast<char>(bytes_[static_cast<uint16_t>(pos + i)]));
+        s.push_back(static_cast<char>(bytes_[wrap(pos + static_cast<int>(i))]));
     return s;
 }
 
-bool ModuleImage::matches(uint16_t pos, const char* s) const
+bool ModuleImage::matches(int pos, const char* s) const
 {
     for (size_t i = 0; s[i]; ++i)
-        if (bytes_[static_cast<uint16_t>(pos + i)] != static_cast<uint8_t>(s[i]))
+        if (bytes_[wrap(pos + static_cast<int>(i))] != static_cast<uint8_t>(s[i]))
             return false;
     return true;
 }

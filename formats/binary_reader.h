@@ -26,26 +26,31 @@ public:
     size_t size() const { return size_; } // bytes that came from the file
     void setSize(size_t n) { size_ = n < Capacity ? n : Capacity; }
 
-    uint8_t u8(uint16_t pos) const { return bytes_[pos]; }
-    int8_t s8(uint16_t pos) const { return static_cast<int8_t>(bytes_[pos]); }
-    uint16_t u16(uint16_t pos) const // little-endian; the second byte wraps
+    // Positions are ints so that callers may compute them freely (`at + 97`,
+    // `table + 2 * n`); every accessor keeps their low 16 bits, which wraps
+    // past the image's end and below its start.
+    static constexpr uint16_t wrap(int pos) { return static_cast<uint16_t>(pos & 0xFFFF); }
+
+    uint8_t u8(int pos) const { return bytes_[wrap(pos)]; }
+    int8_t s8(int pos) const { return static_cast<int8_t>(bytes_[wrap(pos)]); }
+    uint16_t u16(int pos) const // little-endian; the second byte wraps
     {
-        return static_cast<uint16_t>(bytes_[pos] | bytes_[static_cast<uint16_t>(pos + 1)] << 8);
+        return static_cast<uint16_t>(bytes_[wrap(pos)] | bytes_[wrap(pos + 1)] << 8);
     }
-    uint16_t u16be(uint16_t pos) const
+    uint16_t u16be(int pos) const
     {
-        return static_cast<uint16_t>(bytes_[pos] << 8 | bytes_[static_cast<uint16_t>(pos + 1)]);
+        return static_cast<uint16_t>(bytes_[wrap(pos)] << 8 | bytes_[wrap(pos + 1)]);
     }
-    void set(uint16_t pos, uint8_t v) { bytes_[pos] = v; }
-    void set16(uint16_t pos, uint16_t v)
+    void set(int pos, uint8_t v) { bytes_[wrap(pos)] = v; }
+    void set16(int pos, uint16_t v)
     {
-        bytes_[pos] = static_cast<uint8_t>(v);
-        bytes_[static_cast<uint16_t>(pos + 1)] = static_cast<uint8_t>(v >> 8);
+        bytes_[wrap(pos)] = static_cast<uint8_t>(v);
+        bytes_[wrap(pos + 1)] = static_cast<uint8_t>(v >> 8);
     }
     // `count` bytes from pos (wrapping), as they stand.
-    std::string text(uint16_t pos, size_t count) const;
+    std::string text(int pos, size_t count) const;
     // True when bytes from pos match `s` exactly.
-    bool matches(uint16_t pos, const char* s) const;
+    bool matches(int pos, const char* s) const;
 
     const uint8_t* data() const { return bytes_.data(); }
 
@@ -57,9 +62,9 @@ private:
 // A read position in an image: reads advance it and wrap at 65536.
 class ImageCursor {
 public:
-    ImageCursor(const ModuleImage& image, uint16_t pos)
+    ImageCursor(const ModuleImage& image, int pos)
         : image_(image)
-        , pos_(pos)
+        , pos_(ModuleImage::wrap(pos))
     {
     }
     uint8_t u8() { return image_.u8(pos_++); }
@@ -67,19 +72,19 @@ public:
     uint16_t u16()
     {
         uint16_t v = image_.u16(pos_);
-        pos_ = static_cast<uint16_t>(pos_ + 2);
+        pos_ = ModuleImage::wrap(pos_ + 2);
         return v;
     }
     uint16_t u16be()
     {
         uint16_t v = image_.u16be(pos_);
-        pos_ = static_cast<uint16_t>(pos_ + 2);
+        pos_ = ModuleImage::wrap(pos_ + 2);
         return v;
     }
     uint8_t peek() const { return image_.u8(pos_); }
     uint16_t pos() const { return pos_; }
-    void seek(uint16_t pos) { pos_ = pos; }
-    void skip(int n) { pos_ = static_cast<uint16_t>(pos_ + n); }
+    void seek(int pos) { pos_ = ModuleImage::wrap(pos); }
+    void skip(int n) { pos_ = ModuleImage::wrap(pos_ + n); }
 
 private:
     const ModuleImage& image_;

@@ -49,8 +49,8 @@ public:
         const uint16_t P = img_.u16(2);
         const int count = img_.u8(8);
         if (P - count == 72) {
-            m_.Title = trimRight(img_.text(static_cast<uint16_t>(P - 44), 20));
-            m_.Author = trimRight(img_.text(static_cast<uint16_t>(P - 20), 20));
+            m_.Title = trimRight(img_.text(P - 44, 20));
+            m_.Author = trimRight(img_.text(P - 20, 20));
         }
         m_.NoteTable = 1;
         int speed = img_.u8(0);
@@ -60,7 +60,7 @@ public:
         bool built[256] = {};
         int length = 0;
         for (int i = 0; i < count; ++i) {
-            int p = img_.u8(static_cast<uint16_t>(9 + i));
+            int p = img_.u8(9 + i);
             if (p > MaxPattern) {
                 ctx_.report.note("patterns above 84 cannot be held: positions naming them were dropped");
                 continue;
@@ -87,7 +87,7 @@ private:
         TPattern& pat = m_.ensurePattern(p);
         for (int c = 0; c < 3; ++c) {
             auto& ch = ch_[c];
-            ch.pos = static_cast<uint16_t>(P + img_.u16(static_cast<uint16_t>(P + 6 * p + 2 * c)));
+            ch.pos = static_cast<uint16_t>(P + img_.u16(P + 6 * p + 2 * c));
             ch.skip = ch.counter = 0;
             ch.envelopeMode = false;
             ch.ornament = 0;
@@ -285,7 +285,7 @@ private:
             int r = samples_.fileItem(n);
             TSample& s = m_.ensureSample(n);
             s = TSample {};
-            ImageCursor in(img_, static_cast<uint16_t>(S + img_.u16(static_cast<uint16_t>(S + 2 * r))));
+            ImageCursor in(img_, S + img_.u16(S + 2 * r));
             int len = 0, loop = 0, lastMark = 0;
             while (len < MaxSampleLength) {
                 uint8_t b0 = in.u8(), b1 = in.u8(), b2 = in.u8();
@@ -322,7 +322,7 @@ private:
     TOrnament readOrnament(int r)
     {
         const uint16_t O = img_.u16(6);
-        ImageCursor in(img_, static_cast<uint16_t>(O + img_.u16(static_cast<uint16_t>(O + 2 * r))));
+        ImageCursor in(img_, O + img_.u16(O + 2 * r));
         std::vector<OrnamentStep> steps;
         while (steps.size() < 256) {
             uint8_t flags = in.u8();

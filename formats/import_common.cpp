@@ -2,7 +2,7 @@
 
 namespace zk {
 
-std::string importTitle(const ModuleImage& image, uint16_t pos, size_t count)
+std::string importTitle(const ModuleImage& image, int pos, size_t count)
 {
     std::string s = image.text(pos, count);
     size_t zero = s.find('\0');
@@ -16,11 +16,11 @@ std::string importTitle(const ModuleImage& image, uint16_t pos, size_t count)
     return s;
 }
 
-TSampleTick soundTrackerTick(const ModuleImage& image, uint16_t pos)
+TSampleTick soundTrackerTick(const ModuleImage& image, int pos)
 {
     uint8_t b0 = image.u8(pos);
-    uint8_t b1 = image.u8(static_cast<uint16_t>(pos + 1));
-    uint8_t b2 = image.u8(static_cast<uint16_t>(pos + 2));
+    uint8_t b1 = image.u8(pos + 1);
+    uint8_t b2 = image.u8(pos + 2);
     TSampleTick t;
     t.EnvelopeOn = true;
     t.NoiseOn = !(b1 & 0x80);
@@ -44,9 +44,9 @@ void clearSongData(TModule& m)
     m.Positions = TPositionList {};
 }
 
-void checkPointer(const ModuleImage& image, uint16_t pointer, const std::string& what, ImportReport& report)
+void checkPointer(const ModuleImage& image, int pointer, const std::string& what, ImportReport& report)
 {
-    if (pointer >= image.size())
+    if (ModuleImage::wrap(pointer) >= image.size())
         report.note(what + " points outside the file");
 }
 
@@ -91,7 +91,7 @@ int fitOrnamentLength(int ornamentNumber, int length, int& loop, int zeroLength,
         MaxOrnamentLength, "step", report);
 }
 
-void readLoopFirstOrnament(const ModuleImage& image, uint16_t at, int n, TModule& m, ImportReport& report)
+void readLoopFirstOrnament(const ModuleImage& image, int at, int n, TModule& m, ImportReport& report)
 {
     checkPointer(image, at, "ornament " + std::to_string(n), report);
     ImageCursor c(image, at);
@@ -137,11 +137,10 @@ void PositionListBuilder::finish(TModule& m, int sourceLoop, ImportReport& repor
 }
 
 std::array<ImageCursor, 3> channelStreams(
-    const ModuleImage& image, uint16_t table, int patternNumber, ImportReport& report)
+    const ModuleImage& image, int table, int patternNumber, ImportReport& report)
 {
     std::array<ImageCursor, 3> streams { ImageCursor(image, image.u16(table)),
-        ImageCursor(image, image.u16(static_cast<uint16_t>(table + 2))),
-        ImageCursor(image, image.u16(static_cast<uint16_t>(table + 4))) };
+        ImageCursor(image, image.u16(table + 2)), ImageCursor(image, image.u16(table + 4)) };
     for (int ch = 0; ch < 3; ++ch)
         checkPointer(image, streams[static_cast<size_t>(ch)].pos(),
             "pattern " + std::to_string(patternNumber) + " channel " + "ABC"[ch], report);
@@ -188,24 +187,23 @@ Unrolled playOnce(int length, int loop)
     return u;
 }
 
-void storeUnrolledSample(const ModuleImage& image, uint16_t ticks, const Unrolled& u, TSample& s)
+void storeUnrolledSample(const ModuleImage& image, int ticks, const Unrolled& u, TSample& s)
 {
     s.Length = static_cast<uint8_t>(u.length);
     s.Loop = static_cast<uint8_t>(u.loop);
     for (int i = 0; i < u.length; ++i) {
         int from = u.source[static_cast<size_t>(i)];
         s.Ticks[static_cast<size_t>(i)]
-            = from < 0 ? TSampleTick {} : soundTrackerTick(image, static_cast<uint16_t>(ticks + 3 * from));
+            = from < 0 ? TSampleTick {} : soundTrackerTick(image, ticks + 3 * from);
     }
 }
 
-void storeUnrolledOrnament(const ModuleImage& image, uint16_t steps, const Unrolled& u, TOrnament& o)
+void storeUnrolledOrnament(const ModuleImage& image, int steps, const Unrolled& u, TOrnament& o)
 {
     o.Length = u.length;
     o.Loop = u.loop;
     for (int i = 0; i < u.length; ++i)
-        o.Steps[static_cast<size_t>(i)]
-            = image.s8(static_cast<uint16_t>(steps + u.source[static_cast<size_t>(i)]));
+        o.Steps[static_cast<size_t>(i)] = image.s8(steps + u.source[static_cast<size_t>(i)]);
 }
 
 } // namespace zk

@@ -21,7 +21,7 @@ constexpr int MaxLineBytes = 64;
 
 // `count` bytes at pos, cut at the first zero byte, control bytes made
 // blanks, trailing blanks removed.
-std::string importTitle(const ModuleImage& image, uint16_t pos, size_t count);
+std::string importTitle(const ModuleImage& image, int pos, size_t count);
 
 // Bits 0..4 of v as a signed 5-bit value, -16..+15.
 inline int8_t signed5(uint8_t v)
@@ -34,7 +34,7 @@ inline int8_t signed5(uint8_t v)
 // Tracker): byte 0 volume (bits 0-3) and tone offset high bits (4-7); byte 1
 // noise (0-4), tone offset positive (5), tone off (6), noise off (7); byte 2
 // tone offset low bits. The envelope flag is on.
-TSampleTick soundTrackerTick(const ModuleImage& image, uint16_t pos);
+TSampleTick soundTrackerTick(const ModuleImage& image, int pos);
 
 // Clears what a reader fills: samples, ornaments, song patterns, positions.
 // The test pattern stays.
@@ -42,7 +42,7 @@ void clearSongData(TModule& m);
 
 // Notes a pointer that lies outside the file (`what` names the element).
 // Pointer 0 means "none" to most formats and is not reported.
-void checkPointer(const ModuleImage& image, uint16_t pointer, const std::string& what, ImportReport& report);
+void checkPointer(const ModuleImage& image, int pointer, const std::string& what, ImportReport& report);
 
 // The module's speed from a file byte; 0 cannot be played and becomes 1.
 uint8_t importSpeed(uint8_t byte, ImportReport& report);
@@ -58,7 +58,7 @@ int fitOrnamentLength(int ornamentNumber, int length, int& loop, int zeroLength,
 // Reads ornament n from `at` as a loop byte, a length byte and one signed
 // byte per step (Sound Tracker Pro, Global Tracker); the pointer is checked
 // and the length fitted (0 steps read as 1).
-void readLoopFirstOrnament(const ModuleImage& image, uint16_t at, int n, TModule& m, ImportReport& report);
+void readLoopFirstOrnament(const ModuleImage& image, int at, int n, TModule& m, ImportReport& report);
 
 // Builds the position list. Positions naming a pattern the module cannot hold
 // are left out (and reported); the loop position follows the positions kept.
@@ -137,7 +137,7 @@ private:
 // The three channel streams of pattern `patternNumber` from the three 16-bit
 // pointers at `table`; a pointer outside the file is reported.
 std::array<ImageCursor, 3> channelStreams(
-    const ModuleImage& image, uint16_t table, int patternNumber, ImportReport& report);
+    const ModuleImage& image, int table, int patternNumber, ImportReport& report);
 
 // Reports a channel line that ran MaxLineBytes bytes without its end.
 void noteUnendedLine(int patternNumber, ImportReport& report);
@@ -183,7 +183,7 @@ public:
     void endLine(int) { }
 
 protected:
-    CompanionPatternReader(const ModuleImage& image, uint16_t table, int number, TPattern& p,
+    CompanionPatternReader(const ModuleImage& image, int table, int number, TPattern& p,
         CompanionUsage& usage, ImportReport& report)
         : p_(p)
         , usage_(usage)
@@ -240,9 +240,9 @@ Unrolled playOnce(int length, int loop);
 // Fills a sample from the 3-byte Sound Tracker ticks at `ticks` (see
 // soundTrackerTick): step i copies file tick u.source[i], or is silent where
 // that is -1.
-void storeUnrolledSample(const ModuleImage& image, uint16_t ticks, const Unrolled& u, TSample& s);
+void storeUnrolledSample(const ModuleImage& image, int ticks, const Unrolled& u, TSample& s);
 // Fills an ornament from the signed steps at `steps`: step i copies file step
 // u.source[i].
-void storeUnrolledOrnament(const ModuleImage& image, uint16_t steps, const Unrolled& u, TOrnament& o);
+void storeUnrolledOrnament(const ModuleImage& image, int steps, const Unrolled& u, TOrnament& o);
 
 } // namespace zk

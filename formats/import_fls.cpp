@@ -30,10 +30,10 @@ int endOfFirstChannel(const ModuleImage& image, int at, int len, StepBudget& bud
     for (int line = 0; line <= MaxPatternLength; ++line) {
         if (p >= len || !budget.take())
             return -1;
-        if (image.u8(static_cast<uint16_t>(p)) == 0xFF)
+        if (image.u8(p) == 0xFF)
             return p + 1;
         while (p < len && budget.take()) {
-            uint8_t b = image.u8(static_cast<uint16_t>(p++));
+            uint8_t b = image.u8(p++);
             if (b < 0x60 || b == 0x80 || b == 0x81)
                 break;
             if (b >= 0x82 && b <= 0x8E)
@@ -47,7 +47,7 @@ class PatternReader : public CompanionPatternReader<PatternReader> {
 public:
     PatternReader(
         const ModuleImage& image, int number, TPattern& p, CompanionUsage& usage, ImportReport& report)
-        : CompanionPatternReader(image, static_cast<uint16_t>(6 * number), number, p, usage, report)
+        : CompanionPatternReader(image, 6 * number, number, p, usage, report)
     {
     }
 
@@ -105,7 +105,7 @@ Unrolled repeatOf(int r, int repeatLength)
 bool FixupFlashTrackerAddresses(ModuleImage& image)
 {
     const int len = static_cast<int>(image.size());
-    auto A = [&](int x) { return static_cast<int>(image.u16(static_cast<uint16_t>(x))); };
+    auto A = [&](int x) { return static_cast<int>(image.u16(x)); };
     auto inside = [&](int v, int low) { return v >= low && v <= len - 1; };
     StepBudget budget(kFixupBudget);
     int found = -1;
@@ -123,7 +123,7 @@ bool FixupFlashTrackerAddresses(ModuleImage& image)
             continue;
         int cB = A(8) - n;
         int cA = A(6) - n;
-        if (!inside(cB, 22) || !inside(cA, 21) || image.u8(static_cast<uint16_t>(cA - 1)) != 0)
+        if (!inside(cB, 22) || !inside(cA, 21) || image.u8(cA - 1) != 0)
             continue;
         int end = endOfFirstChannel(image, cA, len, budget);
         if (end == cB)
@@ -135,13 +135,13 @@ bool FixupFlashTrackerAddresses(ModuleImage& image)
         return false;
     const int sampleTable = A(4) - found;
     for (int x = 0; x < sampleTable; x += 2)
-        image.set16(static_cast<uint16_t>(x), static_cast<uint16_t>(A(x) - found));
+        image.set16(x, static_cast<uint16_t>(A(x) - found));
     const int positionList = A(0);
     for (int k = 0; k < kSamples; ++k) {
         int record = sampleTable + 4 * k;
         if (record >= positionList)
             break;
-        image.set16(static_cast<uint16_t>(record + 2), static_cast<uint16_t>(A(record + 2) - found));
+        image.set16(record + 2, static_cast<uint16_t>(A(record + 2) - found));
     }
     return true;
 }
@@ -160,7 +160,7 @@ bool ImportFLS(const ModuleImage& image, TModule& m, std::unique_ptr<TModule>&, 
     CompanionUsage usage;
     PositionListBuilder positions;
     for (int i = 0; i < MaxPositions; ++i) {
-        uint8_t p = image.u8(static_cast<uint16_t>(list + 1 + i));
+        uint8_t p = image.u8(list + 1 + i);
         if (p == 0)
             break;
         addPatternPosition(m, positions, p, report, [&](TPattern& pattern) {
@@ -171,32 +171,30 @@ bool ImportFLS(const ModuleImage& image, TModule& m, std::unique_ptr<TModule>&, 
     positions.finish(m, 0, report);
 
     uint16_t samples = image.u16(4);
-    auto record = [&](int n) { return static_cast<uint16_t>(samples + 4 * (n - 1)); };
+    auto record = [&](int n) { return samples + 4 * (n - 1); };
 
     uint16_t ornaments = image.u16(2);
     for (int n = 1; n <= MaxOrnament; ++n) {
         if (!usage.ornamentUsed[static_cast<size_t>(n)])
             continue;
-        uint16_t at = image.u16(static_cast<uint16_t>(ornaments + 2 * (n - 1)));
+        uint16_t at = image.u16(ornaments + 2 * (n - 1));
         checkPointer(image, at, "ornament " + std::to_string(n), report);
         Unrolled shape = unrollRepeat(0, kSteps);
         int companion = usage.companion[static_cast<size_t>(n)];
         if (companion != 0 && image.u8(record(companion)) != 0)
-            shape = repeatOf(
-                image.u8(record(companion)), image.u8(static_cast<uint16_t>(record(companion) + 1)));
+            shape = repeatOf(image.u8(record(companion)), image.u8(record(companion) + 1));
         storeUnrolledOrnament(image, at, shape, m.ensureOrnament(n));
     }
 
     for (int n = 1; n <= kSamples; ++n) {
         if (!usage.sampleUsed[static_cast<size_t>(n)])
             continue;
-        uint16_t r = record(n);
-        uint16_t ticks = image.u16(static_cast<uint16_t>(r + 2));
+        int r = record(n);
+        uint16_t ticks = image.u16(r + 2);
         checkPointer(image, ticks, "sample " + std::to_string(n), report);
         int repeat = image.u8(r);
         // No repeat: the sample falls silent after its 32 ticks.
-        Unrolled shape = repeat == 0 ? playOnce(kSteps + 1, kSteps)
-                                     : repeatOf(repeat, image.u8(static_cast<uint16_t>(r + 1)));
+        Unrolled shape = repeat == 0 ? playOnce(kSteps + 1, kSteps) : repeatOf(repeat, image.u8(r + 1));
         storeUnrolledSample(image, ticks, shape, m.ensureSample(n));
     }
     return true;

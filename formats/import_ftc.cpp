@@ -47,10 +47,10 @@ public:
         PatternKeys<std::pair<int, int>> pairs;
         int length = 0, loopByte = img_.u8(70), loop = 0;
         for (int g = 0; g < MaxPositions; ++g) {
-            int p = img_.u8(static_cast<uint16_t>(212 + 2 * g));
+            int p = img_.u8(212 + 2 * g);
             if (p == 255)
                 break;
-            int transposition = img_.s8(static_cast<uint16_t>(213 + 2 * g));
+            int transposition = img_.s8(213 + 2 * g);
             std::pair<int, int> key { p, transposition };
             bool added = false;
             int n = pairs.numberOrNote(key, added, ctx_.report, kTooManyPatternPairs);
@@ -77,7 +77,7 @@ private:
         TPattern& pat = m_.ensurePattern(number);
         const uint16_t table = img_.u16(75);
         for (int c = 0; c < 3; ++c)
-            ch_[c] = FtcChannel { img_.u16(static_cast<uint16_t>(table + 6 * p + 2 * c)), 0, 0, 0 };
+            ch_[c] = FtcChannel { img_.u16(table + 6 * p + 2 * c), 0, 0, 0 };
         noise_ = 0;
         auto ends = [this] { return ch_[0].counter <= 0 && img_.u8(ch_[0].pos) == 0xFF; };
         fillPatternLines(pat, ends, [&](TPatternLine& l) {
@@ -164,7 +164,7 @@ private:
             ctx_.report.note("more than 31 samples: samples past the 31st play as none");
         for (int n = 1; n <= samples_.count(); ++n) {
             int r = samples_.fileItem(n);
-            ImageCursor in(img_, img_.u16(static_cast<uint16_t>(82 + 2 * r)));
+            ImageCursor in(img_, img_.u16(82 + 2 * r));
             in.skip(1);
             int loop = in.u8();
             int last = in.u8();
@@ -203,7 +203,7 @@ private:
 
     TOrnament readOrnament(int r)
     {
-        ImageCursor in(img_, img_.u16(static_cast<uint16_t>(146 + 2 * r)));
+        ImageCursor in(img_, img_.u16(146 + 2 * r));
         in.skip(1);
         int loop = in.u8();
         int last = in.u8();

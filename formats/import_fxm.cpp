@@ -73,7 +73,7 @@ public:
         , report_(report)
     {
         for (int c = 0; c < 3; ++c)
-            ch_[static_cast<size_t>(c)].pc = img.u16(static_cast<uint16_t>(table + 2 * c));
+            ch_[static_cast<size_t>(c)].pc = img.u16(table + 2 * c);
     }
 
     // Runs channel c to its next note or release; false when none comes
@@ -211,7 +211,7 @@ public:
         for (const auto& ch : ch_) {
             uint16_t pc = ch.pc;
             for (int hop = 0; hop < 16 && img_.u8(pc) == 0x80; ++hop)
-                pc = img_.u16(static_cast<uint16_t>(pc + 1));
+                pc = img_.u16(pc + 1);
             mix(pc | static_cast<uint64_t>(ch.depth) << 16 | static_cast<uint64_t>(ch.mixer) << 24
                 | static_cast<uint64_t>(static_cast<uint8_t>(ch.transposition)) << 32
                 | static_cast<uint64_t>(ch.legato) << 40 | static_cast<uint64_t>(ch.finished) << 41);

@@ -28,8 +28,8 @@ struct Usage {
 
 class PatternReader {
 public:
-    PatternReader(const ModuleImage& image, uint16_t table, int number, bool version16, TPattern& p,
-        Usage& usage, ImportReport& report)
+    PatternReader(const ModuleImage& image, int table, int number, bool version16, TPattern& p, Usage& usage,
+        ImportReport& report)
         : p_(p)
         , usage_(usage)
         , report_(report)
@@ -125,12 +125,11 @@ bool ImportGTR(const ModuleImage& image, TModule& m, std::unique_ptr<TModule>&, 
     PositionListBuilder positions;
     int count = image.u8(kPositionCount);
     for (int i = 0; i < count; ++i) {
-        int p = image.u8(static_cast<uint16_t>(kPositions + i)) / 6;
+        int p = image.u8(kPositions + i) / 6;
         if (p >= kTablePatterns)
             report.note("pattern " + std::to_string(p) + " lies beyond the pattern table");
         addPatternPosition(m, positions, p, report, [&](TPattern& pattern) {
-            PatternReader reader(
-                image, static_cast<uint16_t>(kPatterns + 6 * p), p, version16, pattern, usage, report);
+            PatternReader reader(image, kPatterns + 6 * p, p, version16, pattern, usage, report);
             return walkPatternLines(reader);
         });
     }
@@ -139,14 +138,13 @@ bool ImportGTR(const ModuleImage& image, TModule& m, std::unique_ptr<TModule>&, 
     for (int n = 1; n <= MaxOrnament; ++n) {
         if (!usage.ornamentUsed[static_cast<size_t>(n)])
             continue;
-        readLoopFirstOrnament(
-            image, image.u16(static_cast<uint16_t>(kOrnamentPointers + 2 * n)), n, m, report);
+        readLoopFirstOrnament(image, image.u16(kOrnamentPointers + 2 * n), n, m, report);
     }
 
     for (int n = 1; n <= kSamples; ++n) {
         if (!usage.sampleUsed[static_cast<size_t>(n)])
             continue;
-        uint16_t at = image.u16(static_cast<uint16_t>(kSamplePointers + 2 * n));
+        uint16_t at = image.u16(kSamplePointers + 2 * n);
         checkPointer(image, at, "sample " + std::to_string(n), report);
         ImageCursor c(image, at);
         int loop = c.u8() / 4;

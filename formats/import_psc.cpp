@@ -65,13 +65,12 @@ public:
         PatternKeys<Key> seen;
         std::vector<int> kept; // record index of each kept position
         int records = 0;
-        uint16_t at = static_cast<uint16_t>(L + 1);
-        for (; records < MaxPositions; ++records, at = static_cast<uint16_t>(at + 8)) {
+        int at = L + 1;
+        for (; records < MaxPositions; ++records, at += 8) {
             int lines = img_.u8(at);
             if (lines == 255)
                 break;
-            Key key { img_.u16(static_cast<uint16_t>(at + 1)), img_.u16(static_cast<uint16_t>(at + 3)),
-                img_.u16(static_cast<uint16_t>(at + 5)), lines };
+            Key key { img_.u16(at + 1), img_.u16(at + 3), img_.u16(at + 5), lines };
             bool added = false;
             int n = seen.numberOrNote(
                 key, added, ctx_.report, "more than 85 distinct positions: positions past them were dropped");
@@ -84,7 +83,7 @@ public:
         }
         m_.Positions.Length = static_cast<int>(kept.size());
         if (records < MaxPositions || img_.u8(at) == 255) {
-            int loopRecord = (img_.u16(static_cast<uint16_t>(at + 1)) - L) / 8;
+            int loopRecord = (img_.u16(at + 1) - L) / 8;
             if (loopRecord >= 0 && loopRecord <= records)
                 for (size_t i = 0; i < kept.size(); ++i)
                     if (kept[i] <= loopRecord)
@@ -100,13 +99,13 @@ public:
 private:
     uint16_t samplePointer(int r) const
     {
-        uint16_t w = img_.u16(static_cast<uint16_t>(76 + 2 * r));
+        uint16_t w = img_.u16(76 + 2 * r);
         return oldVersion_ ? w : static_cast<uint16_t>(76 + w);
     }
     uint16_t ornamentPointer(int r) const
     {
         uint16_t O = img_.u16(74);
-        uint16_t w = img_.u16(static_cast<uint16_t>(O + 2 * r));
+        uint16_t w = img_.u16(O + 2 * r);
         return oldVersion_ ? w : static_cast<uint16_t>(O + w);
     }
 

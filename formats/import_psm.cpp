@@ -53,10 +53,10 @@ public:
         PatternKeys<std::pair<int, int>> pairs;
         int length = 0, records = 0;
         for (; records < MaxPositions; ++records) {
-            int p = img_.u8(static_cast<uint16_t>(P + 2 * records));
+            int p = img_.u8(P + 2 * records);
             if (p == 255)
                 break;
-            int transposition = img_.s8(static_cast<uint16_t>(P + 2 * records + 1));
+            int transposition = img_.s8(P + 2 * records + 1);
             if (static_cast<size_t>(img_.u16(6)) + 7 * p + 7 > img_.size()) {
                 ctx_.report.note("positions naming patterns missing from the pattern table were dropped");
                 continue;
@@ -69,14 +69,14 @@ public:
             if (added)
                 buildPattern(n, p, transposition);
             if (length == 0) {
-                int speed = img_.u8(static_cast<uint16_t>(img_.u16(6) + 7 * p));
+                int speed = img_.u8(img_.u16(6) + 7 * p);
                 m_.Speed = initialSpeed(speed, ctx_.report);
             }
             m_.Positions.Pattern[static_cast<size_t>(length++)] = n;
         }
         m_.Positions.Length = length;
         if (records < MaxPositions && length > 0) {
-            int loop = img_.u8(static_cast<uint16_t>(P + 2 * records + 1));
+            int loop = img_.u8(P + 2 * records + 1);
             if (loop != 255)
                 m_.Positions.Loop = std::min(loop, length - 1);
         }
@@ -112,7 +112,7 @@ private:
         const uint16_t rec = static_cast<uint16_t>(img_.u16(6) + 7 * p);
         for (int c = 0; c < 3; ++c) {
             ch_[c] = PsmChannel {};
-            ch_[c].pos = img_.u16(static_cast<uint16_t>(rec + 1 + 2 * c));
+            ch_[c].pos = img_.u16(rec + 1 + 2 * c);
         }
         // Channel C leads: its stream holds the pattern's end.
         auto ends = [this] { return ch_[2].counter == 1 && img_.u8(ch_[2].pos) == 0xFF; };
@@ -275,7 +275,7 @@ private:
             auto [s, v] = pairs_[i];
             TSample& smp = m_.ensureSample(static_cast<int>(i) + 1);
             smp = TSample {};
-            ImageCursor in(img_, img_.u16(static_cast<uint16_t>(table + 2 * s)));
+            ImageCursor in(img_, img_.u16(table + 2 * s));
             uint8_t head = in.u8(), loopByte = in.u8();
             int last = head & 31;
             std::array<TSampleTick, 32> ticks {};
@@ -358,7 +358,7 @@ private:
         for (int n = 1; n <= ornaments_.count(); ++n) {
             TOrnament& o = m_.ensureOrnament(n);
             o = TOrnament {};
-            ImageCursor in(img_, img_.u16(static_cast<uint16_t>(table + 2 * ornaments_.fileItem(n))));
+            ImageCursor in(img_, img_.u16(table + 2 * ornaments_.fileItem(n)));
             int last = in.u8() & 31;
             uint8_t loopByte = in.u8();
             for (int i = 0; i <= last; ++i)

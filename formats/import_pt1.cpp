@@ -19,7 +19,7 @@ constexpr uint16_t kPositions = 99;
 
 class PatternReader : public CompanionPatternReader<PatternReader> {
 public:
-    PatternReader(const ModuleImage& image, uint16_t table, int number, TPattern& p, CompanionUsage& usage,
+    PatternReader(const ModuleImage& image, int table, int number, TPattern& p, CompanionUsage& usage,
         ImportReport& report)
         : CompanionPatternReader(image, table, number, p, usage, report)
     {
@@ -84,8 +84,8 @@ struct SampleShape {
 
 SampleShape sampleShape(const ModuleImage& image, int n, ImportReport& report)
 {
-    uint16_t at = image.u16(static_cast<uint16_t>(kSamplePointers + 2 * (n - 1)));
-    int loop = image.u8(static_cast<uint16_t>(at + 1));
+    uint16_t at = image.u16(kSamplePointers + 2 * (n - 1));
+    int loop = image.u8(at + 1);
     int length = fitSampleLength(n, image.u8(at), loop, 1, report);
     return { length, loop };
 }
@@ -106,9 +106,9 @@ bool ImportPT1(const ModuleImage& image, TModule& m, std::unique_ptr<TModule>&, 
     int count = image.u8(1);
     PositionListBuilder positions;
     for (int i = 0; i < count; ++i) {
-        uint8_t p = image.u8(static_cast<uint16_t>(kPositions + i));
+        uint8_t p = image.u8(kPositions + i);
         addPatternPosition(m, positions, p, report, [&](TPattern& pattern) {
-            PatternReader reader(image, static_cast<uint16_t>(table + 6 * p), p, pattern, usage, report);
+            PatternReader reader(image, table + 6 * p, p, pattern, usage, report);
             return walkPatternLines(reader);
         });
     }
@@ -117,7 +117,7 @@ bool ImportPT1(const ModuleImage& image, TModule& m, std::unique_ptr<TModule>&, 
     for (int n = 1; n <= MaxOrnament; ++n) {
         if (!usage.ornamentUsed[static_cast<size_t>(n)])
             continue;
-        uint16_t at = image.u16(static_cast<uint16_t>(kOrnamentPointers + 2 * n));
+        uint16_t at = image.u16(kOrnamentPointers + 2 * n);
         checkPointer(image, at, "ornament " + std::to_string(n), report);
         SampleShape shape { 32, 0 };
         if (int s = usage.companion[static_cast<size_t>(n)]) {
@@ -135,14 +135,14 @@ bool ImportPT1(const ModuleImage& image, TModule& m, std::unique_ptr<TModule>&, 
     for (int n = 1; n <= kSamples; ++n) {
         if (!usage.sampleUsed[static_cast<size_t>(n)])
             continue;
-        uint16_t at = image.u16(static_cast<uint16_t>(kSamplePointers + 2 * (n - 1)));
+        uint16_t at = image.u16(kSamplePointers + 2 * (n - 1));
         checkPointer(image, at, "sample " + std::to_string(n), report);
         SampleShape shape = sampleShape(image, n, report);
         auto& s = m.ensureSample(n);
         s.Length = static_cast<uint8_t>(shape.length);
         s.Loop = static_cast<uint8_t>(shape.loop);
         for (int i = 0; i < shape.length; ++i)
-            s.Ticks[static_cast<size_t>(i)] = soundTrackerTick(image, static_cast<uint16_t>(at + 2 + 3 * i));
+            s.Ticks[static_cast<size_t>(i)] = soundTrackerTick(image, at + 2 + 3 * i);
     }
     return true;
 }

@@ -61,7 +61,7 @@ void readSample(const ModuleImage& image, uint16_t at, int n, TModule& m, Import
 // The three channel streams of one pattern.
 class PatternReader {
 public:
-    PatternReader(const ModuleImage& image, uint16_t table, int number, TPattern& p, ImportReport& report)
+    PatternReader(const ModuleImage& image, int table, int number, TPattern& p, ImportReport& report)
         : p_(p)
         , report_(report)
         , number_(number)
@@ -168,20 +168,20 @@ bool ImportPT2(const ModuleImage& image, TModule& m, std::unique_ptr<TModule>&, 
     m.Speed = importSpeed(image.u8(0), report);
 
     for (int n = 1; n <= MaxOrnament; ++n)
-        if (uint16_t at = image.u16(static_cast<uint16_t>(kOrnamentPointers + 2 * n)))
+        if (uint16_t at = image.u16(kOrnamentPointers + 2 * n))
             readOrnament(image, at, n, m, report);
     for (int n = 1; n <= MaxSample; ++n)
-        if (uint16_t at = image.u16(static_cast<uint16_t>(kSamplePointers + 2 * n)))
+        if (uint16_t at = image.u16(kSamplePointers + 2 * n))
             readSample(image, at, n, m, report);
 
     uint16_t table = image.u16(kPatternTablePointer);
     PositionListBuilder positions;
     for (int i = 0; i < MaxPositions; ++i) {
-        uint8_t p = image.u8(static_cast<uint16_t>(kPositions + i));
+        uint8_t p = image.u8(kPositions + i);
         if (p >= 128)
             break;
         addPatternPosition(m, positions, p, report, [&](TPattern& pattern) {
-            PatternReader reader(image, static_cast<uint16_t>(table + 6 * p), p, pattern, report);
+            PatternReader reader(image, table + 6 * p, p, pattern, report);
             return walkPatternLines(reader);
         });
     }

@@ -14,17 +14,15 @@ using namespace importer;
 bool FixupSQTrackerAddresses(ModuleImage& img)
 {
     const int base = img.u16(2);
-    uint16_t at = static_cast<uint16_t>(img.u16(8) - base + 10);
+    int at = img.u16(8) - base + 10;
     int highest = 0;
-    for (int i = 0; i < static_cast<int>(ModuleImage::Capacity / 7) && img.u8(at) != 0;
-         ++i, at = static_cast<uint16_t>(at + 7))
+    for (int i = 0; i < static_cast<int>(ModuleImage::Capacity / 7) && img.u8(at) != 0; ++i, at += 7)
         for (int k = 0; k < 6; k += 2)
-            highest = std::max(highest, img.u8(static_cast<uint16_t>(at + k)) & 0x7F);
-    const uint16_t last = static_cast<uint16_t>(img.u16(6) + 2 * highest - base + 10);
+            highest = std::max(highest, img.u8(at + k) & 0x7F);
+    const int last = ModuleImage::wrap(img.u16(6) + 2 * highest - base + 10);
     const uint16_t shift = static_cast<uint16_t>(10 - base);
-    for (uint32_t off = 2; off <= last; off += 2)
-        img.set16(
-            static_cast<uint16_t>(off), static_cast<uint16_t>(img.u16(static_cast<uint16_t>(off)) + shift));
+    for (int off = 2; off <= last; off += 2)
+        img.set16(off, static_cast<uint16_t>(img.u16(off) + shift));
     return true;
 }
 
@@ -71,20 +69,20 @@ public:
         const uint16_t list = img_.u16(8), loopAt = img_.u16(10);
         std::vector<SqtPosition> seen;
         int length = 0, records = 0;
-        uint16_t at = list;
-        for (; records < MaxPositions && img_.u8(at) != 0; ++records, at = static_cast<uint16_t>(at + 7)) {
+        int at = list;
+        for (; records < MaxPositions && img_.u8(at) != 0; ++records, at += 7) {
             SqtPosition pos;
             for (int k = 0; k < 3; ++k) {
                 int c = 2 - k;
-                uint8_t a = img_.u8(static_cast<uint16_t>(at + 2 * k));
-                uint8_t b = img_.u8(static_cast<uint16_t>(at + 2 * k + 1));
+                uint8_t a = img_.u8(at + 2 * k);
+                uint8_t b = img_.u8(at + 2 * k + 1);
                 pos.pattern[c] = a & 0x7F;
                 pos.effects[c] = a >> 7;
                 pos.attenuation[c] = b & 15;
                 int t = b >> 4;
                 pos.transposition[c] = t <= 8 ? t : -(t & 7);
             }
-            pos.speed = img_.u8(static_cast<uint16_t>(at + 6));
+            pos.speed = img_.u8(at + 6);
             if (records == 0) {
                 m_.Speed = initialSpeed(pos.speed, ctx_.report);
             }
@@ -122,7 +120,7 @@ private:
         const uint16_t table = img_.u16(6);
         for (int c = 0; c < 3; ++c) {
             SqtChannel ch;
-            ch.pos = img_.u16(static_cast<uint16_t>(table + 2 * pos.pattern[c]));
+            ch.pos = img_.u16(table + 2 * pos.pattern[c]);
             ch.attenuation = pos.attenuation[c];
             ch.transposition = pos.transposition[c];
             ch.effects = pos.effects[c];
@@ -344,7 +342,7 @@ private:
             companionOf(o, ch.sample);
     }
 
-    uint16_t samplePos(int s) const { return img_.u16(static_cast<uint16_t>(img_.u16(2) + 2 * s)); }
+    uint16_t samplePos(int s) const { return img_.u16(img_.u16(2) + 2 * s); }
 
     void storeSamples()
     {
@@ -389,7 +387,7 @@ private:
         for (int n = 1; n <= ornaments_.count(); ++n) {
             TOrnament& o = m_.ensureOrnament(n);
             o = TOrnament {};
-            ImageCursor in(img_, img_.u16(static_cast<uint16_t>(img_.u16(4) + 2 * ornaments_.fileItem(n))));
+            ImageCursor in(img_, img_.u16(img_.u16(4) + 2 * ornaments_.fileItem(n)));
             int r = in.u8();
             int e = std::min(r + in.u8(), 32);
             for (int i = 0; i < 32; ++i)

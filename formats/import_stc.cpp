@@ -159,11 +159,10 @@ void readSample(const ModuleImage& image, TModule& m, int number, ImportReport& 
         return;
     }
     uint16_t at = static_cast<uint16_t>(rec);
-    int repeat = image.u8(static_cast<uint16_t>(at + 97));
-    int repeatLength = image.u8(static_cast<uint16_t>(at + 98));
+    int repeat = image.u8(at + 97);
+    int repeatLength = image.u8(at + 98);
     // Without a repeat the sample falls silent after its 32 ticks.
-    storeUnrolledSample(
-        image, static_cast<uint16_t>(at + 1), repeatShape(repeat, repeatLength, { 33, 32 }), s);
+    storeUnrolledSample(image, at + 1, repeatShape(repeat, repeatLength, { 33, 32 }), s);
 }
 
 void readOrnament(const ModuleImage& image, TModule& m, int number, int companion, ImportReport& report)
@@ -179,10 +178,9 @@ void readOrnament(const ModuleImage& image, TModule& m, int number, int companio
     if (companion) {
         int srec = findRecord(image, kSamples, kSampleRecord, kRecords, companion - 1);
         if (srec >= 0)
-            u = repeatShape(image.u8(static_cast<uint16_t>(srec + 97)),
-                image.u8(static_cast<uint16_t>(srec + 98)), { 32, 0 });
+            u = repeatShape(image.u8(srec + 97), image.u8(srec + 98), { 32, 0 });
     }
-    storeUnrolledOrnament(image, static_cast<uint16_t>(rec + 1), u, o);
+    storeUnrolledOrnament(image, rec + 1, u, o);
 }
 
 // The pattern table has no end mark: the search stops at the image's end.
@@ -190,7 +188,7 @@ int findPattern(const ModuleImage& image, int number)
 {
     uint16_t table = image.u16(kPatternTablePointer);
     for (size_t at = table; at + 7 <= image.size(); at += 7)
-        if (image.u8(static_cast<uint16_t>(at)) == number)
+        if (image.u8(at) == number)
             return static_cast<int>(at);
     return -1;
 }
@@ -213,7 +211,7 @@ bool ImportSTC(const ModuleImage& image, TModule& m, std::unique_ptr<TModule>&, 
     int count = image.u8(list) + 1;
     for (int i = 0; i < count; ++i) {
         uint16_t at = static_cast<uint16_t>(list + 1 + 2 * i);
-        std::pair<int, int> pair { image.u8(at), image.u8(static_cast<uint16_t>(at + 1)) };
+        std::pair<int, int> pair { image.u8(at), image.u8(at + 1) };
         bool added = false;
         int number = pairs.number(pair, added);
         if (added) {

@@ -25,7 +25,7 @@ struct Usage {
 
 class PatternReader {
 public:
-    PatternReader(const ModuleImage& image, uint16_t table, int number, uint8_t transposition, TPattern& p,
+    PatternReader(const ModuleImage& image, int table, int number, uint8_t transposition, TPattern& p,
         Usage& usage, ImportReport& report)
         : p_(p)
         , usage_(usage)
@@ -197,9 +197,9 @@ bool ImportSTP(const ModuleImage& image, TModule& m, std::unique_ptr<TModule>&, 
     Usage usage;
     PositionListBuilder positions;
     for (int i = 0; i < count; ++i) {
-        uint16_t at = static_cast<uint16_t>(list + 2 + 2 * i);
+        int at = list + 2 + 2 * i;
         int filePattern = image.u8(at) / 6;
-        uint8_t transposition = image.u8(static_cast<uint16_t>(at + 1));
+        uint8_t transposition = image.u8(at + 1);
         bool added = false;
         int number = pairs.number({ filePattern, transposition }, added);
         if (number < 0) {
@@ -213,11 +213,10 @@ bool ImportSTP(const ModuleImage& image, TModule& m, std::unique_ptr<TModule>&, 
         }
         positions.add(number, "", report);
         auto& pattern = m.ensurePattern(number);
-        PatternReader reader(image, static_cast<uint16_t>(table + 6 * filePattern), number, transposition,
-            pattern, usage, report);
+        PatternReader reader(image, table + 6 * filePattern, number, transposition, pattern, usage, report);
         setPatternLength(pattern, number, walkPatternLines(reader), report);
     }
-    int loop = image.u8(static_cast<uint16_t>(list + 1));
+    int loop = image.u8(list + 1);
     positions.finish(m, loop, report);
     if (usage.noteClamped)
         report.note("transposed notes above the highest note set to the highest");
@@ -225,11 +224,11 @@ bool ImportSTP(const ModuleImage& image, TModule& m, std::unique_ptr<TModule>&, 
     uint16_t ornaments = image.u16(5);
     for (int n = 1; n <= MaxOrnament; ++n)
         if (usage.ornamentUsed[static_cast<size_t>(n)])
-            readLoopFirstOrnament(image, image.u16(static_cast<uint16_t>(ornaments + 2 * n)), n, m, report);
+            readLoopFirstOrnament(image, image.u16(ornaments + 2 * n), n, m, report);
     uint16_t samples = image.u16(7);
     for (int n = 1; n <= kSamples; ++n)
         if (usage.sampleUsed[static_cast<size_t>(n)])
-            readSample(image, image.u16(static_cast<uint16_t>(samples + 2 * (n - 1))), n, m, report);
+            readSample(image, image.u16(samples + 2 * (n - 1)), n, m, report);
     return true;
 }
 

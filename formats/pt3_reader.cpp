@@ -49,7 +49,7 @@ void readHeader(const ModuleImage& img, TModule& m, const LoadOptions& opt, Impo
 void readOrnaments(const ModuleImage& img, TModule& m, ImportReport& report)
 {
     for (int n = 1; n <= MaxOrnament; ++n) {
-        uint16_t ptr = img.u16(static_cast<uint16_t>(pt3::OrnamentPointers + 2 * n));
+        uint16_t ptr = img.u16(pt3::OrnamentPointers + 2 * n);
         if (!ptr) {
             m.Ornaments[n].reset();
             continue;
@@ -93,7 +93,7 @@ TSampleTick decodeTick(ImageCursor& c)
 void readSamples(const ModuleImage& img, TModule& m, ImportReport& report)
 {
     for (int n = 1; n <= MaxSample; ++n) {
-        uint16_t ptr = img.u16(static_cast<uint16_t>(pt3::SamplePointers + 2 * n));
+        uint16_t ptr = img.u16(pt3::SamplePointers + 2 * n);
         if (!ptr) {
             m.Samples[n].reset();
             continue;
@@ -131,10 +131,10 @@ public:
     void build(int filePattern, TPattern& pat, int moduleNumber)
     {
         pat = TPattern {};
-        uint16_t table = static_cast<uint16_t>(img_.u16(pt3::PatternTableAt) + 6 * filePattern);
+        int table = img_.u16(pt3::PatternTableAt) + 6 * filePattern;
         for (int ch = 0; ch < 3; ++ch) {
             chan_[ch] = Channel {};
-            chan_[ch].pos = img_.u16(static_cast<uint16_t>(table + 2 * ch));
+            chan_[ch].pos = img_.u16(table + 2 * ch);
         }
         noise_ = 0;
         int i = 0;
@@ -308,14 +308,14 @@ bool looksLikeTurboSound36(const ModuleImage& img)
     int positions = 0;
     uint16_t table = img.u16(pt3::PatternTableAt);
     for (int i = 0; i < MaxPositions; ++i) {
-        uint8_t b = img.u8(static_cast<uint16_t>(pt3::PositionsAt + i));
+        uint8_t b = img.u8(pt3::PositionsAt + i);
         if (b == 255)
             break;
         int p = b / 3;
         if (p < 24)
             return false;
         for (int ch = 0; ch < 3; ++ch) {
-            uint16_t ptr = img.u16(static_cast<uint16_t>(table + 6 * (47 - p) + 2 * ch));
+            uint16_t ptr = img.u16(table + 6 * (47 - p) + 2 * ch);
             if (ptr < 100 || ptr + 4 >= static_cast<int>(img.size()))
                 return false;
         }
@@ -401,7 +401,7 @@ bool ReadPT3Module(const ModuleImage& img, TModule& m, std::unique_ptr<TModule>&
     PatternDecoder decoder(img, ctx.report);
     int count = 0;
     for (int i = 0; i < MaxPositions; ++i) {
-        uint8_t b = img.u8(static_cast<uint16_t>(pt3::PositionsAt + i));
+        uint8_t b = img.u8(pt3::PositionsAt + i);
         if (b == 255)
             break;
         int d = b / 3;

@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "core/note_tables.h"
-#include "formats/asc_common.h"
+#include "formats/import_renumbering.h"
 #include "formats/import_common.h"
 #include "formats/importers.h"
 

@@ -20,12 +20,9 @@
 #include <map>
 #include <unordered_map>
 
-#include "formats/asc_common.h"
 #include "formats/importers.h"
 
 namespace zk {
-
-using namespace importer;
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <tuple>
 
-#include "formats/asc_common.h"
+#include "formats/import_renumbering.h"
 #include "formats/import_common.h"
 #include "formats/importers.h"
 

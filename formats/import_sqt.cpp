@@ -4,7 +4,7 @@
 // of 32 steps with a repeat section are unrolled.
 #include <array>
 
-#include "formats/asc_common.h"
+#include "formats/import_renumbering.h"
 #include "formats/importers.h"
 
 namespace zk {

@@ -1,4 +1,4 @@
-#include "formats/asc_common.h"
+#include "formats/import_renumbering.h"
 
 namespace zk::importer {
 

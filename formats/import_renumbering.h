@@ -1,8 +1,10 @@
-// Helpers of the importers that renumber samples and ornaments by first use
-// and unroll ornaments made of relative steps (ASC Sound Master, Fast
-// Tracker, Pro Sound Creator; SQ-Tracker and Pro Sound Maker use the
-// renumbering), with the initial speed, the line-by-line pattern fill and
-// small text and bit-field helpers.
+// The machinery shared by the importers that number samples and ornaments in
+// the order the patterns first use them (ASC Sound Master, Fast Tracker, Pro
+// Sound Creator, Pro Sound Maker, SQ-Tracker): the renumbering itself,
+// ornaments of relative steps unrolled into absolute ones and stored 1..15,
+// the line-by-line pattern fill of their import classes, the first speed,
+// and small text and bit-field helpers. The walk over Sound Tracker style
+// channel streams lives in formats/import_common.h.
 #pragma once
 
 #include <cstdint>

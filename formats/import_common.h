@@ -2,10 +2,12 @@
 // sample tick layouts and repeat unrolling, the line-by-line walk over three
 // channel streams, ornaments that follow a companion sample, position lists
 // that drop what the module cannot hold, patterns numbered by a key, and the
-// checks that record approximations in the import report.
+// checks that record approximations in the import report; and the byte
+// tables through which importers read what a channel stream's bytes mean.
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -18,6 +20,45 @@ namespace zk {
 
 // Bytes a channel line may take before it is cut; real lines use a dozen.
 constexpr int MaxLineBytes = 64;
+
+// What the bytes of a channel stream mean, as data: each format lists its
+// byte ranges in order, 0x00 to 0xFF without gaps, each with the kind of
+// command and the value its first byte stands for; the bytes after it stand
+// for the values after that (a sample number, an envelope shape, a skip).
+template <class Kind> struct ByteRange {
+    uint8_t first;
+    uint8_t last;
+    Kind kind;
+    int value = 0; // value of `first`; `first + k` stands for value + k
+};
+
+// A byte of a channel stream, decoded.
+template <class Kind> struct StreamByte {
+    Kind kind;
+    int value;
+};
+
+// True when the ranges follow one another from 0x00 to 0xFF without gap or overlap.
+template <class Kind, size_t N> constexpr bool coversEveryByte(const ByteRange<Kind> (&table)[N])
+{
+    int next = 0;
+    for (const auto& r : table) {
+        if (r.first != next || r.last < r.first)
+            return false;
+        next = r.last + 1;
+    }
+    return next == 256;
+}
+
+// The kind and value of byte b in a table that covers every byte.
+template <class Kind, size_t N>
+constexpr StreamByte<Kind> decodeByte(const ByteRange<Kind> (&table)[N], uint8_t b)
+{
+    for (const auto& r : table)
+        if (b <= r.last)
+            return { r.kind, r.value + (b - r.first) };
+    return { table[N - 1].kind, table[N - 1].value + (b - table[N - 1].first) };
+}
 
 // `count` bytes at pos, cut at the first zero byte, control bytes made
 // blanks, trailing blanks removed.

@@ -14,15 +14,67 @@ namespace zk {
 
 namespace {
 
-constexpr uint16_t kPositionsPointer = 1;
-constexpr uint16_t kOrnamentsPointer = 3;
-constexpr uint16_t kPatternTablePointer = 5;
-constexpr uint16_t kTitle = 7;
-constexpr uint16_t kSizeWord = 25;
-constexpr uint16_t kSamples = 27;
-constexpr int kSampleRecord = 99;
-constexpr int kOrnamentRecord = 33;
+// The header: the speed, three pointers, the title and the size word; the
+// sample records follow it.
+struct Header {
+    static constexpr int Speed = 0;
+    static constexpr int PositionsPointer = 1;
+    static constexpr int OrnamentsPointer = 3;
+    static constexpr int PatternTablePointer = 5;
+    static constexpr int Title = 7;
+    static constexpr int TitleLength = 18;
+    static constexpr int SizeWord = 25;
+    static constexpr int Samples = 27;
+};
+// The file holds 16 samples and 16 ornaments, each a record that starts with
+// its number.
 constexpr int kRecords = 16;
+// A sample: its number (0..15), 32 ticks of 3 bytes, where the repeat starts
+// (1..32, 0 for none) and how many ticks it takes.
+struct SampleRecord {
+    static constexpr int Size = 99;
+    static constexpr int Ticks = 1;
+    static constexpr int Repeat = 97;
+    static constexpr int RepeatLength = 98;
+};
+// An ornament: its number (0..15) and 32 signed steps.
+struct OrnamentRecord {
+    static constexpr int Size = 33;
+    static constexpr int Steps = 1;
+};
+// An entry of the pattern table, which has no end mark: the pattern's number
+// and the pointers to its channel streams A, B and C.
+struct PatternRecord {
+    static constexpr int Size = 7;
+    static constexpr int Number = 0;
+    static constexpr int Channels = 1;
+};
+// The position list: the number of positions less one, then a pattern number
+// and a transposition per position.
+struct PositionList {
+    static constexpr int LastIndex = 0;
+    static constexpr int Entries = 1;
+    static constexpr int EntrySize = 2;
+    static constexpr int Pattern = 0;
+    static constexpr int Transposition = 1;
+};
+
+// The bytes of a channel line, which ends with a note, a release or an empty
+// byte; the other bytes come before it.
+enum class LineByte { Note, Sample, Ornament, Release, Empty, EnvelopeOff, Envelope, Skip };
+constexpr ByteRange<LineByte> kLineBytes[] = {
+    { 0x00, 0x5F, LineByte::Note, 0 }, // before the position's transposition
+    { 0x60, 0x6F, LineByte::Sample, 1 },
+    { 0x70, 0x7F, LineByte::Ornament, 0 }, // 0 = none
+    { 0x80, 0x80, LineByte::Release },
+    { 0x81, 0x81, LineByte::Empty },
+    { 0x82, 0x82, LineByte::EnvelopeOff },
+    { 0x83, 0x8E, LineByte::Envelope, 3 }, // the shape; the period byte follows
+    // Empty lines after each line of the channel: (byte + 0x5F) & 0xFF.
+    { 0x8F, 0xA0, LineByte::Skip, 0xEE },
+    { 0xA1, 0xFF, LineByte::Skip, 0 },
+};
+static_assert(coversEveryByte(kLineBytes));
 
 // Texts that Sound Tracker's compilers put where a title would stand.
 const char* const kCompilerSignatures[] = {
@@ -37,12 +89,12 @@ const char* const kCompilerSignatures[] = {
 
 std::string readTitle(const ModuleImage& image)
 {
-    std::string raw = image.text(kTitle, 18);
+    std::string raw = image.text(Header::Title, Header::TitleLength);
     for (const char* sig : kCompilerSignatures)
         if (raw == sig)
             return {};
     // Without a compiler's signature the size word may hold two more characters.
-    uint16_t size = image.u16(kSizeWord);
+    uint16_t size = image.u16(Header::SizeWord);
     if (size != image.size()) {
         if ((size & 0xFF) > 31)
             raw.push_back(static_cast<char>(size & 0xFF));
@@ -60,13 +112,13 @@ std::string readTitle(const ModuleImage& image)
     return raw;
 }
 
-// Offset of the record among `count` records of `size` bytes from `at` whose
-// first byte is `number`; -1 when none is.
-int findRecord(const ModuleImage& image, uint16_t at, int size, int count, int number)
+// Offset of the record among the kRecords records of `size` bytes from `at`
+// whose number is `number`; -1 when none is.
+int findRecord(const ModuleImage& image, int at, int size, int number)
 {
-    for (int k = 0; k < count; ++k) {
-        uint16_t rec = static_cast<uint16_t>(at + size * k);
-        if (image.u8(rec) == number)
+    for (int k = 0; k < kRecords; ++k) {
+        int rec = at + size * k;
+        if (image.u8(rec) == number) // a record's number is its first byte
             return rec;
     }
     return -1;
@@ -76,7 +128,7 @@ class PatternReader : public CompanionPatternReader<PatternReader> {
 public:
     PatternReader(const ModuleImage& image, int record, uint8_t transposition, int number, TPattern& p,
         CompanionUsage& usage, ImportReport& report)
-        : CompanionPatternReader(image, static_cast<uint16_t>(record + 1), number, p, usage, report)
+        : CompanionPatternReader(image, record + PatternRecord::Channels, number, p, usage, report)
         , transposition_(transposition)
     {
     }
@@ -94,38 +146,45 @@ private:
         auto& cell = row.Channel[static_cast<size_t>(ch)];
         auto& ornament = usage_.ornament[static_cast<size_t>(ch)];
         for (int n = 0; n < MaxLineBytes; ++n) {
-            uint8_t b = c.u8();
-            if (b <= 0x5F) {
-                int note = (b + transposition_) & 0xFF;
+            auto [kind, value] = decodeByte(kLineBytes, c.u8());
+            switch (kind) {
+            case LineByte::Note: {
+                int note = (value + transposition_) & 0xFF;
                 cell.Note = static_cast<uint8_t>(note >= NoteCount ? NoteCount - 1 : note);
                 return;
-            } else if (b <= 0x6F) {
-                cell.Sample = static_cast<uint8_t>(b - 0x60 + 1);
+            }
+            case LineByte::Sample:
+                cell.Sample = static_cast<uint8_t>(value);
                 usage_.sample[static_cast<size_t>(ch)] = cell.Sample;
                 usage_.sampleUsed[cell.Sample] = true;
-            } else if (b <= 0x7F) {
-                cell.Ornament = b - 0x70;
+                break;
+            case LineByte::Ornament:
+                cell.Ornament = static_cast<uint8_t>(value);
                 cell.EnvelopeType = 15;
                 ornament = cell.Ornament;
                 if (ornament)
                     usage_.ornamentUsed[ornament] = true;
-            } else if (b == 0x80) {
+                break;
+            case LineByte::Release:
                 cell.Note = NoteRelease;
                 return;
-            } else if (b == 0x81) {
+            case LineByte::Empty:
                 return;
-            } else if (b == 0x82) {
+            case LineByte::EnvelopeOff:
                 // The envelope commands switch the ornament off for the notes that follow.
                 cell.Ornament = 0;
                 cell.EnvelopeType = 15;
                 ornament = 0;
-            } else if (b <= 0x8E) {
-                cell.EnvelopeType = b - 0x80;
+                break;
+            case LineByte::Envelope:
+                cell.EnvelopeType = static_cast<uint8_t>(value);
                 row.Envelope = c.u8();
                 cell.Ornament = 0;
                 ornament = 0;
-            } else {
-                skip_[static_cast<size_t>(ch)] = (b + 0x5F) & 0xFF;
+                break;
+            case LineByte::Skip:
+                skip_[static_cast<size_t>(ch)] = value;
+                break;
             }
         }
         broken_ = true;
@@ -153,43 +212,43 @@ Unrolled repeatShape(int repeat, int repeatLength, std::pair<int, int> noRepeat)
 void readSample(const ModuleImage& image, TModule& m, int number, ImportReport& report)
 {
     auto& s = m.ensureSample(number);
-    int rec = findRecord(image, kSamples, kSampleRecord, kRecords, number - 1);
+    int rec = findRecord(image, Header::Samples, SampleRecord::Size, number - 1);
     if (rec < 0) {
         report.note("sample " + std::to_string(number) + " is not in the file; left silent");
         return;
     }
-    uint16_t at = static_cast<uint16_t>(rec);
-    int repeat = image.u8(at + 97);
-    int repeatLength = image.u8(at + 98);
+    int repeat = image.u8(rec + SampleRecord::Repeat);
+    int repeatLength = image.u8(rec + SampleRecord::RepeatLength);
     // Without a repeat the sample falls silent after its 32 ticks.
-    storeUnrolledSample(image, at + 1, repeatShape(repeat, repeatLength, { 33, 32 }), s);
+    storeUnrolledSample(image, rec + SampleRecord::Ticks, repeatShape(repeat, repeatLength, { 33, 32 }), s);
 }
 
 void readOrnament(const ModuleImage& image, TModule& m, int number, int companion, ImportReport& report)
 {
     auto& o = m.ensureOrnament(number);
-    uint16_t table = image.u16(kOrnamentsPointer);
-    int rec = findRecord(image, table, kOrnamentRecord, kRecords, number);
+    int rec = findRecord(image, image.u16(Header::OrnamentsPointer), OrnamentRecord::Size, number);
     if (rec < 0) {
         report.note("ornament " + std::to_string(number) + " is not in the file; left empty");
         return;
     }
     Unrolled u = repeatShape(0, 0, { 32, 0 });
     if (companion) {
-        int srec = findRecord(image, kSamples, kSampleRecord, kRecords, companion - 1);
+        int srec = findRecord(image, Header::Samples, SampleRecord::Size, companion - 1);
         if (srec >= 0)
-            u = repeatShape(image.u8(srec + 97), image.u8(srec + 98), { 32, 0 });
+            u = repeatShape(image.u8(srec + SampleRecord::Repeat),
+                image.u8(srec + SampleRecord::RepeatLength), { 32, 0 });
     }
-    storeUnrolledOrnament(image, rec + 1, u, o);
+    storeUnrolledOrnament(image, rec + OrnamentRecord::Steps, u, o);
 }
 
 // The pattern table has no end mark: the search stops at the image's end.
 int findPattern(const ModuleImage& image, int number)
 {
-    uint16_t table = image.u16(kPatternTablePointer);
-    for (size_t at = table; at + 7 <= image.size(); at += 7)
-        if (image.u8(at) == number)
-            return static_cast<int>(at);
+    const int end = static_cast<int>(image.size());
+    for (int at = image.u16(Header::PatternTablePointer); at + PatternRecord::Size <= end;
+         at += PatternRecord::Size)
+        if (image.u8(at + PatternRecord::Number) == number)
+            return at;
     return -1;
 }
 
@@ -202,16 +261,17 @@ bool ImportSTC(const ModuleImage& image, TModule& m, std::unique_ptr<TModule>&, 
     m.Title = readTitle(image);
     m.Author.clear();
     m.NoteTable = 1;
-    m.Speed = importSpeed(image.u8(0), report);
+    m.Speed = importSpeed(image.u8(Header::Speed), report);
 
     CompanionUsage usage;
     PatternKeys<std::pair<int, int>> pairs; // (pattern, transposition) per module pattern
     PositionListBuilder positions;
-    uint16_t list = image.u16(kPositionsPointer);
-    int count = image.u8(list) + 1;
+    const int list = image.u16(Header::PositionsPointer);
+    int count = image.u8(list + PositionList::LastIndex) + 1;
     for (int i = 0; i < count; ++i) {
-        uint16_t at = static_cast<uint16_t>(list + 1 + 2 * i);
-        std::pair<int, int> pair { image.u8(at), image.u8(at + 1) };
+        int at = list + PositionList::Entries + PositionList::EntrySize * i;
+        std::pair<int, int> pair { image.u8(at + PositionList::Pattern),
+            image.u8(at + PositionList::Transposition) };
         bool added = false;
         int number = pairs.number(pair, added);
         if (added) {

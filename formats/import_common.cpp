@@ -194,7 +194,7 @@ void storeUnrolledSample(const ModuleImage& image, int ticks, const Unrolled& u,
     for (int i = 0; i < u.length; ++i) {
         int from = u.source[static_cast<size_t>(i)];
         s.Ticks[static_cast<size_t>(i)]
-            = from < 0 ? TSampleTick {} : soundTrackerTick(image, ticks + 3 * from);
+            = from < 0 ? TSampleTick {} : soundTrackerTick(image, ticks + SoundTrackerTickSize * from);
     }
 }
 

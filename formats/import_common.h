@@ -76,6 +76,7 @@ inline int8_t signed5(uint8_t v)
 // noise (0-4), tone offset positive (5), tone off (6), noise off (7); byte 2
 // tone offset low bits. The envelope flag is on.
 TSampleTick soundTrackerTick(const ModuleImage& image, int pos);
+constexpr int SoundTrackerTickSize = 3;
 
 // Clears what a reader fills: samples, ornaments, song patterns, positions.
 // The test pattern stays.

@@ -11,11 +11,37 @@ namespace zk {
 namespace {
 
 constexpr int kSamples = 16; // file samples 0..15 become samples 1..16
-constexpr uint16_t kSamplePointers = 3;
-constexpr uint16_t kOrnamentPointers = 35;
-constexpr uint16_t kPatternTablePointer = 67;
-constexpr uint16_t kTitle = 69;
-constexpr uint16_t kPositions = 99;
+// The header: speed, position count, loop position, the pointer tables, the
+// title, then the position list.
+constexpr int kSpeed = 0;
+constexpr int kPositionCount = 1;
+constexpr int kLoopPosition = 2;
+constexpr int kSamplePointers = 3; // + 2 (n - 1) for sample n = 1..16
+constexpr int kOrnamentPointers = 35; // + 2 n for ornament n = 0..15
+constexpr int kPatternTablePointer = 67;
+constexpr int kPatternEntry = 6; // pointers to channels A, B and C
+constexpr int kTitle = 69;
+constexpr int kTitleLength = 30;
+constexpr int kPositions = 99;
+// A sample: its length and loop in ticks, then 3-byte Sound Tracker ticks.
+constexpr int kSampleLength = 0;
+constexpr int kSampleLoop = 1;
+constexpr int kSampleTicks = 2;
+
+// The bytes of a channel line, which ends with a note, a release or an empty
+// byte.
+enum class LineByte { Note, Sample, Ornament, Release, EnvelopeOff, Envelope, Empty, Speed, Volume, Skip };
+constexpr ByteRange<LineByte> kLineBytes[] = {
+    { 0x00, 0x5F, LineByte::Note, 0 }, { 0x60, 0x6F, LineByte::Sample, 1 },
+    { 0x70, 0x7F, LineByte::Ornament, 0 }, // 0 = none
+    { 0x80, 0x80, LineByte::Release }, { 0x81, 0x81, LineByte::EnvelopeOff },
+    { 0x82, 0x8F, LineByte::Envelope, 1 }, // the shape; a 16-bit period follows
+    { 0x90, 0x90, LineByte::Empty }, { 0x91, 0xA0, LineByte::Speed, 0 },
+    { 0xA1, 0xA1, LineByte::Volume, 1 }, // volume 0 plays as 1
+    { 0xA2, 0xB0, LineByte::Volume, 1 },
+    { 0xB1, 0xFF, LineByte::Skip, 0 }, // empty lines after each line of the channel
+};
+static_assert(coversEveryByte(kLineBytes));
 
 class PatternReader : public CompanionPatternReader<PatternReader> {
 public:
@@ -34,41 +60,50 @@ private:
         auto& row = p_.Lines[static_cast<size_t>(line)];
         auto& cell = row.Channel[static_cast<size_t>(ch)];
         for (int n = 0; n < MaxLineBytes; ++n) {
-            uint8_t b = c.u8();
-            if (b <= 0x5F) {
-                cell.Note = b;
+            auto [kind, value] = decodeByte(kLineBytes, c.u8());
+            switch (kind) {
+            case LineByte::Note:
+                cell.Note = static_cast<uint8_t>(value);
                 return;
-            } else if (b <= 0x6F) {
-                cell.Sample = b - 0x5F;
+            case LineByte::Sample:
+                cell.Sample = static_cast<uint8_t>(value);
                 usage_.sample[static_cast<size_t>(ch)] = cell.Sample;
                 usage_.sampleUsed[cell.Sample] = true;
-            } else if (b <= 0x7F) {
-                uint8_t o = b - 0x70;
+                break;
+            case LineByte::Ornament: {
+                uint8_t o = static_cast<uint8_t>(value);
                 cell.Ornament = o;
                 usage_.ornament[static_cast<size_t>(ch)] = o;
                 usage_.ornamentUsed[o] = o != 0;
                 if (cell.EnvelopeType == 0)
                     cell.EnvelopeType = 15;
-            } else if (b == 0x80) {
+                break;
+            }
+            case LineByte::Release:
                 cell.Note = NoteRelease;
                 return;
-            } else if (b == 0x81) {
+            case LineByte::EnvelopeOff:
                 cell.EnvelopeType = 15;
                 cell.Ornament = usage_.ornament[static_cast<size_t>(ch)];
-            } else if (b <= 0x8F) {
-                cell.EnvelopeType = b - 0x81;
+                break;
+            case LineByte::Envelope:
+                cell.EnvelopeType = static_cast<uint8_t>(value);
                 row.Envelope = c.u16();
                 cell.Ornament = usage_.ornament[static_cast<size_t>(ch)];
-            } else if (b == 0x90) {
+                break;
+            case LineByte::Empty:
                 return;
-            } else if (b <= 0xA0) {
+            case LineByte::Speed:
                 cell.Command = CmdSetSpeed;
                 cell.Delay = 0;
-                cell.Parameter = b - 0x91;
-            } else if (b <= 0xB0) {
-                cell.Volume = b == 0xA1 ? 1 : b - 0xA1;
-            } else {
-                skip_[static_cast<size_t>(ch)] = b - 0xB1;
+                cell.Parameter = static_cast<uint8_t>(value);
+                break;
+            case LineByte::Volume:
+                cell.Volume = static_cast<uint8_t>(value);
+                break;
+            case LineByte::Skip:
+                skip_[static_cast<size_t>(ch)] = value;
+                break;
             }
         }
         noteUnendedLine(number_, report_);
@@ -85,8 +120,8 @@ struct SampleShape {
 SampleShape sampleShape(const ModuleImage& image, int n, ImportReport& report)
 {
     uint16_t at = image.u16(kSamplePointers + 2 * (n - 1));
-    int loop = image.u8(at + 1);
-    int length = fitSampleLength(n, image.u8(at), loop, 1, report);
+    int loop = image.u8(at + kSampleLoop);
+    int length = fitSampleLength(n, image.u8(at + kSampleLength), loop, 1, report);
     return { length, loop };
 }
 
@@ -96,23 +131,23 @@ bool ImportPT1(const ModuleImage& image, TModule& m, std::unique_ptr<TModule>&, 
 {
     ImportReport& report = ctx.report;
     clearSongData(m);
-    m.Title = importTitle(image, kTitle, 30);
+    m.Title = importTitle(image, kTitle, kTitleLength);
     m.Author.clear();
     m.NoteTable = 1;
-    m.Speed = importSpeed(image.u8(0), report);
+    m.Speed = importSpeed(image.u8(kSpeed), report);
 
     CompanionUsage usage;
     uint16_t table = image.u16(kPatternTablePointer);
-    int count = image.u8(1);
+    int count = image.u8(kPositionCount);
     PositionListBuilder positions;
     for (int i = 0; i < count; ++i) {
         uint8_t p = image.u8(kPositions + i);
         addPatternPosition(m, positions, p, report, [&](TPattern& pattern) {
-            PatternReader reader(image, table + 6 * p, p, pattern, usage, report);
+            PatternReader reader(image, table + kPatternEntry * p, p, pattern, usage, report);
             return walkPatternLines(reader);
         });
     }
-    positions.finish(m, image.u8(2), report);
+    positions.finish(m, image.u8(kLoopPosition), report);
 
     for (int n = 1; n <= MaxOrnament; ++n) {
         if (!usage.ornamentUsed[static_cast<size_t>(n)])
@@ -142,7 +177,8 @@ bool ImportPT1(const ModuleImage& image, TModule& m, std::unique_ptr<TModule>&, 
         s.Length = static_cast<uint8_t>(shape.length);
         s.Loop = static_cast<uint8_t>(shape.loop);
         for (int i = 0; i < shape.length; ++i)
-            s.Ticks[static_cast<size_t>(i)] = soundTrackerTick(image, at + 2 + 3 * i);
+            s.Ticks[static_cast<size_t>(i)]
+                = soundTrackerTick(image, at + kSampleTicks + SoundTrackerTickSize * i);
     }
     return true;
 }

@@ -16,6 +16,39 @@ namespace {
 
 constexpr int kSamples = 16;
 constexpr int kSteps = 32;
+// The header: pointers to the position list, the ornament table and the
+// sample records, then the pattern table, whose entry for pattern n (from 1)
+// lies at 6 n.
+constexpr int kPositionsPointer = 0;
+constexpr int kOrnamentsPointer = 2; // a pointer per ornament 1..15
+constexpr int kSamplesPointer = 4;
+constexpr int kPatternEntry = 6; // pointers to channels A, B and C
+constexpr int kChannelPointer = 2;
+// The position list: the speed, then pattern numbers up to a 0.
+constexpr int kListSpeed = 0;
+constexpr int kListPatterns = 1;
+// A sample: where its repeat starts (1..32, 0 for none), the repeat's
+// length, and a pointer to its 32 ticks.
+constexpr int kSampleRecord = 4;
+constexpr int kSampleRepeat = 0;
+constexpr int kSampleRepeatLength = 1;
+constexpr int kSampleTicks = 2;
+
+// The bytes of a channel line, which ends with a note, a release or an empty
+// byte.
+enum class LineByte { Note, Sample, Ornament, Release, Empty, Envelope, Skip };
+constexpr ByteRange<LineByte> kLineBytes[] = {
+    { 0x00, 0x5F, LineByte::Note, 0 },
+    { 0x60, 0x6F, LineByte::Sample, 1 },
+    { 0x70, 0x7F, LineByte::Ornament, 0 }, // 0 = none
+    { 0x80, 0x80, LineByte::Release },
+    { 0x81, 0x81, LineByte::Empty },
+    { 0x82, 0x8E, LineByte::Envelope, 2 }, // the shape; the period byte follows
+    // Empty lines after each line of the channel: (byte - 0xA1) & 0xFF.
+    { 0x8F, 0xA0, LineByte::Skip, 0xEE },
+    { 0xA1, 0xFF, LineByte::Skip, 0 },
+};
+static_assert(coversEveryByte(kLineBytes));
 // Steps a hostile image may cost the fix-up's stream walks in all; a real
 // file needs a few thousand.
 constexpr uint32_t kFixupBudget = 1u << 24;
@@ -47,7 +80,7 @@ class PatternReader : public CompanionPatternReader<PatternReader> {
 public:
     PatternReader(
         const ModuleImage& image, int number, TPattern& p, CompanionUsage& usage, ImportReport& report)
-        : CompanionPatternReader(image, 6 * number, number, p, usage, report)
+        : CompanionPatternReader(image, kPatternEntry * number, number, p, usage, report)
     {
     }
 
@@ -60,31 +93,37 @@ private:
         auto& row = p_.Lines[static_cast<size_t>(line)];
         auto& cell = row.Channel[static_cast<size_t>(ch)];
         for (int n = 0; n < MaxLineBytes; ++n) {
-            uint8_t b = c.u8();
-            if (b <= 0x5F) {
-                cell.Note = b;
+            auto [kind, value] = decodeByte(kLineBytes, c.u8());
+            switch (kind) {
+            case LineByte::Note:
+                cell.Note = static_cast<uint8_t>(value);
                 return;
-            } else if (b <= 0x6F) {
-                cell.Sample = b - 0x5F;
+            case LineByte::Sample:
+                cell.Sample = static_cast<uint8_t>(value);
                 usage_.sample[static_cast<size_t>(ch)] = cell.Sample;
                 usage_.sampleUsed[cell.Sample] = true;
-            } else if (b <= 0x7F) {
-                uint8_t o = b - 0x70;
+                break;
+            case LineByte::Ornament: {
+                uint8_t o = static_cast<uint8_t>(value);
                 cell.Ornament = o;
                 cell.EnvelopeType = 15;
                 usage_.ornament[static_cast<size_t>(ch)] = o;
                 usage_.ornamentUsed[o] = o != 0;
-            } else if (b == 0x80) {
+                break;
+            }
+            case LineByte::Release:
                 cell.Note = NoteRelease;
                 return;
-            } else if (b == 0x81) {
+            case LineByte::Empty:
                 return;
-            } else if (b <= 0x8E) {
-                cell.EnvelopeType = b - 0x80;
+            case LineByte::Envelope:
+                cell.EnvelopeType = static_cast<uint8_t>(value);
                 row.Envelope = c.u8();
                 cell.Ornament = 0;
-            } else {
-                skip_[static_cast<size_t>(ch)] = static_cast<uint8_t>(b - 0xA1);
+                break;
+            case LineByte::Skip:
+                skip_[static_cast<size_t>(ch)] = value;
+                break;
             }
         }
         noteUnendedLine(number_, report_);
@@ -111,8 +150,8 @@ bool FixupFlashTrackerAddresses(ModuleImage& image)
     int found = -1;
     // The ornament table follows the header and the pattern table, so it
     // lies at offset 12 or later (one pattern).
-    for (int n = A(2) - kFirstOrnamentTable; n >= 0 && found < 0; --n) {
-        int b = A(4) - n + 2;
+    for (int n = A(kOrnamentsPointer) - kFirstOrnamentTable; n >= 0 && found < 0; --n) {
+        int b = A(kSamplesPointer) - n + kSampleTicks;
         if (!inside(b, 8))
             continue;
         int s = A(b) - n;
@@ -121,8 +160,8 @@ bool FixupFlashTrackerAddresses(ModuleImage& image)
         int o = A(b - 4) - n;
         if (!inside(o, 6) || s - o != kSteps)
             continue;
-        int cB = A(8) - n;
-        int cA = A(6) - n;
+        int cB = A(kPatternEntry + kChannelPointer) - n;
+        int cA = A(kPatternEntry) - n;
         if (!inside(cB, 22) || !inside(cA, 21) || image.u8(cA - 1) != 0)
             continue;
         int end = endOfFirstChannel(image, cA, len, budget);
@@ -133,15 +172,15 @@ bool FixupFlashTrackerAddresses(ModuleImage& image)
     }
     if (found < 0)
         return false;
-    const int sampleTable = A(4) - found;
+    const int sampleTable = A(kSamplesPointer) - found;
     for (int x = 0; x < sampleTable; x += 2)
         image.set16(x, static_cast<uint16_t>(A(x) - found));
-    const int positionList = A(0);
+    const int positionList = A(kPositionsPointer);
     for (int k = 0; k < kSamples; ++k) {
-        int record = sampleTable + 4 * k;
+        int record = sampleTable + kSampleRecord * k;
         if (record >= positionList)
             break;
-        image.set16(record + 2, static_cast<uint16_t>(A(record + 2) - found));
+        image.set16(record + kSampleTicks, static_cast<uint16_t>(A(record + kSampleTicks) - found));
     }
     return true;
 }
@@ -154,13 +193,13 @@ bool ImportFLS(const ModuleImage& image, TModule& m, std::unique_ptr<TModule>&, 
     m.Author.clear();
     m.NoteTable = 1;
 
-    uint16_t list = image.u16(0);
+    uint16_t list = image.u16(kPositionsPointer);
     checkPointer(image, list, "position list", report);
-    m.Speed = importSpeed(image.u8(list), report);
+    m.Speed = importSpeed(image.u8(list + kListSpeed), report);
     CompanionUsage usage;
     PositionListBuilder positions;
     for (int i = 0; i < MaxPositions; ++i) {
-        uint8_t p = image.u8(list + 1 + i);
+        uint8_t p = image.u8(list + kListPatterns + i);
         if (p == 0)
             break;
         addPatternPosition(m, positions, p, report, [&](TPattern& pattern) {
@@ -170,10 +209,10 @@ bool ImportFLS(const ModuleImage& image, TModule& m, std::unique_ptr<TModule>&, 
     }
     positions.finish(m, 0, report);
 
-    uint16_t samples = image.u16(4);
-    auto record = [&](int n) { return samples + 4 * (n - 1); };
+    uint16_t samples = image.u16(kSamplesPointer);
+    auto record = [&](int n) { return samples + kSampleRecord * (n - 1); };
 
-    uint16_t ornaments = image.u16(2);
+    uint16_t ornaments = image.u16(kOrnamentsPointer);
     for (int n = 1; n <= MaxOrnament; ++n) {
         if (!usage.ornamentUsed[static_cast<size_t>(n)])
             continue;
@@ -181,8 +220,9 @@ bool ImportFLS(const ModuleImage& image, TModule& m, std::unique_ptr<TModule>&, 
         checkPointer(image, at, "ornament " + std::to_string(n), report);
         Unrolled shape = unrollRepeat(0, kSteps);
         int companion = usage.companion[static_cast<size_t>(n)];
-        if (companion != 0 && image.u8(record(companion)) != 0)
-            shape = repeatOf(image.u8(record(companion)), image.u8(record(companion) + 1));
+        if (companion != 0 && image.u8(record(companion) + kSampleRepeat) != 0)
+            shape = repeatOf(image.u8(record(companion) + kSampleRepeat),
+                image.u8(record(companion) + kSampleRepeatLength));
         storeUnrolledOrnament(image, at, shape, m.ensureOrnament(n));
     }
 
@@ -190,11 +230,12 @@ bool ImportFLS(const ModuleImage& image, TModule& m, std::unique_ptr<TModule>&, 
         if (!usage.sampleUsed[static_cast<size_t>(n)])
             continue;
         int r = record(n);
-        uint16_t ticks = image.u16(r + 2);
+        uint16_t ticks = image.u16(r + kSampleTicks);
         checkPointer(image, ticks, "sample " + std::to_string(n), report);
-        int repeat = image.u8(r);
+        int repeat = image.u8(r + kSampleRepeat);
         // No repeat: the sample falls silent after its 32 ticks.
-        Unrolled shape = repeat == 0 ? playOnce(kSteps + 1, kSteps) : repeatOf(repeat, image.u8(r + 1));
+        Unrolled shape = repeat == 0 ? playOnce(kSteps + 1, kSteps)
+                                     : repeatOf(repeat, image.u8(r + kSampleRepeatLength));
         storeUnrolledSample(image, ticks, shape, m.ensureSample(n));
     }
     return true;

@@ -11,15 +11,38 @@ namespace zk {
 namespace {
 
 constexpr int kSamples = 16;
-constexpr uint16_t kVersion = 4;
-constexpr uint16_t kTitle = 7;
-constexpr uint16_t kSamplePointers = 37; // + 2m, m = 1..16
-constexpr uint16_t kOrnamentPointers = 69; // + 2m, m = 1..15
-constexpr uint16_t kPatterns = 101; // + 6p
+constexpr int kSpeed = 0;
+constexpr int kVersion = 4;
+constexpr int kTitle = 7;
+constexpr int kSamplePointers = 37; // + 2m, m = 1..16
+constexpr int kOrnamentPointers = 69; // + 2m, m = 1..15
+constexpr int kPatterns = 101; // + 6p, the pattern table
 constexpr int kTablePatterns = 32;
-constexpr uint16_t kPositionCount = 293;
-constexpr uint16_t kLoop = 294;
-constexpr uint16_t kPositions = 295;
+constexpr int kPositionCount = 293;
+constexpr int kLoop = 294;
+constexpr int kPositions = 295;
+constexpr int kPatternEntry = 6; // pointers to channels A, B and C
+// A sample: loop and length in bytes, then 4-byte ticks.
+constexpr int kTickSize = 4;
+
+// The bytes of a channel line, which ends with a note or an empty byte (and,
+// before version 16, a release).
+enum class LineByte { Note, Sample, Ornament, Skip, Envelope, Empty, Release, Volume, Ignored };
+constexpr ByteRange<LineByte> kLineBytes[] = {
+    { 0x00, 0x5F, LineByte::Note, 0 },
+    { 0x60, 0x6F, LineByte::Sample, 1 },
+    { 0x70, 0x7F, LineByte::Ornament, 0 }, // 0 = none
+    { 0x80, 0xBF, LineByte::Skip, 0 }, // empty lines after this line only
+    // The shape (0xC0 and 0xCF stand for shapes 9 and 7); the period byte follows.
+    { 0xC0, 0xC0, LineByte::Envelope, 9 },
+    { 0xC1, 0xCE, LineByte::Envelope, 1 },
+    { 0xCF, 0xCF, LineByte::Envelope, 7 },
+    { 0xD0, 0xDF, LineByte::Empty },
+    { 0xE0, 0xE0, LineByte::Release },
+    { 0xE1, 0xEF, LineByte::Volume, 1 },
+    { 0xF0, 0xFF, LineByte::Ignored },
+};
+static_assert(coversEveryByte(kLineBytes));
 
 struct Usage {
     std::array<bool, kSamples + 1> sampleUsed {};
@@ -50,15 +73,17 @@ public:
         uint8_t& ornament = ornament_[static_cast<size_t>(ch)];
         int counter = 0;
         for (int n = 0; n < MaxLineBytes; ++n) {
-            uint8_t b = c.u8();
-            if (b <= 0x5F) {
-                cell.Note = b;
+            auto [kind, value] = decodeByte(kLineBytes, c.u8());
+            switch (kind) {
+            case LineByte::Note:
+                cell.Note = static_cast<uint8_t>(value);
                 return counter;
-            } else if (b <= 0x6F) {
-                cell.Sample = b - 0x5F;
+            case LineByte::Sample:
+                cell.Sample = static_cast<uint8_t>(value);
                 usage_.sampleUsed[cell.Sample] = true;
-            } else if (b <= 0x7F) {
-                ornament = b - 0x70;
+                break;
+            case LineByte::Ornament:
+                ornament = static_cast<uint8_t>(value);
                 cell.Ornament = ornament;
                 usage_.ornamentUsed[ornament] = ornament != 0;
                 if (version16_ && envelope) {
@@ -71,23 +96,30 @@ public:
                     envelope = false;
                     cell.EnvelopeType = 15;
                 }
-            } else if (b <= 0xBF) {
-                counter = b - 0x80;
-            } else if (b <= 0xCF) {
-                cell.EnvelopeType = b == 0xC0 ? 9 : b == 0xCF ? 7 : b - 0xC0;
+                break;
+            case LineByte::Skip:
+                counter = value;
+                break;
+            case LineByte::Envelope:
+                cell.EnvelopeType = static_cast<uint8_t>(value);
                 lastEnvelope_ = cell.EnvelopeType;
                 row.Envelope = c.u8();
                 lastPeriod_ = row.Envelope;
                 cell.Ornament = ornament;
                 envelope = true;
-            } else if (b <= 0xDF) {
+                break;
+            case LineByte::Empty:
                 return counter;
-            } else if (b == 0xE0) {
+            case LineByte::Release:
                 cell.Note = NoteRelease;
                 if (!version16_)
                     return counter;
-            } else if (b <= 0xEF) {
-                cell.Volume = b - 0xE0;
+                break;
+            case LineByte::Volume:
+                cell.Volume = static_cast<uint8_t>(value);
+                break;
+            case LineByte::Ignored:
+                break;
             }
         }
         noteUnendedLine(number_, report_);
@@ -118,18 +150,18 @@ bool ImportGTR(const ModuleImage& image, TModule& m, std::unique_ptr<TModule>&, 
     m.Title = importTitle(image, kTitle, 32);
     m.Author.clear();
     m.NoteTable = 1;
-    m.Speed = importSpeed(image.u8(0), report);
+    m.Speed = importSpeed(image.u8(kSpeed), report);
     bool version16 = image.u8(kVersion) == 16;
 
     Usage usage;
     PositionListBuilder positions;
     int count = image.u8(kPositionCount);
     for (int i = 0; i < count; ++i) {
-        int p = image.u8(kPositions + i) / 6;
+        int p = image.u8(kPositions + i) / kPatternEntry; // positions hold table offsets
         if (p >= kTablePatterns)
             report.note("pattern " + std::to_string(p) + " lies beyond the pattern table");
         addPatternPosition(m, positions, p, report, [&](TPattern& pattern) {
-            PatternReader reader(image, kPatterns + 6 * p, p, version16, pattern, usage, report);
+            PatternReader reader(image, kPatterns + kPatternEntry * p, p, version16, pattern, usage, report);
             return walkPatternLines(reader);
         });
     }
@@ -147,8 +179,8 @@ bool ImportGTR(const ModuleImage& image, TModule& m, std::unique_ptr<TModule>&, 
         uint16_t at = image.u16(kSamplePointers + 2 * n);
         checkPointer(image, at, "sample " + std::to_string(n), report);
         ImageCursor c(image, at);
-        int loop = c.u8() / 4;
-        int length = fitSampleLength(n, c.u8() / 4, loop, 1, report);
+        int loop = c.u8() / kTickSize;
+        int length = fitSampleLength(n, c.u8() / kTickSize, loop, 1, report);
         auto& s = m.ensureSample(n);
         s.Length = static_cast<uint8_t>(length);
         s.Loop = static_cast<uint8_t>(loop);

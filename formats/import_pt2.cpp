@@ -10,11 +10,53 @@ namespace zk {
 
 namespace {
 
-constexpr uint16_t kSamplePointers = 3;
-constexpr uint16_t kOrnamentPointers = 67;
-constexpr uint16_t kPatternTablePointer = 99;
-constexpr uint16_t kTitle = 101;
-constexpr uint16_t kPositions = 131;
+// The header: speed, position count, loop position, the pointer tables, the
+// title, then the position list up to a byte of 128 or more.
+constexpr int kSpeed = 0;
+constexpr int kLoopPosition = 2;
+constexpr int kSamplePointers = 3; // + 2 n for sample n = 0..31
+constexpr int kOrnamentPointers = 67; // + 2 n for ornament n = 0..15
+constexpr int kPatternTablePointer = 99;
+constexpr int kPatternEntry = 6; // pointers to channels A, B and C
+constexpr int kTitle = 101;
+constexpr int kTitleLength = 30;
+constexpr int kPositions = 131;
+
+// The bytes of a channel line, which ends with a note, a release or an empty
+// byte. A pattern ends where channel A's next line starts with 0x00.
+enum class LineByte {
+    Noise,
+    SlideOff,
+    Portamento,
+    Glissando,
+    Speed,
+    Volume,
+    Skip,
+    Ornament,
+    Empty,
+    Envelope,
+    EnvelopeOff,
+    Note,
+    Release,
+    Sample
+};
+constexpr ByteRange<LineByte> kLineBytes[] = {
+    { 0x00, 0x0B, LineByte::Noise }, // the noise byte follows
+    { 0x0C, 0x0C, LineByte::SlideOff },
+    { 0x0D, 0x0D, LineByte::Portamento }, // a signed step, then two bytes unused
+    { 0x0E, 0x0E, LineByte::Glissando }, // a signed step follows
+    { 0x0F, 0x0F, LineByte::Speed }, // the speed byte follows
+    { 0x10, 0x1F, LineByte::Volume, 0 },
+    { 0x20, 0x5F, LineByte::Skip, 0 }, // empty lines after each line of the channel
+    { 0x60, 0x6F, LineByte::Ornament, 0 },
+    { 0x70, 0x70, LineByte::Empty },
+    { 0x71, 0x7E, LineByte::Envelope, 1 }, // the shape; a 16-bit period follows
+    { 0x7F, 0x7F, LineByte::EnvelopeOff },
+    { 0x80, 0xDF, LineByte::Note, 0 },
+    { 0xE0, 0xE0, LineByte::Release },
+    { 0xE1, 0xFF, LineByte::Sample, 1 },
+};
+static_assert(coversEveryByte(kLineBytes));
 
 void readOrnament(const ModuleImage& image, uint16_t at, int n, TModule& m, ImportReport& report)
 {
@@ -79,56 +121,70 @@ public:
         int& skip = skip_[static_cast<size_t>(ch)];
         uint8_t& ornament = ornament_[static_cast<size_t>(ch)];
         for (int n = 0; n < MaxLineBytes; ++n) {
-            uint8_t b = c.u8();
-            if (b <= 0x0B) {
+            auto [kind, value] = decodeByte(kLineBytes, c.u8());
+            switch (kind) {
+            case LineByte::Noise:
                 noise_ = c.u8();
-            } else if (b == 0x0C) {
+                break;
+            case LineByte::SlideOff:
                 cell.Command = CmdToneSlideDown;
                 cell.Delay = 0;
                 cell.Parameter = 0;
-            } else if (b == 0x0D) {
+                break;
+            case LineByte::Portamento: {
                 int v = c.s8();
                 cell.Command = CmdPortamento;
                 cell.Delay = 1;
                 cell.Parameter = static_cast<uint8_t>(v < 0 ? -v : v);
                 c.skip(2);
-            } else if (b == 0x0E) {
+                break;
+            }
+            case LineByte::Glissando: {
                 int v = c.s8();
                 cell.Command = v >= 0 ? CmdToneSlideDown : CmdToneSlideUp;
                 cell.Delay = 1;
                 cell.Parameter = static_cast<uint8_t>(v < 0 ? -v : v);
-            } else if (b == 0x0F) {
+                break;
+            }
+            case LineByte::Speed:
                 cell.Command = CmdSetSpeed;
                 cell.Delay = 0;
                 cell.Parameter = c.u8();
-            } else if (b <= 0x1F) {
-                cell.Volume = b - 0x10;
+                break;
+            case LineByte::Volume:
+                cell.Volume = static_cast<uint8_t>(value);
                 if (cell.Volume == 0)
                     report_.note("volume 0 has no equivalent; left out");
-            } else if (b <= 0x5F) {
-                skip = b - 0x20;
-            } else if (b <= 0x6F) {
-                ornament = b - 0x60;
+                break;
+            case LineByte::Skip:
+                skip = value;
+                break;
+            case LineByte::Ornament:
+                ornament = static_cast<uint8_t>(value);
                 cell.Ornament = ornament;
                 if (cell.EnvelopeType == 0)
                     cell.EnvelopeType = 15;
-            } else if (b == 0x70) {
+                break;
+            case LineByte::Empty:
                 return skip;
-            } else if (b <= 0x7E) {
-                cell.EnvelopeType = b - 0x70;
+            case LineByte::Envelope:
+                cell.EnvelopeType = static_cast<uint8_t>(value);
                 row.Envelope = c.u16();
                 cell.Ornament = ornament;
-            } else if (b == 0x7F) {
+                break;
+            case LineByte::EnvelopeOff:
                 cell.EnvelopeType = 15;
                 cell.Ornament = ornament;
-            } else if (b <= 0xDF) {
-                cell.Note = b - 0x80;
+                break;
+            case LineByte::Note:
+                cell.Note = static_cast<uint8_t>(value);
                 return skip;
-            } else if (b == 0xE0) {
+            case LineByte::Release:
                 cell.Note = NoteRelease;
                 return skip;
-            } else {
-                cell.Sample = b - 0xE0;
+            case LineByte::Sample:
+                cell.Sample = static_cast<uint8_t>(value);
+                break;
             }
         }
         noteUnendedLine(number_, report_);
@@ -162,10 +218,10 @@ bool ImportPT2(const ModuleImage& image, TModule& m, std::unique_ptr<TModule>&, 
     if (ctx.options.detectModuleHeader)
         m.ZelvikTrackerII = false;
     clearSongData(m);
-    m.Title = importTitle(image, kTitle, 30);
+    m.Title = importTitle(image, kTitle, kTitleLength);
     m.Author.clear();
     m.NoteTable = 1;
-    m.Speed = importSpeed(image.u8(0), report);
+    m.Speed = importSpeed(image.u8(kSpeed), report);
 
     for (int n = 1; n <= MaxOrnament; ++n)
         if (uint16_t at = image.u16(kOrnamentPointers + 2 * n))
@@ -181,11 +237,11 @@ bool ImportPT2(const ModuleImage& image, TModule& m, std::unique_ptr<TModule>&, 
         if (p >= 128)
             break;
         addPatternPosition(m, positions, p, report, [&](TPattern& pattern) {
-            PatternReader reader(image, table + 6 * p, p, pattern, report);
+            PatternReader reader(image, table + kPatternEntry * p, p, pattern, report);
             return walkPatternLines(reader);
         });
     }
-    positions.finish(m, image.u8(2), report);
+    positions.finish(m, image.u8(kLoopPosition), report);
     return true;
 }
 

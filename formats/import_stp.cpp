@@ -13,8 +13,52 @@ namespace zk {
 namespace {
 
 constexpr int kSamples = 15; // file samples 0..14 become samples 1..15
-constexpr uint16_t kIdentifier = 10;
-constexpr uint16_t kTitle = 38;
+// The header: the speed and pointers to the position list, the pattern
+// table, the ornament pointers and the sample pointers; compiled files
+// may carry a title after an identifier.
+constexpr int kSpeed = 0;
+constexpr int kPositionsPointer = 1;
+constexpr int kPatternTablePointer = 3;
+constexpr int kOrnamentsPointer = 5; // at it: + 2 n for ornament n = 0..15
+constexpr int kSamplesPointer = 7; // at it: + 2 (n - 1) for sample n = 1..15
+constexpr int kIdentifier = 10;
+constexpr int kTitle = 38;
+constexpr int kTitleLength = 25;
+constexpr int kPatternEntry = 6; // pointers to channels A, B and C
+// The position list: its length and loop, then a pattern (as its offset in
+// the pattern table) and a transposition per position.
+constexpr int kListLength = 0;
+constexpr int kListLoop = 1;
+constexpr int kListEntries = 2;
+constexpr int kListEntry = 2;
+
+// The bytes of a channel line, which ends with a note, a release or an empty
+// byte. A pattern ends where channel A's next line starts with 0x00.
+enum class LineByte {
+    Ignored,
+    Note,
+    Sample,
+    Ornament,
+    Skip,
+    EnvelopeOff,
+    Envelope,
+    Release,
+    Empty,
+    Glissando,
+    Volume
+};
+constexpr ByteRange<LineByte> kLineBytes[] = {
+    { 0x00, 0x00, LineByte::Ignored },
+    { 0x01, 0x60, LineByte::Note, 0 }, // before the position's transposition
+    { 0x61, 0x6F, LineByte::Sample, 1 }, { 0x70, 0x7F, LineByte::Ornament, 0 }, // 0 = none
+    { 0x80, 0xBF, LineByte::Skip, 0 }, // empty lines after each line of the channel
+    { 0xC0, 0xC0, LineByte::EnvelopeOff },
+    { 0xC1, 0xCE, LineByte::Envelope, 1 }, // the shape; the period byte follows
+    { 0xCF, 0xCF, LineByte::Envelope, 7 }, { 0xD0, 0xDF, LineByte::Release }, { 0xE0, 0xEF, LineByte::Empty },
+    { 0xF0, 0xF0, LineByte::Glissando }, // a signed step follows; 0 switches it off
+    { 0xF1, 0xFF, LineByte::Volume, 0 }, // counting down: 0xF1 is volume 15
+};
+static_assert(coversEveryByte(kLineBytes));
 
 struct Usage {
     std::array<bool, kSamples + 1> sampleUsed {};
@@ -78,42 +122,49 @@ private:
         auto& row = p_.Lines[static_cast<size_t>(line)];
         auto& cell = row.Channel[static_cast<size_t>(ch)];
         for (int n = 0; n < MaxLineBytes; ++n) {
-            uint8_t b = c.u8();
-            if (b == 0x00) {
-                // nothing
-            } else if (b <= 0x60) {
-                int note = (b + transposition_ - 1) & 0xFF;
+            auto [kind, value] = decodeByte(kLineBytes, c.u8());
+            switch (kind) {
+            case LineByte::Ignored:
+                break;
+            case LineByte::Note: {
+                int note = (value + transposition_) & 0xFF;
                 if (note >= NoteCount) {
                     note = NoteCount - 1;
                     usage_.noteClamped = true;
                 }
                 cell.Note = static_cast<uint8_t>(note);
                 return true;
-            } else if (b <= 0x6F) {
-                cell.Sample = b - 0x60;
+            }
+            case LineByte::Sample:
+                cell.Sample = static_cast<uint8_t>(value);
                 usage_.sampleUsed[cell.Sample] = true;
-            } else if (b <= 0x7F) {
-                cell.Ornament = b - 0x70;
+                break;
+            case LineByte::Ornament:
+                cell.Ornament = static_cast<uint8_t>(value);
                 usage_.ornamentUsed[cell.Ornament] = cell.Ornament != 0;
                 cell.EnvelopeType = 15;
                 reset = true;
-            } else if (b <= 0xBF) {
-                skip_[static_cast<size_t>(ch)] = b - 0x80;
-            } else if (b == 0xC0) {
+                break;
+            case LineByte::Skip:
+                skip_[static_cast<size_t>(ch)] = value;
+                break;
+            case LineByte::EnvelopeOff:
                 cell.EnvelopeType = 15;
                 cell.Ornament = 0;
                 reset = true;
-            } else if (b <= 0xCF) {
-                cell.EnvelopeType = b == 0xCF ? 7 : b - 0xC0;
+                break;
+            case LineByte::Envelope:
+                cell.EnvelopeType = static_cast<uint8_t>(value);
                 row.Envelope = c.u8();
                 cell.Ornament = 0;
                 reset = true;
-            } else if (b <= 0xDF) {
+                break;
+            case LineByte::Release:
                 cell.Note = NoteRelease;
                 return false;
-            } else if (b <= 0xEF) {
+            case LineByte::Empty:
                 return false;
-            } else if (b == 0xF0) {
+            case LineByte::Glissando: {
                 int g = c.s8();
                 if (g != 0) {
                     usage_.glissando[static_cast<size_t>(ch)] = g;
@@ -121,8 +172,11 @@ private:
                 } else {
                     reset = true;
                 }
-            } else {
-                cell.Volume = static_cast<uint8_t>(256 - b);
+                break;
+            }
+            case LineByte::Volume:
+                cell.Volume = static_cast<uint8_t>(15 - value);
+                break;
             }
         }
         noteUnendedLine(number_, report_);
@@ -183,22 +237,23 @@ bool ImportSTP(const ModuleImage& image, TModule& m, std::unique_ptr<TModule>&, 
 {
     ImportReport& report = ctx.report;
     clearSongData(m);
-    m.Title
-        = image.matches(kIdentifier, "KSA SOFTWARE COMPILATION OF ") ? importTitle(image, kTitle, 25) : "";
+    m.Title = image.matches(kIdentifier, "KSA SOFTWARE COMPILATION OF ")
+        ? importTitle(image, kTitle, kTitleLength)
+        : "";
     m.Author.clear();
     m.NoteTable = 1;
-    m.Speed = importSpeed(image.u8(0), report);
+    m.Speed = importSpeed(image.u8(kSpeed), report);
 
-    uint16_t list = image.u16(1);
-    uint16_t table = image.u16(3);
+    uint16_t list = image.u16(kPositionsPointer);
+    uint16_t table = image.u16(kPatternTablePointer);
     checkPointer(image, list, "position list", report);
-    int count = image.u8(list);
+    int count = image.u8(list + kListLength);
     PatternKeys<std::pair<int, uint8_t>> pairs; // (pattern, transposition) per module pattern
     Usage usage;
     PositionListBuilder positions;
     for (int i = 0; i < count; ++i) {
-        int at = list + 2 + 2 * i;
-        int filePattern = image.u8(at) / 6;
+        int at = list + kListEntries + kListEntry * i;
+        int filePattern = image.u8(at) / kPatternEntry;
         uint8_t transposition = image.u8(at + 1);
         bool added = false;
         int number = pairs.number({ filePattern, transposition }, added);
@@ -213,19 +268,20 @@ bool ImportSTP(const ModuleImage& image, TModule& m, std::unique_ptr<TModule>&, 
         }
         positions.add(number, "", report);
         auto& pattern = m.ensurePattern(number);
-        PatternReader reader(image, table + 6 * filePattern, number, transposition, pattern, usage, report);
+        PatternReader reader(
+            image, table + kPatternEntry * filePattern, number, transposition, pattern, usage, report);
         setPatternLength(pattern, number, walkPatternLines(reader), report);
     }
-    int loop = image.u8(list + 1);
+    int loop = image.u8(list + kListLoop);
     positions.finish(m, loop, report);
     if (usage.noteClamped)
         report.note("transposed notes above the highest note set to the highest");
 
-    uint16_t ornaments = image.u16(5);
+    uint16_t ornaments = image.u16(kOrnamentsPointer);
     for (int n = 1; n <= MaxOrnament; ++n)
         if (usage.ornamentUsed[static_cast<size_t>(n)])
             readLoopFirstOrnament(image, image.u16(ornaments + 2 * n), n, m, report);
-    uint16_t samples = image.u16(7);
+    uint16_t samples = image.u16(kSamplesPointer);
     for (int n = 1; n <= kSamples; ++n)
         if (usage.sampleUsed[static_cast<size_t>(n)])
             readSample(image, image.u16(samples + 2 * (n - 1)), n, m, report);

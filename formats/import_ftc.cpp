@@ -1,11 +1,12 @@
 // Fast Tracker importer. Each distinct pair of pattern and transposition
 // becomes a pattern; samples and ornaments are renumbered by first use and
 // ornaments unrolled as for ASC Sound Master.
+#include <algorithm>
 #include <cstdlib>
 #include <utility>
 
-#include "formats/import_renumbering.h"
 #include "formats/import_common.h"
+#include "formats/import_renumbering.h"
 #include "formats/importers.h"
 
 namespace zk {
@@ -14,224 +15,278 @@ using namespace importer;
 
 namespace {
 
-struct FtcChannel {
-    uint16_t pos = 0;
-    int counter = 0;
-    int ornament = 0;
-    int portamento = 0;
+// The header: title and author as one text, the speed, the loop position,
+// the pattern table pointer, the sample and ornament pointers, then the
+// position list up to a pattern byte of 255.
+constexpr int kText = 8;
+constexpr int kTextLength = 42; // the title's 32 characters, then the author
+constexpr int kTitleLength = 32;
+constexpr int kSpeed = 69;
+constexpr int kLoopPosition = 70;
+constexpr int kPatternTablePointer = 75;
+constexpr int kPatternEntry = 6; // pointers to channels A, B and C
+constexpr int kSamplePointers = 82; // + 2 r for file sample r = 0..31
+constexpr int kFileSamples = 32;
+constexpr int kOrnamentPointers = 146; // + 2 r for file ornament r = 0..32
+constexpr int kFileOrnaments = 33;
+constexpr int kPositions = 212; // a pattern and a signed transposition each
+constexpr int kPositionEntry = 2;
+// Samples and ornaments start with an unused byte, the loop and the last
+// step; sample ticks take 5 bytes, ornament steps 2.
+constexpr int kRecordUnused = 1;
+
+// The bytes of a channel line, which ends with a note, a release or a skip.
+enum class LineByte {
+    Sample,
+    Volume,
+    Release,
+    Envelope,
+    EnvelopeOff,
+    Skip,
+    Note,
+    Ornament,
+    Slide,
+    Portamento,
+    Noise,
+    Speed
 };
+constexpr ByteRange<LineByte> kLineBytes[] = {
+    { 0x00, 0x1F, LineByte::Sample, 0 }, // a file sample
+    { 0x20, 0x20, LineByte::Volume, 1 }, // volume 0 plays as 1
+    { 0x21, 0x2F, LineByte::Volume, 1 }, { 0x30, 0x30, LineByte::Release },
+    { 0x31, 0x3E, LineByte::Envelope, 1 }, // the shape; a 16-bit period follows
+    { 0x3F, 0x3F, LineByte::EnvelopeOff },
+    { 0x40, 0x5F, LineByte::Skip, 0 }, // an empty line with this many more after it
+    { 0x60, 0xCB, LineByte::Note, 0 }, // before the position's transposition
+    { 0xCC, 0xEC, LineByte::Ornament, 0 }, // a file ornament
+    { 0xED, 0xED, LineByte::Slide }, // a signed 16-bit step follows
+    { 0xEE, 0xEE, LineByte::Portamento }, // the step byte follows
+    { 0xEF, 0xEF, LineByte::Noise }, // the noise byte follows
+    { 0xF0, 0xFF, LineByte::Speed }, // the speed byte follows
+};
+static_assert(coversEveryByte(kLineBytes));
 
-class FtcImport {
+// The three channel streams of one pattern; samples and ornaments are
+// numbered as the lines first name them.
+class PatternReader {
 public:
-    FtcImport(const ModuleImage& img, TModule& m, LoadContext& ctx)
-        : img_(img)
-        , m_(m)
-        , ctx_(ctx)
-        , samples_(32, MaxSample)
-        , ornaments_(33, MaxOrnament + 1)
+    PatternReader(const ModuleImage& image, int table, int transposition, TPattern& p, Renumbering& samples,
+        Renumbering& ornaments, ImportReport& report)
+        : p_(p)
+        , samples_(samples)
+        , ornaments_(ornaments)
+        , report_(report)
+        , transposition_(transposition)
+        , streams_ { ImageCursor(image, image.u16(table)), ImageCursor(image, image.u16(table + 2)),
+            ImageCursor(image, image.u16(table + 4)) }
     {
     }
 
-    bool run()
+    bool patternEnds() const { return streams_[0].peek() == 0xFF; }
+
+    int readLine(int ch, int line)
     {
-        std::string text = trimBoth(img_.text(8, 42));
-        if (text.size() > 32) {
-            m_.Author = trimBoth(text.substr(32));
-            m_.Title = trimBoth(text.substr(0, 32));
-        } else {
-            m_.Title = text;
-        }
-        m_.NoteTable = 1;
-        m_.Speed = initialSpeed(img_.u8(69), ctx_.report);
-
-        PatternKeys<std::pair<int, int>> pairs;
-        int length = 0, loopByte = img_.u8(70), loop = 0;
-        for (int g = 0; g < MaxPositions; ++g) {
-            int p = img_.u8(212 + 2 * g);
-            if (p == 255)
-                break;
-            int transposition = img_.s8(213 + 2 * g);
-            std::pair<int, int> key { p, transposition };
-            bool added = false;
-            int n = pairs.numberOrNote(key, added, ctx_.report, kTooManyPatternPairs);
-            if (n < 0)
-                continue;
-            if (added)
-                buildPattern(n, p, transposition);
-            if (g <= loopByte)
-                loop = length;
-            m_.Positions.Pattern[static_cast<size_t>(length++)] = n;
-        }
-        m_.Positions.Length = length;
-        m_.Positions.Loop = length ? clampInt(loop, 0, length - 1) : 0;
-
-        storeSamples();
-        storeOrnaments(
-            m_, ornaments_, [this](int item) { return readOrnament(item); }, ctx_.report);
-        return true;
-    }
-
-private:
-    void buildPattern(int number, int p, int transposition)
-    {
-        TPattern& pat = m_.ensurePattern(number);
-        const uint16_t table = img_.u16(75);
-        for (int c = 0; c < 3; ++c)
-            ch_[c] = FtcChannel { img_.u16(table + 6 * p + 2 * c), 0, 0, 0 };
-        noise_ = 0;
-        auto ends = [this] { return ch_[0].counter <= 0 && img_.u8(ch_[0].pos) == 0xFF; };
-        fillPatternLines(pat, ends, [&](TPatternLine& l) {
-            for (int c = 0; c < 3; ++c)
-                if (--ch_[c].counter < 0)
-                    readLine(ch_[c], l, c, transposition);
-            l.Noise = static_cast<uint8_t>(noise_ & 31);
-        });
-    }
-
-    void readLine(FtcChannel& ch, TPatternLine& l, int c, int transposition)
-    {
-        TChannelCell& cell = l.Channel[static_cast<size_t>(c)];
-        ImageCursor in(img_, ch.pos);
+        auto& in = streams_[static_cast<size_t>(ch)];
+        TPatternLine& l = p_.Lines[static_cast<size_t>(line)];
+        TChannelCell& cell = l.Channel[static_cast<size_t>(ch)];
+        int& ornament = ornament_[static_cast<size_t>(ch)];
         bool portamento = false;
-        int end = 0;
+        bool ended = false, skipped = false;
+        int counter = 0;
         StepBudget budget(MaxLineBytes);
-        while (budget.take()) {
-            uint8_t b = in.u8();
-            if (b <= 0x1F) {
-                cell.Sample = static_cast<uint8_t>(samples_.use(b));
-            } else if (b <= 0x2F) {
-                cell.Volume = static_cast<uint8_t>(b == 0x20 ? 1 : b - 0x20);
-            } else if (b == 0x30) {
+        while (!ended && budget.take()) {
+            auto [kind, value] = decodeByte(kLineBytes, in.u8());
+            switch (kind) {
+            case LineByte::Sample:
+                cell.Sample = static_cast<uint8_t>(samples_.use(value));
+                break;
+            case LineByte::Volume:
+                cell.Volume = static_cast<uint8_t>(value);
+                break;
+            case LineByte::Release:
                 cell.Note = NoteRelease;
-                ch.counter = 0;
-                end = b;
+                ended = true;
                 break;
-            } else if (b <= 0x3E) {
-                cell.EnvelopeType = static_cast<uint8_t>(b - 0x30);
+            case LineByte::Envelope:
+                cell.EnvelopeType = static_cast<uint8_t>(value);
                 l.Envelope = in.u16();
-                cell.Ornament = static_cast<uint8_t>(ch.ornament);
-            } else if (b == 0x3F) {
+                cell.Ornament = static_cast<uint8_t>(ornament);
+                break;
+            case LineByte::EnvelopeOff:
                 cell.EnvelopeType = 15;
-                cell.Ornament = static_cast<uint8_t>(ch.ornament);
-            } else if (b <= 0x5F) {
-                ch.counter = b - 0x40;
-                end = b;
+                cell.Ornament = static_cast<uint8_t>(ornament);
                 break;
-            } else if (b <= 0xCB) {
-                cell.Note = static_cast<uint8_t>(clampInt(b - 0x60 + transposition, 0, 95));
-                ch.counter = 0;
-                end = b;
+            case LineByte::Skip:
+                counter = value;
+                ended = skipped = true;
                 break;
-            } else if (b <= 0xEC) {
-                ch.ornament = ornaments_.use(b - 0xCC);
-                cell.Ornament = static_cast<uint8_t>(ch.ornament);
+            case LineByte::Note:
+                cell.Note = static_cast<uint8_t>(clampInt(value + transposition_, 0, 95));
+                ended = true;
+                break;
+            case LineByte::Ornament:
+                ornament = ornaments_.use(value);
+                cell.Ornament = static_cast<uint8_t>(ornament);
                 if (cell.EnvelopeType == 0)
                     cell.EnvelopeType = 15;
-            } else if (b == 0xED) {
+                break;
+            case LineByte::Slide: {
                 int w = static_cast<int16_t>(in.u16());
                 cell.Command = w >= 0 ? CmdToneSlideDown : CmdToneSlideUp;
                 cell.Delay = 1;
                 cell.Parameter = static_cast<uint8_t>(std::abs(w));
                 portamento = false;
-            } else if (b == 0xEE) {
-                ch.portamento = in.u8();
+                break;
+            }
+            case LineByte::Portamento:
+                portamento_[static_cast<size_t>(ch)] = in.u8();
                 portamento = true;
-            } else if (b == 0xEF) {
+                break;
+            case LineByte::Noise:
                 noise_ = in.u8();
-            } else {
+                break;
+            case LineByte::Speed:
                 cell.Command = CmdSetSpeed;
                 cell.Delay = 0;
                 cell.Parameter = in.u8();
+                break;
             }
         }
-        if (end == 0) {
+        if (!ended) {
             // Bytes that never end a line are no pattern data: reading on
             // would only cut line after line of the same garbage.
-            ctx_.report.note("a channel line without an end was cut; the rest of its pattern is empty");
-            ch.counter = MaxPatternLength;
+            report_.note("a channel line without an end was cut; the rest of its pattern is empty");
+            counter = MaxPatternLength;
         }
-        if (portamento && !(end >= 0x40 && end <= 0x5F)) {
+        // A portamento needs a note to slide to: a skip line keeps it for later.
+        if (portamento && !skipped) {
             cell.Command = CmdPortamento;
             cell.Delay = 1;
-            cell.Parameter = static_cast<uint8_t>(ch.portamento);
+            cell.Parameter = static_cast<uint8_t>(portamento_[static_cast<size_t>(ch)]);
         }
-        ch.pos = in.pos();
+        return counter;
     }
 
-    void storeSamples()
-    {
-        if (samples_.overflowed())
-            ctx_.report.note("more than 31 samples: samples past the 31st play as none");
-        for (int n = 1; n <= samples_.count(); ++n) {
-            int r = samples_.fileItem(n);
-            ImageCursor in(img_, img_.u16(82 + 2 * r));
-            in.skip(1);
-            int loop = in.u8();
-            int last = in.u8();
-            if (last >= MaxSampleLength) {
-                ctx_.report.note("samples longer than 64 ticks were cut to 64");
-                last = MaxSampleLength - 1;
-            }
-            TSample& s = m_.ensureSample(n);
-            s = TSample {};
-            s.Length = static_cast<uint8_t>(last + 1);
-            s.Loop = static_cast<uint8_t>(std::min(loop, last));
-            for (int i = 0; i <= last; ++i) {
-                uint8_t b0 = in.u8();
-                uint16_t w = in.u16();
-                uint8_t b3 = in.u8(), b4 = in.u8();
-                TSampleTick t;
-                t.NoiseOn = !(b0 & 0x40);
-                t.ToneOn = !(w & 0x4000);
-                t.ToneAccumulate = w & 0x8000;
-                t.ToneOffset = static_cast<int16_t>(signExtend(w, 12));
-                t.Amplitude = b3 & 15;
-                t.AmplitudeSlide = b3 & 0x20;
-                t.AmplitudeSlideUp = t.AmplitudeSlide && !(b3 & 0x10);
-                t.EnvelopeOn = b3 & 0x40;
-                if (t.NoiseOn) {
-                    t.ExtraOffset = static_cast<int8_t>(signExtend(b0, 5));
-                    t.ExtraAccumulate = b0 & 0x80;
-                } else if (t.EnvelopeOn) {
-                    t.ExtraOffset = extraOffset(-static_cast<int8_t>(b4), false, ctx_.report);
-                    t.ExtraAccumulate = b3 & 0x80;
-                }
-                s.Ticks[static_cast<size_t>(i)] = t;
-            }
-        }
-    }
+    void endLine(int line) { p_.Lines[static_cast<size_t>(line)].Noise = static_cast<uint8_t>(noise_ & 31); }
 
-    TOrnament readOrnament(int r)
-    {
-        ImageCursor in(img_, img_.u16(146 + 2 * r));
-        in.skip(1);
-        int loop = in.u8();
-        int last = in.u8();
-        std::vector<OrnamentStep> steps;
-        for (int i = 0; i <= last; ++i) {
-            uint8_t flags = in.u8();
-            OrnamentStep s;
-            s.relative = flags & 0x40;
-            s.value = in.s8(); // absolute values are signed too: 0xFE is two semitones down
-            s.loopStart = i == loop;
-            steps.push_back(s);
-        }
-        return unrollOrnament(steps, UnrollRules { 95, false });
-    }
-
-    const ModuleImage& img_;
-    TModule& m_;
-    LoadContext& ctx_;
-    Renumbering samples_, ornaments_;
-    FtcChannel ch_[3];
+private:
+    TPattern& p_;
+    Renumbering& samples_;
+    Renumbering& ornaments_;
+    ImportReport& report_;
+    int transposition_;
+    std::array<ImageCursor, 3> streams_;
+    std::array<int, 3> ornament_ {};
+    std::array<int, 3> portamento_ {};
     int noise_ = 0;
 };
 
+void storeSamples(const ModuleImage& image, TModule& m, const Renumbering& samples, ImportReport& report)
+{
+    if (samples.overflowed())
+        report.note("more than 31 samples: samples past the 31st play as none");
+    for (int n = 1; n <= samples.count(); ++n) {
+        ImageCursor in(image, image.u16(kSamplePointers + 2 * samples.fileItem(n)));
+        in.skip(kRecordUnused);
+        int loop = in.u8();
+        int last = in.u8();
+        if (last >= MaxSampleLength) {
+            report.note("samples longer than 64 ticks were cut to 64");
+            last = MaxSampleLength - 1;
+        }
+        TSample& s = m.ensureSample(n);
+        s = TSample {};
+        s.Length = static_cast<uint8_t>(last + 1);
+        s.Loop = static_cast<uint8_t>(std::min(loop, last));
+        for (int i = 0; i <= last; ++i) {
+            uint8_t b0 = in.u8();
+            uint16_t w = in.u16();
+            uint8_t b3 = in.u8(), b4 = in.u8();
+            TSampleTick t;
+            t.NoiseOn = !(b0 & 0x40);
+            t.ToneOn = !(w & 0x4000);
+            t.ToneAccumulate = w & 0x8000;
+            t.ToneOffset = static_cast<int16_t>(signExtend(w, 12));
+            t.Amplitude = b3 & 15;
+            t.AmplitudeSlide = b3 & 0x20;
+            t.AmplitudeSlideUp = t.AmplitudeSlide && !(b3 & 0x10);
+            t.EnvelopeOn = b3 & 0x40;
+            if (t.NoiseOn) {
+                t.ExtraOffset = static_cast<int8_t>(signExtend(b0, 5));
+                t.ExtraAccumulate = b0 & 0x80;
+            } else if (t.EnvelopeOn) {
+                t.ExtraOffset = extraOffset(-static_cast<int8_t>(b4), false, report);
+                t.ExtraAccumulate = b3 & 0x80;
+            }
+            s.Ticks[static_cast<size_t>(i)] = t;
+        }
+    }
+}
+
+TOrnament readOrnament(const ModuleImage& image, int r)
+{
+    ImageCursor in(image, image.u16(kOrnamentPointers + 2 * r));
+    in.skip(kRecordUnused);
+    int loop = in.u8();
+    int last = in.u8();
+    std::vector<OrnamentStep> steps;
+    for (int i = 0; i <= last; ++i) {
+        uint8_t flags = in.u8();
+        OrnamentStep s;
+        s.relative = flags & 0x40;
+        s.value = in.s8(); // absolute values are signed too: 0xFE is two semitones down
+        s.loopStart = i == loop;
+        steps.push_back(s);
+    }
+    return unrollOrnament(steps, UnrollRules { 95, false });
+}
+
 } // namespace
 
-bool ImportFTC(const ModuleImage& image, TModule& module, std::unique_ptr<TModule>&, LoadContext& ctx)
+bool ImportFTC(const ModuleImage& image, TModule& m, std::unique_ptr<TModule>&, LoadContext& ctx)
 {
-    return FtcImport(image, module, ctx).run();
+    ImportReport& report = ctx.report;
+    std::string text = trimBoth(image.text(kText, kTextLength));
+    if (text.size() > static_cast<size_t>(kTitleLength)) {
+        m.Author = trimBoth(text.substr(kTitleLength));
+        m.Title = trimBoth(text.substr(0, kTitleLength));
+    } else {
+        m.Title = text;
+    }
+    m.NoteTable = 1;
+    m.Speed = initialSpeed(image.u8(kSpeed), report);
+
+    Renumbering samples(kFileSamples, MaxSample), ornaments(kFileOrnaments, MaxOrnament + 1);
+    const int table = image.u16(kPatternTablePointer);
+    PatternKeys<std::pair<int, int>> pairs;
+    int length = 0, loopByte = image.u8(kLoopPosition), loop = 0;
+    for (int g = 0; g < MaxPositions; ++g) {
+        int at = kPositions + kPositionEntry * g;
+        int p = image.u8(at);
+        if (p == 255)
+            break;
+        int transposition = image.s8(at + 1);
+        bool added = false;
+        int n = pairs.numberOrNote({ p, transposition }, added, report, kTooManyPatternPairs);
+        if (n < 0)
+            continue;
+        if (added) {
+            TPattern& pattern = m.ensurePattern(n);
+            PatternReader reader(
+                image, table + kPatternEntry * p, transposition, pattern, samples, ornaments, report);
+            pattern.Length = std::max(walkPatternLines(reader), 1);
+        }
+        if (g <= loopByte)
+            loop = length;
+        m.Positions.Pattern[static_cast<size_t>(length++)] = n;
+    }
+    m.Positions.Length = length;
+    m.Positions.Loop = length ? clampInt(loop, 0, length - 1) : 0;
+
+    storeSamples(image, m, samples, report);
+    storeOrnaments(
+        m, ornaments, [&](int item) { return readOrnament(image, item); }, report);
+    return true;
 }
 
 } // namespace zk

@@ -4,8 +4,8 @@
 #include <cstdlib>
 
 #include "core/note_tables.h"
-#include "formats/import_renumbering.h"
 #include "formats/import_common.h"
+#include "formats/import_renumbering.h"
 #include "formats/importers.h"
 
 namespace zk {
@@ -13,6 +13,75 @@ namespace zk {
 using namespace importer;
 
 namespace {
+
+// The header: speed, loop position, pointers to the pattern, sample and
+// ornament tables, then the position list. The pattern, sample and ornament
+// tables hold offsets from their own start.
+constexpr int kSpeed = 0;
+constexpr int kLoopPosition = 1;
+constexpr int kPatternsPointer = 2;
+constexpr int kSamplesPointer = 4;
+constexpr int kOrnamentsPointer = 6;
+constexpr int kPositionCount = 8;
+constexpr int kPositions = 9;
+constexpr int kPatternEntry = 6; // offsets of channels A, B and C
+constexpr int kFileItems = 32; // samples and ornaments in the file
+// A compiled file puts 63 bytes of text between the positions and the
+// pattern table: a signature, the title, " BY " and the author, so the title
+// starts 44 bytes and the author 20 bytes before the pattern table.
+constexpr int kTextBlock = 63;
+constexpr int kTitleBack = 44;
+constexpr int kAuthorBack = 20;
+constexpr int kNameLength = 20;
+
+// The bytes of a channel line, which ends with a note, a release or an empty
+// byte.
+enum class LineByte {
+    Note,
+    Empty,
+    Release,
+    Skip,
+    Sample,
+    Ornament,
+    EnvelopeOn,
+    Volume,
+    Noise,
+    NoVolume,
+    Ignored,
+    Speed,
+    Slide,
+    PortamentoNoVolume,
+    Portamento,
+    EnvelopeShape,
+    VolumeSlide
+};
+constexpr ByteRange<LineByte> kLineBytes[] = {
+    { 0x00, 0x55, LineByte::Note, 0 },
+    { 0x56, 0x5D, LineByte::Empty },
+    { 0x5E, 0x5F, LineByte::Release },
+    { 0x60, 0x9F, LineByte::Skip, 0 }, // empty lines after each line of the channel
+    { 0xA0, 0xBF, LineByte::Sample, 0 }, // a file sample
+    { 0xC0, 0xDF, LineByte::Ornament, 0 }, // a file ornament
+    { 0xE0, 0xE0, LineByte::EnvelopeOn },
+    { 0xE1, 0xEF, LineByte::Volume, 1 },
+    { 0xF0, 0xF0, LineByte::Noise }, // the noise byte follows
+    { 0xF1, 0xF1, LineByte::NoVolume }, // the note keeps the volume it has
+    { 0xF2, 0xF2, LineByte::Ignored },
+    { 0xF3, 0xF3, LineByte::NoVolume },
+    { 0xF4, 0xF4, LineByte::Speed }, // the speed byte follows
+    { 0xF5, 0xF5, LineByte::Slide, 1 }, // up; the step byte follows
+    { 0xF6, 0xF6, LineByte::Slide, -1 }, // down
+    { 0xF7, 0xF7, LineByte::PortamentoNoVolume },
+    { 0xF8, 0xF8, LineByte::EnvelopeShape, 8 },
+    { 0xF9, 0xF9, LineByte::Portamento }, // the duration byte follows
+    { 0xFA, 0xFA, LineByte::EnvelopeShape, 10 },
+    { 0xFB, 0xFB, LineByte::VolumeSlide }, // a signed 6-bit period follows
+    { 0xFC, 0xFC, LineByte::EnvelopeShape, 12 },
+    { 0xFD, 0xFD, LineByte::Ignored },
+    { 0xFE, 0xFE, LineByte::EnvelopeShape, 14 },
+    { 0xFF, 0xFF, LineByte::Ignored },
+};
+static_assert(coversEveryByte(kLineBytes));
 
 struct AscChannel {
     // Kept for the whole import.
@@ -39,28 +108,28 @@ public:
         : img_(img)
         , m_(m)
         , ctx_(ctx)
-        , samples_(32, MaxSample)
-        , ornaments_(32, MaxOrnament + 1)
+        , samples_(kFileItems, MaxSample)
+        , ornaments_(kFileItems, MaxOrnament + 1)
     {
     }
 
     bool run()
     {
-        const uint16_t P = img_.u16(2);
-        const int count = img_.u8(8);
-        if (P - count == 72) {
-            m_.Title = trimRight(img_.text(P - 44, 20));
-            m_.Author = trimRight(img_.text(P - 20, 20));
+        const int patterns = img_.u16(kPatternsPointer);
+        const int count = img_.u8(kPositionCount);
+        if (patterns - count == kPositions + kTextBlock) {
+            m_.Title = trimRight(img_.text(patterns - kTitleBack, kNameLength));
+            m_.Author = trimRight(img_.text(patterns - kAuthorBack, kNameLength));
         }
         m_.NoteTable = 1;
-        int speed = img_.u8(0);
+        int speed = img_.u8(kSpeed);
         speed_ = speed ? speed : 256;
         m_.Speed = initialSpeed(speed, ctx_.report);
 
         bool built[256] = {};
         int length = 0;
         for (int i = 0; i < count; ++i) {
-            int p = img_.u8(9 + i);
+            int p = img_.u8(kPositions + i);
             if (p > MaxPattern) {
                 ctx_.report.note("patterns above 84 cannot be held: positions naming them were dropped");
                 continue;
@@ -72,7 +141,7 @@ public:
             m_.Positions.Pattern[static_cast<size_t>(length++)] = p;
         }
         m_.Positions.Length = length;
-        m_.Positions.Loop = length ? clampInt(img_.u8(1), 0, length - 1) : 0;
+        m_.Positions.Loop = length ? clampInt(img_.u8(kLoopPosition), 0, length - 1) : 0;
 
         storeSamples();
         storeOrnaments(
@@ -83,11 +152,11 @@ public:
 private:
     void buildPattern(int p)
     {
-        const uint16_t P = img_.u16(2);
+        const int patterns = img_.u16(kPatternsPointer);
         TPattern& pat = m_.ensurePattern(p);
         for (int c = 0; c < 3; ++c) {
             auto& ch = ch_[c];
-            ch.pos = static_cast<uint16_t>(P + img_.u16(P + 6 * p + 2 * c));
+            ch.pos = ModuleImage::wrap(patterns + img_.u16(patterns + kPatternEntry * p + 2 * c));
             ch.skip = ch.counter = 0;
             ch.envelopeMode = false;
             ch.ornament = 0;
@@ -181,10 +250,11 @@ private:
         StepBudget budget(MaxLineBytes);
         bool ended = false;
         while (!ended && budget.take()) {
-            uint8_t b = in.u8();
-            if (b <= 0x55) {
-                cell.Note = b;
-                ch.lastNote = b;
+            auto [kind, value] = decodeByte(kLineBytes, in.u8());
+            switch (kind) {
+            case LineByte::Note:
+                cell.Note = static_cast<uint8_t>(value);
+                ch.lastNote = value;
                 if (ch.slideCounter <= 0)
                     ch.slideOffset = 0;
                 if (ch.envelopeMode) {
@@ -198,79 +268,73 @@ private:
                 }
                 ended = true;
                 break;
-            }
-            if (b <= 0x5D) {
+            case LineByte::Empty:
                 ended = true;
                 break;
-            }
-            if (b <= 0x5F) {
+            case LineByte::Release:
                 cell.Note = NoteRelease;
                 ended = true;
                 break;
-            }
-            if (b <= 0x9F) {
-                ch.skip = b - 0x60;
-            } else if (b <= 0xBF) {
-                cell.Sample = static_cast<uint8_t>(samples_.use(b - 0xA0));
+            case LineByte::Skip:
+                ch.skip = value;
+                break;
+            case LineByte::Sample:
+                cell.Sample = static_cast<uint8_t>(samples_.use(value));
                 if (samples_.overflowed())
                     ctx_.report.note("more than 31 samples: samples past the 31st play as none");
-            } else if (b <= 0xDF) {
-                ch.ornament = ornaments_.use(b - 0xC0);
+                break;
+            case LineByte::Ornament:
+                ch.ornament = ornaments_.use(value);
                 cell.Ornament = static_cast<uint8_t>(ch.ornament);
                 if (cell.EnvelopeType == 0)
                     cell.EnvelopeType = 15;
-            } else if (b == 0xE0) {
+                break;
+            case LineByte::EnvelopeOn:
                 ch.envelopeMode = true;
                 setVolume(ch, cell, 15);
-            } else if (b <= 0xEF) {
+                break;
+            case LineByte::Volume:
                 if (ch.envelopeMode) {
                     cell.EnvelopeType = 15;
                     cell.Ornament = static_cast<uint8_t>(ch.ornament);
                     ch.envelopeMode = false;
                 }
-                setVolume(ch, cell, b - 0xE0);
-            } else {
-                switch (b) {
-                case 0xF0:
-                    noise_ = in.u8();
-                    break;
-                case 0xF1:
-                case 0xF3:
-                    noVolume = true;
-                    break;
-                case 0xF4:
-                    cell.Command = CmdSetSpeed;
-                    cell.Delay = 0;
-                    cell.Parameter = in.u8();
-                    break;
-                case 0xF5:
-                case 0xF6:
-                    cell.Command = b == 0xF5 ? CmdToneSlideUp : CmdToneSlideDown;
-                    cell.Delay = 1;
-                    cell.Parameter = in.u8();
-                    ch.slideStep = cell.Parameter * (b == 0xF5 ? 16 : -16);
-                    ch.slideCounter = -1;
-                    break;
-                case 0xF7:
-                    noVolume = true;
-                    portamento(ch, cell, in);
-                    break;
-                case 0xF9:
-                    portamento(ch, cell, in);
-                    break;
-                case 0xF8:
-                case 0xFA:
-                case 0xFC:
-                case 0xFE:
-                    envelopeShape_ = 8 + (b - 0xF8);
-                    break;
-                case 0xFB:
-                    ch.volumePeriod = signExtend(in.u8(), 6);
-                    ch.volumeAcc = 0;
-                    break;
-                default: // 0xF2, 0xFD, 0xFF
-                    break;
-                }
+                setVolume(ch, cell, value);
+                break;
+            case LineByte::Noise:
+                noise_ = in.u8();
+                break;
+            case LineByte::NoVolume:
+                noVolume = true;
+                break;
+            case LineByte::Ignored:
+                break;
+            case LineByte::Speed:
+                cell.Command = CmdSetSpeed;
+                cell.Delay = 0;
+                cell.Parameter = in.u8();
+                break;
+            case LineByte::Slide:
+                cell.Command = value > 0 ? CmdToneSlideUp : CmdToneSlideDown;
+                cell.Delay = 1;
+                cell.Parameter = in.u8();
+                ch.slideStep = cell.Parameter * 16 * value;
+                ch.slideCounter = -1;
+                break;
+            case LineByte::PortamentoNoVolume:
+                noVolume = true;
+                portamento(ch, cell, in);
+                break;
+            case LineByte::Portamento:
+                portamento(ch, cell, in);
+                break;
+            case LineByte::EnvelopeShape:
+                envelopeShape_ = value;
+                break;
+            case LineByte::VolumeSlide:
+                ch.volumePeriod = signExtend(in.u8(), 6);
+                ch.volumeAcc = 0;
+                break;
             }
         }
         if (!ended)
@@ -280,12 +344,12 @@ private:
 
     void storeSamples()
     {
-        const uint16_t S = img_.u16(4);
+        const int table = img_.u16(kSamplesPointer);
         for (int n = 1; n <= samples_.count(); ++n) {
             int r = samples_.fileItem(n);
             TSample& s = m_.ensureSample(n);
             s = TSample {};
-            ImageCursor in(img_, S + img_.u16(S + 2 * r));
+            ImageCursor in(img_, table + img_.u16(table + 2 * r));
             int len = 0, loop = 0, lastMark = 0;
             while (len < MaxSampleLength) {
                 uint8_t b0 = in.u8(), b1 = in.u8(), b2 = in.u8();
@@ -321,8 +385,8 @@ private:
 
     TOrnament readOrnament(int r)
     {
-        const uint16_t O = img_.u16(6);
-        ImageCursor in(img_, O + img_.u16(O + 2 * r));
+        const int table = img_.u16(kOrnamentsPointer);
+        ImageCursor in(img_, table + img_.u16(table + 2 * r));
         std::vector<OrnamentStep> steps;
         while (steps.size() < 256) {
             uint8_t flags = in.u8();

@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <tuple>
 
-#include "formats/import_renumbering.h"
 #include "formats/import_common.h"
+#include "formats/import_renumbering.h"
 #include "formats/importers.h"
 
 namespace zk {
@@ -15,6 +15,67 @@ namespace zk {
 using namespace importer;
 
 namespace {
+
+// The header: a version character, title and author, pointers to the
+// position list and the ornament table, the speed, then the sample pointers.
+// Files before version 4 hold absolute offsets; later ones count the sample
+// pointers from the sample table and the ornament pointers from the
+// ornament table.
+constexpr int kVersion = 8;
+constexpr int kTitle = 25;
+constexpr int kAuthor = 49;
+constexpr int kNameLength = 20;
+constexpr int kPositionsPointer = 71;
+constexpr int kSpeed = 73;
+constexpr int kOrnamentsPointer = 74;
+constexpr int kSamplePointers = 76; // + 2 r for file sample r
+constexpr int kFileItems = 32; // samples and ornaments in the file
+// A position record: its line count (255 ends the list), then the streams of
+// channels A, B and C. The list starts one byte after the pointer, and after
+// its end a pointer names the loop position's record.
+constexpr int kListStart = 1;
+constexpr int kRecordSize = 8;
+constexpr int kRecordLines = 0;
+constexpr int kRecordChannels = 1;
+constexpr int kLoopPointer = 1;
+// A sample tick takes 6 bytes; its last byte is unused.
+constexpr int kTickUnused = 1;
+
+// The bytes of a channel line, which ends with a byte from 0xC0 on that
+// gives the lines it lasts.
+enum class LineByte {
+    Note,
+    EnvelopeOn,
+    Volume,
+    Unused,
+    Slide,
+    Speed,
+    OrnamentsOff,
+    VolumeSlide,
+    Envelope,
+    NoiseStep,
+    Release,
+    Ignored,
+    Sample,
+    Ornament,
+    End
+};
+constexpr ByteRange<LineByte> kLineBytes[] = {
+    { 0x00, 0x56, LineByte::Note, 0 }, { 0x57, 0x57, LineByte::EnvelopeOn },
+    { 0x58, 0x66, LineByte::Volume, 1 }, { 0x67, 0x6A, LineByte::Unused }, // with a parameter byte
+    // Slide down, up and portamento; the step byte follows.
+    { 0x6B, 0x6D, LineByte::Slide, 0 }, { 0x6E, 0x6E, LineByte::Speed }, // the speed byte follows
+    { 0x6F, 0x6F, LineByte::OrnamentsOff }, // with a parameter byte
+    { 0x70, 0x70, LineByte::VolumeSlide }, // a signed 7-bit period follows
+    { 0x71, 0x79, LineByte::Unused },
+    { 0x7A, 0x7A, LineByte::Envelope }, // in channel B: a shape byte and a 16-bit period
+    { 0x7B, 0x7B, LineByte::NoiseStep }, // in channel B: the step byte
+    { 0x7C, 0x7D, LineByte::Release }, { 0x7E, 0x7F, LineByte::Ignored },
+    { 0x80, 0x9F, LineByte::Sample, 0 }, // a file sample
+    { 0xA0, 0xBF, LineByte::Ornament, 0 }, // a file ornament
+    { 0xC0, 0xFF, LineByte::End, 1 }, // lines the line lasts
+};
+static_assert(coversEveryByte(kLineBytes));
 
 struct PscChannel {
     // Kept for the whole import.
@@ -44,33 +105,34 @@ public:
         : img_(img)
         , m_(m)
         , ctx_(ctx)
-        , samples_(32, MaxSample)
-        , ornaments_(32, MaxOrnament + 1)
+        , samples_(kFileItems, MaxSample)
+        , ornaments_(kFileItems, MaxOrnament + 1)
     {
-        char v = static_cast<char>(img_.u8(8));
+        char v = static_cast<char>(img_.u8(kVersion));
         oldVersion_ = v >= '0' && v <= '3';
     }
 
     bool run()
     {
-        m_.Title = trimRight(img_.text(25, 20));
-        m_.Author = trimRight(img_.text(49, 20));
+        m_.Title = trimRight(img_.text(kTitle, kNameLength));
+        m_.Author = trimRight(img_.text(kAuthor, kNameLength));
         m_.NoteTable = 1;
-        int speed = img_.u8(73);
+        int speed = img_.u8(kSpeed);
         m_.Speed = initialSpeed(speed, ctx_.report);
         slideSpeed_ = speed ? speed : 256;
 
-        const uint16_t L = img_.u16(71);
+        const uint16_t L = img_.u16(kPositionsPointer);
         using Key = std::tuple<uint16_t, uint16_t, uint16_t, int>;
         PatternKeys<Key> seen;
         std::vector<int> kept; // record index of each kept position
         int records = 0;
-        int at = L + 1;
-        for (; records < MaxPositions; ++records, at += 8) {
-            int lines = img_.u8(at);
+        int at = L + kListStart;
+        for (; records < MaxPositions; ++records, at += kRecordSize) {
+            int lines = img_.u8(at + kRecordLines);
             if (lines == 255)
                 break;
-            Key key { img_.u16(at + 1), img_.u16(at + 3), img_.u16(at + 5), lines };
+            const int streams = at + kRecordChannels;
+            Key key { img_.u16(streams), img_.u16(streams + 2), img_.u16(streams + 4), lines };
             bool added = false;
             int n = seen.numberOrNote(
                 key, added, ctx_.report, "more than 85 distinct positions: positions past them were dropped");
@@ -83,7 +145,7 @@ public:
         }
         m_.Positions.Length = static_cast<int>(kept.size());
         if (records < MaxPositions || img_.u8(at) == 255) {
-            int loopRecord = (img_.u16(at + 1) - L) / 8;
+            int loopRecord = (img_.u16(at + kLoopPointer) - L) / kRecordSize;
             if (loopRecord >= 0 && loopRecord <= records)
                 for (size_t i = 0; i < kept.size(); ++i)
                     if (kept[i] <= loopRecord)
@@ -99,14 +161,14 @@ public:
 private:
     uint16_t samplePointer(int r) const
     {
-        uint16_t w = img_.u16(76 + 2 * r);
-        return oldVersion_ ? w : static_cast<uint16_t>(76 + w);
+        uint16_t w = img_.u16(kSamplePointers + 2 * r);
+        return oldVersion_ ? w : ModuleImage::wrap(kSamplePointers + w);
     }
     uint16_t ornamentPointer(int r) const
     {
-        uint16_t O = img_.u16(74);
-        uint16_t w = img_.u16(O + 2 * r);
-        return oldVersion_ ? w : static_cast<uint16_t>(O + w);
+        uint16_t table = img_.u16(kOrnamentsPointer);
+        uint16_t w = img_.u16(table + 2 * r);
+        return oldVersion_ ? w : ModuleImage::wrap(table + w);
     }
 
     // True when file sample r plays noise on some tick.
@@ -208,19 +270,20 @@ private:
         bool slideSet = false, ornamentsOff = false;
         StepBudget budget(MaxLineBytes);
         int end = -1;
-        while (budget.take()) {
-            uint8_t b = in.u8();
-            if (b >= 0xC0) {
-                end = b - 0xBF;
+        while (end < 0 && budget.take()) {
+            auto [kind, value] = decodeByte(kLineBytes, in.u8());
+            switch (kind) {
+            case LineByte::End:
+                end = value;
                 break;
-            }
-            if (b <= 0x56) {
-                cell.Note = b;
+            case LineByte::Note:
+                cell.Note = static_cast<uint8_t>(value);
                 ch.notePlayed = true;
                 writeVolume(ch, cell);
                 if (!slideSet)
                     ch.volumePeriod = 0;
-            } else if (b == 0x57) {
+                break;
+            case LineByte::EnvelopeOn:
                 ch.envelopeMode = true;
                 ch.envelopeApplied = false;
                 // Only a volume already at 15 is left alone: after a slide up
@@ -229,36 +292,45 @@ private:
                     ch.volume = 15;
                     writeVolume(ch, cell);
                 }
-            } else if (b <= 0x66) {
+                break;
+            case LineByte::Volume:
                 if (ch.envelopeMode) {
                     ch.envelopeMode = false;
                     cell.EnvelopeType = 15;
                     cell.Ornament = static_cast<uint8_t>(ch.ornamentsOn ? ch.ornament : 0);
                 }
-                ch.volume = b - 0x57;
+                ch.volume = value;
                 writeVolume(ch, cell);
-            } else if (b <= 0x6A || (b >= 0x71 && b <= 0x79)) {
+                break;
+            case LineByte::Unused:
                 in.skip(1);
-            } else if (b <= 0x6D) {
+                break;
+            case LineByte::Slide: {
                 static constexpr PatternCommand slides[]
                     = { CmdToneSlideDown, CmdToneSlideUp, CmdPortamento };
-                cell.Command = slides[b - 0x6B];
+                cell.Command = slides[value];
                 cell.Delay = 1;
                 cell.Parameter = in.u8();
-            } else if (b == 0x6E) {
+                break;
+            }
+            case LineByte::Speed:
                 cell.Command = CmdSetSpeed;
                 cell.Delay = 0;
                 cell.Parameter = in.u8();
                 slideSpeed_ = cell.Parameter ? cell.Parameter : 256;
-            } else if (b == 0x6F) {
+                break;
+            case LineByte::OrnamentsOff:
                 in.skip(1);
                 ornamentsOff = true;
-            } else if (b == 0x70) {
+                break;
+            case LineByte::VolumeSlide: {
                 uint8_t p = in.u8();
                 ch.volumePeriod = (p & 0x40) ? static_cast<int8_t>(p | 0x80) : p;
                 ch.volumeAcc = 0;
                 slideSet = true;
-            } else if (b == 0x7A) {
+                break;
+            }
+            case LineByte::Envelope:
                 if (c == 1) {
                     int shape = in.u8() & 15;
                     envelopeShape_ = shape == 0 ? 9 : shape == 15 ? 7 : shape;
@@ -268,19 +340,25 @@ private:
                 } else {
                     in.skip(1);
                 }
-            } else if (b == 0x7B) {
+                break;
+            case LineByte::NoiseStep: {
                 uint8_t v = in.u8();
                 if (c == 1)
                     noiseStep_ = v & 31;
-            } else if (b <= 0x7D) {
+                break;
+            }
+            case LineByte::Release:
                 cell.Note = NoteRelease;
-            } else if (b <= 0x7F) {
-                // ignored
-            } else if (b <= 0x9F) {
-                ch.fileSample = b - 0x80;
+                break;
+            case LineByte::Ignored:
+                break;
+            case LineByte::Sample:
+                ch.fileSample = value;
                 cell.Sample = static_cast<uint8_t>(samples_.use(ch.fileSample));
-            } else {
-                ch.pending = ornaments_.use(b - 0xA0);
+                break;
+            case LineByte::Ornament:
+                ch.pending = ornaments_.use(value);
+                break;
             }
         }
         if (end < 0) {
@@ -323,7 +401,7 @@ private:
                 int tone = static_cast<int16_t>(in.u16());
                 int extra = in.s8();
                 uint8_t b3 = in.u8(), b4 = in.u8();
-                in.skip(1);
+                in.skip(kTickUnused);
                 TSampleTick t;
                 t.ToneAccumulate = t.ExtraAccumulate = true;
                 t.ToneOffset = static_cast<int16_t>(tone);

@@ -4,6 +4,7 @@
 // of 32 steps with a repeat section are unrolled.
 #include <array>
 
+#include "formats/import_common.h"
 #include "formats/import_renumbering.h"
 #include "formats/importers.h"
 
@@ -11,17 +12,67 @@ namespace zk {
 
 using namespace importer;
 
+namespace {
+
+// The header: the speed word, then pointers to the sample, ornament and
+// pattern tables, the position list and the loop position's record. The
+// sample table follows the 10-byte header, which gives the address the file
+// was saved at.
+constexpr int kSamplesPointer = 2;
+constexpr int kOrnamentsPointer = 4;
+constexpr int kPatternsPointer = 6;
+constexpr int kPositionsPointer = 8;
+constexpr int kLoopPointer = 10;
+constexpr int kHeaderSize = 10;
+// A position record: for channels C, B and A a pattern byte (bit 7: its
+// commands take effect) and a byte of attenuation and transposition, then
+// the speed. A pattern byte of 0 ends the list.
+constexpr int kRecordSize = 7;
+constexpr int kRecordChannel = 2;
+constexpr int kRecordSpeed = 6;
+constexpr int kFileOrnaments = 32;
+
+// The first byte of a channel line; notes and commands may take parameter
+// bytes after it.
+enum class LineByte {
+    Note,
+    Command,
+    Release,
+    ReleaseCommand,
+    NoteUp,
+    NoteDown,
+    Repeat,
+    RepeatReplaying,
+    Sample
+};
+constexpr ByteRange<LineByte> kLineBytes[] = {
+    { 0x00, 0x5F, LineByte::Note, 0 }, // before the transposition; the parameters follow
+    { 0x60, 0x6E, LineByte::Command, 0 }, // the command type; its byte follows
+    { 0x6F, 0x6F, LineByte::Release },
+    { 0x70, 0x7F, LineByte::ReleaseCommand, 1 },
+    { 0x80, 0x8F, LineByte::NoteUp, 0 }, // semitones from the last note, replaying its parameters
+    { 0x90, 0x9F, LineByte::NoteDown, 0 },
+    { 0xA0, 0xAF, LineByte::Repeat, 0 }, // lines after this one that read nothing
+    { 0xB0, 0xBF, LineByte::RepeatReplaying, 0 }, // the same, each replaying the last parameters
+    { 0xC0, 0xDF, LineByte::Sample, 0 }, // bits 0-4: the sample
+    { 0xE0, 0xFF, LineByte::Sample, 0 },
+};
+static_assert(coversEveryByte(kLineBytes));
+
+} // namespace
+
 bool FixupSQTrackerAddresses(ModuleImage& img)
 {
-    const int base = img.u16(2);
-    int at = img.u16(8) - base + 10;
+    const int base = img.u16(kSamplesPointer);
+    int at = img.u16(kPositionsPointer) - base + kHeaderSize;
     int highest = 0;
-    for (int i = 0; i < static_cast<int>(ModuleImage::Capacity / 7) && img.u8(at) != 0; ++i, at += 7)
-        for (int k = 0; k < 6; k += 2)
+    for (int i = 0; i < static_cast<int>(ModuleImage::Capacity / kRecordSize) && img.u8(at) != 0;
+         ++i, at += kRecordSize)
+        for (int k = 0; k < 3 * kRecordChannel; k += kRecordChannel)
             highest = std::max(highest, img.u8(at + k) & 0x7F);
-    const int last = ModuleImage::wrap(img.u16(6) + 2 * highest - base + 10);
-    const uint16_t shift = static_cast<uint16_t>(10 - base);
-    for (int off = 2; off <= last; off += 2)
+    const int last = ModuleImage::wrap(img.u16(kPatternsPointer) + 2 * highest - base + kHeaderSize);
+    const uint16_t shift = static_cast<uint16_t>(kHeaderSize - base);
+    for (int off = kSamplesPointer; off <= last; off += 2)
         img.set16(off, static_cast<uint16_t>(img.u16(off) + shift));
     return true;
 }
@@ -59,30 +110,30 @@ public:
         : img_(img)
         , m_(m)
         , ctx_(ctx)
-        , ornaments_(32, MaxOrnament)
+        , ornaments_(kFileOrnaments, MaxOrnament)
     {
     }
 
     bool run()
     {
         m_.NoteTable = 1;
-        const uint16_t list = img_.u16(8), loopAt = img_.u16(10);
+        const uint16_t list = img_.u16(kPositionsPointer), loopAt = img_.u16(kLoopPointer);
         std::vector<SqtPosition> seen;
         int length = 0, records = 0;
         int at = list;
-        for (; records < MaxPositions && img_.u8(at) != 0; ++records, at += 7) {
+        for (; records < MaxPositions && img_.u8(at) != 0; ++records, at += kRecordSize) {
             SqtPosition pos;
             for (int k = 0; k < 3; ++k) {
                 int c = 2 - k;
-                uint8_t a = img_.u8(at + 2 * k);
-                uint8_t b = img_.u8(at + 2 * k + 1);
+                uint8_t a = img_.u8(at + kRecordChannel * k);
+                uint8_t b = img_.u8(at + kRecordChannel * k + 1);
                 pos.pattern[c] = a & 0x7F;
                 pos.effects[c] = a >> 7;
                 pos.attenuation[c] = b & 15;
                 int t = b >> 4;
                 pos.transposition[c] = t <= 8 ? t : -(t & 7);
             }
-            pos.speed = img_.u8(at + 6);
+            pos.speed = img_.u8(at + kRecordSpeed);
             if (records == 0) {
                 m_.Speed = initialSpeed(pos.speed, ctx_.report);
             }
@@ -117,7 +168,7 @@ private:
     void buildPattern(int number, const SqtPosition& pos)
     {
         TPattern& pat = m_.ensurePattern(number);
-        const uint16_t table = img_.u16(6);
+        const uint16_t table = img_.u16(kPatternsPointer);
         for (int c = 0; c < 3; ++c) {
             SqtChannel ch;
             ch.pos = img_.u16(table + 2 * pos.pattern[c]);
@@ -187,34 +238,47 @@ private:
     {
         TChannelCell& cell = l.Channel[static_cast<size_t>(c)];
         ImageCursor in(img_, ch.pos);
-        uint8_t b = in.u8();
-        if (b <= 0x5F) {
-            setNote(ch, cell, clampInt(b + ch.transposition + 2, 0, 95));
+        const uint8_t b = in.u8();
+        auto [kind, value] = decodeByte(kLineBytes, b);
+        switch (kind) {
+        case LineByte::Note:
+            setNote(ch, cell, clampInt(value + ch.transposition + 2, 0, 95));
             ch.replay = in.pos();
             ch.replaySample = false;
             ch.hasReplay = true;
             params(ch, l, c, in);
-        } else if (b <= 0x6E) {
-            command(ch, l, c, b - 0x60, in.u8());
-        } else if (b == 0x6F) {
+            break;
+        case LineByte::Command:
+            command(ch, l, c, value, in.u8());
+            break;
+        case LineByte::Release:
             cell.Note = NoteRelease;
-        } else if (b <= 0x7F) {
+            break;
+        case LineByte::ReleaseCommand:
             cell.Note = NoteRelease;
-            command(ch, l, c, b - 0x6F, in.u8());
-        } else if (b <= 0x9F) {
-            int step = b & 15;
-            setNote(ch, cell, b & 0x10 ? std::max(0, ch.lastNote - step) : ch.lastNote + step);
+            command(ch, l, c, value, in.u8());
+            break;
+        case LineByte::NoteUp:
+            setNote(ch, cell, ch.lastNote + value);
             replay(ch, l, c);
-        } else if (b <= 0xBF) {
-            ch.repeat = b & 15;
-            ch.repeatReplays = b & 0x10;
+            break;
+        case LineByte::NoteDown:
+            setNote(ch, cell, std::max(0, ch.lastNote - value));
+            replay(ch, l, c);
+            break;
+        case LineByte::Repeat:
+        case LineByte::RepeatReplaying:
+            ch.repeat = value;
+            ch.repeatReplays = kind == LineByte::RepeatReplaying;
             if (ch.repeatReplays)
                 replay(ch, l, c);
-        } else {
-            ch.replay = static_cast<uint16_t>(in.pos() - 1);
+            break;
+        case LineByte::Sample:
+            ch.replay = ModuleImage::wrap(in.pos() - 1);
             ch.replaySample = true;
             ch.hasReplay = true;
-            sampleRule(ch, l, c, b & 31);
+            sampleRule(ch, l, c, value);
+            break;
         }
         ch.pos = in.pos();
     }
@@ -342,7 +406,7 @@ private:
             companionOf(o, ch.sample);
     }
 
-    uint16_t samplePos(int s) const { return img_.u16(img_.u16(2) + 2 * s); }
+    uint16_t samplePos(int s) const { return img_.u16(img_.u16(kSamplesPointer) + 2 * s); }
 
     void storeSamples()
     {
@@ -387,7 +451,7 @@ private:
         for (int n = 1; n <= ornaments_.count(); ++n) {
             TOrnament& o = m_.ensureOrnament(n);
             o = TOrnament {};
-            ImageCursor in(img_, img_.u16(img_.u16(4) + 2 * ornaments_.fileItem(n)));
+            ImageCursor in(img_, img_.u16(img_.u16(kOrnamentsPointer) + 2 * ornaments_.fileItem(n)));
             int r = in.u8();
             int e = std::min(r + in.u8(), 32);
             for (int i = 0; i < 32; ++i)

@@ -7,8 +7,8 @@
 #include <utility>
 
 #include "core/note_tables.h"
-#include "formats/import_renumbering.h"
 #include "formats/import_common.h"
+#include "formats/import_renumbering.h"
 #include "formats/importers.h"
 
 namespace zk {
@@ -16,6 +16,56 @@ namespace zk {
 using namespace importer;
 
 namespace {
+
+// The header: pointers to the position list and the sample, ornament and
+// pattern tables; the text lies between it and the position list.
+constexpr int kPositionsPointer = 0;
+constexpr int kSamplesPointer = 2;
+constexpr int kOrnamentsPointer = 4;
+constexpr int kPatternsPointer = 6;
+constexpr int kText = 8;
+constexpr int kFileOrnaments = 32;
+// A position: a pattern (255 ends the list, and the loop position follows)
+// and a signed transposition.
+constexpr int kPositionEntry = 2;
+// A pattern record: the speed, then the streams of channels A, B and C.
+constexpr int kPatternRecord = 7;
+constexpr int kPatternSpeed = 0;
+constexpr int kPatternChannels = 1;
+
+// The bytes of a channel line, which ends with a note, a release or an empty
+// byte.
+enum class LineByte {
+    Note,
+    Release,
+    Sample,
+    Ornament,
+    Empty,
+    Volume,
+    EnvelopeOff,
+    NoteEnvelope,
+    Envelope,
+    LineCount,
+    Call,
+    EnvelopeFollow
+};
+constexpr ByteRange<LineByte> kLineBytes[] = {
+    { 0x00, 0x5F, LineByte::Note, 0 }, // semitones down from the last note
+    { 0x60, 0x60, LineByte::Release },
+    { 0x61, 0x6F, LineByte::Sample, 0 }, // a file sample
+    { 0x70, 0x8F, LineByte::Ornament, 0 }, // a file ornament
+    { 0x90, 0x90, LineByte::Empty },
+    { 0x91, 0x9F, LineByte::Volume, 1 },
+    { 0xA0, 0xA0, LineByte::EnvelopeOff },
+    { 0xA1, 0xB0, LineByte::NoteEnvelope }, // an envelope whose period follows the notes
+    { 0xB1, 0xB7, LineByte::Envelope, 8 }, // the shape; the period byte follows
+    { 0xB8, 0xF8, LineByte::LineCount, 1 }, // lines each line of the channel lasts
+    { 0xF9, 0xF9, LineByte::Call }, // a stream address and a line count follow
+    // 33: the envelope period follows the notes again, 32: it stays.
+    { 0xFA, 0xFB, LineByte::EnvelopeFollow, 32 },
+    { 0xFC, 0xFF, LineByte::Empty },
+};
+static_assert(coversEveryByte(kLineBytes));
 
 struct PsmChannel {
     uint16_t pos = 0;
@@ -41,7 +91,7 @@ public:
         : img_(img)
         , m_(m)
         , ctx_(ctx)
-        , ornaments_(32, MaxOrnament)
+        , ornaments_(kFileOrnaments, MaxOrnament)
     {
     }
 
@@ -49,15 +99,17 @@ public:
     {
         readText();
         m_.NoteTable = 1;
-        const uint16_t P = img_.u16(0);
+        const uint16_t P = img_.u16(kPositionsPointer);
+        const int patterns = img_.u16(kPatternsPointer);
         PatternKeys<std::pair<int, int>> pairs;
         int length = 0, records = 0;
         for (; records < MaxPositions; ++records) {
-            int p = img_.u8(P + 2 * records);
+            const int at = P + kPositionEntry * records;
+            int p = img_.u8(at);
             if (p == 255)
                 break;
-            int transposition = img_.s8(P + 2 * records + 1);
-            if (static_cast<size_t>(img_.u16(6)) + 7 * p + 7 > img_.size()) {
+            int transposition = img_.s8(at + 1);
+            if (static_cast<size_t>(patterns + kPatternRecord * (p + 1)) > img_.size()) {
                 ctx_.report.note("positions naming patterns missing from the pattern table were dropped");
                 continue;
             }
@@ -69,14 +121,14 @@ public:
             if (added)
                 buildPattern(n, p, transposition);
             if (length == 0) {
-                int speed = img_.u8(img_.u16(6) + 7 * p);
+                int speed = img_.u8(patterns + kPatternRecord * p + kPatternSpeed);
                 m_.Speed = initialSpeed(speed, ctx_.report);
             }
             m_.Positions.Pattern[static_cast<size_t>(length++)] = n;
         }
         m_.Positions.Length = length;
         if (records < MaxPositions && length > 0) {
-            int loop = img_.u8(P + 2 * records + 1);
+            int loop = img_.u8(P + kPositionEntry * records + 1);
             if (loop != 255)
                 m_.Positions.Loop = std::min(loop, length - 1);
         }
@@ -88,11 +140,10 @@ public:
 private:
     void readText()
     {
-        const int P = img_.u16(0);
-        if (P - 8 < 1 || P - 8 > 65528)
+        const int P = img_.u16(kPositionsPointer);
+        if (P - kText < 1 || P - kText > 65528)
             return;
-        // The text sits between the four header words and the position list.
-        std::string text = img_.text(8, static_cast<size_t>(P - 8));
+        std::string text = img_.text(kText, static_cast<size_t>(P - kText));
         if (text.size() >= 5 && text.compare(0, 4, "psm1") == 0 && text[4] == '\0')
             text.erase(0, 5);
         if (auto z = text.find('\0'); z != std::string::npos)
@@ -109,10 +160,10 @@ private:
     void buildPattern(int number, int p, int transposition)
     {
         TPattern& pat = m_.ensurePattern(number);
-        const uint16_t rec = static_cast<uint16_t>(img_.u16(6) + 7 * p);
+        const int rec = img_.u16(kPatternsPointer) + kPatternRecord * p;
         for (int c = 0; c < 3; ++c) {
             ch_[c] = PsmChannel {};
-            ch_[c].pos = img_.u16(rec + 1 + 2 * c);
+            ch_[c].pos = img_.u16(rec + kPatternChannels + 2 * c);
         }
         // Channel C leads: its stream holds the pattern's end.
         auto ends = [this] { return ch_[2].counter == 1 && img_.u8(ch_[2].pos) == 0xFF; };
@@ -128,7 +179,7 @@ private:
         auto& cell = pat.Lines[0].Channel[0];
         cell.Command = CmdSetSpeed;
         cell.Delay = 0;
-        cell.Parameter = img_.u8(rec);
+        cell.Parameter = img_.u8(rec + kPatternSpeed);
     }
 
     void restateEnvelope(PsmChannel& ch, TPatternLine& l, TChannelCell& cell)
@@ -160,9 +211,11 @@ private:
         bool ended = false;
         while (!ended && budget.take()) {
             uint16_t at = in.pos();
-            uint8_t b = in.u8();
-            if (b <= 0x5F) {
-                ch.running = ch.hadNote ? ch.running - b : transposition + 48 - b;
+            const uint8_t b = in.u8();
+            auto [kind, value] = decodeByte(kLineBytes, b);
+            switch (kind) {
+            case LineByte::Note:
+                ch.running = ch.hadNote ? ch.running - value : transposition + 48 - value;
                 ch.hadNote = true;
                 if (ch.running < 0)
                     ch.running += 96;
@@ -172,38 +225,40 @@ private:
                     restateEnvelope(ch, l, cell);
                 ended = true;
                 break;
-            }
-            if (b == 0x60) {
+            case LineByte::Release:
                 cell.Note = NoteRelease;
                 ended = true;
                 break;
-            }
-            if (b == 0x90 || b >= 0xFC) {
+            case LineByte::Empty:
                 ended = true;
                 break;
-            }
-            if (b <= 0x6F) {
-                ch.fileSample = b - 0x61;
-            } else if (b <= 0x8F) {
-                ch.ornamentIndex = b - 0x70;
+            case LineByte::Sample:
+                ch.fileSample = value;
+                break;
+            case LineByte::Ornament:
+                ch.ornamentIndex = value;
                 cell.Ornament = static_cast<uint8_t>(ornaments_.use(ch.ornamentIndex));
                 if (ornaments_.overflowed())
                     ctx_.report.note("more than 15 ornaments: ornaments past the 15th play as none");
                 cell.EnvelopeType = 15;
                 ch.envelopeMode = false;
-            } else if (b <= 0x9F) {
-                ch.volume = b - 0x90;
+                break;
+            case LineByte::Volume:
+                ch.volume = value;
                 cell.Volume = static_cast<uint8_t>(ch.volume);
-            } else if (b == 0xA0) {
+                break;
+            case LineByte::EnvelopeOff:
                 cell.EnvelopeType = 15;
                 cell.Ornament = 0;
                 ch.envelopeMode = false;
-            } else if (b <= 0xB0) {
+                break;
+            case LineByte::NoteEnvelope:
                 ch.envelopeCode = b;
                 ch.envelopeMode = true;
                 ch.ornamentIndex = 33;
-            } else if (b <= 0xB7) {
-                ch.fixedType = b - 0xB1 + 8;
+                break;
+            case LineByte::Envelope: {
+                ch.fixedType = value;
                 int p = in.u8();
                 ch.fixedPeriod = p <= 240 ? p : (p % 16) * 256;
                 cell.EnvelopeType = static_cast<uint8_t>(ch.fixedType);
@@ -211,9 +266,12 @@ private:
                 cell.Volume = 15;
                 ch.envelopeMode = true;
                 ch.envelopeCode = b;
-            } else if (b <= 0xF8) {
-                ch.lineCount = b - 0xB7;
-            } else if (b == 0xF9) {
+                break;
+            }
+            case LineByte::LineCount:
+                ch.lineCount = value;
+                break;
+            case LineByte::Call: {
                 uint16_t target = img_.u16(at);
                 in.skip(1);
                 int lines = in.u8();
@@ -225,8 +283,11 @@ private:
                     ch.returnPos = in.pos();
                     in.seek(target);
                 }
-            } else {
-                ch.ornamentIndex = b - 0xFA + 32;
+                break;
+            }
+            case LineByte::EnvelopeFollow:
+                ch.ornamentIndex = value;
+                break;
             }
         }
         if (!ended)
@@ -270,7 +331,7 @@ private:
 
     void storeSamples()
     {
-        const uint16_t table = img_.u16(2);
+        const uint16_t table = img_.u16(kSamplesPointer);
         for (size_t i = 0; i < pairs_.size(); ++i) {
             auto [s, v] = pairs_[i];
             TSample& smp = m_.ensureSample(static_cast<int>(i) + 1);
@@ -354,7 +415,7 @@ private:
 
     void storeOrnaments()
     {
-        const uint16_t table = img_.u16(4);
+        const uint16_t table = img_.u16(kOrnamentsPointer);
         for (int n = 1; n <= ornaments_.count(); ++n) {
             TOrnament& o = m_.ensureOrnament(n);
             o = TOrnament {};

@@ -97,7 +97,7 @@ public:
                 jumped = true;
                 break;
             case 0x81:
-                push(ch, static_cast<uint16_t>(ch.pc + 2));
+                push(ch, ModuleImage::wrap(ch.pc + 2));
                 ch.pc = img_.u16(ch.pc);
                 break;
             case 0x82: {
@@ -141,7 +141,7 @@ public:
                 ch.legato = b == 0x8A;
                 break;
             case 0x8C:
-                ch.pc = static_cast<uint16_t>(ch.pc + 2);
+                ch.pc = ModuleImage::wrap(ch.pc + 2);
                 break;
             case 0x8D:
                 noise_ = (noise_ + u8(ch)) & mask_;
@@ -157,7 +157,7 @@ public:
                     ch.transposition = static_cast<int8_t>(ch.stack[static_cast<size_t>(--ch.depth)]);
                 break;
             default:
-                ch.pc = static_cast<uint16_t>(ch.pc + 1);
+                ch.pc = ModuleImage::wrap(ch.pc + 1);
                 break;
             }
         }
@@ -228,7 +228,7 @@ private:
     uint16_t u16(Channel& ch)
     {
         uint16_t v = img_.u16(ch.pc);
-        ch.pc = static_cast<uint16_t>(ch.pc + 2);
+        ch.pc = ModuleImage::wrap(ch.pc + 2);
         return v;
     }
     void push(Channel& ch, uint32_t v)

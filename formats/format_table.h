@@ -1,5 +1,10 @@
 // The table of module formats: extension, Turbo Sound trailer tag, name,
-// reader and optional address fix-up. Adding a format is one line in the table.
+// reader and optional address fix-up. Loading, the command-line tool and the
+// Turbo Sound trailer follow the table; a new format also needs its
+// FormatCode here, its reader (formats/import_xyz.cpp, declared in
+// importers.h), the open dialog's filter (app/main_window_files.cpp), its
+// MIME glob and manual page entry, a fuzz target and an import test: see
+// "Adding an importer" in README.md.
 #pragma once
 
 #include <memory>

@@ -184,7 +184,7 @@ private:
         }
         pat.Length = length;
         for (auto& ch : ch_)
-            ch.pos = static_cast<uint16_t>(ch.pos + 1);
+            ch.pos = ModuleImage::wrap(ch.pos + 1);
         speed_ = pos.speed;
         for (int c = 0; c < 3; ++c)
             volumeOnLine(pat.Lines[0], c);

@@ -26,9 +26,9 @@ public:
     size_t size() const { return size_; } // bytes that came from the file
     void setSize(size_t n) { size_ = n < Capacity ? n : Capacity; }
 
-    // Positions are ints so that callers may compute them freely (`at + 97`,
-    // `table + 2 * n`); every accessor keeps their low 16 bits, which wraps
-    // past the image's end and below its start.
+    // Positions are ints so that callers may compute them freely
+    // (`record + SampleRecord::Repeat`, `table + 2 * n`); every accessor keeps
+    // their low 16 bits, which wraps past the image's end and below its start.
     static constexpr uint16_t wrap(int pos) { return static_cast<uint16_t>(pos & 0xFFFF); }
 
     uint8_t u8(int pos) const { return bytes_[wrap(pos)]; }

@@ -33,7 +33,7 @@ find "$corpus" -type f ! -name '*.md' ! -name '*.tsv' | sort | while read -r fil
             for ext in zk2 pt3; do
                 rm -f "$tmp"/out*
                 "$cli" convert --ts-import $ts "$file" "$tmp/out.$ext" 2>&1 || echo "exit $?"
-                for f in "$tmp"/out*; do [[ -e $f ]] && sha256sum <"$f"; done
+                for f in "$tmp"/out*; do if [[ -e $f ]]; then sha256sum <"$f"; fi; done
             done
         } | sha256sum | cut -d' ' -f1 >"$out/$name.$ts"
     done

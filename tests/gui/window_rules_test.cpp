@@ -4,6 +4,8 @@
 // settings file's folder and reset.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QFile>
@@ -419,12 +421,17 @@ TEST(SoundView, ShowsThePlayingChipsRegistersFromTheTap)
     ASSERT_TRUE(f.form->isPlaying());
     QElapsedTimer clock;
     clock.start();
-    bool seen = false;
-    while (!seen && clock.elapsed() < 5000) {
+    bool seen = false, heard = false;
+    while (!(seen && heard) && clock.elapsed() < 5000) {
         QApplication::processEvents(QEventLoop::AllEvents, 10);
-        seen = view->picture().chips == 1 && view->picture().frames[0].ToneA != 0;
+        const SoundPicture& p = view->picture();
+        seen = p.chips == 1 && p.frames[0].ToneA != 0;
+        // The channel strip hears the emulator's own channels, not the mix.
+        heard = std::any_of(p.channels.begin(), p.channels.begin() + 3,
+            [](const auto& c) { return std::any_of(c.begin(), c.end(), [](int16_t v) { return v > 0; }); });
     }
     EXPECT_TRUE(seen) << "no picture of the playing song";
+    EXPECT_TRUE(heard) << "no channel of the playing song in the strip";
     view->resize(640, 160);
     view->grab().save(ZK_BINARY_DIR "/sound_view.png");
     f.form->StopPlayback();

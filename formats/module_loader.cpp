@@ -313,6 +313,25 @@ static void explainNotText(const ModuleFileBytes& file, std::string_view fileNam
     r.errorLine = 0;
 }
 
+// Binary readers take any bytes: tells the user when what they made of the
+// file looks like garbage rather than music.
+static void flagGarbage(std::string_view fileName, LoadResult& r, ImportReport& report)
+{
+    std::string why = garbageVerdict(garbageSigns(*r.module, report));
+    std::string whose = "";
+    if (why.empty() && r.second && r.secondFormat != FormatText) {
+        why = garbageVerdict(garbageSigns(*r.second, report));
+        whose = "its second module: ";
+    }
+    if (why.empty())
+        return;
+    r.looksLikeGarbage = true;
+    const FormatEntry* f = formatByCode(r.format);
+    const std::string ext = FileExtension(fileName);
+    report.warn("this does not look like a real " + (ext.empty() && f ? std::string(f->name) : ext)
+        + " module (" + whose + why + "); the file may be damaged or of another format");
+}
+
 static LoadResult loadFile(const ModuleFileBytes& file, std::string_view fileName, LoadContext& ctx)
 {
     LoadResult r;
@@ -345,6 +364,8 @@ static LoadResult loadFile(const ModuleFileBytes& file, std::string_view fileNam
     }
     if (!r.ok)
         return r;
+    if (r.format != FormatText)
+        flagGarbage(fileName, r, ctx.report);
     r.secondSaveAsText = !r.second || r.secondFormat == FormatText || FileExtension(fileName) != ".pt3";
     NormaliseModule(*r.module);
     if (r.second)

@@ -79,6 +79,9 @@ struct LoadResult {
     std::string error; // why it failed (text reader's text, or I/O)
     int errorLine = 0; // line of a text module error, 0 otherwise
     std::optional<int32_t> chipFrequency; // "ChipFreq" of a text module, in Hz
+    // A binary import that looks like garbage (garbageVerdict); the first
+    // import note says why.
+    bool looksLikeGarbage = false;
 
     // The error as the tracker shows it: "text (line: n)" for text modules.
     std::string message() const;

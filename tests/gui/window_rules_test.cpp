@@ -300,6 +300,28 @@ TEST(ImportNotes, ShownBesideTheWorkNewestFirstUntilTurnedOff)
     EXPECT_FALSE(d->text().contains("three"));
 }
 
+TEST(ImportNotes, AFileThatLooksLikeGarbageIsFlaggedFirst)
+{
+    test::Frame f;
+    const QString path = f.path("junk.stc");
+    QFile junk(path);
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    QByteArray bytes(3000, '\0');
+    uint32_t x = 12345;
+    for (char& c : bytes) {
+        x = x * 1103515245u + 12345u;
+        c = static_cast<char>(x >> 24);
+    }
+    junk.write(bytes);
+    junk.close();
+    ASSERT_NE(f.form->CreateModuleWindow(path), nullptr); // it opens, but says what it thinks
+    ImportNotesDialog* d = f.form->importNotes();
+    ASSERT_NE(d, nullptr);
+    EXPECT_TRUE(d->isVisible());
+    EXPECT_TRUE(d->text().startsWith(path + ":\n  this does not look like a real .stc module ("))
+        << d->text().toStdString();
+}
+
 } // namespace
 } // namespace zk
 

@@ -395,7 +395,8 @@ void TMainForm::fitWindowsIntoFrame()
     const auto list = mdi_->subWindowList(QMdiArea::CreationOrder);
     if (list.size() < 2)
         return;
-    const QRect area = mdi_->viewport()->rect();
+    // The room once the windows fit, without the scroll bars they may need now.
+    const QRect area(QPoint(0, 0), mdi_->maximumViewportSize());
     int right = 0, bottom = 0, least = 0;
     for (QMdiSubWindow* s : list) {
         right = std::max(right, s->geometry().right() + 1);
@@ -406,14 +407,26 @@ void TMainForm::fitWindowsIntoFrame()
     if (right <= area.width() && bottom <= area.height())
         return; // they fit as they stand
     // Side by side in equal columns, the full height, when each column still
-    // shows whole pattern lines (the header wraps); else they stay as they
-    // are and the area scrolls.
+    // shows whole pattern lines (the header wraps).
     const int n = static_cast<int>(list.size());
     const int w = area.width() / n;
-    if (w < least)
+    if (w >= least) {
+        for (int i = 0; i < n; ++i)
+            list[i]->setGeometry(i * w, 0, w, area.height());
         return;
+    }
+    // Too narrow for columns: the windows overlap from the left, each at its
+    // own width and all inside the frame, so the one in front (the active
+    // one) is whole and no window hides past a scroll bar. Wider than the
+    // frame itself, they stay as they are and the area scrolls.
+    int widest = 0;
+    for (QMdiSubWindow* s : list)
+        widest = std::max(widest, s->width());
+    if (widest > area.width())
+        return;
+    const int step = (area.width() - widest) / (n - 1);
     for (int i = 0; i < n; ++i)
-        list[i]->setGeometry(i * w, 0, w, area.height());
+        list[i]->setGeometry(i * step, 0, list[i]->width(), area.height());
 }
 
 void TMainForm::ChildsWinStateControl()

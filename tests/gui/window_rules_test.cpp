@@ -376,12 +376,36 @@ TEST(WindowGeometry, TwoWindowsShareAFrameThatHoldsTheirPatternLines)
     QApplication::processEvents();
     b->subWindow()->move(1200, 0); // past the frame's right edge
     f.form->fitWindowsIntoFrame();
+    QApplication::processEvents(); // the scroll bars follow
     const QRect area = f.form->mdiArea()->viewport()->rect();
     for (TMDIChild* w : { a, b }) {
         EXPECT_TRUE(area.contains(w->subWindow()->geometry())) << w->caption().toStdString();
         EXPECT_GE(w->tracks()->width(), w->tracks()->minimumWidth());
     }
     EXPECT_EQ(a->subWindow()->geometry().top(), b->subWindow()->geometry().top()); // side by side
+}
+
+TEST(WindowGeometry, WindowsTooWideForColumnsOverlapInsideTheFrame)
+{
+    test::Frame f;
+    f.form->resize(1020, 700);
+    std::vector<TMDIChild*> windows;
+    for (int i = 0; i < 3; ++i)
+        windows.push_back(f.form->CreateModuleWindow());
+    f.form->resize(1020, 700);
+    QApplication::processEvents();
+    windows[2]->subWindow()->move(1500, 0);
+    f.form->fitWindowsIntoFrame();
+    QApplication::processEvents(); // the scroll bars follow
+    const QRect area = f.form->mdiArea()->viewport()->rect();
+    int left = -1;
+    for (TMDIChild* w : windows) {
+        const QRect g = w->subWindow()->geometry();
+        EXPECT_TRUE(area.contains(g)) << w->caption().toStdString(); // nothing past a scroll bar
+        EXPECT_GE(w->tracks()->width(), w->tracks()->minimumWidth());
+        EXPECT_GT(g.left(), left); // in creation order, each title bar showing
+        left = g.left();
+    }
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // Main window: documents, recent files, the window list, saving and layout.
 #include <QAction>
 #include <QDir>
+#include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMdiArea>
@@ -10,6 +11,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTimer>
 #include <QToolBar>
 #include <new>
@@ -39,9 +41,15 @@ TMDIChild* TMainForm::CreateModuleWindow(const QString& file)
     for (int pass = 0; pass < 2; ++pass) {
         ++LastChildId;
         auto* child = new TMDIChild(this, LastChildId);
-        QMdiSubWindow* sub = mdi_->addSubWindow(
-            child, Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
+        // A close box only; the style draws it only beside a system menu.
+        QMdiSubWindow* sub = mdi_->addSubWindow(child,
+            Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
+                | Qt::CustomizeWindowHint);
         sub->setAttribute(Qt::WA_DeleteOnClose);
+        // A document in the system menu's place, and no menu behind it: its
+        // Move, Size and Ctrl+F4 Close would compete with the tracker's commands.
+        sub->setWindowIcon(style()->standardIcon(QStyle::SP_FileIcon));
+        sub->setSystemMenu(nullptr);
         child->attachToSubWindow(sub);
         sub->setWindowTitle(child->windowTitle());
         connect(child, &QWidget::windowTitleChanged, sub, &QWidget::setWindowTitle);
@@ -303,7 +311,15 @@ void TMainForm::windowCaptionChanged(TMDIChild* w)
 
 void TMainForm::setMainCaption(const QString& caption)
 {
+    mainCaption_ = caption;
     setWindowTitle(caption);
+}
+
+void TMainForm::changeEvent(QEvent* e)
+{
+    QMainWindow::changeEvent(e);
+    if (e->type() == QEvent::WindowTitleChange && !mainCaption_.isEmpty() && windowTitle() != mainCaption_)
+        setWindowTitle(mainCaption_);
 }
 
 int TMainForm::selectTurboSoundEntry(TMDIChild*, int preselected)

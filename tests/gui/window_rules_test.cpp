@@ -14,6 +14,11 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QStyle>
+#include <QStyleOptionTitleBar>
+#include <QTest>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -383,6 +388,38 @@ TEST(WindowGeometry, TwoWindowsShareAFrameThatHoldsTheirPatternLines)
         EXPECT_GE(w->tracks()->width(), w->tracks()->minimumWidth());
     }
     EXPECT_EQ(a->subWindow()->geometry().top(), b->subWindow()->geometry().top()); // side by side
+}
+
+TEST(WindowGeometry, AnEditorWindowClosesFromItsCloseBox)
+{
+    test::Frame f;
+    TMDIChild* a = f.form->CreateModuleWindow();
+    TMDIChild* b = f.form->CreateModuleWindow();
+    QApplication::processEvents();
+    QMdiSubWindow* sub = b->subWindow();
+    QStyleOptionTitleBar opt;
+    opt.initFrom(sub);
+    opt.subControls = QStyle::SC_All;
+    opt.titleBarFlags = sub->windowFlags();
+    opt.titleBarState = sub->windowState();
+    opt.rect = QRect(0, 0, sub->width(), sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, &opt, sub));
+    const QRect box
+        = sub->style()->subControlRect(QStyle::CC_TitleBar, &opt, QStyle::SC_TitleBarCloseButton, sub);
+    ASSERT_TRUE(box.isValid()) << "no close box";
+    QPointer<QMdiSubWindow> watched(sub);
+    // The title bar presses what the pointer is over.
+    const QPointF at = box.center();
+    const QPointF global = sub->mapToGlobal(at);
+    QMouseEvent move(QEvent::MouseMove, at, global, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(sub, &move);
+    QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(sub, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(sub, &release);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(watched.isNull());
+    EXPECT_EQ(f.form->mdiArea()->subWindowList().size(), 1);
+    EXPECT_EQ(f.form->mdiArea()->subWindowList().front(), a->subWindow());
 }
 
 TEST(WindowGeometry, WindowsTooWideForColumnsOverlapInsideTheFrame)

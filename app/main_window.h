@@ -280,6 +280,9 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* e) override;
+    // Keeps the caption setMainCaption gave: a maximised editor window with
+    // a close box would append its own title to it.
+    void changeEvent(QEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
     void dragEnterEvent(QDragEnterEvent* e) override;
     void dropEvent(QDropEvent* e) override;
@@ -314,6 +317,7 @@ private:
     void notePrepared(TMDIChild* c);
 
     QString configPath_;
+    QString mainCaption_; // the caption of the frame, as setMainCaption set it
     QMdiArea* mdi_ = nullptr;
     QToolBar* toolBar_ = nullptr;
     QSlider* volume_ = nullptr;

@@ -1,6 +1,7 @@
 // Main window: documents, recent files, the window list, saving and layout.
 #include <QAction>
 #include <QDir>
+#include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMdiArea>
@@ -10,6 +11,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTimer>
 #include <QToolBar>
 #include <new>
@@ -39,9 +41,15 @@ TMDIChild* TMainForm::CreateModuleWindow(const QString& file)
     for (int pass = 0; pass < 2; ++pass) {
         ++LastChildId;
         auto* child = new TMDIChild(this, LastChildId);
-        QMdiSubWindow* sub = mdi_->addSubWindow(
-            child, Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
+        // A close box only; the style draws it only beside a system menu.
+        QMdiSubWindow* sub = mdi_->addSubWindow(child,
+            Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
+                | Qt::CustomizeWindowHint);
         sub->setAttribute(Qt::WA_DeleteOnClose);
+        // A document in the system menu's place, and no menu behind it: its
+        // Move, Size and Ctrl+F4 Close would compete with the tracker's commands.
+        sub->setWindowIcon(style()->standardIcon(QStyle::SP_FileIcon));
+        sub->setSystemMenu(nullptr);
         child->attachToSubWindow(sub);
         sub->setWindowTitle(child->windowTitle());
         connect(child, &QWidget::windowTitleChanged, sub, &QWidget::setWindowTitle);
@@ -304,7 +312,15 @@ void TMainForm::windowCaptionChanged(TMDIChild* w)
 
 void TMainForm::setMainCaption(const QString& caption)
 {
+    mainCaption_ = caption;
     setWindowTitle(caption);
+}
+
+void TMainForm::changeEvent(QEvent* e)
+{
+    QMainWindow::changeEvent(e);
+    if (e->type() == QEvent::WindowTitleChange && !mainCaption_.isEmpty() && windowTitle() != mainCaption_)
+        setWindowTitle(mainCaption_);
 }
 
 int TMainForm::selectTurboSoundEntry(TMDIChild*, int preselected)
@@ -396,7 +412,8 @@ void TMainForm::fitWindowsIntoFrame()
     const auto list = mdi_->subWindowList(QMdiArea::CreationOrder);
     if (list.size() < 2)
         return;
-    const QRect area = mdi_->viewport()->rect();
+    // The room once the windows fit, without the scroll bars they may need now.
+    const QRect area(QPoint(0, 0), mdi_->maximumViewportSize());
     int right = 0, bottom = 0, least = 0;
     for (QMdiSubWindow* s : list) {
         right = std::max(right, s->geometry().right() + 1);
@@ -407,14 +424,26 @@ void TMainForm::fitWindowsIntoFrame()
     if (right <= area.width() && bottom <= area.height())
         return; // they fit as they stand
     // Side by side in equal columns, the full height, when each column still
-    // shows whole pattern lines (the header wraps); else they stay as they
-    // are and the area scrolls.
+    // shows whole pattern lines (the header wraps).
     const int n = static_cast<int>(list.size());
     const int w = area.width() / n;
-    if (w < least)
+    if (w >= least) {
+        for (int i = 0; i < n; ++i)
+            list[i]->setGeometry(i * w, 0, w, area.height());
         return;
+    }
+    // Too narrow for columns: the windows overlap from the left, each at its
+    // own width and all inside the frame, so the one in front (the active
+    // one) is whole and no window hides past a scroll bar. Wider than the
+    // frame itself, they stay as they are and the area scrolls.
+    int widest = 0;
+    for (QMdiSubWindow* s : list)
+        widest = std::max(widest, s->width());
+    if (widest > area.width())
+        return;
+    const int step = (area.width() - widest) / (n - 1);
     for (int i = 0; i < n; ++i)
-        list[i]->setGeometry(i * w, 0, w, area.height());
+        list[i]->setGeometry(i * step, 0, list[i]->width(), area.height());
 }
 
 void TMainForm::ChildsWinStateControl()

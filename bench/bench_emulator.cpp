@@ -1,8 +1,10 @@
 // Emulator throughput in seconds of audio per CPU second ("x_realtime"), at
-// 44.1 kHz stereo 16-bit, for one and two chips in each synthesis mode.
+// 44.1 kHz stereo 16-bit, for one and two chips in each synthesis mode, with
+// and without the window's tap hearing each channel.
 #include <benchmark/benchmark.h>
 
 #include "sound/ay_emulator.h"
+#include "sound/sound_tap.h"
 #include "tests/sound/song_frames.h"
 
 #include <vector>
@@ -31,6 +33,9 @@ void renderSong(benchmark::State& state)
     const int mode = static_cast<int>(state.range(0));
     const int chips = static_cast<int>(state.range(1));
     AYEmulator emu;
+    SoundTap tap;
+    if (state.range(2))
+        emu.SetChannelSink(&tap);
     emu.SetOptimization(mode < 0 ? OptimizationMode::ForPerformance : OptimizationMode::ForQuality);
     emu.SetFilter(mode > 0, mode > 0 ? mode : 32);
     const auto& a = songFrames(1);
@@ -61,6 +66,6 @@ void renderSong(benchmark::State& state)
 } // namespace
 
 BENCHMARK(renderSong)
-    ->ArgNames({ "mode", "chips" })
-    ->ArgsProduct({ { 0, 64, 512, -1 }, { 1, 2 } })
+    ->ArgNames({ "mode", "chips", "tap" })
+    ->ArgsProduct({ { 0, 64, 512, -1 }, { 1, 2 }, { 0, 1 } })
     ->Unit(benchmark::kMillisecond);

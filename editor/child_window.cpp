@@ -16,6 +16,7 @@
 #include <QRadioButton>
 #include <QSignalBlocker>
 #include <QSpinBox>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -869,6 +870,46 @@ bool TMDIChild::eventFilter(QObject* o, QEvent* e)
         }
     }
     return QWidget::eventFilter(o, e);
+}
+
+std::vector<QWidget*> TMDIChild::patternsTabOrder() const
+{
+    std::vector<QWidget*> order { PageControl1->tabBar(), SpeedButton26, SpeedButton27, UpDown1, UpDown5,
+        UpDown3, UpDown2, SpeedButton22, UpDown12, SpeedButton15, SpeedButton16, SpeedButton17,
+        SpeedButton18 };
+    for (int c = 0; c < 3; ++c) {
+        order.push_back(ChanButtons[c]);
+        for (QToolButton* b : ToggleButtons[c])
+            order.push_back(b);
+    }
+    for (QWidget* w : std::initializer_list<QWidget*> { Edit3, Edit4, grid_, AutoHL, UpDown15, TSBut, tracks_,
+             chk1, DuplicateNoteParams, BeetweenPatterns })
+        order.push_back(w);
+    return order;
+}
+
+bool TMDIChild::focusNextPrevChild(bool next)
+{
+    if (!PageControl1 || PageControl1->currentIndex() != 0)
+        return false;
+    const std::vector<QWidget*> order = patternsTabOrder();
+    const auto n = static_cast<int>(order.size());
+    // The entry holding the focus: a spin box's text field stands for its box.
+    int at = -1;
+    for (QWidget* w = focusWidget(); w && w != this && at < 0; w = w->parentWidget())
+        for (int i = 0; i < n; ++i)
+            if (order[static_cast<size_t>(i)] == w)
+                at = i;
+    if (at < 0)
+        return false;
+    for (int step = 1; step < n; ++step) {
+        QWidget* w = order[static_cast<size_t>(((at + (next ? step : -step)) % n + n) % n)];
+        if (w && w->isVisibleTo(this) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) {
+            w->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return true;
+        }
+    }
+    return false;
 }
 
 void TMDIChild::focusTracks()

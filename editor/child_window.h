@@ -68,6 +68,10 @@ public:
 
     QString caption() const { return windowTitle(); }
     bool isClosing() const { return closed_; }
+    // The "Patterns" tab's controls in reading order: the tab bar, the
+    // header's boxes left to right, title and author, the position list, the
+    // row under it, the pattern editor and the check boxes below it.
+    std::vector<QWidget*> patternsTabOrder() const;
     TTracks* tracks() const { return tracks_; }
     TPositionGrid* positionList() const { return grid_; }
     SamplesPage* samplesPage() const { return samples_; }
@@ -196,8 +200,10 @@ protected:
     void closeEvent(QCloseEvent* e) override;
     void changeEvent(QEvent* e) override;
     bool eventFilter(QObject* o, QEvent* e) override;
-    // Tab reaches the focused control instead of moving between controls.
-    bool focusNextPrevChild(bool) override { return false; }
+    // On the "Patterns" tab Tab and Shift+Tab walk patternsTabOrder(), round
+    // from the last control to the first; a control that takes Tab itself
+    // (the pattern editor) keeps it. Elsewhere the tab's own order holds.
+    bool focusNextPrevChild(bool next) override;
 
 private:
     // EditListener.

@@ -38,7 +38,9 @@ TSamples::TSamples(TMDIChild* owner, TTestLine* testLine, QWidget* parent)
 {
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed); // exactly its rows of characters
+    // Exactly its rows of characters wide; as tall as asked for where the
+    // window has the room, else fewer rows.
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Maximum);
     setFont(editorGlobals().patternFont);
     cell_ = measureCell(font());
     setToolTip(QString::fromStdString(sampleColumnHelp(0)));
@@ -46,14 +48,29 @@ TSamples::TSamples(TMDIChild* owner, TTestLine* testLine, QWidget* parent)
 
 QSize TSamples::sizeHint() const
 {
-    return QSize(cell_.width * (Prefix + BarStart + 16) + 2, cell_.height * VisibleRows);
+    return QSize(cell_.width * (Prefix + BarStart + 16) + 2, cell_.height * PreferredRows);
+}
+
+QSize TSamples::minimumSizeHint() const
+{
+    return QSize(sizeHint().width(), cell_.height * std::min(PreferredRows, FewestRows));
 }
 
 void TSamples::setVisibleRows(int rows)
 {
-    VisibleRows = std::clamp(rows, 1, MaxSampleLength);
+    PreferredRows = VisibleRows = std::clamp(rows, 1, MaxSampleLength);
     ensureVisible();
     updateGeometry();
+    update();
+}
+
+void TSamples::resizeEvent(QResizeEvent*)
+{
+    const int rows = std::clamp(height() / std::max(1, cell_.height), 1, PreferredRows);
+    if (rows == VisibleRows)
+        return;
+    VisibleRows = rows;
+    ensureVisible();
     update();
 }
 

@@ -23,7 +23,8 @@ public:
     TSamples(TMDIChild* owner, TTestLine* testLine, QWidget* parent);
 
     int FirstRow = 0; // first visible row 0..63
-    int VisibleRows = 24;
+    int VisibleRows = 24; // the rows its height holds, at most PreferredRows
+    int PreferredRows = 24; // the rows it asks for (setVisibleRows)
     int CaretRow = 0; // row 0..63 (absolute)
     int CaretColumn = 0; // 0..20
     int SelFirst = 0, SelLast = 0;
@@ -39,7 +40,9 @@ public:
     // Puts the view at row 0, caret at 0/0 (a new current sample).
     void resetView();
     void setView(int firstRow, int caretRow, int caretColumn);
+    // The rows asked for; a shorter window gets fewer, down to FewestRows.
     void setVisibleRows(int rows);
+    static constexpr int FewestRows = 8;
     // The copy buffer shared by all editor windows (Ctrl+Insert, Shift+Insert).
     static std::vector<TSampleTick>& copyBuffer();
 
@@ -65,6 +68,8 @@ protected:
     void wheelEvent(QWheelEvent* e) override;
     bool focusNextPrevChild(bool) override { return false; }
     QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    void resizeEvent(QResizeEvent*) override;
 
 private:
     template <class F> bool editTick(int row, F change);

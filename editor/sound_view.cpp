@@ -57,7 +57,13 @@ void TSoundView::paintEvent(QPaintEvent*)
     const int w = width(), h = height();
     const int regWidth = std::min(w / 3, 190);
     const int meterWidth = std::min(w / 4, 140);
-    paintScope(p, QRect(4, 4, w - regWidth - meterWidth - 16, h - 8));
+    // The mixed output above, each channel's own output in a strip below it.
+    const QRect scopes(4, 4, w - regWidth - meterWidth - 16, h - 8);
+    const int mixedHeight = scopes.height() * 2 / 5;
+    paintScope(p, QRect(scopes.left(), scopes.top(), scopes.width(), mixedHeight));
+    paintChannels(p,
+        QRect(scopes.left(), scopes.top() + mixedHeight + 4, scopes.width(),
+            scopes.height() - mixedHeight - 4));
     paintMeters(p, QRect(w - regWidth - meterWidth - 8, 4, meterWidth, h - 8));
     paintRegisters(p, QRect(w - regWidth - 4, 4, regWidth, h - 8));
 }
@@ -87,6 +93,47 @@ void TSoundView::paintScope(QPainter& p, const QRect& r)
           };
     trace(picture_.left, QColor(90, 220, 120), 0);
     trace(picture_.right, QColor(90, 160, 240, 170), 0);
+}
+
+void TSoundView::paintChannels(QPainter& p, const QRect& r)
+{
+    const int chips = std::max(1, picture_.chips);
+    const int cells = 3 * chips;
+    const int cellWidth = (r.width() - (cells - 1) * 3) / cells;
+    if (cellWidth < 8 || r.height() < 8)
+        return;
+    constexpr int N = SoundPicture::Samples;
+    constexpr int Window = N / 2; // the part shown, from a rising edge in the older half
+    p.setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    for (int i = 0; i < cells; ++i) {
+        const QRect cell(r.left() + i * (cellWidth + 3), r.top(), cellWidth, r.height());
+        p.setPen(QColor(50, 60, 70));
+        p.drawRect(cell.adjusted(0, 0, -1, -1));
+        const auto& s = picture_.channels[static_cast<size_t>(i)];
+        // Triggering on a rising edge keeps a steady tone standing still.
+        int start = 0;
+        for (int j = 1; j < N - Window; ++j)
+            if (s[static_cast<size_t>(j - 1)] == 0 && s[static_cast<size_t>(j)] > 0) {
+                start = j;
+                break;
+            }
+        const int span = cell.height() - 4;
+        QPainterPath path;
+        for (int x = 0; x < cell.width() - 2; ++x) {
+            const int j = start + x * (Window - 1) / std::max(1, cell.width() - 3);
+            const double y = cell.bottom() - 2 - s[static_cast<size_t>(j)] * span / 32768.0;
+            if (x == 0)
+                path.moveTo(cell.left() + 1 + x, y);
+            else
+                path.lineTo(cell.left() + 1 + x, y);
+        }
+        p.setPen(QColor(90, 220, 120));
+        p.drawPath(path);
+        p.setPen(QColor(200, 200, 200));
+        const QString name = QString(QChar('A' + i % 3));
+        p.drawText(cell.adjusted(3, 1, 0, 0), Qt::AlignLeft | Qt::AlignTop,
+            chips > 1 ? QString::number(i / 3 + 1) + name : name);
+    }
 }
 
 void TSoundView::paintMeters(QPainter& p, const QRect& r)

@@ -1,6 +1,7 @@
-// The sound while it plays: an oscilloscope of the output (left and right),
-// a level meter per chip channel (a full meter marked "E" while the channel
-// follows the envelope) and the registers R0..R13 of each chip. It repaints
+// The sound while it plays: an oscilloscope of the output (left and right)
+// above a strip with one of each chip channel's own output, a level meter
+// per chip channel (a full meter marked "E" while the channel follows the
+// envelope) and the registers R0..R13 of each chip. It repaints
 // at 30 pictures a second from a SoundTap, which it only ever reads.
 #pragma once
 
@@ -29,6 +30,7 @@ protected:
 
 private:
     void paintScope(QPainter& p, const QRect& r);
+    void paintChannels(QPainter& p, const QRect& r);
     void paintMeters(QPainter& p, const QRect& r);
     void paintRegisters(QPainter& p, const QRect& r);
 

@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QFocusEvent>
 #include <QFontMetrics>
+#include <QGlyphRun>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -102,6 +103,7 @@ void TTracks::measure()
     QFontMetrics fm(font());
     CharWidth = std::max(1, fm.horizontalAdvance('0'));
     CharHeight = std::max(1, fm.height());
+    rawFont_ = QRawFont::fromFont(font());
     const int chars = editorGlobals().lineNumberWidth() + PatternLineBodyWidth;
     // At least one row of text wide; wider when the window's header needs the
     // room (the rest of each row is background).
@@ -260,11 +262,30 @@ void TTracks::paintEvent(QPaintEvent*)
             p.fillRect(textWidth, y, width() - textWidth, CharHeight, g.colors.TrkClBk);
         // A channel whose tone, noise and envelope are all off is drawn faded.
         const QColor faded = blend(rs[i].foreground, rs[i].background);
-        // One character per cell so that the columns stay exact whatever the font's kerning.
-        for (qsizetype c = 0; c < rs[i].text.size(); ++c) {
-            const int d = displayColumnOf(static_cast<int>(c) - pw);
-            p.setPen(d >= 0 && muted[static_cast<size_t>(d)] ? faded : rs[i].foreground);
-            p.drawText(static_cast<int>(c) * CharWidth, y + fm.ascent(), QString(rs[i].text[c]));
+        // Runs of one colour as glyph runs: each glyph is put at its cell, so
+        // the columns stay exact whatever the font's own advances and kerning.
+        const QString& text = rs[i].text;
+        const QList<quint32> glyphs = rawFont_.glyphIndexesForString(text);
+        for (qsizetype c = 0; c < text.size() && c < glyphs.size();) {
+            const auto fadedAt = [&](qsizetype k) {
+                const int d = displayColumnOf(static_cast<int>(k) - pw);
+                return d >= 0 && muted[static_cast<size_t>(d)];
+            };
+            const bool fade = fadedAt(c);
+            qsizetype end = c + 1;
+            while (end < text.size() && end < glyphs.size() && fadedAt(end) == fade)
+                ++end;
+            QList<QPointF> at;
+            at.reserve(end - c);
+            for (qsizetype k = 0; k < end - c; ++k)
+                at.append(QPointF(static_cast<qreal>(k * CharWidth), 0));
+            QGlyphRun run;
+            run.setRawFont(rawFont_);
+            run.setGlyphIndexes(glyphs.mid(c, end - c));
+            run.setPositions(at);
+            p.setPen(fade ? faded : rs[i].foreground);
+            p.drawGlyphRun(QPointF(static_cast<qreal>(c * CharWidth), y + fm.ascent()), run);
+            c = end;
         }
     }
     // Selection: inverted rectangle between anchor and cursor.

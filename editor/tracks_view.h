@@ -7,6 +7,7 @@
 #pragma once
 
 #include <QColor>
+#include <QRawFont>
 #include <QString>
 #include <QWidget>
 
@@ -122,6 +123,8 @@ private:
     void nextPositionAtEnd(bool forward);
     void jumpToPartner(bool left);
     TMDIChild* owner_;
+    // The font's glyphs, placed one per CharWidth cell by the painter.
+    QRawFont rawFont_;
 };
 
 } // namespace zk

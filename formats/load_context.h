@@ -16,6 +16,7 @@ namespace zk {
 class ImportReport {
 public:
     void note(const std::string& line); // repeated lines are kept once
+    void warn(const std::string& line); // a note that goes before all others
     const std::vector<std::string>& lines() const { return lines_; }
     bool empty() const { return lines_.empty(); }
     void clear() { lines_.clear(); }
@@ -72,6 +73,32 @@ struct DetectInfo {
     int count = 0; // default length for the FXM importer
     uint8_t parameter = 31; // noise mask ("amad_andsix")
 };
+
+// Signs that an imported module is garbage rather than music: a binary
+// reader takes any bytes, so random data (or another format under this
+// extension) still gives a module. Notes are counted over the patterns the
+// song plays, samples over all samples.
+struct GarbageSigns {
+    int positions = 0;
+    int ticks = 0; // of one pass over the song (SongLength)
+    int speed = 0; // ticks per line at the start
+    bool controlText = false; // the title or author holds control characters
+    int pointerNotes = 0; // import notes of something pointing outside the file
+    int importNotes = 0; // import notes in all
+    int notes = 0; // notes the song plays
+    int extremeNotes = 0; // of them in the lowest or the highest octave (where clamping puts them)
+    int sampleSteps = 0; // tick-to-tick amplitude steps inside samples
+    int sampleJumps = 0; // of them by 8 or more
+};
+
+GarbageSigns garbageSigns(const TModule& m, const ImportReport& report);
+
+// What makes `signs` look like garbage ("hardly a note to play; the title
+// holds control characters"), or empty when they do not. Each sign shows up
+// in damaged or odd real modules now and then, so it takes two of them (or a
+// song of no position, every note clamped or a song of hours, which count
+// double).
+std::string garbageVerdict(const GarbageSigns& signs);
 
 struct LoadContext {
     LoadOptions options;

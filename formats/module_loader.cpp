@@ -298,6 +298,25 @@ static Status explainNotText(const ModuleFileBytes& file, std::string_view fileN
     return Status::Failure(why);
 }
 
+// Binary readers take any bytes: tells the user when what they made of the
+// file looks like garbage rather than music.
+static void flagGarbage(std::string_view fileName, LoadedModule& r, ImportReport& report)
+{
+    std::string why = garbageVerdict(garbageSigns(*r.module, report));
+    std::string whose = "";
+    if (why.empty() && r.second && r.secondFormat != FormatText) {
+        why = garbageVerdict(garbageSigns(*r.second, report));
+        whose = "its second module: ";
+    }
+    if (why.empty())
+        return;
+    r.looksLikeGarbage = true;
+    const FormatEntry* f = formatByCode(r.format);
+    const std::string ext = FileExtension(fileName);
+    report.warn("this does not look like a real " + (ext.empty() && f ? std::string(f->name) : ext)
+        + " module (" + whose + why + "); the file may be damaged or of another format");
+}
+
 // `text` is set when the file went to the text reader.
 static LoadResult loadFile(
     const ModuleFileBytes& file, std::string_view fileName, LoadContext& ctx, bool& text)
@@ -334,6 +353,8 @@ static LoadResult loadFile(
             loadSecondImage(file, det, ctx, r);
         }
     }
+    if (r.format != FormatText)
+        flagGarbage(fileName, r, ctx.report);
     r.secondSaveAsText = !r.second || r.secondFormat == FormatText || FileExtension(fileName) != ".pt3";
     NormaliseModule(*r.module);
     if (r.second)

@@ -77,6 +77,9 @@ struct LoadedModule {
     bool saveAsText = true; // false for a PT3 first module
     bool secondSaveAsText = true; // false when the file name ends in ".pt3"
     std::optional<int32_t> chipFrequency; // "ChipFreq" of a text module, in Hz
+    // A binary import that looks like garbage (garbageVerdict); the first
+    // import note says why.
+    bool looksLikeGarbage = false;
 };
 
 // A failure carries the text reader's text with its line, the reason a file

@@ -29,6 +29,7 @@
 #pragma once
 
 #include "core/register_frame.h"
+#include "sound/channel_sink.h"
 #include "sound/chip_state.h"
 #include "sound/fir_filter.h"
 #include "sound/fixed_point.h"
@@ -193,6 +194,10 @@ public:
     // Chips the current tick steps (1 or 2).
     int ChipsInUse() const { return chipsInUse_; }
 
+    // Where each channel's own output goes while rendering (null: nowhere).
+    // Set it from the rendering thread, or while nothing renders.
+    void SetChannelSink(ChannelSink* sink) { sink_ = sink; }
+
     // The mark of output sample `samplePosition`, counted from the last
     // ResetMarks. Safe to call from another thread while rendering.
     PositionMark MarkAt(uint64_t samplePosition) const;
@@ -262,6 +267,8 @@ private:
     uint32_t markCountdown_ = 0;
     uint32_t markIndex_ = 0;
     std::unique_ptr<std::atomic<uint32_t>[]> marks_; // 2 words per entry
+
+    ChannelSink* sink_ = nullptr;
 };
 
 // Supplies one tick: fills frames (and the packed positions for the marks)

@@ -41,6 +41,21 @@ inline int64_t average(int64_t sum, uint32_t steps)
                     : -int64_t(d.divide(static_cast<uint32_t>(-sum)));
 }
 
+// What a channel sink is told of a chip's channels now. A channel that
+// cannot be heard reads 0: its generators are not kept up to date.
+inline std::array<int16_t, 3> sinkLevels(const ChipState& s, const ChannelLevels& levels)
+{
+    std::array<int16_t, 3> out {};
+    const int envelope = s.EnvelopePosition & 31;
+    for (int c = 0; c < 3; ++c) {
+        const bool heard = (levels.left[c] | levels.right[c]) != 0;
+        const int e = s.usesEnvelope(c) ? envelope : 2 * (s.Amplitude[c] & 15) + 1;
+        if (heard && s.channelOutput(c))
+            out[c] = static_cast<int16_t>(YMLevels[e] >> 1);
+    }
+    return out;
+}
+
 } // namespace
 
 namespace {
@@ -104,6 +119,13 @@ void AYEmulator::generateQuality()
         channelLevels(chips_[i], tables_, levels[i]);
         mixChip(chips_[i], levels[i], mixLeft[i], mixRight[i]);
     }
+    // The sink hears each chip's steps up to reportedAt.
+    ChannelSink* const sink = sink_;
+    std::array<int16_t, 3> heardLevels[2] {};
+    uint32_t reportedAt[2] = { 0, 0 };
+    if (sink)
+        for (int i = 0; i < chips; ++i)
+            heardLevels[i] = sinkLevels(chips_[i], levels[i]);
     int32_t left = mixLeft[0] + mixLeft[1], right = mixRight[0] + mixRight[1];
     // Steps up to `now` are emitted.
     uint32_t now = 0;
@@ -116,12 +138,18 @@ void AYEmulator::generateQuality()
         for (int i = 0; i < chips; ++i) {
             if (nextAt[i] != at)
                 continue;
+            if (sink && at - 1 > reportedAt[i]) { // step `at` is the first one changed
+                sink->channelRun(i, at - 1 - reportedAt[i], stepIncrement_, heardLevels[i]);
+                reportedAt[i] = at - 1;
+            }
             const int position = chips_[i].EnvelopePosition;
             if (qualityFire(schedule[i], chips_[i], at)) {
                 if (chips_[i].EnvelopePosition != position)
                     channelLevels(chips_[i], tables_, levels[i]);
                 mixChip(chips_[i], levels[i], mixLeft[i], mixRight[i]);
                 changed = true;
+                if (sink)
+                    heardLevels[i] = sinkLevels(chips_[i], levels[i]);
             }
             nextAt[i] = schedule[i].next();
         }
@@ -134,6 +162,10 @@ void AYEmulator::generateQuality()
         }
     }
     emit(limit - now, left, right);
+    if (sink)
+        for (int i = 0; i < chips; ++i)
+            if (limit > reportedAt[i])
+                sink->channelRun(i, limit - reportedAt[i], stepIncrement_, heardLevels[i]);
     if (filtering) {
         fir_.filter(filterInput_.data(), filterInput_.size(), stepLeft_.data(), stepRight_.data());
         stepEnd_ = limit;
@@ -394,6 +426,14 @@ bool AYEmulator::renderPerformance(OutputBuffer& out)
         mixChip(chips_[i], levels[i], left, right);
         chipLevel[i] = packLevels(left, right);
     }
+    // The sink hears each chip's samples up to reportedAt.
+    ChannelSink* const sink = sink_;
+    constexpr uint32_t OneSample = 1u << 16;
+    std::array<int16_t, 3> heardLevels[2] {};
+    uint32_t reportedAt[2] = { 0, 0 };
+    if (sink)
+        for (int i = 0; i < chips; ++i)
+            heardLevels[i] = sinkLevels(chips_[i], levels[i]);
     uint64_t level = chipLevel[0] + chipLevel[1];
     const uint32_t limit = static_cast<uint32_t>(std::min<size_t>(tickRemaining_, out.capacity - out.filled));
     uint64_t changes[LevelChunk];
@@ -415,8 +455,19 @@ bool AYEmulator::renderPerformance(OutputBuffer& out)
                 const uint64_t next = packLevels(left, right);
                 changes[at - 1 - start] += next - current; // shows from sample at - 1 on
                 current = next;
+                if (sink) {
+                    if (at - 1 > reportedAt[i]) {
+                        sink->channelRun(i, at - 1 - reportedAt[i], OneSample, heardLevels[i]);
+                        reportedAt[i] = at - 1;
+                    }
+                    heardLevels[i] = sinkLevels(chip, levels[i]);
+                }
             }
             chipLevel[i] = current;
+            if (sink && end > reportedAt[i]) {
+                sink->channelRun(i, end - reportedAt[i], OneSample, heardLevels[i]);
+                reportedAt[i] = end;
+            }
         }
         writeLevels(out, changes, end - start, level);
     }

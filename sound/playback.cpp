@@ -63,8 +63,13 @@ void Playback::ProduceFrame(int chip)
 int Playback::FillBuffer(uint8_t* data, int samples)
 {
     OutputBuffer out { data, static_cast<size_t>(samples), 0 };
+    // The channels are heard only during this buffer: the emulator may render
+    // elsewhere between buffers.
+    SoundTap* const tap = tap_.load();
+    emulator_.SetChannelSink(tap);
     const int rendered = static_cast<int>(RenderDriven(emulator_, driver_, out));
-    if (SoundTap* tap = tap_.load()) {
+    emulator_.SetChannelSink(nullptr);
+    if (tap) {
         const EmulatorSettings& s = emulator_.Settings();
         tap->publish(data, rendered, s.SampleBit, s.NumberOfChannels, driver_.Frames());
     }

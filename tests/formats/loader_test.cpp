@@ -6,6 +6,7 @@
 
 #include "image_builder.h"
 #include <filesystem>
+#include <random>
 
 namespace zk {
 namespace {
@@ -354,6 +355,143 @@ TEST_F(TempDir, TooLargeSecondModuleLeavesTheFileAlone)
     ASSERT_TRUE(r.ok());
     EXPECT_EQ(r->second, nullptr);
     EXPECT_TRUE(ModulesEqual(*r->module, *a));
+}
+
+// ---- Files that look like garbage -----------------------------------------
+
+std::vector<uint8_t> randomBytes(uint32_t seed, size_t size)
+{
+    std::mt19937 gen(seed);
+    std::vector<uint8_t> v(size);
+    for (uint8_t& b : v)
+        b = static_cast<uint8_t>(gen());
+    return v;
+}
+
+TEST(Garbage, RandomBytesUnderAFormatsNameAreFlagged)
+{
+    // Each row: how many of eight random images (300 to 20000 bytes) the
+    // rule flags at least. Where the reader leaves little to judge, fewer.
+    struct Row {
+        const char* ext;
+        int flagged;
+    };
+    const Row rows[]
+        = { { ".stc", 8 }, { ".asc", 8 }, { ".stp", 8 }, { ".psc", 8 }, { ".psm", 8 }, { ".ftc", 7 },
+              { ".pt1", 6 }, { ".pt2", 8 }, { ".pt3", 8 }, { ".sqt", 8 }, { ".gtr", 8 }, { ".fxm", 4 } };
+    const size_t sizes[] = { 300, 3000, 20000, 1200 };
+    for (const Row& row : rows) {
+        int flagged = 0;
+        for (uint32_t seed = 1; seed <= 8; ++seed) {
+            LoadContext ctx;
+            LoadResult r
+                = LoadModuleBytes(randomBytes(seed, sizes[seed % 4]), std::string("x") + row.ext, ctx);
+            if (!r.ok())
+                continue; // refused outright: nothing to flag
+            if (r->looksLikeGarbage) {
+                ++flagged;
+                ASSERT_FALSE(ctx.report.empty());
+                EXPECT_EQ(ctx.report.lines().front().rfind(
+                              "this does not look like a real " + std::string(row.ext), 0),
+                    0u)
+                    << ctx.report.lines().front();
+            }
+        }
+        EXPECT_GE(flagged, row.flagged) << row.ext;
+    }
+}
+
+TEST(Garbage, RealModulesAreNotFlagged)
+{
+    LoadContext demoCtx;
+    LoadResult demo = LoadModuleFile(ZK_SOURCE_DIR "/resources/demo.zk2", demoCtx);
+    ASSERT_TRUE(demo.ok()) << demo.status().text();
+    auto small = songModule(30, 1);
+    struct Row {
+        const char* name;
+        std::vector<uint8_t> bytes;
+    };
+    const Row rows[] = {
+        { "song.pt3", compiled(*small) },
+        { "demo.pt3", compiled(*demo->module) },
+        { "tiny.stc", tinyStc() },
+        { "pair.pt3", JoinTurboSoundFile(compiled(*demo->module), compiled(*small)) },
+    };
+    for (const Row& row : rows) {
+        LoadContext ctx;
+        LoadResult r = LoadModuleBytes(row.bytes, row.name, ctx);
+        ASSERT_TRUE(r.ok()) << row.name;
+        EXPECT_FALSE(r->looksLikeGarbage)
+            << row.name << ": " << (ctx.report.empty() ? "" : ctx.report.lines()[0]);
+    }
+    // A pair whose second image is random bytes: flagged for its second module.
+    std::vector<uint8_t> junk = randomBytes(5, 3000);
+    LoadContext ctx;
+    LoadResult r = LoadModuleBytes(
+        withTrailer(compiled(*small), "PT3!", static_cast<uint16_t>(compiled(*small).size()), "STC!", 0),
+        "a.pt3", ctx);
+    ASSERT_TRUE(r.ok());
+    EXPECT_FALSE(r->looksLikeGarbage);
+    std::vector<uint8_t> file = compiled(*small);
+    const size_t first = file.size();
+    file.insert(file.end(), junk.begin(), junk.end());
+    r = LoadModuleBytes(
+        withTrailer(file, "PT3!", static_cast<uint16_t>(first), "PT3!", static_cast<uint16_t>(junk.size())),
+        "pair.pt3", ctx);
+    ASSERT_TRUE(r.ok());
+    ASSERT_NE(r->second, nullptr);
+    EXPECT_TRUE(r->looksLikeGarbage);
+    EXPECT_NE(ctx.report.lines().front().find("its second module"), std::string::npos);
+}
+
+TEST(Garbage, OneSignIsNotEnough)
+{
+    // A plain module of 32 positions, an hour short of anything odd.
+    GarbageSigns plain;
+    plain.positions = 32;
+    plain.ticks = 10000;
+    plain.speed = 6;
+    plain.notes = 2000;
+    plain.extremeNotes = 100;
+    plain.sampleSteps = 500;
+    plain.sampleJumps = 5;
+    struct Row {
+        const char* name;
+        void (*change)(GarbageSigns&);
+        bool flagged;
+    };
+    const Row rows[] = {
+        { "plain", [](GarbageSigns&) {}, false },
+        { "control characters", [](GarbageSigns& g) { g.controlText = true; }, false },
+        { "one pointer outside", [](GarbageSigns& g) { g.pointerNotes = 1; }, false },
+        { "slow start", [](GarbageSigns& g) { g.speed = 40; }, false },
+        { "over an hour", [](GarbageSigns& g) { g.ticks = 200000; }, false },
+        { "most notes at an end", [](GarbageSigns& g) { g.extremeNotes = 1850; }, false },
+        { "samples jump", [](GarbageSigns& g) { g.sampleJumps = 100; }, false },
+        { "many import notes", [](GarbageSigns& g) { g.importNotes = 8; }, false },
+        { "few notes, short song", [](GarbageSigns& g) { g.notes = g.extremeNotes = 10; }, false },
+        { "two signs",
+            [](GarbageSigns& g) {
+                g.controlText = true;
+                g.speed = 40;
+            },
+            true },
+        { "no position", [](GarbageSigns& g) { g.positions = 0; }, true },
+        { "every note clamped", [](GarbageSigns& g) { g.extremeNotes = 1990; }, true },
+        { "hours of song", [](GarbageSigns& g) { g.ticks = 600000; }, true },
+        { "three pointers outside", [](GarbageSigns& g) { g.pointerNotes = 3; }, true },
+        { "no note in a long song",
+            [](GarbageSigns& g) {
+                g.notes = g.extremeNotes = 0;
+                g.ticks = 40000;
+            },
+            true },
+    };
+    for (const Row& row : rows) {
+        GarbageSigns g = plain;
+        row.change(g);
+        EXPECT_EQ(!garbageVerdict(g).empty(), row.flagged) << row.name << ": " << garbageVerdict(g);
+    }
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 // settings file's folder and reset.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QFile>
@@ -12,6 +14,11 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QStyle>
+#include <QStyleOptionTitleBar>
+#include <QTest>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -298,6 +305,28 @@ TEST(ImportNotes, ShownBesideTheWorkNewestFirstUntilTurnedOff)
     EXPECT_FALSE(d->text().contains("three"));
 }
 
+TEST(ImportNotes, AFileThatLooksLikeGarbageIsFlaggedFirst)
+{
+    test::Frame f;
+    const QString path = f.path("junk.stc");
+    QFile junk(path);
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    QByteArray bytes(3000, '\0');
+    uint32_t x = 12345;
+    for (char& c : bytes) {
+        x = x * 1103515245u + 12345u;
+        c = static_cast<char>(x >> 24);
+    }
+    junk.write(bytes);
+    junk.close();
+    ASSERT_NE(f.form->CreateModuleWindow(path), nullptr); // it opens, but says what it thinks
+    ImportNotesDialog* d = f.form->importNotes();
+    ASSERT_NE(d, nullptr);
+    EXPECT_TRUE(d->isVisible());
+    EXPECT_TRUE(d->text().startsWith(path + ":\n  this does not look like a real .stc module ("))
+        << d->text().toStdString();
+}
+
 } // namespace
 } // namespace zk
 
@@ -352,12 +381,68 @@ TEST(WindowGeometry, TwoWindowsShareAFrameThatHoldsTheirPatternLines)
     QApplication::processEvents();
     b->subWindow()->move(1200, 0); // past the frame's right edge
     f.form->fitWindowsIntoFrame();
+    QApplication::processEvents(); // the scroll bars follow
     const QRect area = f.form->mdiArea()->viewport()->rect();
     for (TMDIChild* w : { a, b }) {
         EXPECT_TRUE(area.contains(w->subWindow()->geometry())) << w->caption().toStdString();
         EXPECT_GE(w->tracks()->width(), w->tracks()->minimumWidth());
     }
     EXPECT_EQ(a->subWindow()->geometry().top(), b->subWindow()->geometry().top()); // side by side
+}
+
+TEST(WindowGeometry, AnEditorWindowClosesFromItsCloseBox)
+{
+    test::Frame f;
+    TMDIChild* a = f.form->CreateModuleWindow();
+    TMDIChild* b = f.form->CreateModuleWindow();
+    QApplication::processEvents();
+    QMdiSubWindow* sub = b->subWindow();
+    QStyleOptionTitleBar opt;
+    opt.initFrom(sub);
+    opt.subControls = QStyle::SC_All;
+    opt.titleBarFlags = sub->windowFlags();
+    opt.titleBarState = sub->windowState();
+    opt.rect = QRect(0, 0, sub->width(), sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, &opt, sub));
+    const QRect box
+        = sub->style()->subControlRect(QStyle::CC_TitleBar, &opt, QStyle::SC_TitleBarCloseButton, sub);
+    ASSERT_TRUE(box.isValid()) << "no close box";
+    QPointer<QMdiSubWindow> watched(sub);
+    // The title bar presses what the pointer is over.
+    const QPointF at = box.center();
+    const QPointF global = sub->mapToGlobal(at);
+    QMouseEvent move(QEvent::MouseMove, at, global, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(sub, &move);
+    QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(sub, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(sub, &release);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(watched.isNull());
+    EXPECT_EQ(f.form->mdiArea()->subWindowList().size(), 1);
+    EXPECT_EQ(f.form->mdiArea()->subWindowList().front(), a->subWindow());
+}
+
+TEST(WindowGeometry, WindowsTooWideForColumnsOverlapInsideTheFrame)
+{
+    test::Frame f;
+    f.form->resize(1020, 700);
+    std::vector<TMDIChild*> windows;
+    for (int i = 0; i < 3; ++i)
+        windows.push_back(f.form->CreateModuleWindow());
+    f.form->resize(1020, 700);
+    QApplication::processEvents();
+    windows[2]->subWindow()->move(1500, 0);
+    f.form->fitWindowsIntoFrame();
+    QApplication::processEvents(); // the scroll bars follow
+    const QRect area = f.form->mdiArea()->viewport()->rect();
+    int left = -1;
+    for (TMDIChild* w : windows) {
+        const QRect g = w->subWindow()->geometry();
+        EXPECT_TRUE(area.contains(g)) << w->caption().toStdString(); // nothing past a scroll bar
+        EXPECT_GE(w->tracks()->width(), w->tracks()->minimumWidth());
+        EXPECT_GT(g.left(), left); // in creation order, each title bar showing
+        left = g.left();
+    }
 }
 
 } // namespace
@@ -419,12 +504,17 @@ TEST(SoundView, ShowsThePlayingChipsRegistersFromTheTap)
     ASSERT_TRUE(f.form->isPlaying());
     QElapsedTimer clock;
     clock.start();
-    bool seen = false;
-    while (!seen && clock.elapsed() < 5000) {
+    bool seen = false, heard = false;
+    while (!(seen && heard) && clock.elapsed() < 5000) {
         QApplication::processEvents(QEventLoop::AllEvents, 10);
-        seen = view->picture().chips == 1 && view->picture().frames[0].ToneA != 0;
+        const SoundPicture& p = view->picture();
+        seen = p.chips == 1 && p.frames[0].ToneA != 0;
+        // The channel strip hears the emulator's own channels, not the mix.
+        heard = std::any_of(p.channels.begin(), p.channels.begin() + 3,
+            [](const auto& c) { return std::any_of(c.begin(), c.end(), [](int16_t v) { return v > 0; }); });
     }
     EXPECT_TRUE(seen) << "no picture of the playing song";
+    EXPECT_TRUE(heard) << "no channel of the playing song in the strip";
     view->resize(640, 160);
     view->grab().save(ZK_BINARY_DIR "/sound_view.png");
     f.form->StopPlayback();

@@ -24,15 +24,8 @@ std::vector<int8_t>& TOrnaments::copyBuffer()
 }
 
 TOrnaments::TOrnaments(TMDIChild* owner, TTestLine* testLine, QWidget* parent)
-    : QWidget(parent)
-    , owner_(owner)
-    , testLine_(testLine)
+    : InstrumentView(owner, testLine, parent)
 {
-    setFocusPolicy(Qt::StrongFocus);
-    setAttribute(Qt::WA_OpaquePaintEvent);
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed); // exactly its rows of characters
-    setFont(editorGlobals().patternFont);
-    cell_ = measureCell(font());
 }
 
 int TOrnaments::cellWidth() const
@@ -95,15 +88,7 @@ void TOrnaments::setView(int caretStep, int firstStep)
 void TOrnaments::moveTo(int step, int unit, bool extend)
 {
     step = std::clamp(step, 0, MaxOrnamentLength - 1);
-    if (extend) {
-        if (!Selected) {
-            Selected = true;
-            SelFirst = CaretStep;
-        }
-        SelLast = step;
-    } else {
-        Selected = false;
-    }
+    select(CaretStep, step, extend);
     CaretStep = step;
     while (CaretStep < FirstStep)
         FirstStep = std::max(0, FirstStep - unit);
@@ -134,7 +119,7 @@ void TOrnaments::keyPressEvent(QKeyEvent* e)
     const bool shift = mods & Qt::ShiftModifier, ctrl = mods & Qt::ControlModifier,
                alt = mods & Qt::AltModifier, keypad = mods & Qt::KeypadModifier;
     const int key = e->key();
-    if (e->isAutoRepeat() && testLine_->HeldKey != 0)
+    if (heldRepeat(e))
         return;
     const int typed = Typed;
     Typed = -1;
@@ -166,8 +151,7 @@ void TOrnaments::keyPressEvent(QKeyEvent* e)
             moveTo(MaxOrnamentLength - 1, 1, false);
             return;
         case Qt::Key_Insert: {
-            const int a = Selected ? std::min(SelFirst, SelLast) : CaretStep;
-            const int b = Selected ? std::max(SelFirst, SelLast) : CaretStep;
+            const auto [a, b] = selectedRange(CaretStep);
             auto& buffer = copyBuffer();
             buffer.clear();
             for (int s = a; s <= b; ++s)
@@ -175,23 +159,14 @@ void TOrnaments::keyPressEvent(QKeyEvent* e)
             return;
         }
         case Qt::Key_A:
-            Selected = true;
-            SelFirst = 0;
-            SelLast = MaxOrnamentLength - 1;
-            update();
+            selectAll(MaxOrnamentLength);
             return;
-        case Qt::Key_Plus:
-        case Qt::Key_Minus:
-            if (keypad) {
-                emit neighbourRequested(key == Qt::Key_Plus ? 1 : -1);
-                return;
-            }
-            break;
         default:
+            if (neighbourKey(key, keypad))
+                return;
             break;
         }
-        if (!testLine_->takeKey(e))
-            QWidget::keyPressEvent(e);
+        passToTestLine(e);
         return;
     }
     if (shift && !ctrl && !alt) {
@@ -230,8 +205,7 @@ void TOrnaments::keyPressEvent(QKeyEvent* e)
             setStep(std::abs(value));
             return;
         }
-        if (!testLine_->takeKey(e))
-            QWidget::keyPressEvent(e);
+        passToTestLine(e);
         return;
     }
     if (ctrl || alt) {
@@ -314,21 +288,7 @@ void TOrnaments::keyPressEvent(QKeyEvent* e)
             return;
         }
     }
-    if (!testLine_->takeKey(e))
-        QWidget::keyPressEvent(e);
-}
-
-void TOrnaments::keyReleaseEvent(QKeyEvent* e)
-{
-    testLine_->releaseKey(e);
-}
-
-void TOrnaments::focusOutEvent(QFocusEvent* e)
-{
-    QWidget::focusOutEvent(e);
-    if (testLine_->HeldKey != 0)
-        testLine_->stopNote();
-    update();
+    passToTestLine(e);
 }
 
 void TOrnaments::mousePressEvent(QMouseEvent* e)
@@ -360,45 +320,15 @@ void TOrnaments::wheelEvent(QWheelEvent* e)
 
 void TOrnaments::paintEvent(QPaintEvent*)
 {
-    const TrackColors& c = editorGlobals().colors;
     QPainter p(this);
-    p.fillRect(rect(), c.TrkClBk);
-    p.setFont(font());
     const TOrnament* o = ornament();
-    const int len = o ? o->Length : 1, loop = o ? o->Loop : 0;
-    const int speed = owner_->Module ? std::max<int>(1, owner_->Module->Speed) : 3;
-    const bool speedRows = owner_->host() && owner_->host()->highlightSpeed();
-    const int a = std::min(SelFirst, SelLast), b = std::max(SelFirst, SelLast);
     const int w = cellWidth();
-    for (int i = 0; i < Visible; ++i) {
-        const int s = FirstStep + i;
-        if (s >= MaxOrnamentLength)
-            break;
-        QColor bg = c.TrkClBk, fg = c.TrkClTxt;
-        if (s >= len) {
-            fg = greyText();
-        } else if (s >= loop) {
-            bg = c.TrkClSelBk;
-            fg = c.TrkClSelTxt;
-        }
-        if (speedRows && s < len && s % speed == 0)
-            bg = activeCaption();
-        if (Selected && s >= a && s <= b) {
-            bg = c.TrkClTxt;
-            fg = c.TrkClBk;
-        }
-        drawCells(p, cell_, i % Rows, (i / Rows) * w, cellText(s), bg, fg);
-    }
+    paintItems(p, FirstStep, Visible, MaxOrnamentLength, o ? o->Length : 1, o ? o->Loop : 0,
+        [&](int i, int step, const QColor& bg, const QColor& fg) {
+            drawCells(p, cell_, i % Rows, (i / Rows) * w, cellText(step), bg, fg);
+        });
     if (hasFocus())
         invertCells(p, cell_, caretRow(), caretColumn() * w + w - 4, 3);
-}
-
-void TOrnaments::applyFont()
-{
-    setFont(editorGlobals().patternFont);
-    cell_ = measureCell(font());
-    updateGeometry();
-    update();
 }
 
 } // namespace zk

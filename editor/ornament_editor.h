@@ -5,19 +5,14 @@
 // test line.
 #pragma once
 
-#include <QWidget>
-
 #include <vector>
 
 #include "core/module.h"
-#include "editor/text_rows.h"
+#include "editor/instrument_view.h"
 
 namespace zk {
 
-class TMDIChild;
-class TTestLine;
-
-class TOrnaments final : public QWidget {
+class TOrnaments final : public InstrumentView {
     Q_OBJECT
 public:
     static constexpr int Columns = 5, Rows = 16, Visible = Columns * Rows;
@@ -27,9 +22,6 @@ public:
 
     int FirstStep = 0; // scroll position
     int CaretStep = 0; // 0..254
-    int SelFirst = 0, SelLast = 0;
-    bool Selected = false;
-    int Typed = -1;
 
     int caretStep() const { return CaretStep; }
     int caretColumn() const { return (CaretStep - FirstStep) / Rows; }
@@ -42,22 +34,14 @@ public:
     void setView(int caretStep, int firstStep);
     static std::vector<int8_t>& copyBuffer();
 
-    // The editor font and notation settings changed: measure again and redraw.
-    void applyFont();
-
 signals:
     void ornamentShapeChanged();
-    void neighbourRequested(int delta);
-    void testLineFocusRequested();
 
 protected:
     void paintEvent(QPaintEvent*) override;
     void keyPressEvent(QKeyEvent* e) override;
-    void keyReleaseEvent(QKeyEvent* e) override;
-    void focusOutEvent(QFocusEvent*) override;
     void mousePressEvent(QMouseEvent* e) override;
     void wheelEvent(QWheelEvent* e) override;
-    bool focusNextPrevChild(bool) override { return false; }
     QSize sizeHint() const override;
 
 private:
@@ -66,10 +50,6 @@ private:
     bool setStep(int value);
     void replaceWith(const TOrnament& o);
     int cellWidth() const;
-
-    TMDIChild* owner_;
-    TTestLine* testLine_;
-    CharCell cell_;
 };
 
 } // namespace zk

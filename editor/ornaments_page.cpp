@@ -3,18 +3,11 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QGridLayout>
-#include <QGroupBox>
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <QToolButton>
-#include <QVBoxLayout>
 
 #include "core/module_edit.h"
 #include "editor/child_window.h"
@@ -35,125 +28,45 @@ namespace {
 // The name the generator protocol has always used for its answer.
 const char* const ExchangeName = "ZKIITempOrnament.txt";
 
-QSpinBox* spin(QWidget* parent, const char* name, const char* editName, int lo, int hi, const QString& hint)
-{
-    auto* s = new QSpinBox(parent);
-    s->setObjectName(name);
-    s->setRange(lo, hi);
-    if (!hint.isEmpty()) {
-        s->setToolTip(hint);
-        s->setStatusTip(hint);
-    }
-    if (auto* e = s->findChild<QLineEdit*>())
-        e->setObjectName(editName);
-    return s;
-}
-
-QString hex(int v)
-{
-    return QString::number(v, 16).toUpper();
-}
+const InstrumentPage::Names PageNames {
+    .kind = "Ornament",
+    .testLine = 0,
+    .enterColumn = 14,
+    .count = MaxOrnament,
+    .maxLength = MaxOrnamentLength,
+    .number = { "UpDown9", "Edit11", "Current ornament" },
+    .length = { "UpDown11", "Edit13", "" },
+    .loop = { "UpDown10", "Edit12", "" },
+    .copyTo = { "UpDown13", "Edit15", "" },
+};
 
 } // namespace
 
 OrnamentsPage::OrnamentsPage(TMDIChild* owner, QWidget* parent)
-    : QWidget(parent)
-    , owner_(owner)
+    : InstrumentPage(owner, PageNames, parent)
 {
-    setObjectName("OrnamentsPage");
-    testLine_ = new TTestLine(owner, 0, this);
-    testLine_->setObjectName("OrnamentTestLine");
     grid_ = new TOrnaments(owner, testLine_, this);
     grid_->setObjectName("Ornaments");
-
-    LoadButton = new QToolButton(this);
-    LoadButton->setObjectName("OrnamentLoadButton");
-    LoadButton->setText("Load");
-    SaveButton = new QToolButton(this);
-    SaveButton->setObjectName("OrnamentSaveButton");
-    SaveButton->setText("Save");
-    UpDown9 = spin(this, "UpDown9", "Edit11", 1, MaxOrnament, "Current ornament");
-    UpDown11 = spin(this, "UpDown11", "Edit13", 1, MaxOrnamentLength, QString());
-    UpDown10 = spin(this, "UpDown10", "Edit12", 0, MaxOrnamentLength - 1, QString());
-    UpDown13 = spin(this, "UpDown13", "Edit15", 1, MaxOrnament, QString());
-    UpDown11->setKeyboardTracking(false);
-    UpDown10->setKeyboardTracking(false);
-    CopyButton = new QPushButton("Copy", this);
-    CopyButton->setObjectName("OrnamentCopyButton");
+    makeControls();
+    UpDown9 = numberBox_;
+    UpDown11 = lengthBox_;
+    UpDown10 = loopBox_;
+    UpDown13 = copyToBox_;
     OrGen = new QPushButton("OrGen", this);
     OrGen->setObjectName("OrGen");
     OrGen->setToolTip("External ornament generator plug-in");
     OrGen->setStatusTip(OrGen->toolTip());
+    layOut(grid_, OrGen, true);
 
-    auto* top = new QHBoxLayout;
-    top->addWidget(testLine_);
-    top->addWidget(LoadButton);
-    top->addWidget(SaveButton);
-    top->addStretch();
-    auto* side = new QVBoxLayout;
-    auto* boxes = new QGridLayout;
-    boxes->addWidget(new QLabel("Ornament", this), 0, 0);
-    boxes->addWidget(UpDown9, 0, 1);
-    boxes->addWidget(new QLabel("Length", this), 1, 0);
-    boxes->addWidget(UpDown11, 1, 1);
-    boxes->addWidget(new QLabel("Loop", this), 2, 0);
-    boxes->addWidget(UpDown10, 2, 1);
-    boxes->addWidget(new QLabel("Copy to:", this), 3, 0);
-    boxes->addWidget(UpDown13, 3, 1);
-    boxes->addWidget(CopyButton, 4, 1);
-    boxes->addWidget(OrGen, 5, 1);
-    side->addLayout(boxes);
-    auto* info = new QGroupBox(this);
-    info->setObjectName("OrnamentInfoBox");
-    auto* g = new QGridLayout(info);
-    auto infoRow = [&](int r, const char* caption, QLabel*& value, const char* name) {
-        g->addWidget(new QLabel(caption, info), r, 0);
-        value = new QLabel(info);
-        value->setObjectName(name);
-        g->addWidget(value, r, 1);
-    };
-    infoRow(0, "Ornament in tracks:", InTracksLabel, "OrnamentInTracks");
-    infoRow(1, "Loop at (hex):", LoopLabel, "OrnamentLoopHex");
-    infoRow(2, "Length (hex):", LengthLabel, "OrnamentLengthHex");
-    infoRow(3, "Max offset (hex):", MaxOffsetLabel, "OrnamentMaxOffsetHex");
-    side->addWidget(info);
-    side->addStretch();
-    auto* body = new QHBoxLayout;
-    body->addWidget(grid_, 0, Qt::AlignTop);
-    body->addLayout(side);
-    body->addStretch();
-    auto* v = new QVBoxLayout(this);
-    v->setContentsMargins(4, 4, 4, 4);
-    v->addLayout(top);
-    v->addLayout(body);
-    v->addStretch();
-
-    connect(UpDown9, &QSpinBox::valueChanged, this, [this](int n) {
-        if (!showing_ && n != owner_->OrnamentNumber)
-            ChangeOrnament(n);
-    });
-    connect(UpDown11, &QSpinBox::valueChanged, this, [this](int n) {
-        if (!showing_)
-            ChangeOrnamentLength(n);
-    });
-    connect(UpDown10, &QSpinBox::valueChanged, this, [this](int n) {
-        if (!showing_)
-            ChangeOrnamentLoop(n);
-    });
     connect(CopyButton, &QPushButton::clicked, this, [this] { CopyOrnament(); });
     connect(OrGen, &QPushButton::clicked, this, [this] { runGenerator(); });
-    connect(SaveButton, &QToolButton::clicked, this, [this] { saveClicked(); });
-    connect(LoadButton, &QToolButton::clicked, this, [this] { loadClicked(); });
     connect(grid_, &TOrnaments::ornamentShapeChanged, this, [this] { ShowOrnStats(); });
-    connect(grid_, &TOrnaments::neighbourRequested, this, [this](int d) {
-        const int n = owner_->OrnamentNumber + d;
-        if (n >= 1 && n <= MaxOrnament)
-            UpDown9->setValue(n);
-    });
-    connect(testLine_, &TTestLine::neighbourRequested, grid_, &TOrnaments::neighbourRequested);
-    connect(grid_, &TOrnaments::testLineFocusRequested, this, [this] { testLine_->setFocus(); });
-    connect(testLine_, &TTestLine::editorFocusRequested, this, [this] { grid_->setFocus(); });
     connect(testLine_, &TTestLine::ornamentChosen, this, [this](int n) { UpDown9->setValue(n); });
+}
+
+int OrnamentsPage::currentNumber() const
+{
+    return owner_->OrnamentNumber;
 }
 
 OrnamentsPage::~OrnamentsPage()
@@ -163,13 +76,6 @@ OrnamentsPage::~OrnamentsPage()
         process_->kill();
         process_->waitForFinished(1000);
     }
-}
-
-void OrnamentsPage::entered()
-{
-    testLine_->CaretColumn = 14;
-    testLine_->setFocus(Qt::OtherFocusReason);
-    testLine_->update();
 }
 
 void OrnamentsPage::refreshLook()
@@ -194,18 +100,7 @@ void OrnamentsPage::ShowOrnStats()
     const TModule* m = owner_->Module.get();
     const int n = owner_->OrnamentNumber;
     const TOrnament* o = m ? m->ornament(n) : nullptr;
-    const int length = o ? o->Length : 1, loop = o ? o->Loop : 0;
-    showing_ = true;
-    UpDown9->setValue(n);
-    UpDown11->setValue(length);
-    UpDown10->setMaximum(length - 1);
-    UpDown10->setValue(loop);
-    showing_ = false;
-    InTracksLabel->setText(QString(QChar(DigitText(static_cast<uint8_t>(n)))));
-    LoopLabel->setText(hex(loop));
-    LengthLabel->setText(hex(length));
-    MaxOffsetLabel->setText(hex(length - 1));
-    grid_->update();
+    showStats(n, o ? o->Length : 1, o ? o->Loop : 0, QChar(DigitText(static_cast<uint8_t>(n))));
 }
 
 void OrnamentsPage::ChangeOrnamentLength(int n)
@@ -263,27 +158,14 @@ QString OrnamentsPage::LoadOrnament(const QString& file, bool generated)
 
 void OrnamentsPage::saveClicked()
 {
-    const QString file = chooseTextFile(this, "Save ornament in text file", true);
-    if (file.isEmpty())
-        return;
-    const QString error = SaveOrnament(file);
-    if (!error.isEmpty())
-        showPageMessage(this, error);
+    saveThroughDialog(
+        "Save ornament in text file", [this](const QString& file) { return SaveOrnament(file); });
 }
 
 void OrnamentsPage::loadClicked()
 {
-    if (owner_->playsSongOrPattern()) {
-        showPageMessage(this, "Stop playing before loading ornament");
-        return;
-    }
-    const QString file = chooseTextFile(this, "Load ornament from text file", false);
-    if (file.isEmpty())
-        return;
-    const QString error = LoadOrnament(file);
-    if (!error.isEmpty())
-        showPageMessage(this, error);
-    grid_->setFocus();
+    loadThroughDialog("Stop playing before loading ornament", "Load ornament from text file",
+        [this](const QString& file) { return LoadOrnament(file); });
 }
 
 void OrnamentsPage::runGenerator()

@@ -5,33 +5,26 @@
 #pragma once
 
 #include <QString>
-#include <QWidget>
 
 #include <memory>
 
 #include "core/instrument_edit.h"
+#include "editor/instrument_page.h"
 
-class QLabel;
 class QProcess;
-class QPushButton;
-class QSpinBox;
 class QTemporaryDir;
 class QTimer;
-class QToolButton;
 
 namespace zk {
 
-class TMDIChild;
 class TOrnaments;
-class TTestLine;
 
-class OrnamentsPage final : public QWidget {
+class OrnamentsPage final : public InstrumentPage {
     Q_OBJECT
 public:
     OrnamentsPage(TMDIChild* owner, QWidget* parent);
     ~OrnamentsPage() override;
 
-    TTestLine* testLine() const { return testLine_; }
     TOrnaments* grid() const { return grid_; }
 
     void ChangeOrnament(int n, bool resetView = true);
@@ -46,7 +39,6 @@ public:
     QString LoadOrnament(const QString& file, bool generated = false);
     void OrnamentsMidiNoteOn(int note);
     void OrnamentsMidiNoteOff(int note);
-    void entered();
     // Fonts or notation settings changed.
     void refreshLook();
 
@@ -61,28 +53,24 @@ public:
     QSpinBox* UpDown11 = nullptr; // length 1..255 (Edit13)
     QSpinBox* UpDown10 = nullptr; // loop (Edit12)
     QSpinBox* UpDown13 = nullptr; // copy destination (Edit15)
-    QPushButton* CopyButton = nullptr;
     QPushButton* OrGen = nullptr;
-    QToolButton* LoadButton = nullptr;
-    QToolButton* SaveButton = nullptr;
-    QLabel* InTracksLabel = nullptr;
-    QLabel* LoopLabel = nullptr;
-    QLabel* LengthLabel = nullptr;
-    QLabel* MaxOffsetLabel = nullptr;
 
 signals:
     // The generator run ended (answered, failed or timed out).
     void generatorFinished();
 
+protected:
+    int currentNumber() const override;
+    void numberChosen(int n) override { ChangeOrnament(n); }
+    void lengthChosen(int n) override { ChangeOrnamentLength(n); }
+    void loopChosen(int n) override { ChangeOrnamentLoop(n); }
+    void saveClicked() override;
+    void loadClicked() override;
+
 private:
-    void saveClicked();
-    void loadClicked();
     void generatorEnded(const QString& message);
 
-    TMDIChild* owner_;
-    TTestLine* testLine_ = nullptr;
     TOrnaments* grid_ = nullptr;
-    bool showing_ = false;
     QProcess* process_ = nullptr;
     QTimer* limit_ = nullptr;
     std::unique_ptr<QTemporaryDir> exchangeDir_;

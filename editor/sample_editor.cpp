@@ -32,17 +32,11 @@ std::vector<TSampleTick>& TSamples::copyBuffer()
 }
 
 TSamples::TSamples(TMDIChild* owner, TTestLine* testLine, QWidget* parent)
-    : QWidget(parent)
-    , owner_(owner)
-    , testLine_(testLine)
+    : InstrumentView(owner, testLine, parent)
 {
-    setFocusPolicy(Qt::StrongFocus);
-    setAttribute(Qt::WA_OpaquePaintEvent);
     // Exactly its rows of characters wide; as tall as asked for where the
     // window has the room, else fewer rows.
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Maximum);
-    setFont(editorGlobals().patternFont);
-    cell_ = measureCell(font());
     setToolTip(QString::fromStdString(sampleColumnHelp(0)));
 }
 
@@ -150,15 +144,7 @@ void TSamples::ensureVisible()
 void TSamples::moveRow(int row, bool extend)
 {
     row = std::clamp(row, 0, MaxSampleLength - 1);
-    if (extend) {
-        if (!Selected) {
-            Selected = true;
-            SelFirst = CaretRow;
-        }
-        SelLast = row;
-    } else {
-        Selected = false;
-    }
+    select(CaretRow, row, extend);
     CaretRow = row;
     ensureVisible();
     update();
@@ -209,8 +195,8 @@ void TSamples::keyPressEvent(QKeyEvent* e)
     const bool shift = mods & Qt::ShiftModifier, ctrl = mods & Qt::ControlModifier,
                alt = mods & Qt::AltModifier, keypad = mods & Qt::KeypadModifier;
     const int key = e->key();
-    if (e->isAutoRepeat() && testLine_->HeldKey != 0)
-        return; // the held test note goes on
+    if (heldRepeat(e))
+        return;
     EditorHost* host = owner_->host();
     if (!shift && !(host && host->testForever()))
         testLine_->stopNote();
@@ -246,8 +232,7 @@ void TSamples::keyPressEvent(QKeyEvent* e)
             return;
         case Qt::Key_Insert: {
             const TSample* s = sample();
-            const int a = Selected ? std::min(SelFirst, SelLast) : row;
-            const int b = Selected ? std::max(SelFirst, SelLast) : row;
+            const auto [a, b] = selectedRange(row);
             auto& buffer = copyBuffer();
             buffer.clear();
             for (int r = a; r <= b; ++r)
@@ -255,23 +240,14 @@ void TSamples::keyPressEvent(QKeyEvent* e)
             return;
         }
         case Qt::Key_A:
-            Selected = true;
-            SelFirst = 0;
-            SelLast = MaxSampleLength - 1;
-            update();
+            selectAll(MaxSampleLength);
             return;
-        case Qt::Key_Plus:
-        case Qt::Key_Minus:
-            if (keypad) {
-                emit neighbourRequested(key == Qt::Key_Plus ? 1 : -1);
-                return;
-            }
-            break;
         default:
+            if (neighbourKey(key, keypad))
+                return;
             break;
         }
-        if (!testLine_->takeKey(e))
-            QWidget::keyPressEvent(e);
+        passToTestLine(e);
         return;
     }
     if (shift && !ctrl && !alt) {
@@ -322,8 +298,7 @@ void TSamples::keyPressEvent(QKeyEvent* e)
             editTick(row, [&](TSampleTick& t) { return sampleSign(t, CaretColumn, true); });
             return;
         }
-        if (!testLine_->takeKey(e))
-            QWidget::keyPressEvent(e);
+        passToTestLine(e);
         return;
     }
     if (alt || ctrl) {
@@ -426,27 +401,13 @@ void TSamples::keyPressEvent(QKeyEvent* e)
         }
         return;
     }
-    if (!testLine_->takeKey(e))
-        QWidget::keyPressEvent(e);
-}
-
-void TSamples::keyReleaseEvent(QKeyEvent* e)
-{
-    testLine_->releaseKey(e);
+    passToTestLine(e);
 }
 
 void TSamples::focusInEvent(QFocusEvent* e)
 {
     QWidget::focusInEvent(e);
     emit helpChanged(QString::fromStdString(sampleColumnHelp(CaretColumn)));
-    update();
-}
-
-void TSamples::focusOutEvent(QFocusEvent* e)
-{
-    QWidget::focusOutEvent(e);
-    if (testLine_->HeldKey != 0)
-        testLine_->stopNote();
     update();
 }
 
@@ -585,44 +546,14 @@ void TSamples::wheelEvent(QWheelEvent* e)
 
 void TSamples::paintEvent(QPaintEvent*)
 {
-    const TrackColors& c = editorGlobals().colors;
     QPainter p(this);
-    p.fillRect(rect(), c.TrkClBk);
-    p.setFont(font());
     const TSample* s = sample();
-    const int len = s ? s->Length : 1, loop = s ? s->Loop : 0;
-    const int speed = owner_->Module ? std::max<int>(1, owner_->Module->Speed) : 3;
-    const bool speedRows = owner_->host() && owner_->host()->highlightSpeed();
-    const int a = std::min(SelFirst, SelLast), b = std::max(SelFirst, SelLast);
-    for (int i = 0; i < VisibleRows; ++i) {
-        const int r = FirstRow + i;
-        if (r >= MaxSampleLength)
-            break;
-        QColor bg = c.TrkClBk, fg = c.TrkClTxt;
-        if (r >= len) {
-            fg = greyText();
-        } else if (r >= loop) {
-            bg = c.TrkClSelBk;
-            fg = c.TrkClSelTxt;
-        }
-        if (speedRows && r < len && r % speed == 0)
-            bg = activeCaption();
-        if (Selected && r >= a && r <= b) {
-            bg = c.TrkClTxt;
-            fg = c.TrkClBk;
-        }
-        drawCells(p, cell_, i, 0, rowText(r), bg, fg);
-    }
+    paintItems(p, FirstRow, VisibleRows, MaxSampleLength, s ? s->Length : 1, s ? s->Loop : 0,
+        [&](int i, int r, const QColor& bg, const QColor& fg) {
+            drawCells(p, cell_, i, 0, rowText(r), bg, fg);
+        });
     if (hasFocus() && CaretRow >= FirstRow && CaretRow < FirstRow + VisibleRows)
         invertCells(p, cell_, CaretRow - FirstRow, Prefix + CaretColumn, sampleCaretWidth(CaretColumn));
-}
-
-void TSamples::applyFont()
-{
-    setFont(editorGlobals().patternFont);
-    cell_ = measureCell(font());
-    updateGeometry();
-    update();
 }
 
 } // namespace zk

@@ -5,19 +5,14 @@
 // line, so each change is heard at once.
 #pragma once
 
-#include <QWidget>
-
 #include <vector>
 
 #include "core/module.h"
-#include "editor/text_rows.h"
+#include "editor/instrument_view.h"
 
 namespace zk {
 
-class TMDIChild;
-class TTestLine;
-
-class TSamples final : public QWidget {
+class TSamples final : public InstrumentView {
     Q_OBJECT
 public:
     TSamples(TMDIChild* owner, TTestLine* testLine, QWidget* parent);
@@ -27,9 +22,6 @@ public:
     int PreferredRows = 24; // the rows it asks for (setVisibleRows)
     int CaretRow = 0; // row 0..63 (absolute)
     int CaretColumn = 0; // 0..20
-    int SelFirst = 0, SelLast = 0;
-    bool Selected = false;
-    int Typed = -1; // number being typed, -1 none
 
     // The shown sample (may be absent) and its number.
     const TSample* sample() const;
@@ -46,27 +38,19 @@ public:
     // The copy buffer shared by all editor windows (Ctrl+Insert, Shift+Insert).
     static std::vector<TSampleTick>& copyBuffer();
 
-    // The editor font and notation settings changed: measure again and redraw.
-    void applyFont();
-
 signals:
     // The length or loop changed: the page's boxes and statistics follow.
     void sampleShapeChanged();
     void helpChanged(const QString& text);
-    void neighbourRequested(int delta); // Ctrl+Numpad + / -
-    void testLineFocusRequested(); // backquote
 
 protected:
     void paintEvent(QPaintEvent*) override;
     void keyPressEvent(QKeyEvent* e) override;
-    void keyReleaseEvent(QKeyEvent* e) override;
-    void focusOutEvent(QFocusEvent*) override;
     void focusInEvent(QFocusEvent*) override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
     void wheelEvent(QWheelEvent* e) override;
-    bool focusNextPrevChild(bool) override { return false; }
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
     void resizeEvent(QResizeEvent*) override;
@@ -84,9 +68,6 @@ private:
     int rowAt(int y) const;
     int textColumnAt(int x) const;
 
-    TMDIChild* owner_;
-    TTestLine* testLine_;
-    CharCell cell_;
     // Right-button drags: a loop range over the text, volumes over the bar.
     enum class Drag { None, Loop, Volume } drag_ = Drag::None;
     int dragStartRow_ = 0, dragStartY_ = 0, dragRow_ = -1;

@@ -5,25 +5,17 @@
 // every change of the module goes through the editing layer.
 #pragma once
 
-#include <QWidget>
-
-class QLabel;
-class QPushButton;
-class QSpinBox;
-class QToolButton;
+#include "editor/instrument_page.h"
 
 namespace zk {
 
-class TMDIChild;
 class TSamples;
-class TTestLine;
 
-class SamplesPage final : public QWidget {
+class SamplesPage final : public InstrumentPage {
     Q_OBJECT
 public:
     SamplesPage(TMDIChild* owner, QWidget* parent);
 
-    TTestLine* testLine() const { return testLine_; }
     TSamples* list() const { return list_; }
 
     // ChangeSample: the current sample, shown from row 0 (`resetView` false during undo).
@@ -44,8 +36,6 @@ public:
     QString LoadSample(const QString& file);
     void SamplesMidiNoteOn(int note);
     void SamplesMidiNoteOff(int note);
-    // Entering the page: the test line takes the focus on its sample column.
-    void entered();
     // Fonts, line count or notation settings changed.
     void refreshLook();
 
@@ -54,27 +44,21 @@ public:
     QSpinBox* UpDown7 = nullptr; // length 1..64 (Edit9)
     QSpinBox* UpDown8 = nullptr; // loop (Edit10)
     QSpinBox* UpDown14 = nullptr; // copy destination (Edit16)
-    QPushButton* CopyButton = nullptr;
     QPushButton* UnloopButton = nullptr;
-    QToolButton* LoadButton = nullptr;
-    QToolButton* SaveButton = nullptr;
-    QLabel* InTracksLabel = nullptr;
-    QLabel* LoopLabel = nullptr;
-    QLabel* LengthLabel = nullptr;
-    QLabel* MaxOffsetLabel = nullptr;
 
 protected:
     bool eventFilter(QObject* o, QEvent* e) override;
+    int currentNumber() const override;
+    void numberChosen(int n) override { ChangeSample(n); }
+    void lengthChosen(int n) override { ChangeSampleLength(n); }
+    void loopChosen(int n) override { ChangeSampleLoop(n); }
+    void saveClicked() override;
+    void loadClicked() override;
 
 private:
     void unloopClicked();
-    void saveClicked();
-    void loadClicked();
 
-    TMDIChild* owner_;
-    TTestLine* testLine_ = nullptr;
     TSamples* list_ = nullptr;
-    bool showing_ = false; // the boxes are being set from the module
 };
 
 } // namespace zk

@@ -1,0 +1,69 @@
+// InstrumentView: what the sample list and the ornament grid share. Both
+// are custom-painted rows of characters over one sample or ornament, with a
+// caret, a range selection, a copy key, a neighbour key and the page's test
+// line taking the keys they leave; both grey the cells past the length and
+// mark the loop. Each editor keeps its own caret, layout and edits.
+#pragma once
+
+#include <QColor>
+#include <QWidget>
+
+#include <functional>
+#include <utility>
+
+#include "editor/text_rows.h"
+
+class QPainter;
+
+namespace zk {
+
+class TMDIChild;
+class TTestLine;
+
+class InstrumentView : public QWidget {
+    Q_OBJECT
+public:
+    int SelFirst = 0, SelLast = 0; // the selection's ends, in rows or steps
+    bool Selected = false;
+    int Typed = -1; // number being typed, -1 none
+
+    // The editor font and notation settings changed: measure again and redraw.
+    void applyFont();
+
+signals:
+    void neighbourRequested(int delta); // Ctrl+Numpad + / -
+    void testLineFocusRequested(); // backquote
+
+protected:
+    InstrumentView(TMDIChild* owner, TTestLine* testLine, QWidget* parent);
+
+    void keyReleaseEvent(QKeyEvent* e) override;
+    void focusOutEvent(QFocusEvent*) override;
+    bool focusNextPrevChild(bool) override { return false; }
+
+    // An auto-repeat while the test note is held: the note goes on, the key is ignored.
+    bool heldRepeat(const QKeyEvent* e) const;
+    // A key this editor does not use goes to the test line, else to the widget.
+    void passToTestLine(QKeyEvent* e);
+    // Ctrl with Numpad + / -: asks for the neighbour; true when taken.
+    bool neighbourKey(int key, bool keypad);
+    // The caret moves from `from` to `to`; with `extend` the selection grows
+    // from where the caret was, without it the selection goes.
+    void select(int from, int to, bool extend);
+    // Ctrl+A: all `count` rows or steps.
+    void selectAll(int count);
+    // The selected range in order, or the caret's item alone.
+    std::pair<int, int> selectedRange(int caret) const;
+    // Fills the background and draws items first..first+count-1 (below
+    // `limit`) in their colours: grey past `length`, marked from `loop`,
+    // speed rows highlighted when the host asks, the selection inverted.
+    using DrawItem = std::function<void(int index, int item, const QColor& bg, const QColor& fg)>;
+    void paintItems(
+        QPainter& p, int first, int count, int limit, int length, int loop, const DrawItem& draw) const;
+
+    TMDIChild* owner_;
+    TTestLine* testLine_;
+    CharCell cell_;
+};
+
+} // namespace zk

@@ -56,11 +56,32 @@ void InstrumentView::passToTestLine(QKeyEvent* e)
         QWidget::keyPressEvent(e);
 }
 
-bool InstrumentView::neighbourKey(int key, bool keypad)
+void InstrumentView::sharedCtrlKey(QKeyEvent* e, int count)
 {
-    if (!keypad || (key != Qt::Key_Plus && key != Qt::Key_Minus))
+    const int key = e->key();
+    if (key == Qt::Key_A) {
+        selectAll(count);
+        return;
+    }
+    if ((e->modifiers() & Qt::KeypadModifier) && (key == Qt::Key_Plus || key == Qt::Key_Minus)) {
+        emit neighbourRequested(key == Qt::Key_Plus ? 1 : -1);
+        return;
+    }
+    passToTestLine(e);
+}
+
+bool InstrumentView::lengthLoopKey(int key, int caret)
+{
+    if (key == Qt::Key_End) {
+        if (setLength(caret + 1))
+            shapeChanged();
+    } else if (key == Qt::Key_Home) {
+        if (caret < length() && setLoop(caret))
+            shapeChanged();
+    } else {
         return false;
-    emit neighbourRequested(key == Qt::Key_Plus ? 1 : -1);
+    }
+    update();
     return true;
 }
 

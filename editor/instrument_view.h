@@ -27,6 +27,8 @@ public:
     bool Selected = false;
     int Typed = -1; // number being typed, -1 none
 
+    // The length of the shown sample or ornament (1 when absent).
+    virtual int length() const = 0;
     // The editor font and notation settings changed: measure again and redraw.
     void applyFont();
 
@@ -41,12 +43,23 @@ protected:
     void focusOutEvent(QFocusEvent*) override;
     bool focusNextPrevChild(bool) override { return false; }
 
+    // The length and loop edits of the shown sample or ornament through the
+    // editing layer (true when the module changed), and the page told of them.
+    virtual bool setLength(int length) = 0;
+    virtual bool setLoop(int loop) = 0;
+    virtual void shapeChanged() = 0;
+
     // An auto-repeat while the test note is held: the note goes on, the key is ignored.
     bool heldRepeat(const QKeyEvent* e) const;
     // A key this editor does not use goes to the test line, else to the widget.
     void passToTestLine(QKeyEvent* e);
-    // Ctrl with Numpad + / -: asks for the neighbour; true when taken.
-    bool neighbourKey(int key, bool keypad);
+    // The Ctrl keys both editors read alike, after their own: Ctrl+A selects
+    // all `count` items, Ctrl with Numpad + / - asks for the neighbour, any
+    // other goes to the test line.
+    void sharedCtrlKey(QKeyEvent* e, int count);
+    // Shift+End: the length ends at `caret`; Shift+Home: the loop starts at
+    // it (inside the length). True when the key is one of them.
+    bool lengthLoopKey(int key, int caret);
     // The caret moves from `from` to `to`; with `extend` the selection grows
     // from where the caret was, without it the selection goes.
     void select(int from, int to, bool extend);

@@ -97,6 +97,21 @@ void TOrnaments::moveTo(int step, int unit, bool extend)
     update();
 }
 
+bool TOrnaments::setLength(int length)
+{
+    return owner_->editor().SetOrnamentLength(owner_->OrnamentNumber, length);
+}
+
+bool TOrnaments::setLoop(int loop)
+{
+    return owner_->editor().SetOrnamentLoop(owner_->OrnamentNumber, loop);
+}
+
+void TOrnaments::shapeChanged()
+{
+    emit ornamentShapeChanged();
+}
+
 bool TOrnaments::setStep(int value)
 {
     if (!owner_->Module || CaretStep >= length())
@@ -126,8 +141,6 @@ void TOrnaments::keyPressEvent(QKeyEvent* e)
     const int vk = usVirtualKey(*e);
     const TOrnament* o = ornament();
     const int value = o ? o->Steps[static_cast<size_t>(CaretStep)] : 0;
-    ModuleEditor& edit = owner_->editor();
-    const int n = owner_->OrnamentNumber;
 
     if (shift && ctrl && !alt && vk > 0 && vk < 256) {
         const int v = editorGlobals().NoteKeys[static_cast<size_t>(vk)];
@@ -158,29 +171,16 @@ void TOrnaments::keyPressEvent(QKeyEvent* e)
                 buffer.push_back(o ? o->Steps[static_cast<size_t>(s)] : 0);
             return;
         }
-        case Qt::Key_A:
-            selectAll(MaxOrnamentLength);
-            return;
         default:
-            if (neighbourKey(key, keypad))
-                return;
             break;
         }
-        passToTestLine(e);
+        sharedCtrlKey(e, MaxOrnamentLength);
         return;
     }
     if (shift && !ctrl && !alt) {
+        if (lengthLoopKey(key, CaretStep))
+            return;
         switch (key) {
-        case Qt::Key_End:
-            if (edit.SetOrnamentLength(n, CaretStep + 1))
-                emit ornamentShapeChanged();
-            update();
-            return;
-        case Qt::Key_Home:
-            if (CaretStep < length() && edit.SetOrnamentLoop(n, CaretStep))
-                emit ornamentShapeChanged();
-            update();
-            return;
         case Qt::Key_Up:
             moveTo(CaretStep - 1, 1, true);
             return;

@@ -27,7 +27,7 @@ public:
     int caretColumn() const { return (CaretStep - FirstStep) / Rows; }
     int caretRow() const { return (CaretStep - FirstStep) % Rows; }
     const TOrnament* ornament() const;
-    int length() const;
+    int length() const override;
     // The text of step s's cell, as drawn.
     QString cellText(int step) const;
     void resetView();
@@ -47,6 +47,9 @@ protected:
 private:
     // Moves the caret to `step`, scrolling by `unit` steps when it leaves the view.
     void moveTo(int step, int unit, bool extend);
+    bool setLength(int length) override;
+    bool setLoop(int loop) override;
+    void shapeChanged() override;
     bool setStep(int value);
     void replaceWith(const TOrnament& o);
     int cellWidth() const;

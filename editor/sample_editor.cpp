@@ -163,6 +163,21 @@ template <class F> bool TSamples::editTick(int row, F change)
     return true;
 }
 
+bool TSamples::setLength(int length)
+{
+    return owner_->editor().SetSampleLength(sampleNumber(), length);
+}
+
+bool TSamples::setLoop(int loop)
+{
+    return owner_->editor().SetSampleLoop(sampleNumber(), loop);
+}
+
+void TSamples::shapeChanged()
+{
+    emit sampleShapeChanged();
+}
+
 void TSamples::replaceWith(const TSample& s)
 {
     owner_->editor().ReplaceSample(sampleNumber(), std::make_unique<TSample>(s));
@@ -239,29 +254,16 @@ void TSamples::keyPressEvent(QKeyEvent* e)
                 buffer.push_back(s ? s->Ticks[static_cast<size_t>(r)] : TSampleTick {});
             return;
         }
-        case Qt::Key_A:
-            selectAll(MaxSampleLength);
-            return;
         default:
-            if (neighbourKey(key, keypad))
-                return;
             break;
         }
-        passToTestLine(e);
+        sharedCtrlKey(e, MaxSampleLength);
         return;
     }
     if (shift && !ctrl && !alt) {
+        if (lengthLoopKey(key, row))
+            return;
         switch (key) {
-        case Qt::Key_End:
-            if (owner_->editor().SetSampleLength(sampleNumber(), row + 1))
-                emit sampleShapeChanged();
-            update();
-            return;
-        case Qt::Key_Home:
-            if (row < length() && owner_->editor().SetSampleLoop(sampleNumber(), row))
-                emit sampleShapeChanged();
-            update();
-            return;
         case Qt::Key_Left:
         case Qt::Key_Right:
             Selected = true;

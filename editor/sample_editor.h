@@ -26,7 +26,7 @@ public:
     // The shown sample (may be absent) and its number.
     const TSample* sample() const;
     int sampleNumber() const;
-    int length() const;
+    int length() const override;
     // The text of row r (prefix and tick), as drawn.
     QString rowText(int r) const;
     // Puts the view at row 0, caret at 0/0 (a new current sample).
@@ -56,6 +56,9 @@ protected:
     void resizeEvent(QResizeEvent*) override;
 
 private:
+    bool setLength(int length) override;
+    bool setLoop(int loop) override;
+    void shapeChanged() override;
     template <class F> bool editTick(int row, F change);
     void setColumn(int c);
     void moveRow(int row, bool extend);

@@ -436,6 +436,40 @@ TEST(InstrumentFiles, SampleAndOrnamentRoundTripThroughTextFiles)
     EXPECT_EQ(*f.w->Module->ornament(4), orn);
 }
 
+// The keys both editors read alike: Ctrl+A selects every row or step, and
+// Shift+Home sets the loop only inside the length.
+TEST(InstrumentEditors, SelectAllAndLoopInsideTheLength)
+{
+    PageFrame f;
+    struct Case {
+        const char* name;
+        std::function<void()> show;
+        InstrumentView* editor;
+        QSpinBox* length;
+        QSpinBox* loop;
+        int count;
+    };
+    const Case cases[] = {
+        { "samples", [&] { f.showSamples(); }, f.list(), f.samples->UpDown7, f.samples->UpDown8,
+            MaxSampleLength },
+        { "ornaments", [&] { f.showOrnaments(); }, f.grid(), f.ornaments->UpDown11, f.ornaments->UpDown10,
+            MaxOrnamentLength },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.show();
+        c.length->setValue(3);
+        press(c.editor, { { Qt::Key_Down, {} }, { Qt::Key_Home, Qt::ShiftModifier } });
+        EXPECT_EQ(c.loop->value(), 1);
+        press(c.editor, { { Qt::Key_Down, {} }, { Qt::Key_Down, {} }, { Qt::Key_Home, Qt::ShiftModifier } });
+        EXPECT_EQ(c.loop->value(), 1);
+        press(c.editor, { { Qt::Key_A, Qt::ControlModifier } });
+        EXPECT_TRUE(c.editor->Selected);
+        EXPECT_EQ(std::min(c.editor->SelFirst, c.editor->SelLast), 0);
+        EXPECT_EQ(std::max(c.editor->SelFirst, c.editor->SelLast), c.count - 1);
+    }
+}
+
 TEST(OrnamentsPage, GridKeysMoveScrollAndEdit)
 {
     PageFrame f;

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <utility>
+#include <vector>
 
 #include "editor/text_rows.h"
 
@@ -67,6 +68,14 @@ protected:
     void selectAll(int count);
     // The selected range in order, or the caret's item alone.
     std::pair<int, int> selectedRange(int caret) const;
+    // Ctrl+Insert: the selected items, or the caret's, into `buffer`, each read by `item`.
+    template <class T, class Item> void copySelection(std::vector<T>& buffer, int caret, Item item) const
+    {
+        const auto [a, b] = selectedRange(caret);
+        buffer.clear();
+        for (int i = a; i <= b; ++i)
+            buffer.push_back(item(i));
+    }
     // Fills the background and draws items first..first+count-1 (below
     // `limit`) in their colours: grey past `length`, marked from `loop`,
     // speed rows highlighted when the host asks, the selection inverted.

@@ -163,14 +163,10 @@ void TOrnaments::keyPressEvent(QKeyEvent* e)
             FirstStep = LastFirstStep;
             moveTo(MaxOrnamentLength - 1, 1, false);
             return;
-        case Qt::Key_Insert: {
-            const auto [a, b] = selectedRange(CaretStep);
-            auto& buffer = copyBuffer();
-            buffer.clear();
-            for (int s = a; s <= b; ++s)
-                buffer.push_back(o ? o->Steps[static_cast<size_t>(s)] : 0);
+        case Qt::Key_Insert:
+            copySelection(copyBuffer(), CaretStep,
+                [&](int s) -> int8_t { return o ? o->Steps[static_cast<size_t>(s)] : 0; });
             return;
-        }
         default:
             break;
         }

@@ -247,11 +247,8 @@ void TSamples::keyPressEvent(QKeyEvent* e)
             return;
         case Qt::Key_Insert: {
             const TSample* s = sample();
-            const auto [a, b] = selectedRange(row);
-            auto& buffer = copyBuffer();
-            buffer.clear();
-            for (int r = a; r <= b; ++r)
-                buffer.push_back(s ? s->Ticks[static_cast<size_t>(r)] : TSampleTick {});
+            copySelection(copyBuffer(), row,
+                [&](int r) { return s ? s->Ticks[static_cast<size_t>(r)] : TSampleTick {}; });
             return;
         }
         default:

@@ -31,8 +31,8 @@
 #include "dialogs/hot_keys.h"
 #include "editor/color_themes.h"
 #include "editor/editor_globals.h"
+#include "sound/audio_engine.h"
 #include "sound/ay_emulator.h"
-#include "sound/wave_out.h"
 
 namespace zk {
 

@@ -8,8 +8,8 @@
 #include <memory>
 
 #include "core/player.h"
+#include "sound/audio_engine.h"
 #include "sound/playback.h"
-#include "sound/wave_out.h"
 
 namespace zk {
 

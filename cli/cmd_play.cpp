@@ -16,9 +16,9 @@
 #include "cli/loading.h"
 #include "core/player.h"
 #include "core/song_time.h"
+#include "sound/audio_engine.h"
 #include "sound/ay_emulator.h"
 #include "sound/playback.h"
-#include "sound/wave_out.h"
 
 namespace zk::cli {
 

@@ -30,7 +30,7 @@
 
 #include "core/register_frame.h"
 #include "sound/channel_sink.h"
-#include "sound/chip_state.h"
+#include "sound/chip_rules.h"
 #include "sound/fir_filter.h"
 #include "sound/fixed_point.h"
 #include "sound/level_tables.h"

@@ -1,4 +1,4 @@
-// The step rules of chip_state.h applied many steps (or samples) at once.
+// The step rules of chip_rules.h applied many steps (or samples) at once.
 // A schedule keeps, for every generator that can be heard, the step of its
 // next change; the renderer jumps from change to change and brings each
 // generator up to date only at its own changes. Generators that cannot be
@@ -7,7 +7,7 @@
 // renderer).
 #pragma once
 
-#include "sound/chip_state.h"
+#include "sound/chip_rules.h"
 #include "sound/fixed_point.h"
 #include "sound/level_tables.h"
 

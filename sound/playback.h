@@ -14,10 +14,10 @@
 
 #include "core/module.h"
 #include "core/player.h"
+#include "sound/audio_engine.h"
 #include "sound/ay_emulator.h"
 #include "sound/sound_tap.h"
 #include "sound/tick_driver.h"
-#include "sound/wave_out.h"
 
 #include <array>
 #include <atomic>

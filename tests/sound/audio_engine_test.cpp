@@ -4,8 +4,8 @@
 #include "audio_test_support.h"
 
 #include "core/player.h"
+#include "sound/audio_engine.h"
 #include "sound/ay_emulator.h"
-#include "sound/wave_out.h"
 
 #include <gtest/gtest.h>
 

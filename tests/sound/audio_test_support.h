@@ -3,7 +3,7 @@
 // device consumes samples in real time and keeps nothing).
 #pragma once
 
-#include "sound/wave_out.h"
+#include "sound/audio_engine.h"
 
 #include <gtest/gtest.h>
 

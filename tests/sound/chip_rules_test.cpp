@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "sound/chip_batch.h"
-#include "sound/chip_state.h"
+#include "sound/chip_rules.h"
 
 #include <vector>
 

@@ -1,5 +1,5 @@
-// Audio output engine on an SDL audio device; see wave_out.h.
-#include "sound/wave_out.h"
+// Audio output engine on an SDL audio device; see audio_engine.h.
+#include "sound/audio_engine.h"
 
 #include "sound/fixed_point.h"
 

@@ -55,12 +55,63 @@ inline void resetChipState(ChipState& s)
     s = ChipState {};
 }
 
+// The envelope shapes as data: a start position and one segment rule for
+// each value of the active flag. A rule moves the position by `step`; when
+// that leaves low..high, the position becomes `land` and the active flag
+// `activeAfter`. A hold (step 0) never leaves its range.
+struct EnvelopeSegment {
+    int8_t step; // -1 fall, 0 hold, +1 rise
+    int8_t low, high; // the range the position stays in
+    int8_t land;
+    bool activeAfter;
+};
+
+struct EnvelopeShape {
+    int8_t start; // 32 before a fall, -1 before a rise; never mixed
+    EnvelopeSegment active, inactive;
+};
+
+namespace envelope_table {
+constexpr EnvelopeSegment hold()
+{
+    return { 0, -128, 127, 0, false };
+}
+// Falls below `low` (0, or 1 for a fall that stops on reaching 0).
+constexpr EnvelopeSegment fall(int8_t land, bool activeAfter, int8_t low = 0)
+{
+    return { -1, low, 127, land, activeAfter };
+}
+constexpr EnvelopeSegment rise(int8_t land, bool activeAfter)
+{
+    return { +1, -128, 31, land, activeAfter };
+}
+} // namespace envelope_table
+
+// Shapes 0..15 (register 13). A repeating saw keeps the flag it has.
+inline constexpr std::array<EnvelopeShape, 16> EnvelopeShapes = [] {
+    using namespace envelope_table;
+    const EnvelopeShape fallHold { 32, fall(0, false, 1), hold() };
+    const EnvelopeShape riseDrop { -1, rise(0, false), hold() };
+    return std::array<EnvelopeShape, 16> { {
+        fallHold, fallHold, fallHold, fallHold, // 0..3: fall, hold 0
+        riseDrop, riseDrop, riseDrop, riseDrop, // 4..7: rise, hold 0
+        { 32, fall(31, true), fall(31, false) }, // 8: falling saw
+        fallHold, // 9
+        { 32, fall(0, false), rise(31, true) }, // 10: fall, rise, ...; each end twice
+        { 32, fall(31, false), hold() }, // 11: fall, hold the top
+        { -1, rise(0, true), rise(0, false) }, // 12: rising saw
+        { -1, rise(31, false), hold() }, // 13: rise, hold the top
+        { -1, rise(31, false), fall(0, true) }, // 14: rise, fall, ...; each end twice
+        riseDrop, // 15
+    } };
+}();
+
 inline void writeEnvelopeShape(ChipState& s, int shape)
 {
     s.EnvelopeShape = static_cast<uint8_t>(shape & 15);
     s.EnvelopeCounter = 0;
     s.EnvelopeActive = true;
-    s.EnvelopePosition = (s.EnvelopeShape & 4) == 0 ? 32 : -1;
+    s.EnvelopePosition = EnvelopeShapes[s.EnvelopeShape].start;
     s.EnvelopeRestart = true;
 }
 
@@ -87,67 +138,22 @@ constexpr uint32_t nextNoise(uint32_t r)
     return ((r << 1) & 0x1FFFF) | (1u ^ (r >> 16 & 1) ^ (r >> 13 & 1));
 }
 
+inline const EnvelopeSegment& envelopeSegment(const ChipState& s)
+{
+    const EnvelopeShape& shape = EnvelopeShapes[s.EnvelopeShape & 15];
+    return s.EnvelopeActive ? shape.active : shape.inactive;
+}
+
 // One application of the current shape's step rule.
 inline void envelopeRule(ChipState& s)
 {
-    int& pos = s.EnvelopePosition;
-    switch (s.EnvelopeShape) {
-    case 8:
-        pos = (pos - 1) & 31;
-        break;
-    case 12:
-        pos = (pos + 1) & 31;
-        break;
-    case 10:
-        if (s.EnvelopeActive) {
-            if (--pos < 0) {
-                pos = 0;
-                s.EnvelopeActive = false;
-            }
-        } else if (++pos >= 32) {
-            pos = 31;
-            s.EnvelopeActive = true;
-        }
-        break;
-    case 14:
-        if (s.EnvelopeActive) {
-            if (++pos >= 32) {
-                pos = 31;
-                s.EnvelopeActive = false;
-            }
-        } else if (--pos < 0) {
-            pos = 0;
-            s.EnvelopeActive = true;
-        }
-        break;
-    case 11:
-        if (s.EnvelopeActive && --pos < 0) {
-            pos = 31;
-            s.EnvelopeActive = false;
-        }
-        break;
-    case 13:
-        if (s.EnvelopeActive && ++pos >= 32) {
-            pos = 31;
-            s.EnvelopeActive = false;
-        }
-        break;
-    case 4:
-    case 5:
-    case 6:
-    case 7:
-    case 15:
-        if (s.EnvelopeActive && ++pos >= 32) {
-            pos = 0;
-            s.EnvelopeActive = false;
-        }
-        break;
-    default: // 0..3, 9
-        if (s.EnvelopeActive && --pos <= 0) {
-            pos = 0;
-            s.EnvelopeActive = false;
-        }
-        break;
+    const EnvelopeSegment& g = envelopeSegment(s);
+    const int pos = s.EnvelopePosition + g.step;
+    if (pos < g.low || pos > g.high) {
+        s.EnvelopePosition = g.land;
+        s.EnvelopeActive = g.activeAfter;
+    } else {
+        s.EnvelopePosition = pos;
     }
     s.EnvelopeRestart = false;
 }
@@ -155,15 +161,7 @@ inline void envelopeRule(ChipState& s)
 // True when a rule step cannot change the position any more.
 inline bool envelopeHolds(const ChipState& s)
 {
-    switch (s.EnvelopeShape) {
-    case 8:
-    case 10:
-    case 12:
-    case 14:
-        return false;
-    default:
-        return !s.EnvelopeActive;
-    }
+    return envelopeSegment(s).step == 0;
 }
 
 // One chip step in quality mode.

@@ -121,6 +121,30 @@ TEST(EnvelopeShapes, PerformanceModeNeverMixesStartValues)
     EXPECT_EQ(s.EnvelopePosition, 5);
 }
 
+TEST(EnvelopeShapes, HoldingMeansTheRuleChangesNothing)
+{
+    // The batched renderer skips the rule while envelopeHolds; both read the
+    // one shape table, and a skipped rule must be one that changes nothing,
+    // while a shape that has not settled must move.
+    for (int shape = 0; shape < 16; ++shape) {
+        for (bool active : { false, true }) {
+            for (int position = 0; position < 32; ++position) {
+                SCOPED_TRACE(::testing::Message() << shape << " " << active << " " << position);
+                ChipState s;
+                s.EnvelopeShape = static_cast<uint8_t>(shape);
+                s.EnvelopeActive = active;
+                s.EnvelopePosition = position;
+                ChipState after = s;
+                envelopeRule(after);
+                const bool unchanged = after.EnvelopePosition == position && after.EnvelopeActive == active;
+                EXPECT_EQ(envelopeHolds(s), unchanged);
+                EXPECT_GE(after.EnvelopePosition, 0);
+                EXPECT_LE(after.EnvelopePosition, 31);
+            }
+        }
+    }
+}
+
 TEST(Noise, NeverSticksAndPeriodZeroActsAsOne)
 {
     // The inverted feedback makes all ones the only stuck state; from the

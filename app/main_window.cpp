@@ -111,7 +111,7 @@ TMainForm::TMainForm(const QString& configPath)
     GlobalLooping = GlobalLoopingAll = false;
     GlobalVolume = volume_->value();
     emulator_ = std::make_unique<AYEmulator>();
-    emulator_->InitEmulator(44100, 2, 16);
+    emulator_->Config().InitEmulator(44100, 2, 16);
     playback_ = std::make_unique<PlaybackLink>(this, *emulator_);
     createSoundDock();
     LoadOptions(false);
@@ -485,7 +485,7 @@ void TMainForm::createToolBar()
     connect(volume_, &QSlider::valueChanged, this, [this](int v) {
         GlobalVolume = v;
         if (emulator_)
-            emulator_->RebuildLevelTables(v);
+            emulator_->Config().RebuildLevelTables(v);
     });
 
     toolBar_->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -588,9 +588,9 @@ void TMainForm::SetEmulatingChip(int chip)
         return;
     ChipType = chip;
     action("ToggleChip")->setText(chip == 1 ? "AY" : "YM");
-    if (emulator_ && emulator_->Settings().ChipType != chip) {
-        emulator_->SetChipType(chip);
-        emulator_->RebuildLevelTables();
+    if (emulator_ && emulator_->Config().Settings().ChipType != chip) {
+        emulator_->Config().SetChipType(chip);
+        emulator_->Config().RebuildLevelTables();
     }
 }
 
@@ -598,7 +598,7 @@ void TMainForm::ToggleChipExecute()
 {
     SetEmulatingChip(ChipType == 1 ? 2 : 1);
     if (emulator_)
-        emulator_->SetChannelAllocation(StdChannelsAllocation);
+        emulator_->Config().SetChannelAllocation(StdChannelsAllocation);
     StopAndRestart();
 }
 
@@ -609,7 +609,7 @@ void TMainForm::ToggleChanAllocExecute()
         : StdChannelsAllocation == 0 ? 1
                                      : 0;
     if (emulator_)
-        emulator_->SetChannelAllocation(StdChannelsAllocation);
+        emulator_->Config().SetChannelAllocation(StdChannelsAllocation);
     action("ToggleChanAlloc")->setText(AllocationNames[StdChannelsAllocation]);
     SetChannelsAllocationVis(StdChannelsAllocation == 0 ? 0 : StdChannelsAllocation - 1);
     StopAndRestart();

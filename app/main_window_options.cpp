@@ -43,7 +43,7 @@ void TMainForm::LoadOptions(bool synchronising)
 Settings TMainForm::currentSettings() const
 {
     const EditorGlobals& g = editorGlobals();
-    const EmulatorSettings& e = emulator_->Settings();
+    const EmulatorSettings& e = emulator_->Config().Settings();
     Settings s = stored;
     s.AutoBackups = AutoBackups;
     s.AutoBackupsMins = AutoBackupsMins;
@@ -138,7 +138,7 @@ void TMainForm::applySettings(const Settings& s, ApplyMode mode)
             if (dialog)
                 play.SetChannelAllocation(StdChannelsAllocation); // heard at once
             else
-                emu.SetChannelAllocation(StdChannelsAllocation);
+                emu.Config().SetChannelAllocation(StdChannelsAllocation);
         }
         if (!dialog) {
             g.EnvelopeAsNote = s.EnvelopeAsNote;
@@ -146,7 +146,7 @@ void TMainForm::applySettings(const Settings& s, ApplyMode mode)
             g.DupNoteParams = s.DupNoteParams;
             volume_->setValue(s.GlobalVolume);
             GlobalVolume = volume_->value();
-            emu.RebuildLevelTables(GlobalVolume);
+            emu.Config().RebuildLevelTables(GlobalVolume);
             if (s.LoopMode == 1)
                 setLooping(true);
             else if (s.LoopMode == 2)
@@ -155,13 +155,13 @@ void TMainForm::applySettings(const Settings& s, ApplyMode mode)
     }
     if (!isPlaying()) {
         if (want("SampleRate"))
-            emu.SetSampleRate(s.SampleRate);
+            emu.Config().SetSampleRate(s.SampleRate);
         if (want("SampleBit"))
-            emu.SetSampleBits(s.SampleBit);
+            emu.Config().SetSampleBits(s.SampleBit);
         if (want("NumberOfChannels"))
-            emu.SetChannelCount(s.NumberOfChannels);
+            emu.Config().SetChannelCount(s.NumberOfChannels);
         if (want("BufLen_ms") || want("NumberOfBuffers"))
-            emu.SetBufferLength(s.BufLen_ms, s.NumberOfBuffers);
+            emu.Config().SetBufferLength(s.BufLen_ms, s.NumberOfBuffers);
         if (want("WODevice"))
             play.SetDevice(s.WODevice);
     }
@@ -186,9 +186,9 @@ void TMainForm::applySettings(const Settings& s, ApplyMode mode)
     if (want("Interrupt_Freq"))
         SetIntFreqEx(s.Interrupt_Freq);
     if (want("Filtering"))
-        play.SetFilter(s.Filtering, emu.Settings().FilterQ);
+        play.SetFilter(s.Filtering, emu.Config().Settings().FilterQ);
     if (want("FilterQ"))
-        play.SetFilter(emu.Settings().Filtering, s.FilterQ);
+        play.SetFilter(emu.Config().Settings().Filtering, s.FilterQ);
     if (want("DefaultTable"))
         g.DefaultTable = s.DefaultTable;
     if (!dialog)

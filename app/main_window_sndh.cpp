@@ -47,7 +47,7 @@ bool TMainForm::SaveSNDH(TMDIChild* w, const QString& file)
         return false;
     SndhSettings settings;
     settings.interruptFreq = editorGlobals().interruptFreq;
-    settings.chipFreq = emulator().Settings().AY_Freq;
+    settings.chipFreq = emulator().Config().Settings().AY_Freq;
     // Everything but the year is known now: a module that does not compile is
     // reported before the year is asked for, and no file is created.
     SndhFile f = BuildSndhFile(SndhPlayerImage(), *w->Module, settings);

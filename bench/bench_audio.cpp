@@ -22,7 +22,7 @@ void fillBuffer(benchmark::State& state)
     const int bufferMs = static_cast<int>(state.range(0));
     PlayerEngine player;
     AYEmulator emulator;
-    emulator.SetBufferLength(bufferMs, 2);
+    emulator.Config().SetBufferLength(bufferMs, 2);
     WaveOutAPI wave;
     test::TestHost host;
     test::TestWindow window(test::makeSong());
@@ -35,8 +35,8 @@ void fillBuffer(benchmark::State& state)
         playback.PlayFromStart(window);
     } catch (const EMultiMediaError&) {
     }
-    const int samples = static_cast<int>(emulator.SamplesPerBuffer());
-    std::vector<uint8_t> buffer(static_cast<size_t>(samples) * emulator.FrameBytes());
+    const int samples = static_cast<int>(emulator.Config().Derived().SamplesPerBuffer);
+    std::vector<uint8_t> buffer(static_cast<size_t>(samples) * emulator.Config().Derived().FrameBytes);
     for (auto _ : state) {
         benchmark::DoNotOptimize(playback.FillBuffer(buffer.data(), samples));
         benchmark::ClobberMemory();
@@ -52,7 +52,7 @@ void shortRing(benchmark::State& state)
     ::setenv("SDL_AUDIODRIVER", "dummy", 1);
     PlayerEngine player;
     AYEmulator emulator;
-    emulator.SetBufferLength(20, 2);
+    emulator.Config().SetBufferLength(20, 2);
     WaveOutAPI wave;
     test::TestHost host;
     test::TestWindow window(test::makeSong());

@@ -36,17 +36,17 @@ void renderSong(benchmark::State& state)
     SoundTap tap;
     if (state.range(2))
         emu.SetChannelSink(&tap);
-    emu.SetOptimization(mode < 0 ? OptimizationMode::ForPerformance : OptimizationMode::ForQuality);
-    emu.SetFilter(mode > 0, mode > 0 ? mode : 32);
+    emu.Config().SetOptimization(mode < 0 ? OptimizationMode::ForPerformance : OptimizationMode::ForQuality);
+    emu.Config().SetFilter(mode > 0, mode > 0 ? mode : 32);
     const auto& a = songFrames(1);
     const auto& b = songFrames(2);
-    std::vector<uint8_t> buffer(emu.SamplesPerBuffer() * emu.FrameBytes());
+    std::vector<uint8_t> buffer(emu.Config().Derived().SamplesPerBuffer * emu.Config().Derived().FrameBytes);
     uint64_t samples = 0;
     for (auto _ : state) {
         emu.ResetChip(0);
         emu.ResetChip(1);
         emu.ClearFilter();
-        OutputBuffer out { buffer.data(), emu.SamplesPerBuffer(), 0 };
+        OutputBuffer out { buffer.data(), emu.Config().Derived().SamplesPerBuffer, 0 };
         for (int t = 0; t < Ticks; ++t) {
             const RegisterFrame frames[2] = { a[t], b[t] };
             emu.BeginTick({ frames, static_cast<size_t>(chips) });
@@ -59,7 +59,8 @@ void renderSong(benchmark::State& state)
         benchmark::DoNotOptimize(buffer.data());
         benchmark::ClobberMemory();
     }
-    const double seconds = static_cast<double>(samples) / emu.Settings().SampleRate / state.iterations();
+    const double seconds
+        = static_cast<double>(samples) / emu.Config().Settings().SampleRate / state.iterations();
     state.counters["x_realtime"] = benchmark::Counter(seconds, benchmark::Counter::kIsIterationInvariantRate);
 }
 

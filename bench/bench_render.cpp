@@ -73,12 +73,12 @@ void emulatorAlone(benchmark::State& state)
 {
     const int mode = static_cast<int>(state.range(0));
     AYEmulator emu;
-    emu.SetOptimization(mode < 0 ? OptimizationMode::ForPerformance : OptimizationMode::ForQuality);
-    emu.SetFilter(mode > 0, mode > 0 ? mode : 64);
-    emu.RebuildLevelTables(56);
+    emu.Config().SetOptimization(mode < 0 ? OptimizationMode::ForPerformance : OptimizationMode::ForQuality);
+    emu.Config().SetFilter(mode > 0, mode > 0 ? mode : 64);
+    emu.Config().RebuildLevelTables(56);
     const Song& s = song();
     constexpr size_t chunk = 16384;
-    std::vector<uint8_t> buffer(chunk * static_cast<size_t>(emu.FrameBytes()));
+    std::vector<uint8_t> buffer(chunk * static_cast<size_t>(emu.Config().Derived().FrameBytes));
     uint64_t samples = 0;
     for (auto _ : state) {
         emu.ResetChip(0);
@@ -96,7 +96,8 @@ void emulatorAlone(benchmark::State& state)
         benchmark::DoNotOptimize(buffer.data());
         benchmark::ClobberMemory();
     }
-    const double seconds = static_cast<double>(samples) / emu.Settings().SampleRate / state.iterations();
+    const double seconds
+        = static_cast<double>(samples) / emu.Config().Settings().SampleRate / state.iterations();
     state.counters["x_realtime"] = benchmark::Counter(seconds, benchmark::Counter::kIsIterationInvariantRate);
 }
 
@@ -111,12 +112,13 @@ void drivenRender(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         AYEmulator emu;
-        emu.SetOptimization(mode < 0 ? OptimizationMode::ForPerformance : OptimizationMode::ForQuality);
-        emu.SetFilter(mode > 0, mode > 0 ? mode : 64);
-        emu.RebuildLevelTables(56);
+        emu.Config().SetOptimization(
+            mode < 0 ? OptimizationMode::ForPerformance : OptimizationMode::ForQuality);
+        emu.Config().SetFilter(mode > 0, mode > 0 ? mode : 64);
+        emu.Config().RebuildLevelTables(56);
         std::vector<uint8_t> buffers[3];
         for (auto& b : buffers)
-            b.resize(chunk * static_cast<size_t>(emu.FrameBytes()));
+            b.resize(chunk * static_cast<size_t>(emu.Config().Derived().FrameBytes));
         OfflineSong song(
             *m.first, m.second && m.second->Positions.Length > 0 ? m.second.get() : nullptr, 1000000);
         song.Driver().SetTickLimit(m.ticks);

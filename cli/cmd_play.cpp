@@ -203,8 +203,8 @@ int runPlay(int argc, char** argv)
     AYEmulator emulator;
     applyEmulatorOptions(emulator, emu, r.chipFrequency);
     if (bufferMs > 0 || buffers > 0)
-        emulator.SetBufferLength(bufferMs > 0 ? bufferMs : emulator.Settings().BufLen_ms,
-            buffers > 0 ? buffers : emulator.Settings().NumberOfBuffers);
+        emulator.Config().SetBufferLength(bufferMs > 0 ? bufferMs : emulator.Config().Settings().BufLen_ms,
+            buffers > 0 ? buffers : emulator.Config().Settings().NumberOfBuffers);
 
     PlayWindow first(module);
     std::unique_ptr<PlayWindow> second;
@@ -258,8 +258,8 @@ int runPlay(int argc, char** argv)
     }
 
     const bool terminal = isatty(STDOUT_FILENO) != 0;
-    const int intFreq = emulator.Settings().Interrupt_Freq;
-    const int sampleRate = emulator.Settings().SampleRate;
+    const int intFreq = emulator.Config().Settings().Interrupt_Freq;
+    const int sampleRate = emulator.Config().Settings().SampleRate;
     const TModule* modules[2] = { &module, r.second.get() };
     const std::string total = FormatTime(SongLength(module), intFreq);
     std::string shown;

@@ -44,10 +44,12 @@ struct RenderJob {
 // An upper bound of the sample bytes of `ticks` ticks.
 uint64_t dataBound(const AYEmulator& e, long long ticks)
 {
-    uint64_t perTick = e.SamplesPerTick();
-    if (e.Settings().Optimization == OptimizationMode::ForQuality)
-        perTick = (static_cast<uint64_t>(e.ChipStepsPerTick()) << 16) / e.StepIncrement() + 1;
-    return static_cast<uint64_t>(ticks) * perTick * static_cast<uint64_t>(e.FrameBytes());
+    uint64_t perTick = e.Config().Derived().SamplesPerTick;
+    if (e.Config().Settings().Optimization == OptimizationMode::ForQuality)
+        perTick = (static_cast<uint64_t>(e.Config().Derived().ChipStepsPerTick) << 16)
+                / e.Config().Derived().StepIncrement
+            + 1;
+    return static_cast<uint64_t>(ticks) * perTick * static_cast<uint64_t>(e.Config().Derived().FrameBytes);
 }
 
 // The command line's edge: a failed write ends the command with its message.
@@ -64,7 +66,7 @@ double renderWav(
 {
     AYEmulator emulator;
     applyEmulatorOptions(emulator, job.emu, job.chipFrequency);
-    const EmulatorSettings& s = emulator.Settings();
+    const EmulatorSettings& s = emulator.Config().Settings();
     OfflineSong song(*job.first, job.second, job.passes);
     TickDriver& driver = song.Driver();
     driver.SetTickLimit(job.ticks);
@@ -76,7 +78,7 @@ double renderWav(
     const std::array<uint8_t, 44> blank {};
     throwIf(file.Write(std::string_view(reinterpret_cast<const char*>(blank.data()), blank.size())));
 
-    const size_t frameBytes = static_cast<size_t>(emulator.FrameBytes());
+    const size_t frameBytes = static_cast<size_t>(emulator.Config().Derived().FrameBytes);
     uint64_t data = 0;
     {
         BackgroundWriter writer(file, kChunkFrames * frameBytes);
@@ -173,7 +175,7 @@ int runRender(int argc, char** argv)
     applyEmulatorOptions(probe, job.emu, job.chipFrequency);
     if (seconds >= 0) {
         job.passes = 1000000; // the time decides
-        job.ticks = std::llround(seconds * probe.Settings().Interrupt_Freq / 1000.0);
+        job.ticks = std::llround(seconds * probe.Config().Settings().Interrupt_Freq / 1000.0);
     } else {
         int longest = SongLength(*job.first);
         if (job.second)
@@ -183,7 +185,7 @@ int runRender(int argc, char** argv)
     }
     if (dataBound(probe, job.ticks) > kMaxWavData) {
         const double hours
-            = static_cast<double>(job.ticks) * 1000.0 / probe.Settings().Interrupt_Freq / 3600.0;
+            = static_cast<double>(job.ticks) * 1000.0 / probe.Config().Settings().Interrupt_Freq / 3600.0;
         throw UsageError("a render of " + std::to_string(static_cast<int>(hours * 10) / 10) + "."
             + std::to_string(static_cast<int>(hours * 10) % 10)
             + " hours needs more than the 4 GiB of samples a WAV file can hold; give fewer --seconds"

@@ -89,7 +89,7 @@ void AYEmulator::generateQuality()
         else
             pending_.push_back({ count, left, right });
     };
-    const bool filtering = settings_.Filtering;
+    const bool filtering = config_.Settings().Filtering;
     if (filtering) {
         stepLeft_.resize(GenerateSteps);
         stepRight_.resize(GenerateSteps);
@@ -139,7 +139,7 @@ void AYEmulator::generateQuality()
             if (nextAt[i] != at)
                 continue;
             if (sink && at - 1 > reportedAt[i]) { // step `at` is the first one changed
-                sink->channelRun(i, at - 1 - reportedAt[i], stepIncrement_, heardLevels[i]);
+                sink->channelRun(i, at - 1 - reportedAt[i], config_.Derived().StepIncrement, heardLevels[i]);
                 reportedAt[i] = at - 1;
             }
             const int position = chips_[i].EnvelopePosition;
@@ -165,7 +165,7 @@ void AYEmulator::generateQuality()
     if (sink)
         for (int i = 0; i < chips; ++i)
             if (limit > reportedAt[i])
-                sink->channelRun(i, limit - reportedAt[i], stepIncrement_, heardLevels[i]);
+                sink->channelRun(i, limit - reportedAt[i], config_.Derived().StepIncrement, heardLevels[i]);
     if (filtering) {
         fir_.filter(filterInput_.data(), filterInput_.size(), stepLeft_.data(), stepRight_.data());
         stepEnd_ = limit;
@@ -176,9 +176,10 @@ void AYEmulator::generateQuality()
 
 bool AYEmulator::renderQuality(OutputBuffer& out)
 {
-    if (settings_.SampleBit == 16)
-        return settings_.NumberOfChannels == 2 ? renderQualityAs<16, 2>(out) : renderQualityAs<16, 1>(out);
-    return settings_.NumberOfChannels == 2 ? renderQualityAs<8, 2>(out) : renderQualityAs<8, 1>(out);
+    const EmulatorSettings& s = config_.Settings();
+    if (s.SampleBit == 16)
+        return s.NumberOfChannels == 2 ? renderQualityAs<16, 2>(out) : renderQualityAs<16, 1>(out);
+    return s.NumberOfChannels == 2 ? renderQualityAs<8, 2>(out) : renderQualityAs<8, 1>(out);
 }
 
 // The state the loops touch is held in locals: the output is written through
@@ -190,18 +191,12 @@ template <int Bits, int Channels> bool AYEmulator::renderQualityAs(OutputBuffer&
     uint8_t* const data = out.data;
     const size_t capacity = out.capacity;
     size_t filled = out.filled;
-    uint32_t countdown = markCountdown_;
-    const uint32_t increment = stepIncrement_;
+    const uint32_t increment = config_.Derived().StepIncrement;
     auto sample = [&] {
         pacing += increment - (steps << 16);
         const int64_t l = average(sl, steps), r = average(sr, steps);
         sl = sr = 0;
         steps = 0;
-        if (countdown == 0) {
-            storeMark();
-            countdown = markCountdown_;
-        }
-        --countdown;
         putFrame<Bits, Channels>(data, filled++, l, r);
     };
     for (;;) {
@@ -218,11 +213,6 @@ template <int Bits, int Channels> bool AYEmulator::renderQualityAs(OutputBuffer&
                     run.count -= whole;
                     remaining -= whole;
                     pacing += increment - (whole << 16);
-                    if (countdown == 0) {
-                        storeMark();
-                        countdown = markCountdown_;
-                    }
-                    --countdown;
                     putFrame<Bits, Channels>(data, filled++, run.left, run.right);
                     whole = std::max<uint32_t>(1, pacing >> 16);
                 }
@@ -279,7 +269,6 @@ template <int Bits, int Channels> bool AYEmulator::renderQualityAs(OutputBuffer&
         generateQuality();
     }
     out.filled = filled;
-    markCountdown_ = countdown;
     pacing_ = pacing;
     stepsAccumulated_ = steps;
     sumLeft_ = sl;
@@ -388,39 +377,32 @@ void levelsToPcm(uint8_t* p, const uint64_t* changes, uint32_t count, uint64_t& 
 
 void AYEmulator::writeLevels(OutputBuffer& out, const uint64_t* changes, uint32_t count, uint64_t& level)
 {
-    const size_t frameBytes = static_cast<size_t>(FrameBytes());
-    while (count > 0) {
-        if (markCountdown_ == 0)
-            storeMark();
-        const uint32_t n = std::min(count, markCountdown_);
-        uint8_t* p = out.data + out.filled * frameBytes;
-        if (settings_.SampleBit == 16) {
-            if (settings_.NumberOfChannels == 2)
-                levelsToPcm<16, 2>(p, changes, n, level);
-            else
-                levelsToPcm<16, 1>(p, changes, n, level);
-        } else if (settings_.NumberOfChannels == 2) {
-            levelsToPcm<8, 2>(p, changes, n, level);
-        } else {
-            levelsToPcm<8, 1>(p, changes, n, level);
-        }
-        out.filled += n;
-        markCountdown_ -= n;
-        changes += n;
-        count -= n;
+    const EmulatorSettings& s = config_.Settings();
+    uint8_t* p = out.data + out.filled * static_cast<size_t>(config_.Derived().FrameBytes);
+    if (s.SampleBit == 16) {
+        if (s.NumberOfChannels == 2)
+            levelsToPcm<16, 2>(p, changes, count, level);
+        else
+            levelsToPcm<16, 1>(p, changes, count, level);
+    } else if (s.NumberOfChannels == 2) {
+        levelsToPcm<8, 2>(p, changes, count, level);
+    } else {
+        levelsToPcm<8, 1>(p, changes, count, level);
     }
+    out.filled += count;
 }
 
 bool AYEmulator::renderPerformance(OutputBuffer& out)
 {
     const int chips = chipsInUse_;
-    const uint32_t increment = stepIncrement_;
+    const uint32_t increment = config_.Derived().StepIncrement;
+    const FastDivider incrementDivider = config_.Derived().IncrementDivider;
     ChipSchedule schedule[2];
     ChannelLevels levels[2];
     uint64_t chipLevel[2] = { 0, 0 };
     for (int i = 0; i < chips; ++i) {
         findHeard(schedule[i], chips_[i], tables_, anyLevel_);
-        performanceSchedule(schedule[i], chips_[i], increment, incrementDivider_);
+        performanceSchedule(schedule[i], chips_[i], increment, incrementDivider);
         channelLevels(chips_[i], tables_, levels[i]);
         int32_t left, right;
         mixChip(chips_[i], levels[i], left, right);
@@ -446,7 +428,7 @@ bool AYEmulator::renderPerformance(OutputBuffer& out)
             uint64_t current = chipLevel[i];
             for (uint32_t at = sc.next(); at <= end; at = sc.next()) {
                 const int position = chip.EnvelopePosition;
-                if (!performanceFire(sc, chip, increment, incrementDivider_, at))
+                if (!performanceFire(sc, chip, increment, incrementDivider, at))
                     continue;
                 if (chip.EnvelopePosition != position)
                     channelLevels(chip, tables_, levels[i]);

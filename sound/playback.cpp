@@ -2,6 +2,7 @@
 // see playback.h.
 #include "sound/playback.h"
 
+#include <algorithm>
 #include <span>
 
 namespace zk {
@@ -22,6 +23,48 @@ int clampPattern(int n)
 }
 
 } // namespace
+
+PositionMarks::PositionMarks()
+    : slots_(std::make_unique<std::atomic<uint64_t>[]>(Capacity))
+{
+}
+
+void PositionMarks::Reset(uint32_t spacing)
+{
+    spacing_.store(spacing > 0 ? spacing : 1, std::memory_order_relaxed);
+    written_.store(0, std::memory_order_release);
+    rendered_ = 0;
+}
+
+void PositionMarks::Rendered(size_t samples, std::array<uint32_t, 2> positions)
+{
+    const uint64_t spacing = spacing_.load(std::memory_order_relaxed);
+    const uint64_t end = rendered_ + samples;
+    uint64_t mark = written_.load(std::memory_order_relaxed);
+    if (mark * spacing >= end) {
+        rendered_ = end;
+        return;
+    }
+    const uint64_t packed = positions[0] | uint64_t(positions[1]) << 32;
+    for (; mark * spacing < end; ++mark)
+        slots_[mark % Capacity].store(packed, std::memory_order_relaxed);
+    rendered_ = end;
+    written_.store(mark, std::memory_order_release);
+}
+
+PositionMark PositionMarks::At(uint64_t sample) const
+{
+    const uint64_t written = written_.load(std::memory_order_acquire);
+    PositionMark m;
+    if (written == 0)
+        return m;
+    const uint64_t mark = std::clamp<uint64_t>(sample / spacing_.load(std::memory_order_relaxed),
+        written > Capacity ? written - Capacity : 0, written - 1);
+    const uint64_t packed = slots_[mark % Capacity].load(std::memory_order_relaxed);
+    m.Chip[0] = static_cast<uint32_t>(packed);
+    m.Chip[1] = static_cast<uint32_t>(packed >> 32);
+    return m;
+}
 
 Playback::Playback(PlayerEngine& player, AYEmulator& emulator, WaveOutAPI& wave, PlaybackHost& host)
     : player_(player)
@@ -67,10 +110,11 @@ int Playback::FillBuffer(uint8_t* data, int samples)
     // elsewhere between buffers.
     SoundTap* const tap = tap_.load();
     emulator_.SetChannelSink(tap);
-    const int rendered = static_cast<int>(RenderDriven(emulator_, driver_, out));
+    const int rendered = static_cast<int>(RenderDriven(
+        emulator_, driver_, out, [this](size_t frames) { marks_.Rendered(frames, driver_.Positions()); }));
     emulator_.SetChannelSink(nullptr);
     if (tap) {
-        const EmulatorSettings& s = emulator_.Settings();
+        const EmulatorSettings& s = emulator_.Config().Settings();
         tap->publish(data, rendered, s.SampleBit, s.NumberOfChannels, driver_.Frames());
     }
     return rendered;
@@ -84,9 +128,14 @@ bool Playback::ReportsPositions() const
 
 void Playback::PositionsAt(uint64_t played, uint32_t& chip1, uint32_t& chip2) const
 {
-    const PositionMark mark = emulator_.MarkAt(played);
+    const PositionMark mark = marks_.At(played);
     chip1 = mark.Chip[0];
     chip2 = mark.Chip[1];
+}
+
+void Playback::ResetMarks()
+{
+    marks_.Reset(emulator_.Config().Derived().MarkSpacing);
 }
 
 // ---- Seeks -------------------------------------------------------------------
@@ -94,8 +143,8 @@ void Playback::PositionsAt(uint64_t played, uint32_t& chip1, uint32_t& chip2) co
 void Playback::ResetAll(bool resetChannelState)
 {
     driver_.ClearFinished();
-    emulator_.ResetMarks();
-    const EmulatorSettings& s = emulator_.Settings();
+    ResetMarks();
+    const EmulatorSettings& s = emulator_.Config().Settings();
     if (s.Optimization == OptimizationMode::ForQuality && s.Filtering)
         emulator_.ClearFilter();
     for (int chip = driver_.Chips(); chip >= 1; --chip) {
@@ -207,7 +256,7 @@ void Playback::chooseWindows(PlaybackWindow& window, PlayMode mode, bool withPar
 
 void Playback::open()
 {
-    const EmulatorSettings& s = emulator_.Settings();
+    const EmulatorSettings& s = emulator_.Config().Settings();
     WaveOutConfig c;
     c.SampleRate = s.SampleRate;
     c.SampleBit = s.SampleBit;
@@ -325,7 +374,7 @@ void Playback::RestartPlayingLine(PlaybackWindow& window, int line)
     chooseWindows(window, PlayMode::Line, false);
     TModule& m = window.Module();
     player_.SelectPlayer(&m, 1);
-    player_.setTestChannel(TestChannelOfAllocation(emulator_.Settings().StdChannelsAllocation));
+    player_.setTestChannel(TestChannelOfAllocation(emulator_.Config().Settings().StdChannelsAllocation));
     ChipPlayerState& st = player_.state(1);
     const uint16_t envelopeBase = st.EnvelopeBase;
     const uint8_t envelopeShape = player_.frame(1).EnvelopeShape;
@@ -450,6 +499,9 @@ template <class F> void Playback::changeWhilePlaying(F change)
     }
     wave_.Pause();
     change();
+    // The change may have moved the mark spacing; nothing was rendered since
+    // the pause restarted the marks.
+    ResetMarks();
     if (Mode() == PlayMode::Song && windows_[0])
         RerollToLine(*windows_[0], 1);
     wave_.Resume();
@@ -462,46 +514,46 @@ void Playback::ChangeWhilePlaying(const std::function<void()>& change)
 
 void Playback::SetChipFreq(int hz)
 {
-    changeWhilePlaying([&] { emulator_.SetChipFreq(hz); });
+    changeWhilePlaying([&] { emulator_.Config().SetChipFreq(hz); });
 }
 
 void Playback::SetIntFreq(int millihertz)
 {
-    changeWhilePlaying([&] { emulator_.SetIntFreq(millihertz); });
+    changeWhilePlaying([&] { emulator_.Config().SetIntFreq(millihertz); });
 }
 
 void Playback::SetOptimization(OptimizationMode mode)
 {
-    changeWhilePlaying([&] { emulator_.SetOptimization(mode); });
+    changeWhilePlaying([&] { emulator_.Config().SetOptimization(mode); });
 }
 
 void Playback::SetFilter(bool on, int order)
 {
-    changeWhilePlaying([&] { emulator_.SetFilter(on, order); });
+    changeWhilePlaying([&] { emulator_.Config().SetFilter(on, order); });
 }
 
 void Playback::ToggleChip()
 {
-    emulator_.SetChipType(emulator_.Settings().ChipType == 1 ? 2 : 1);
+    emulator_.Config().SetChipType(emulator_.Config().Settings().ChipType == 1 ? 2 : 1);
     StopAndRestart();
 }
 
 std::string_view Playback::ToggleChanAlloc()
 {
-    const std::string_view caption = emulator_.ToggleChannelAllocation();
+    const std::string_view caption = emulator_.Config().ToggleChannelAllocation();
     StopAndRestart();
     return caption;
 }
 
 void Playback::SetChannelAllocation(int index)
 {
-    emulator_.SetChannelAllocation(index);
+    emulator_.Config().SetChannelAllocation(index);
     StopAndRestart();
 }
 
 void Playback::SetEmulatingChip(int type)
 {
-    emulator_.SetChipType(type);
+    emulator_.Config().SetChipType(type);
 }
 
 } // namespace zk

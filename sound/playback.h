@@ -23,6 +23,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string_view>
 
 namespace zk {
@@ -70,6 +71,44 @@ public:
         (void)current;
         return nullptr;
     }
+};
+
+// The positions of both chips when each output sample was rendered, so that
+// the position thread can show what the device plays rather than what is
+// being rendered. Every MarkSpacing output samples from the last Reset one
+// mark is kept: the packed positions (PackPosition, core/player.h) of the
+// tick that sample belongs to.
+struct PositionMark {
+    uint32_t Chip[2] = { 0, 0 };
+};
+
+class PositionMarks {
+public:
+    // Marks kept; the device lags the renderer by at most its ring of
+    // buffers, about 100000 marks at the extreme settings.
+    static constexpr uint32_t Capacity = 1u << 17;
+
+    PositionMarks();
+
+    // Window thread, with nothing rendering (playback thread held or not
+    // running): restarts at sample 0 with a mark every `spacing` samples
+    // (0 acts as 1). The marks before are gone.
+    void Reset(uint32_t spacing);
+    // Playback thread: the next `samples` output samples were rendered for a
+    // tick at `positions`. Marks are written before the samples reach the
+    // device, so the device never plays a sample whose mark is missing.
+    void Rendered(size_t samples, std::array<uint32_t, 2> positions);
+    // Any thread: the mark of output sample `sample`, counted from the last
+    // Reset. A sample beyond the marks written (the device caught up with
+    // the renderer) gives the newest mark, one too old to be kept the oldest
+    // kept; all zero before the first mark.
+    PositionMark At(uint64_t sample) const;
+
+private:
+    std::unique_ptr<std::atomic<uint64_t>[]> slots_; // chip 1 | chip 2 << 32
+    std::atomic<uint32_t> spacing_ { 1 };
+    std::atomic<uint64_t> written_ { 0 }; // marks written since Reset
+    uint64_t rendered_ = 0; // samples since Reset (playback thread)
 };
 
 class Playback final : public WaveOutSource, private PlayEndRules {
@@ -162,7 +201,7 @@ public:
     bool AllFinished() const override { return driver_.AllFinished(); }
     bool ReportsPositions() const override;
     void PositionsAt(uint64_t played, uint32_t& chip1, uint32_t& chip2) const override;
-    void ResetMarks() override { emulator_.ResetMarks(); }
+    void ResetMarks() override;
 
 private:
     // PlayEndRules: the looping switches and "Move between patterns".
@@ -190,6 +229,7 @@ private:
     std::atomic<bool> looping_ { false };
     std::atomic<bool> loopingAll_ { false };
     std::atomic<SoundTap*> tap_ { nullptr };
+    PositionMarks marks_;
 };
 
 } // namespace zk

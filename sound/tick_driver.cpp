@@ -166,17 +166,4 @@ OfflineSong::OfflineSong(TModule& first, TModule* second, int passes)
     driver_.StartSong();
 }
 
-size_t RenderDriven(AYEmulator& emulator, TickDriver& driver, OutputBuffer& out)
-{
-    const size_t start = out.filled;
-    if (emulator.TickUnfinished() && !emulator.RenderTick(out))
-        return out.filled - start;
-    while (!out.full() && driver.NextTick()) {
-        emulator.BeginTick(driver.Frames(), driver.Positions());
-        if (!emulator.RenderTick(out))
-            break;
-    }
-    return out.filled - start;
-}
-
 } // namespace zk

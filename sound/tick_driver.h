@@ -150,6 +150,31 @@ private:
 // previous call could not hold, then tick after tick until `out` is full or
 // every chip has finished. Returns the frames written by this call. The
 // emulator renders what it is given; reset it first for a fresh start.
-size_t RenderDriven(AYEmulator& emulator, TickDriver& driver, OutputBuffer& out);
+// `rendered(frames)` hears, in order, how many frames each tick (or rest of
+// one) wrote; while it runs, driver.Positions() are that tick's positions.
+template <class Rendered>
+size_t RenderDriven(AYEmulator& emulator, TickDriver& driver, OutputBuffer& out, Rendered&& rendered)
+{
+    const size_t start = out.filled;
+    auto renderTick = [&] {
+        const size_t before = out.filled;
+        const bool complete = emulator.RenderTick(out);
+        rendered(out.filled - before);
+        return complete;
+    };
+    if (emulator.TickUnfinished() && !renderTick())
+        return out.filled - start;
+    while (!out.full() && driver.NextTick()) {
+        emulator.BeginTick(driver.Frames());
+        if (!renderTick())
+            break;
+    }
+    return out.filled - start;
+}
+
+inline size_t RenderDriven(AYEmulator& emulator, TickDriver& driver, OutputBuffer& out)
+{
+    return RenderDriven(emulator, driver, out, [](size_t) {});
+}
 
 } // namespace zk

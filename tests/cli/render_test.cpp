@@ -44,14 +44,14 @@ struct Mode {
 std::string inMemory(const Mode& m, TModule& first, TModule* second)
 {
     AYEmulator e;
-    e.InitEmulator(m.rate, m.channels, m.bits);
-    e.SetChipType(2);
-    e.SetChipFreq(1750000);
-    e.SetIntFreq(48828);
-    e.SetOptimization(m.optimization);
-    e.SetFilter(m.filter != 0, m.filter != 0 ? m.filter : 64);
-    e.SetChannelAllocation(1);
-    e.RebuildLevelTables(56);
+    e.Config().InitEmulator(m.rate, m.channels, m.bits);
+    e.Config().SetChipType(2);
+    e.Config().SetChipFreq(1750000);
+    e.Config().SetIntFreq(48828);
+    e.Config().SetOptimization(m.optimization);
+    e.Config().SetFilter(m.filter != 0, m.filter != 0 ? m.filter : 64);
+    e.Config().SetChannelAllocation(1);
+    e.Config().RebuildLevelTables(56);
     // The sample pacing follows the rate from the next reset.
     e.ResetChip(0);
     e.ResetChip(1);
@@ -60,12 +60,11 @@ std::string inMemory(const Mode& m, TModule& first, TModule* second)
     int ticks = INT_MAX;
     if (m.seconds >= 0)
         ticks = static_cast<int>(std::llround(m.seconds * 48828 / 1000.0));
-    FrameSource source = [&](std::array<RegisterFrame, 2>& frames, std::array<uint32_t, 2>& positions) {
+    FrameSource source = [&](std::array<RegisterFrame, 2>& frames) {
         if (!song.Driver().NextTick())
             return 0;
         for (int chip = 1; chip <= song.Driver().Chips(); ++chip)
             frames[static_cast<size_t>(chip - 1)] = song.Driver().Frame(chip);
-        positions = song.Driver().Positions();
         return song.Driver().Chips();
     };
     const std::vector<uint8_t> pcm = renderTicks(e, source, ticks);

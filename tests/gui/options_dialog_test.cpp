@@ -72,7 +72,7 @@ TEST(OptionsDialog, ChipChangesAreHeardWhilePlayingAndCancelRestoresThem)
     f.form->setLooping(true);
     f.form->PlayPattern();
     ASSERT_TRUE(f.form->isPlaying());
-    const EmulatorSettings& emu = f.form->emulator().Settings();
+    const EmulatorSettings& emu = f.form->emulator().Config().Settings();
     ASSERT_EQ(emu.ChipType, 2);
     ASSERT_EQ(emu.StdChannelsAllocation, 1);
 
@@ -155,14 +155,14 @@ TEST(OptionsDialog, ShowsStoredValuesManualFrequenciesAndOkWritesTheFile)
     edInt->clear();
     QTest::keyClicks(edInt, "55000");
     EXPECT_EQ(radios(d, "IntSel")->itemIndex(), 6);
-    EXPECT_EQ(form.emulator().Settings().Interrupt_Freq, 55000);
+    EXPECT_EQ(form.emulator().Config().Settings().Interrupt_Freq, 55000);
     QTest::keyClicks(edInt, "x"); // no number: the old value stays
-    EXPECT_EQ(form.emulator().Settings().Interrupt_Freq, 55000);
+    EXPECT_EQ(form.emulator().Config().Settings().Interrupt_Freq, 55000);
     EXPECT_EQ(TForm1::GetValue(" 42 "), 42);
     EXPECT_EQ(TForm1::GetValue("4 2"), -1);
 
     d->findChild<QSlider*>("FiltNK")->setValue(8);
-    EXPECT_EQ(form.emulator().Settings().FilterQ, 256);
+    EXPECT_EQ(form.emulator().Config().Settings().FilterQ, 256);
     radios(d, "RadioGroup1")->item(0)->click();
     radios(d, "RadioGroup1")->item(3)->click();
     radios(d, "SaveHead")->item(1)->click();

@@ -112,7 +112,7 @@ TEST(Playback, FailingDeviceGivesItsMessageAndTheWorkingOneComesBack)
     EXPECT_FALSE(f.form->isPlaying());
     EXPECT_NE(text.indexOf("99"), -1) << text.toStdString();
     EXPECT_EQ(play.Device(), working);
-    EXPECT_EQ(f.form->emulator().Settings().BufLen_ms, 100);
+    EXPECT_EQ(f.form->emulator().Config().Settings().BufLen_ms, 100);
     f.form->PlayFromStart(); // and it plays again
     EXPECT_TRUE(f.form->isPlaying());
     f.form->StopPlayback();

@@ -45,8 +45,8 @@ const Mode modes[] = {
 
 void setMode(AYEmulator& emu, const Mode& m)
 {
-    emu.SetOptimization(m.mode);
-    emu.SetFilter(m.filter, 64);
+    emu.Config().SetOptimization(m.mode);
+    emu.Config().SetFilter(m.filter, 64);
 }
 
 std::vector<uint8_t> renderFrames(
@@ -56,7 +56,7 @@ std::vector<uint8_t> renderFrames(
     emu.ResetChip(1);
     emu.ClearFilter();
     size_t t = 0;
-    auto source = [&](std::array<RegisterFrame, 2>& frames, std::array<uint32_t, 2>&) {
+    auto source = [&](std::array<RegisterFrame, 2>& frames) {
         if (t >= ticks.size())
             return 0;
         frames = ticks[t++];
@@ -67,8 +67,9 @@ std::vector<uint8_t> renderFrames(
 
 uint64_t unitsPerTick(const AYEmulator& emu)
 {
-    return emu.Settings().Optimization == OptimizationMode::ForQuality ? emu.ChipStepsPerTick()
-                                                                       : emu.SamplesPerTick();
+    return emu.Config().Settings().Optimization == OptimizationMode::ForQuality
+        ? emu.Config().Derived().ChipStepsPerTick
+        : emu.Config().Derived().SamplesPerTick;
 }
 
 TEST(ChannelSink, ListeningLeavesTheOutputAsItIsAndCoversEveryUnit)
@@ -89,8 +90,8 @@ TEST(ChannelSink, ListeningLeavesTheOutputAsItIsAndCoversEveryUnit)
             const uint64_t expected = ticks.size() * unitsPerTick(emu);
             EXPECT_EQ(sink.units[0], expected);
             EXPECT_EQ(sink.units[1], chips == 2 ? expected : 0u);
-            EXPECT_EQ(
-                sink.unitsPerSample, m.mode == OptimizationMode::ForQuality ? emu.StepIncrement() : 1u << 16);
+            EXPECT_EQ(sink.unitsPerSample,
+                m.mode == OptimizationMode::ForQuality ? emu.Config().Derived().StepIncrement : 1u << 16);
         }
     }
 }

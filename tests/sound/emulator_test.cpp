@@ -1,5 +1,5 @@
 // The emulator as the audio engine drives it: settings, derived values,
-// ticks across buffers, chips summed, output formats, position marks, and
+// ticks across buffers, chips summed, output formats, level table changes and
 // sample-exact agreement with the step-by-step reference renderer.
 #include <gtest/gtest.h>
 
@@ -33,15 +33,13 @@ std::vector<uint8_t> render(
     emu.ResetChip(0);
     emu.ResetChip(1);
     emu.ClearFilter();
-    emu.ResetMarks();
     size_t t = 0;
-    auto source = [&](std::array<RegisterFrame, 2>& frames, std::array<uint32_t, 2>& positions) {
+    auto source = [&](std::array<RegisterFrame, 2>& frames) {
         if (t >= a.size())
             return 0;
         frames[0] = a[t];
         if (!b.empty())
             frames[1] = b[t];
-        positions = { static_cast<uint32_t>(t), static_cast<uint32_t>(t + 1000) };
         ++t;
         return b.empty() ? 1 : 2;
     };
@@ -76,10 +74,10 @@ const Config configs[] = {
 
 void apply(AYEmulator& emu, const Config& c)
 {
-    emu.SetOptimization(c.mode);
-    emu.SetFilter(c.filter, c.order);
-    emu.SetSampleBits(c.bits);
-    emu.SetChannelCount(c.channels);
+    emu.Config().SetOptimization(c.mode);
+    emu.Config().SetFilter(c.filter, c.order);
+    emu.Config().SetSampleBits(c.bits);
+    emu.Config().SetChannelCount(c.channels);
 }
 
 } // namespace
@@ -87,56 +85,56 @@ void apply(AYEmulator& emu, const Config& c)
 TEST(Emulator, DerivedValuesRoundToNearestEven)
 {
     AYEmulator emu;
-    EXPECT_EQ(emu.StepIncrement(), 325079u);
-    EXPECT_EQ(emu.ChipStepsPerTick(), 4480u);
-    EXPECT_EQ(emu.SamplesPerTick(), 903u);
-    EXPECT_EQ(emu.MarkSpacing(), 452u);
-    EXPECT_EQ(emu.SamplesPerBuffer(), 4410u);
-    EXPECT_EQ(emu.MarkRingSize(), 30u); // round(13230 / 452) + 1
-    EXPECT_EQ(emu.FilterCoefficients().size(), 33u);
+    EXPECT_EQ(emu.Config().Derived().StepIncrement, 325079u);
+    EXPECT_EQ(emu.Config().Derived().ChipStepsPerTick, 4480u);
+    EXPECT_EQ(emu.Config().Derived().SamplesPerTick, 903u);
+    EXPECT_EQ(emu.Config().Derived().MarkSpacing, 452u);
+    EXPECT_EQ(emu.Config().Derived().SamplesPerBuffer, 4410u);
+    EXPECT_EQ(emu.Config().FilterCoefficients().size(), 33u);
 
-    emu.SetChipFreq(1773400);
-    emu.SetIntFreq(50000);
-    emu.SetSampleRate(48000);
-    EXPECT_EQ(emu.ChipStepsPerTick(), 4434u); // 4433.5 rounds to even
-    EXPECT_EQ(emu.SamplesPerTick(), 960u);
-    EXPECT_EQ(emu.MarkSpacing(), 480u);
-    EXPECT_EQ(emu.StepIncrement(), 302660u);
-    emu.SetIntFreq(2000000);
-    EXPECT_EQ(emu.ChipStepsPerTick(), 111u); // 110.8
-    emu.SetChipFreq(1000000);
-    EXPECT_EQ(emu.ChipStepsPerTick(), 62u); // 62.5 rounds to even
+    emu.Config().SetChipFreq(1773400);
+    emu.Config().SetIntFreq(50000);
+    emu.Config().SetSampleRate(48000);
+    EXPECT_EQ(emu.Config().Derived().ChipStepsPerTick, 4434u); // 4433.5 rounds to even
+    EXPECT_EQ(emu.Config().Derived().SamplesPerTick, 960u);
+    EXPECT_EQ(emu.Config().Derived().MarkSpacing, 480u);
+    EXPECT_EQ(emu.Config().Derived().StepIncrement, 302660u);
+    emu.Config().SetIntFreq(2000000);
+    EXPECT_EQ(emu.Config().Derived().ChipStepsPerTick, 111u); // 110.8
+    emu.Config().SetChipFreq(1000000);
+    EXPECT_EQ(emu.Config().Derived().ChipStepsPerTick, 62u); // 62.5 rounds to even
 }
 
 TEST(Emulator, SettersIgnoreValuesOutOfRange)
 {
     AYEmulator emu;
-    const auto& s = emu.Settings();
+    const auto& s = emu.Config().Settings();
     const struct {
         const char* what;
         std::function<void(int)> set;
         std::function<int()> get;
         std::vector<int> accepted, ignored;
     } cases[] = {
-        { "rate", [&](int v) { emu.SetSampleRate(v); }, [&] { return s.SampleRate; }, { 8000, 96000, 22050 },
-            { 7999, 96001, 0, -44100 } },
-        { "bits", [&](int v) { emu.SetSampleBits(v); }, [&] { return s.SampleBit; }, { 8, 16 },
+        { "rate", [&](int v) { emu.Config().SetSampleRate(v); }, [&] { return s.SampleRate; },
+            { 8000, 96000, 22050 }, { 7999, 96001, 0, -44100 } },
+        { "bits", [&](int v) { emu.Config().SetSampleBits(v); }, [&] { return s.SampleBit; }, { 8, 16 },
             { 0, 12, 24, 32 } },
-        { "channels", [&](int v) { emu.SetChannelCount(v); }, [&] { return s.NumberOfChannels; }, { 1, 2 },
-            { 0, 3, -1 } },
-        { "clock", [&](int v) { emu.SetChipFreq(v); }, [&] { return s.AY_Freq; },
+        { "channels", [&](int v) { emu.Config().SetChannelCount(v); }, [&] { return s.NumberOfChannels; },
+            { 1, 2 }, { 0, 3, -1 } },
+        { "clock", [&](int v) { emu.Config().SetChipFreq(v); }, [&] { return s.AY_Freq; },
             { 1000000, 3546800, 1773400 }, { 999999, 3546801, 0 } },
-        { "tick", [&](int v) { emu.SetIntFreq(v); }, [&] { return s.Interrupt_Freq; },
+        { "tick", [&](int v) { emu.Config().SetIntFreq(v); }, [&] { return s.Interrupt_Freq; },
             { 1000, 2000000, 50000 }, { 999, 2000001, 0 } },
-        { "order", [&](int v) { emu.SetFilter(true, v); }, [&] { return s.FilterQ; }, { 16, 512, 64 },
-            { 8, 1024, 48, 0, -16 } },
-        { "chip", [&](int v) { emu.SetChipType(v); }, [&] { return s.ChipType; }, { 1, 2 }, { 0, 3 } },
-        { "buffer ms", [&](int v) { emu.SetBufferLength(v, 0); }, [&] { return s.BufLen_ms; },
+        { "order", [&](int v) { emu.Config().SetFilter(true, v); }, [&] { return s.FilterQ; },
+            { 16, 512, 64 }, { 8, 1024, 48, 0, -16 } },
+        { "chip", [&](int v) { emu.Config().SetChipType(v); }, [&] { return s.ChipType; }, { 1, 2 },
+            { 0, 3 } },
+        { "buffer ms", [&](int v) { emu.Config().SetBufferLength(v, 0); }, [&] { return s.BufLen_ms; },
             { 5, 2000, 40 }, { 4, 2001 } },
-        { "buffers", [&](int v) { emu.SetBufferLength(0, v); }, [&] { return s.NumberOfBuffers; },
+        { "buffers", [&](int v) { emu.Config().SetBufferLength(0, v); }, [&] { return s.NumberOfBuffers; },
             { 2, 10, 4 }, { 1, 11 } },
-        { "allocation", [&](int v) { emu.SetChannelAllocation(v); }, [&] { return s.StdChannelsAllocation; },
-            { 0, 6, 9 }, { -1 } },
+        { "allocation", [&](int v) { emu.Config().SetChannelAllocation(v); },
+            [&] { return s.StdChannelsAllocation; }, { 0, 6, 9 }, { -1 } },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -151,16 +149,14 @@ TEST(Emulator, SettersIgnoreValuesOutOfRange)
         }
     }
     // Extremes keep every derived value usable.
-    emu.SetSampleRate(96000);
-    emu.SetChipFreq(1000000);
-    emu.SetIntFreq(2000000);
-    emu.SetBufferLength(2000, 10);
-    EXPECT_GE(emu.StepIncrement(), 65536u);
-    EXPECT_LE(emu.MarkRingSize(), MaxMarkRingSize);
-    emu.SetSampleRate(9999);
-    EXPECT_LE(emu.MarkRingSize(), MaxMarkRingSize);
+    emu.Config().SetSampleRate(96000);
+    emu.Config().SetChipFreq(1000000);
+    emu.Config().SetIntFreq(2000000);
+    emu.Config().SetBufferLength(2000, 10);
+    EXPECT_GE(emu.Config().Derived().StepIncrement, 65536u);
+    EXPECT_GE(emu.Config().Derived().MarkSpacing, 1u);
 
-    emu.InitEmulator(1, 3, 4); // bad format falls back to 44100 / 2 / 16
+    emu.Config().InitEmulator(1, 3, 4); // bad format falls back to 44100 / 2 / 16
     EXPECT_EQ(s.SampleRate, 44100);
     EXPECT_EQ(s.NumberOfChannels, 2);
     EXPECT_EQ(s.SampleBit, 16);
@@ -222,8 +218,8 @@ TEST(Emulator, RandomRegistersMatchTheReference)
         for (int rate : { 44100, 11025 }) {
             AYEmulator emu;
             apply(emu, c);
-            emu.SetSampleRate(rate);
-            emu.SetChannelAllocation(3);
+            emu.Config().SetSampleRate(rate);
+            emu.Config().SetChannelAllocation(3);
             ReferenceRenderer ref(emu);
             EXPECT_TRUE(render(emu, a, b, 333) == ref.render(a, b)) << rate;
         }
@@ -252,10 +248,10 @@ TEST(Emulator, PerformanceFormatsAndLongTicksMatchTheReference)
         for (int channels : { 1, 2 }) {
             SCOPED_TRACE(std::to_string(bits) + "-bit, " + std::to_string(channels) + " channel(s)");
             AYEmulator emu;
-            emu.SetOptimization(OptimizationMode::ForPerformance);
-            emu.SetSampleBits(bits);
-            emu.SetChannelCount(channels);
-            emu.SetIntFreq(10000);
+            emu.Config().SetOptimization(OptimizationMode::ForPerformance);
+            emu.Config().SetSampleBits(bits);
+            emu.Config().SetChannelCount(channels);
+            emu.Config().SetIntFreq(10000);
             ReferenceRenderer ref(emu);
             const auto expected = ref.render(a, b);
             for (size_t chunk : { size_t(0), size_t(2500) })
@@ -291,11 +287,11 @@ TEST(Emulator, TickEndingAsTheBufferFillsIsComplete)
 {
     for (auto mode : { OptimizationMode::ForQuality, OptimizationMode::ForPerformance }) {
         AYEmulator emu;
-        emu.SetOptimization(mode);
-        emu.SetChipFreq(1764000); // exactly 5 steps per sample
-        emu.SetIntFreq(49000); // 4500 steps, 900 samples per tick
-        ASSERT_EQ(emu.StepIncrement(), 5u << 16);
-        ASSERT_EQ(emu.SamplesPerTick(), 900u);
+        emu.Config().SetOptimization(mode);
+        emu.Config().SetChipFreq(1764000); // exactly 5 steps per sample
+        emu.Config().SetIntFreq(49000); // 4500 steps, 900 samples per tick
+        ASSERT_EQ(emu.Config().Derived().StepIncrement, 5u << 16);
+        ASSERT_EQ(emu.Config().Derived().SamplesPerTick, 900u);
         emu.ResetChip(0);
         std::vector<uint8_t> bytes(900 * 4);
         OutputBuffer out { bytes.data(), 900, 0 };
@@ -362,7 +358,7 @@ TEST(Emulator, VolumeZeroSilencesAndEightBitIsOffset)
         SCOPED_TRACE(c.name);
         AYEmulator emu;
         apply(emu, c);
-        emu.RebuildLevelTables(0);
+        emu.Config().RebuildLevelTables(0);
         const auto bytes = render(emu, a, a, 0);
         ASSERT_FALSE(bytes.empty());
         const uint8_t silence = c.bits == 8 ? 128 : 0;
@@ -378,7 +374,7 @@ TEST(Emulator, VolumeZeroSilencesAndEightBitIsOffset)
         SCOPED_TRACE(c.name);
         AYEmulator emu;
         apply(emu, c);
-        emu.RebuildLevelTables(64);
+        emu.Config().RebuildLevelTables(64);
         const auto one = render(emu, frames, {}, 0);
         const auto two = render(emu, frames, frames, 0);
         const size_t last = one.size() - (c.bits == 8 ? 1 : 2);
@@ -393,27 +389,6 @@ TEST(Emulator, VolumeZeroSilencesAndEightBitIsOffset)
             EXPECT_EQ(v2, 32767);
         }
     }
-}
-
-TEST(Emulator, PositionMarksFollowTheRenderedSamples)
-{
-    AYEmulator emu;
-    emu.SetOptimization(OptimizationMode::ForPerformance); // 903 samples per tick, marks every 452
-    const auto a = song(40, 1);
-    render(emu, a, a, 1000);
-    // Sample 904 belongs to tick 1, sample 1808 to tick 2 (1806..2708).
-    const uint32_t spacing = emu.MarkSpacing(), ring = emu.MarkRingSize();
-    const uint64_t total = 40 * 903;
-    for (uint64_t mark = 0; mark < total / spacing; ++mark) {
-        const uint64_t sample = mark * spacing;
-        if (mark + ring <= (total - 1) / spacing)
-            continue; // overwritten by a later turn of the ring
-        const auto m = emu.MarkAt(sample + spacing - 1);
-        ASSERT_EQ(m.Chip[0], sample / 903) << mark;
-        ASSERT_EQ(m.Chip[1], sample / 903 + 1000) << mark;
-    }
-    EXPECT_EQ(PackPosition(3, 17, 5), 3u + (17u << 9) + 5u * 131072u);
-    EXPECT_EQ(PackPosition(65535, 2, 0), 511u + (2u << 9));
 }
 
 TEST(Emulator, ResetChipAndEnvelopeWrites)
@@ -450,32 +425,23 @@ TEST(Emulator, ResetChipAndEnvelopeWrites)
     EXPECT_FALSE(emu.Chip(0).EnvelopeActive);
 }
 
-TEST(Emulator, MarksRestartAndTablesChangeBetweenTicks)
+TEST(Emulator, TablesChangeBetweenTicks)
 {
     AYEmulator emu;
-    emu.SetOptimization(OptimizationMode::ForPerformance);
+    emu.Config().SetOptimization(OptimizationMode::ForPerformance);
     RegisterFrame loud;
     loud.Mixer = 0x3F;
     loud.AmplitudeA = 15;
     std::vector<uint8_t> bytes(903 * 4);
-    auto tick = [&](uint32_t position) {
+    auto tick = [&] {
         OutputBuffer out { bytes.data(), 903, 0 };
-        emu.BeginTick({ &loud, 1 }, { position, position + 1 });
+        emu.BeginTick({ &loud, 1 });
         EXPECT_TRUE(emu.RenderTick(out));
         return samples16(bytes);
     };
-    for (uint32_t t = 0; t < 10; ++t)
-        tick(t);
-    EXPECT_EQ(emu.MarkAt(452 * 5).Chip[0], 2u); // sample 2260 was in tick 2
-    emu.ResetMarks();
-    tick(77);
-    EXPECT_EQ(emu.MarkAt(0).Chip[0], 77u);
-    EXPECT_EQ(emu.MarkAt(452).Chip[1], 78u);
-    EXPECT_EQ(emu.MarkAt(452 * 5).Chip[0], 2u); // not rendered since the restart
-
-    EXPECT_GT(tick(0).back(), 0);
-    emu.RebuildLevelTables(0);
-    EXPECT_EQ(tick(0).back(), 0);
+    EXPECT_GT(tick().back(), 0);
+    emu.Config().RebuildLevelTables(0);
+    EXPECT_EQ(tick().back(), 0);
 }
 
 TEST(Emulator, PitchFollowsTheChipClock)
@@ -485,14 +451,14 @@ TEST(Emulator, PitchFollowsTheChipClock)
     for (auto mode : { OptimizationMode::ForQuality, OptimizationMode::ForPerformance }) {
         SCOPED_TRACE(static_cast<int>(mode));
         AYEmulator emu;
-        emu.SetOptimization(mode);
-        emu.SetFilter(false, 64);
-        emu.SetChannelCount(1);
-        emu.SetChipFreq(2000000);
+        emu.Config().SetOptimization(mode);
+        emu.Config().SetFilter(false, 64);
+        emu.Config().SetChannelCount(1);
+        emu.Config().SetChipFreq(2000000);
         const int ticks = 49; // about one second
         const double seconds = mode == OptimizationMode::ForQuality
-            ? ticks * emu.ChipStepsPerTick() / 250000.0
-            : ticks * emu.SamplesPerTick() / 44100.0;
+            ? ticks * emu.Config().Derived().ChipStepsPerTick / 250000.0
+            : ticks * emu.Config().Derived().SamplesPerTick / 44100.0;
 
         RegisterFrame tone;
         tone.ToneA = 250; // 2000000 / 16 / 250 = 500 Hz
@@ -540,9 +506,9 @@ TEST(Emulator, ExtremeRatesMatchTheReference)
                 std::string(c.name) + " rate " + std::to_string(x.rate) + " tick " + std::to_string(x.tick));
             AYEmulator emu;
             apply(emu, c);
-            emu.SetSampleRate(x.rate);
-            emu.SetChipFreq(x.clock);
-            emu.SetIntFreq(x.tick);
+            emu.Config().SetSampleRate(x.rate);
+            emu.Config().SetChipFreq(x.clock);
+            emu.Config().SetIntFreq(x.tick);
             const std::vector<RegisterFrame> fa(a.begin(), a.begin() + x.ticks),
                 fb(b.begin(), b.begin() + x.ticks);
             ReferenceRenderer ref(emu);
@@ -584,10 +550,10 @@ TEST(Emulator, FirstSamplesFromTheStepsByHand)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         AYEmulator emu;
-        emu.SetOptimization(c.mode);
-        emu.SetFilter(false, 32);
-        emu.SetSampleBits(c.bits);
-        emu.RebuildLevelTables(64);
+        emu.Config().SetOptimization(c.mode);
+        emu.Config().SetFilter(false, 32);
+        emu.Config().SetSampleBits(c.bits);
+        emu.Config().RebuildLevelTables(64);
         emu.ResetChip(0);
         RegisterFrame f;
         f.ToneA = 1;

@@ -101,35 +101,35 @@ TEST(LevelTables, ZeroWeightsDoNotDivideByZero)
 TEST(LevelTables, EmulatorAllocationSettersAndCustomWeights)
 {
     AYEmulator emu;
-    EXPECT_EQ(emu.Weights(), allocationWeights(1, 2));
-    EXPECT_EQ(emu.SetChannelAllocation(5), "CAB");
-    EXPECT_EQ(emu.Weights(), allocationWeights(5, 2));
-    emu.SetChipType(1); // the far weight follows the chip
-    EXPECT_EQ(emu.Weights(), allocationWeights(5, 1));
-    EXPECT_EQ(emu.SetChannelAllocation(-1), "CAB");
+    EXPECT_EQ(emu.Config().Weights(), allocationWeights(1, 2));
+    EXPECT_EQ(emu.Config().SetChannelAllocation(5), "CAB");
+    EXPECT_EQ(emu.Config().Weights(), allocationWeights(5, 2));
+    emu.Config().SetChipType(1); // the far weight follows the chip
+    EXPECT_EQ(emu.Config().Weights(), allocationWeights(5, 1));
+    EXPECT_EQ(emu.Config().SetChannelAllocation(-1), "CAB");
 
-    emu.SetChannelWeights(0, 300, -5);
-    emu.SetChannelWeights(1, 0, 0);
-    emu.SetChannelWeights(2, 100, 200);
-    emu.SetChannelWeights(3, 1, 1); // no such channel
-    EXPECT_EQ(emu.SetChannelAllocation(7), "");
+    emu.Config().SetChannelWeights(0, 300, -5);
+    emu.Config().SetChannelWeights(1, 0, 0);
+    emu.Config().SetChannelWeights(2, 100, 200);
+    emu.Config().SetChannelWeights(3, 1, 1); // no such channel
+    EXPECT_EQ(emu.Config().SetChannelAllocation(7), "");
     const ChannelWeights custom { { 255, 0, 100 }, { 0, 0, 200 } };
-    EXPECT_EQ(emu.Weights(), custom);
-    EXPECT_EQ(emu.CurrentLevelTables(), buildLevelTables(1, custom, 16, 2, 56));
-    emu.SetChipType(2); // custom weights stay
-    EXPECT_EQ(emu.Weights(), custom);
+    EXPECT_EQ(emu.Config().Weights(), custom);
+    EXPECT_EQ(emu.Config().CurrentLevelTables(), buildLevelTables(1, custom, 16, 2, 56));
+    emu.Config().SetChipType(2); // custom weights stay
+    EXPECT_EQ(emu.Config().Weights(), custom);
 
     // The toggle cycles the first four and falls back to "Mono" otherwise.
-    EXPECT_EQ(emu.ToggleChannelAllocation(), "Mono");
-    EXPECT_EQ(emu.ToggleChannelAllocation(), "ABC");
-    EXPECT_EQ(emu.ToggleChannelAllocation(), "ACB");
-    EXPECT_EQ(emu.ToggleChannelAllocation(), "BAC");
-    EXPECT_EQ(emu.ToggleChannelAllocation(), "Mono");
-    emu.SetChannelAllocation(4);
-    EXPECT_EQ(emu.ToggleChannelAllocation(), "Mono");
+    EXPECT_EQ(emu.Config().ToggleChannelAllocation(), "Mono");
+    EXPECT_EQ(emu.Config().ToggleChannelAllocation(), "ABC");
+    EXPECT_EQ(emu.Config().ToggleChannelAllocation(), "ACB");
+    EXPECT_EQ(emu.Config().ToggleChannelAllocation(), "BAC");
+    EXPECT_EQ(emu.Config().ToggleChannelAllocation(), "Mono");
+    emu.Config().SetChannelAllocation(4);
+    EXPECT_EQ(emu.Config().ToggleChannelAllocation(), "Mono");
 
-    emu.RebuildLevelTables(65); // out of range: volume stays
-    EXPECT_EQ(emu.Settings().Volume, 56);
-    emu.RebuildLevelTables(0);
-    EXPECT_EQ(emu.CurrentLevelTables(), LevelTables {});
+    emu.Config().RebuildLevelTables(65); // out of range: volume stays
+    EXPECT_EQ(emu.Config().Settings().Volume, 56);
+    emu.Config().RebuildLevelTables(0);
+    EXPECT_EQ(emu.Config().CurrentLevelTables(), LevelTables {});
 }

@@ -247,7 +247,7 @@ TEST_F(PlaybackOnDevice, LoopingKeepsTheSongGoing)
         playback.PlayFromStart(window);
         // Three times the song's length played, still going.
         const uint64_t songSamples
-            = static_cast<uint64_t>(SongLength(*window.module)) * emulator.SamplesPerTick();
+            = static_cast<uint64_t>(SongLength(*window.module)) * emulator.Config().Derived().SamplesPerTick;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (wave.PlayedSamples() < 3 * songSamples && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(2));

@@ -34,9 +34,9 @@ protected:
     // Renders `ticks` ticks as the playback thread would.
     void render(int ticks)
     {
-        std::vector<uint8_t> buffer(static_cast<size_t>(emulator.SamplesPerTick()) * 4);
+        std::vector<uint8_t> buffer(static_cast<size_t>(emulator.Config().Derived().SamplesPerTick) * 4);
         for (int t = 0; t < ticks && !playback.AllFinished(); ++t)
-            playback.FillBuffer(buffer.data(), static_cast<int>(emulator.SamplesPerTick()));
+            playback.FillBuffer(buffer.data(), static_cast<int>(emulator.Config().Derived().SamplesPerTick));
     }
 
     test::RecordingListener listener;
@@ -138,12 +138,14 @@ TEST_F(PlaybackPrepared, FinishedChipKeepsItsLastMark)
     partner.module->Positions.Length = 1; // pattern 2 alone: 12 lines at speed 4
     window.partner = &partner;
     prepare([&] { playback.PlayFromStart(window); });
-    emulator.ResetMarks();
+    playback.ResetMarks();
     render(60);
     ASSERT_TRUE(playback.ChipFinished(2));
     ASSERT_FALSE(playback.ChipFinished(1));
-    const uint64_t now = 59 * static_cast<uint64_t>(emulator.SamplesPerTick());
-    const UnpackedPosition u = UnpackPosition(emulator.MarkAt(now).Chip[1]);
+    const uint64_t now = 59 * static_cast<uint64_t>(emulator.Config().Derived().SamplesPerTick);
+    uint32_t chip1 = 0, chip2 = 0;
+    playback.PositionsAt(now, chip1, chip2);
+    const UnpackedPosition u = UnpackPosition(chip2);
     EXPECT_EQ(u.pattern, 2);
     EXPECT_EQ(u.line, 12);
 }
@@ -252,7 +254,7 @@ TEST_F(PlaybackPrepared, TestLinePlaysOnTheTestChannel)
     TestWindow window(test::makeSong());
     TPattern& test = window.module->ensurePattern(TestPattern);
     test.Lines[1].Channel[0] = test::note(50, 1, 15);
-    emulator.SetChannelAllocation(2); // "ACB": test lines play on channel C
+    emulator.Config().SetChannelAllocation(2); // "ACB": test lines play on channel C
     prepare([&] { playback.RestartPlayingLine(window, -2); });
     EXPECT_EQ(player.state(1).CurrentPattern, TestPattern);
     EXPECT_TRUE(player.state(1).Channels[2].SoundOn);

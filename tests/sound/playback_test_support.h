@@ -186,7 +186,7 @@ inline std::vector<uint8_t> referenceSong(const TModule& first, const TModule* s
     for (int t = 0; t < seekTicks; ++t)
         step();
     bool pending = seekTicks > 0;
-    FrameSource source = [&](std::array<RegisterFrame, 2>& frames, std::array<uint32_t, 2>& positions) {
+    FrameSource source = [&](std::array<RegisterFrame, 2>& frames) {
         if (!pending && !step())
             return 0;
         pending = false;
@@ -195,7 +195,6 @@ inline std::vector<uint8_t> referenceSong(const TModule& first, const TModule* s
             if (done[chip - 1])
                 silenceFrame(frames[chip - 1]);
         }
-        positions = { 0, 0 };
         return chips;
     };
     return renderTicks(emulator, source, INT_MAX);
@@ -217,12 +216,11 @@ inline std::vector<uint8_t> referencePattern(const TModule& module, int pattern,
         while (!(player.StepLine() == StepNewLine && player.state(1).CurrentLine == fromLine + 1)) { }
         pending = true;
     }
-    FrameSource source = [&](std::array<RegisterFrame, 2>& frames, std::array<uint32_t, 2>& positions) {
+    FrameSource source = [&](std::array<RegisterFrame, 2>& frames) {
         if (!pending && player.StepLine() == StepPatternEnd)
             return 0;
         pending = false;
         frames[0] = player.frame(1);
-        positions = { 0, 0 };
         return 1;
     };
     return renderTicks(emulator, source, INT_MAX);

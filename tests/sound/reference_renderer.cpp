@@ -6,14 +6,14 @@
 namespace zk::test {
 
 ReferenceRenderer::ReferenceRenderer(const AYEmulator& emulator)
-    : settings_(emulator.Settings())
-    , tables_(emulator.CurrentLevelTables())
-    , increment_(emulator.StepIncrement())
-    , stepsPerTick_(emulator.ChipStepsPerTick())
-    , samplesPerTick_(emulator.SamplesPerTick())
-    , pacing_(emulator.StepIncrement())
+    : settings_(emulator.Config().Settings())
+    , tables_(emulator.Config().CurrentLevelTables())
+    , increment_(emulator.Config().Derived().StepIncrement)
+    , stepsPerTick_(emulator.Config().Derived().ChipStepsPerTick)
+    , samplesPerTick_(emulator.Config().Derived().SamplesPerTick)
+    , pacing_(emulator.Config().Derived().StepIncrement)
 {
-    const auto& k = emulator.FilterCoefficients();
+    const auto& k = emulator.Config().FilterCoefficients();
     k_.assign(k.begin(), k.end());
     historyLeft_.assign(k.size(), 0);
     historyRight_.assign(k.size(), 0);

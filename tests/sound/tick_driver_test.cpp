@@ -159,23 +159,23 @@ class Stems : public ::testing::TestWithParam<StemMode> { };
 std::vector<uint8_t> renderHeard(const StemMode& c, TModule& a, TModule* b, std::array<uint8_t, 2> heard)
 {
     AYEmulator emulator;
-    emulator.InitEmulator(44100, c.channels, c.bits);
-    emulator.SetOptimization(c.mode);
-    emulator.SetFilter(c.filter, 64);
-    emulator.RebuildLevelTables(56);
+    emulator.Config().InitEmulator(44100, c.channels, c.bits);
+    emulator.Config().SetOptimization(c.mode);
+    emulator.Config().SetFilter(c.filter, 64);
+    emulator.Config().RebuildLevelTables(56);
     OfflineSong song(a, b, 1);
     song.Driver().SetTickLimit(300);
     song.Driver().SetHeardChannels(1, heard[0]);
     song.Driver().SetHeardChannels(2, heard[1]);
     std::vector<uint8_t> pcm;
-    std::vector<uint8_t> buffer(4096 * static_cast<size_t>(emulator.FrameBytes()));
+    std::vector<uint8_t> buffer(4096 * static_cast<size_t>(emulator.Config().Derived().FrameBytes));
     for (;;) {
         OutputBuffer out { buffer.data(), 4096, 0 };
         const size_t n = RenderDriven(emulator, song.Driver(), out);
         if (n == 0)
             break;
-        pcm.insert(
-            pcm.end(), buffer.begin(), buffer.begin() + static_cast<ptrdiff_t>(n * emulator.FrameBytes()));
+        pcm.insert(pcm.end(), buffer.begin(),
+            buffer.begin() + static_cast<ptrdiff_t>(n * emulator.Config().Derived().FrameBytes));
     }
     return pcm;
 }

@@ -150,6 +150,31 @@ TEST_F(PlaybackPrepared, FinishedChipKeepsItsLastMark)
     EXPECT_EQ(u.line, 12);
 }
 
+// The device can catch up with the renderer (an underrun) at a buffer end
+// that falls on a mark, whose sample is not rendered yet: what it reports
+// there never runs back.
+TEST_F(PlaybackPrepared, PositionsAtTheRenderedEndNeverRunBack)
+{
+    TestWindow window(test::makeSong());
+    prepare([&] { playback.PlayFromStart(window); });
+    const int chunk = 2 * static_cast<int>(emulator.Config().Derived().MarkSpacing);
+    std::vector<uint8_t> buffer(static_cast<size_t>(chunk) * 4);
+    uint64_t rendered = 0;
+    std::pair<int, int> last { 0, 0 };
+    for (int b = 0; b < 200 && !playback.AllFinished(); ++b) {
+        rendered += static_cast<uint64_t>(playback.FillBuffer(buffer.data(), chunk));
+        for (const uint64_t played : { rendered - 1, rendered }) {
+            uint32_t chip1 = 0, chip2 = 0;
+            playback.PositionsAt(played, chip1, chip2);
+            const UnpackedPosition u = UnpackPosition(chip1);
+            const std::pair<int, int> order { u.position, u.line };
+            ASSERT_LE(last, order) << played;
+            last = order;
+        }
+    }
+    EXPECT_GT(last.first, 0);
+}
+
 TEST_F(PlaybackPrepared, EmptySongCannotStart)
 {
     TestWindow window(NewModule());

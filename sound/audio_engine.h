@@ -42,7 +42,7 @@ struct WaveOutConfig {
 };
 
 // Samples in one buffer: round(BufLen_ms * SampleRate / 1000), ties to even,
-// as the emulator sizes its mark ring.
+// as the emulator derives SamplesPerBuffer.
 int BufferSamples(const WaveOutConfig& c);
 
 // Bytes per sample frame: channels * bits / 8.

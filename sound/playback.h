@@ -7,6 +7,10 @@
 // without sound, tick by tick, from the song start to the target, so that
 // every slide, envelope and instrument state is what playing there gives.
 //
+// As it renders, playback marks which tick each output sample belongs to,
+// so that the position thread reports the line being heard, not the one
+// being rendered.
+//
 // All commands run on one (window) thread. While sound plays the player
 // belongs to the playback thread; commands change it only between
 // WaveOutAPI::Pause and Resume, or before OpenAndPlay.

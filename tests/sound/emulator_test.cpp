@@ -184,6 +184,27 @@ TEST(Emulator, MatchesTheReferenceInEveryMode)
     }
 }
 
+TEST(Emulator, SettingsChangedBetweenRendersReachTheRenderer)
+{
+    // The renderer keeps its own filter and tables; a change made between
+    // two renders is taken up, as a fresh emulator with those settings has it.
+    auto change = [](EmulatorConfig& c) {
+        c.SetFilter(true, 64);
+        c.SetSampleRate(48000);
+        c.SetChannelAllocation(0);
+    };
+    const auto a = song(8, 3);
+    AYEmulator emu;
+    emu.Config().SetFilter(true, 16);
+    const auto before = render(emu, a, {}, 0);
+    change(emu.Config());
+    const auto got = render(emu, a, {}, 0);
+    AYEmulator fresh;
+    change(fresh.Config());
+    EXPECT_TRUE(got == render(fresh, a, {}, 0));
+    EXPECT_NE(got.size(), before.size());
+}
+
 TEST(Emulator, RandomRegistersMatchTheReference)
 {
     // Any register values, short periods and shape writes on most ticks:

@@ -144,17 +144,35 @@ inline const EnvelopeSegment& envelopeSegment(const ChipState& s)
     return s.EnvelopeActive ? shape.active : shape.inactive;
 }
 
+// The segment rules unrolled for the renderer's inner loops: entry
+// [shape][active][position + 1 (6 bits)] holds the next position (bits 0..5)
+// and the next active flag (bit 7).
+inline constexpr auto EnvelopeSteps = [] {
+    std::array<std::array<std::array<uint8_t, 64>, 2>, 16> steps {};
+    for (int shape = 0; shape < 16; ++shape) {
+        for (int active = 0; active < 2; ++active) {
+            const EnvelopeSegment& g = active ? EnvelopeShapes[shape].active : EnvelopeShapes[shape].inactive;
+            for (int i = 0; i < 64; ++i) {
+                int pos = i - 1 + g.step;
+                bool nowActive = active != 0;
+                if (pos < g.low || pos > g.high) {
+                    pos = g.land;
+                    nowActive = g.activeAfter;
+                }
+                steps[shape][active][i] = static_cast<uint8_t>((pos & 63) | (nowActive ? 0x80 : 0));
+            }
+        }
+    }
+    return steps;
+}();
+
 // One application of the current shape's step rule.
 inline void envelopeRule(ChipState& s)
 {
-    const EnvelopeSegment& g = envelopeSegment(s);
-    const int pos = s.EnvelopePosition + g.step;
-    if (pos < g.low || pos > g.high) {
-        s.EnvelopePosition = g.land;
-        s.EnvelopeActive = g.activeAfter;
-    } else {
-        s.EnvelopePosition = pos;
-    }
+    const uint8_t next
+        = EnvelopeSteps[s.EnvelopeShape & 15][s.EnvelopeActive ? 1 : 0][(s.EnvelopePosition + 1) & 63];
+    s.EnvelopePosition = next & 63;
+    s.EnvelopeActive = (next & 0x80) != 0;
     s.EnvelopeRestart = false;
 }
 

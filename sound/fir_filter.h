@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
 #include <vector>
 
 namespace zk {
@@ -32,6 +33,19 @@ std::vector<int32_t> firCoefficients(int order, int sampleRate, int ayFreq);
 // lets the kernel add them as doubles without changing a bit of the result.
 constexpr uint32_t FilterChunk = 1024;
 
+// Storage for the vector kernels: cache-line aligned, so that their speed
+// does not depend on where the heap happens to place the arrays.
+template <class T> struct CacheAligned {
+    using value_type = T;
+    static constexpr std::align_val_t alignment { 64 };
+    CacheAligned() = default;
+    template <class U> CacheAligned(const CacheAligned<U>&) { }
+    T* allocate(size_t n) { return static_cast<T*>(::operator new(n * sizeof(T), alignment)); }
+    void deallocate(T* p, size_t) { ::operator delete(p, alignment); }
+    template <class U> bool operator==(const CacheAligned<U>&) const { return true; }
+};
+using AlignedDoubles = std::vector<double, CacheAligned<double>>;
+
 class FirFilter {
 public:
     void setCoefficients(const std::vector<int32_t>& k);
@@ -46,7 +60,7 @@ public:
 
 private:
     std::vector<int64_t> prefix_; // C[0..q]
-    std::vector<double> prefixDouble_; // the same, for the kernel
+    AlignedDoubles prefixDouble_; // the same, for the kernel
     uint32_t order_ = 0; // q
     // Changes younger than q steps, oldest first, in [head_, tail_).
     std::vector<uint64_t> born_;
@@ -55,10 +69,10 @@ private:
     int64_t settledLeft_ = 0, settledRight_ = 0; // sum of d * C[q] of older changes
     int32_t lastLeft_ = 0, lastRight_ = 0;
     uint64_t now_ = 0; // steps filtered since clear()
-    std::vector<double> accLeft_, accRight_; // FilterChunk each
+    AlignedDoubles accLeft_, accRight_; // FilterChunk each
     // Changes that settle within the chunk: the step, and d * C[q].
     std::vector<uint32_t> settleAt_;
-    std::vector<double> settleLeft_, settleRight_;
+    AlignedDoubles settleLeft_, settleRight_;
 };
 
 } // namespace zk

@@ -55,9 +55,9 @@ struct OutputBuffer {
     bool full() const { return filled >= capacity; }
 };
 
-// The chips and the renderer. Every call but Config() and the inspection
-// accessors runs on the thread that renders (the playback thread while
-// sound plays, else the caller's), never at the same time as a settings
+// The chips and the renderer. One thread at a time calls them: the playback
+// thread while sound plays, the window thread while playback is paused or
+// the device closed (seeks reset the chips then), never during a settings
 // change (see emulator_config.h). Chip numbers are 0 (chip 1) or 1 (chip 2);
 // other values are ignored.
 class AYEmulator {

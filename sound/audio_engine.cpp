@@ -42,8 +42,7 @@ int deviceChunk(int bufferSamples)
 
 int BufferSamples(const WaveOutConfig& c)
 {
-    return std::max(
-        1, static_cast<int>(std::lround(static_cast<double>(c.BufLen_ms) * c.SampleRate / 1000.0)));
+    return static_cast<int>(std::max<int64_t>(1, roundDivide(int64_t(c.BufLen_ms) * c.SampleRate, 1000)));
 }
 
 int BlockSize(const WaveOutConfig& c)

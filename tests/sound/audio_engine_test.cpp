@@ -287,6 +287,25 @@ TEST(WaveOut, CountsUnderrunsOfASlowSource)
 
 // A failed open reports umplayingoff, throws SDL's reason and leaves the
 // engine closed and able to open again.
+// The device's buffer and the emulator's must agree, also where the exact
+// length ends in a half sample (both round ties to even).
+TEST(WaveOut, BufferLengthMatchesTheEmulators)
+{
+    const struct {
+        int rate, ms;
+    } rows[] = { { 44100, 100 }, { 22050, 30 }, { 11025, 20 }, { 11025, 60 }, { 96000, 5 }, { 8000, 2000 } };
+    for (const auto& row : rows) {
+        WaveOutConfig c;
+        c.SampleRate = row.rate;
+        c.BufLen_ms = row.ms;
+        AYEmulator emu;
+        emu.Config().SetSampleRate(row.rate);
+        emu.Config().SetBufferLength(row.ms, 3);
+        EXPECT_EQ(uint32_t(BufferSamples(c)), emu.Config().Derived().SamplesPerBuffer)
+            << row.rate << " " << row.ms;
+    }
+}
+
 TEST(WaveOut, OpenFailures)
 {
     const WaveOutConfig config;

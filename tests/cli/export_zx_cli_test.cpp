@@ -17,13 +17,7 @@ namespace fs = std::filesystem;
 namespace zk {
 namespace {
 
-std::string slurp(const fs::path& p)
-{
-    std::ifstream f(p, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
+using zk::test::slurp;
 
 class ExportZxCli : public ::testing::Test {
 protected:

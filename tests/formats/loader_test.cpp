@@ -5,6 +5,7 @@
 #include "formats/pt3_writer.h"
 
 #include "image_builder.h"
+#include "tests/formats/sized_module.h"
 #include <filesystem>
 #include <random>
 
@@ -334,17 +335,7 @@ TEST_F(TempDir, TooLargeSecondModuleLeavesTheFileAlone)
 {
     auto a = songModule(30, 1);
     auto big = NewModule();
-    big->Positions.Length = 85;
-    for (int p = 0; p <= MaxPattern; ++p) {
-        big->Positions.Pattern[static_cast<size_t>(p)] = p;
-        auto& pat = big->ensurePattern(p);
-        pat.Length = 256;
-        for (int line = 0; line < 256; ++line)
-            for (int ch = 0; ch < 3; ++ch)
-                pat.Lines[static_cast<size_t>(line)].Channel[static_cast<size_t>(ch)]
-                    = { .Note = static_cast<uint8_t>((line * 7 + p * 3 + ch) % 96),
-                          .Volume = static_cast<uint8_t>(1 + (line + p) % 15) };
-    }
+    test::fillTooLargeForPT3(*big);
     ASSERT_TRUE(SaveModuleFile(path("keep.pt3"), *a, nullptr, SaveFormat::PT3).ok());
     Status s = SaveModuleFile(path("keep.pt3"), *a, big.get(), SaveFormat::PT3);
     EXPECT_FALSE(s.ok());

@@ -6,6 +6,7 @@
 #include "core/player.h"
 #include "formats/importers.h"
 #include "formats/pt3_writer.h"
+#include "tests/formats/sized_module.h"
 
 namespace zk {
 namespace {
@@ -424,17 +425,7 @@ TEST(PT3Writer, SizeLimit)
 {
     // 85 patterns of 256 lines whose notes all differ: far beyond 65536 bytes.
     auto m = NewModule();
-    m->Positions.Length = 85;
-    for (int p = 0; p <= MaxPattern; ++p) {
-        m->Positions.Pattern[static_cast<size_t>(p)] = p;
-        auto& pat = m->ensurePattern(p);
-        pat.Length = 256;
-        for (int line = 0; line < 256; ++line)
-            for (int ch = 0; ch < 3; ++ch)
-                pat.Lines[static_cast<size_t>(line)].Channel[static_cast<size_t>(ch)]
-                    = { .Note = static_cast<uint8_t>((line * 7 + p * 3 + ch) % 96),
-                          .Volume = static_cast<uint8_t>(1 + (line + p) % 15) };
-    }
+    test::fillTooLargeForPT3(*m);
     Bytes out;
     EXPECT_FALSE(CompilePT3Module(out, *m));
     // Fewer patterns fit, and the image never passes 65536 bytes.

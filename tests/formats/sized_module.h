@@ -72,4 +72,21 @@ inline std::unique_ptr<TModule> moduleOfImageSize(size_t size)
     return m;
 }
 
+// 85 patterns of 256 lines whose notes all differ, every position used: far
+// beyond the 65536 bytes a PT3 image may take.
+inline void fillTooLargeForPT3(TModule& m)
+{
+    m.Positions.Length = 85;
+    for (int p = 0; p <= MaxPattern; ++p) {
+        m.Positions.Pattern[static_cast<size_t>(p)] = p;
+        auto& pat = m.ensurePattern(p);
+        pat.Length = 256;
+        for (int line = 0; line < 256; ++line)
+            for (int ch = 0; ch < 3; ++ch)
+                pat.Lines[static_cast<size_t>(line)].Channel[static_cast<size_t>(ch)]
+                    = { .Note = static_cast<uint8_t>((line * 7 + p * 3 + ch) % 96),
+                          .Volume = static_cast<uint8_t>(1 + (line + p) % 15) };
+    }
+}
+
 } // namespace zk::test

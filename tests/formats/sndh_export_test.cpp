@@ -9,6 +9,7 @@
 #include "formats/module_loader.h"
 #include "formats/pt3_writer.h"
 #include "formats/sndh_export.h"
+#include "tests/formats/sized_module.h"
 
 namespace zk {
 namespace {
@@ -228,17 +229,7 @@ TEST(SndhExport, YearIsCleanedOrRefused)
 TEST(SndhExport, ModuleTooLargeForPT3BuildsNothing)
 {
     auto m = NewModule();
-    m->Positions.Length = 85;
-    for (int p = 0; p <= MaxPattern; ++p) {
-        m->Positions.Pattern[static_cast<size_t>(p)] = p;
-        auto& pat = m->ensurePattern(p);
-        pat.Length = 256;
-        for (int line = 0; line < 256; ++line)
-            for (int ch = 0; ch < 3; ++ch)
-                pat.Lines[static_cast<size_t>(line)].Channel[static_cast<size_t>(ch)]
-                    = { .Note = static_cast<uint8_t>((line * 7 + p * 3 + ch) % 96),
-                          .Volume = static_cast<uint8_t>(1 + (line + p) % 15) };
-    }
+    test::fillTooLargeForPT3(*m);
     const SndhFile f = BuildSndhFile(fakeImage(), *m, {});
     EXPECT_EQ(f.message(), PT3SizeLimitMessage);
     EXPECT_FALSE(f.ok()); // nothing built

@@ -19,6 +19,7 @@
 #include "formats/load_context.h"
 #include "formats/module_loader.h"
 #include "gui_support.h"
+#include "tests/formats/sized_module.h"
 
 namespace zk {
 namespace {
@@ -61,21 +62,6 @@ TMDIChild* savedWindow(Frame& f, const QString& name, bool asText, const std::st
     w->SetFileName(f.path(name)); // as SaveModule does before the save
     EXPECT_TRUE(f.form->SavePT3(w, f.path(name), asText));
     return w;
-}
-
-void fillLargeSong(TModule& m)
-{
-    m.Positions.Length = 85;
-    for (int p = 0; p <= MaxPattern; ++p) {
-        m.Positions.Pattern[static_cast<size_t>(p)] = p;
-        auto& pat = m.ensurePattern(p);
-        pat.Length = 256;
-        for (int line = 0; line < 256; ++line)
-            for (int ch = 0; ch < 3; ++ch)
-                pat.Lines[static_cast<size_t>(line)].Channel[static_cast<size_t>(ch)]
-                    = { .Note = static_cast<uint8_t>((line * 7 + p * 3 + ch) % 96),
-                          .Volume = static_cast<uint8_t>(1 + (line + p) % 15) };
-    }
 }
 
 TEST(Backups, ModifiedNamedWindowsAreBackedUpInTheirFormatAndStayModified)
@@ -141,7 +127,7 @@ TEST(Backups, AModuleTooLargeForPT3IsBackedUpAsText)
 {
     Frame f;
     TMDIChild* w = savedWindow(f, "big.pt3", false, "Big");
-    fillLargeSong(*w->Module);
+    test::fillTooLargeForPT3(*w->Module);
     w->Modified = true;
     BoxCounter boxes;
     f.form->SaveBackups();
@@ -189,7 +175,7 @@ TEST(Backups, AWriteFailingPartWayLeavesTheOldBackup)
     f.form->SaveBackups();
     const Result<std::string> before = ReadWholeFile(f.path("keep.zk2.bak").toStdString());
     ASSERT_TRUE(before.ok());
-    fillLargeSong(*w->Module);
+    test::fillTooLargeForPT3(*w->Module);
     // The file size limit stops the write part-way, as a full disk would.
     rlimit old {};
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);

@@ -11,6 +11,7 @@
 #include "editor/child_window.h"
 #include "formats/module_loader.h"
 #include "gui_support.h"
+#include "tests/formats/sized_module.h"
 
 namespace zk {
 namespace {
@@ -132,17 +133,7 @@ TEST(SndhExportCommand, CompileFailureIsShownBeforeTheYearBoxAndCreatesNothing)
 {
     Frame f;
     auto m = NewModule();
-    m->Positions.Length = 85;
-    for (int p = 0; p <= MaxPattern; ++p) {
-        m->Positions.Pattern[static_cast<size_t>(p)] = p;
-        auto& pat = m->ensurePattern(p);
-        pat.Length = 256;
-        for (int line = 0; line < 256; ++line)
-            for (int ch = 0; ch < 3; ++ch)
-                pat.Lines[static_cast<size_t>(line)].Channel[static_cast<size_t>(ch)]
-                    = { .Note = static_cast<uint8_t>((line * 7 + p * 3 + ch) % 96),
-                          .Volume = static_cast<uint8_t>(1 + (line + p) % 15) };
-    }
+    test::fillTooLargeForPT3(*m);
     TMDIChild* w = openModule(f, *m, "big.zk2");
     ASSERT_NE(w, nullptr);
     const QString out = f.path("big.sndh");

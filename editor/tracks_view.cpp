@@ -18,6 +18,7 @@
 #include "editor/child_window.h"
 #include "editor/editor_globals.h"
 #include "editor/position_list.h"
+#include "editor/text_rows.h"
 #include "formats/text_notation.h"
 
 namespace zk {
@@ -45,17 +46,6 @@ bool isSeparator(int c)
     default:
         return false;
     }
-}
-
-NotationSettings notation()
-{
-    const EditorGlobals& g = editorGlobals();
-    NotationSettings s;
-    s.DecBaseLines = g.DecBaseLines;
-    s.DecBaseNoise = g.DecBaseNoise;
-    s.DisableSeparators = g.DisableSeparators;
-    s.EnvelopeAsNote = g.EnvelopeAsNote;
-    return s;
 }
 
 QString fromBytes(const std::string& s)
@@ -157,14 +147,14 @@ void TTracks::resetLines(int lines)
 
 QString TTracks::blankRow() const
 {
-    return fromBytes(OutsideRowText(notation()));
+    return fromBytes(OutsideRowText(currentNotation()));
 }
 
 std::vector<TTracks::Row> TTracks::rows() const
 {
     const EditorGlobals& g = editorGlobals();
     const TrackColors& col = g.colors;
-    const NotationSettings ns = notation();
+    const NotationSettings ns = currentNotation();
     const int n = patternLength();
     const int C = CentreRow, F = CentreLine, V = VisibleLines;
     const int step = std::max(1, HighlightStep);

@@ -405,7 +405,7 @@ void TForm1::manualIntEdited()
 
 void TForm1::Button4Click()
 {
-    const std::vector<std::string> names = WaveOutDeviceNames();
+    const std::vector<std::string> names = AudioDeviceNames();
     int device = form_.playbackLink()->control().Device();
     if (names.empty()) {
         deviceName_->setText("Wave mapper");

@@ -16,7 +16,7 @@ namespace zk {
 class TMainForm;
 class TMDIChild;
 
-class PlaybackLink final : public PlaybackHost, public WaveOutListener {
+class PlaybackLink final : public PlaybackHost, public AudioListener {
 public:
     PlaybackLink(TMainForm* form, AYEmulator& emulator);
     ~PlaybackLink() override;
@@ -24,7 +24,7 @@ public:
     Playback& control() { return *playback_; }
     // The picture of the sound the playback thread hands over.
     SoundTap& tap() { return tap_; }
-    WaveOutAPI& wave() { return wave_; }
+    AudioEngine& wave() { return wave_; }
     bool playing() { return wave_.IsPlaying(); }
     PlayMode mode() const { return playback_->Mode(); }
 
@@ -59,7 +59,7 @@ public:
     void RestoreControls() override;
     PlaybackWindow* ActivateNextWindow(PlaybackWindow* current) override;
 
-    // WaveOutListener: forwarded to the window thread.
+    // AudioListener: forwarded to the window thread.
     void umredrawtracks(uint32_t chip1, uint32_t chip2) override;
     void umplayingoff() override;
     void umfinalizewo() override;
@@ -68,7 +68,7 @@ private:
     class WindowView;
     TMainForm* form_;
     PlayerEngine player_;
-    WaveOutAPI wave_;
+    AudioEngine wave_;
     SoundTap tap_;
     std::unique_ptr<Playback> playback_;
     std::map<TMDIChild*, std::unique_ptr<WindowView>> views_;

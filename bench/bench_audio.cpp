@@ -23,7 +23,7 @@ void fillBuffer(benchmark::State& state)
     PlayerEngine player;
     AYEmulator emulator;
     emulator.Config().SetBufferLength(bufferMs, 2);
-    WaveOutAPI wave;
+    AudioEngine wave;
     test::TestHost host;
     test::TestWindow window(test::makeSong());
     host.windows = { &window };
@@ -53,7 +53,7 @@ void shortRing(benchmark::State& state)
     PlayerEngine player;
     AYEmulator emulator;
     emulator.Config().SetBufferLength(20, 2);
-    WaveOutAPI wave;
+    AudioEngine wave;
     test::TestHost host;
     test::TestWindow window(test::makeSong());
     host.windows = { &window };

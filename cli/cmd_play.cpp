@@ -58,7 +58,7 @@ public:
 };
 
 // Keeps the latest notices for the main loop.
-class Notices final : public WaveOutListener {
+class Notices final : public AudioListener {
 public:
     void umredrawtracks(uint32_t chip1, uint32_t chip2) override
     {
@@ -165,7 +165,7 @@ int runPlay(int argc, char** argv)
             fileArgument(a, file);
     }
     if (listDevices) {
-        const auto names = WaveOutDeviceNames();
+        const auto names = AudioDeviceNames();
         if (names.empty())
             std::printf("no output devices listed (the default device may still work)\n");
         for (size_t i = 0; i < names.size(); ++i)
@@ -215,7 +215,7 @@ int runPlay(int argc, char** argv)
     }
 
     PlayerEngine player;
-    WaveOutAPI wave;
+    AudioEngine wave;
     Notices notices;
     wave.SetListener(&notices);
     OneWindowHost host;

@@ -40,17 +40,17 @@ int deviceChunk(int bufferSamples)
 
 } // namespace
 
-int BufferSamples(const WaveOutConfig& c)
+int BufferSamples(const AudioConfig& c)
 {
     return static_cast<int>(std::max<int64_t>(1, roundDivide(int64_t(c.BufLen_ms) * c.SampleRate, 1000)));
 }
 
-int BlockSize(const WaveOutConfig& c)
+int BlockSize(const AudioConfig& c)
 {
     return c.NumberOfChannels * c.SampleBit / 8;
 }
 
-std::vector<std::string> WaveOutDeviceNames()
+std::vector<std::string> AudioDeviceNames()
 {
     std::vector<std::string> names;
     if (!startAudio())
@@ -64,7 +64,7 @@ std::vector<std::string> WaveOutDeviceNames()
     return names;
 }
 
-void WaveOutAPI::Event::set()
+void AudioEngine::Event::set()
 {
     {
         std::lock_guard lk(m_);
@@ -73,7 +73,7 @@ void WaveOutAPI::Event::set()
     cv_.notify_one();
 }
 
-bool WaveOutAPI::Event::waitFor(int ms)
+bool AudioEngine::Event::waitFor(int ms)
 {
     std::unique_lock lk(m_);
     const bool got = cv_.wait_for(lk, std::chrono::milliseconds(ms), [this] { return signalled_; });
@@ -81,26 +81,26 @@ bool WaveOutAPI::Event::waitFor(int ms)
     return got;
 }
 
-WaveOutAPI::WaveOutAPI() = default;
+AudioEngine::AudioEngine() = default;
 
-WaveOutAPI::~WaveOutAPI()
+AudioEngine::~AudioEngine()
 {
     StopPlaying();
 }
 
-std::string WaveOutAPI::LastError() const
+std::string AudioEngine::LastError() const
 {
     std::lock_guard lk(errorM_);
     return error_;
 }
 
-void WaveOutAPI::deviceCallback(void* self, uint8_t* stream, int len)
+void AudioEngine::deviceCallback(void* self, uint8_t* stream, int len)
 {
-    static_cast<WaveOutAPI*>(self)->consume(stream, len);
+    static_cast<AudioEngine*>(self)->consume(stream, len);
 }
 
 // SDL's callback thread, device lock held: plays queued buffers in order.
-void WaveOutAPI::consume(uint8_t* stream, int len)
+void AudioEngine::consume(uint8_t* stream, int len)
 {
     int pos = 0;
     bool returned = false;
@@ -131,7 +131,7 @@ void WaveOutAPI::consume(uint8_t* stream, int len)
         bufferEvent_.set();
 }
 
-void WaveOutAPI::queueBuffer(int index, int samples)
+void AudioEngine::queueBuffer(int index, int samples)
 {
     Buffer& b = *buffers_[static_cast<size_t>(index)];
     b.length = samples * blockSize_;
@@ -143,7 +143,7 @@ void WaveOutAPI::queueBuffer(int index, int samples)
 }
 
 // Returns every queued buffer unplayed; the played position restarts at 0.
-void WaveOutAPI::resetDevice()
+void AudioEngine::resetDevice()
 {
     if (device_ == 0)
         return;
@@ -157,18 +157,18 @@ void WaveOutAPI::resetDevice()
     SDL_UnlockAudioDevice(device_);
 }
 
-bool WaveOutAPI::allDone() const
+bool AudioEngine::allDone() const
 {
     return std::all_of(buffers_.begin(), buffers_.end(), [](const auto& b) { return b->done.load(); });
 }
 
-void WaveOutAPI::checkDevice()
+void AudioEngine::checkDevice()
 {
     if (SDL_GetAudioDeviceStatus(device_) == SDL_AUDIO_STOPPED)
         throw EMultiMediaError(sdlError("The sound device stopped working"));
 }
 
-void WaveOutAPI::OpenAndPlay(const WaveOutConfig& config)
+void AudioEngine::OpenAndPlay(const AudioConfig& config)
 {
     if (playback_.joinable()) {
         if (threadAlive_.load())
@@ -220,7 +220,7 @@ void WaveOutAPI::OpenAndPlay(const WaveOutConfig& config)
         want.format = config_.SampleBit == 8 ? AUDIO_U8 : AUDIO_S16SYS;
         want.channels = static_cast<Uint8>(config_.NumberOfChannels);
         want.samples = static_cast<Uint16>(deviceChunk(bufferSamples_));
-        want.callback = &WaveOutAPI::deviceCallback;
+        want.callback = &AudioEngine::deviceCallback;
         want.userdata = this;
         SDL_AudioSpec have {};
         device_ = SDL_OpenAudioDevice(name, 0, &want, &have, 0);
@@ -261,7 +261,7 @@ void WaveOutAPI::OpenAndPlay(const WaveOutConfig& config)
 }
 
 // One round of the playback thread, ring mutex held.
-bool WaveOutAPI::playbackRound()
+bool AudioEngine::playbackRound()
 {
     if (!source_->AllFinished()) {
         for (size_t i = 0; i < buffers_.size(); ++i) {
@@ -283,7 +283,7 @@ bool WaveOutAPI::playbackRound()
     return source_->AllFinished() && !paused_.load() && allDone();
 }
 
-void WaveOutAPI::playbackThread()
+void AudioEngine::playbackThread()
 {
     bool held = false;
     std::string failure;
@@ -322,7 +322,7 @@ void WaveOutAPI::playbackThread()
     threadAlive_.store(false);
 }
 
-void WaveOutAPI::positionThread()
+void AudioEngine::positionThread()
 {
     using clock = std::chrono::steady_clock;
     constexpr auto period = std::chrono::milliseconds(20);
@@ -345,7 +345,7 @@ void WaveOutAPI::positionThread()
     }
 }
 
-void WaveOutAPI::stopPositionThread()
+void AudioEngine::stopPositionThread()
 {
     if (!position_.joinable())
         return;
@@ -358,7 +358,7 @@ void WaveOutAPI::stopPositionThread()
 }
 
 // Closes the device and frees the ring; the threads are gone.
-void WaveOutAPI::releaseAudio()
+void AudioEngine::releaseAudio()
 {
     if (device_ != 0) {
         resetDevice();
@@ -374,7 +374,7 @@ void WaveOutAPI::releaseAudio()
     }
 }
 
-void WaveOutAPI::Pause()
+void AudioEngine::Pause()
 {
     if (paused_.load())
         return;
@@ -386,7 +386,7 @@ void WaveOutAPI::Pause()
         source_->ResetMarks();
 }
 
-void WaveOutAPI::Resume()
+void AudioEngine::Resume()
 {
     if (!paused_.load())
         return;
@@ -398,7 +398,7 @@ void WaveOutAPI::Resume()
     }
 }
 
-void WaveOutAPI::StopPlaying()
+void AudioEngine::StopPlaying()
 {
     if (playback_.joinable()) {
         stopRequested_.store(true);
@@ -413,7 +413,7 @@ void WaveOutAPI::StopPlaying()
     CloseDevice();
 }
 
-void WaveOutAPI::CloseDevice()
+void AudioEngine::CloseDevice()
 {
     if (playback_.joinable()) {
         // Closing under a running thread: it is a stop, not a song end.
@@ -439,14 +439,14 @@ void WaveOutAPI::CloseDevice()
     paused_.store(false);
 }
 
-bool WaveOutAPI::IsPlaying()
+bool AudioEngine::IsPlaying()
 {
     if (playback_.joinable() && !threadAlive_.load())
         playback_.join();
     return playback_.joinable();
 }
 
-bool WaveOutAPI::TakeFinalize()
+bool AudioEngine::TakeFinalize()
 {
     return finalizePending_.exchange(false);
 }

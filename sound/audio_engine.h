@@ -32,27 +32,27 @@ public:
 
 // Device format and ring size, from the settings. OpenAndPlay refuses a
 // format outside the ranges below with EMultiMediaError.
-struct WaveOutConfig {
+struct AudioConfig {
     int SampleRate = 44100; // Hz, at least 1
     int SampleBit = 16; // 8 (unsigned) or 16 (signed, native order)
     int NumberOfChannels = 2; // 1 or 2
     int BufLen_ms = 100; // length of one buffer, at least 1
     int NumberOfBuffers = 3; // ring size, at least 1 (2 or more to play without gaps)
-    int WODevice = -1; // index into WaveOutDeviceNames(), -1 = default device
+    int WODevice = -1; // index into AudioDeviceNames(), -1 = default device
 };
 
 // Samples in one buffer: round(BufLen_ms * SampleRate / 1000), ties to even,
 // as the emulator derives SamplesPerBuffer.
-int BufferSamples(const WaveOutConfig& c);
+int BufferSamples(const AudioConfig& c);
 
 // Bytes per sample frame: channels * bits / 8.
-int BlockSize(const WaveOutConfig& c);
+int BlockSize(const AudioConfig& c);
 
 // What the playback thread plays. Called on the playback thread, except
 // ResetMarks (window thread, while paused) and PositionsAt (position thread).
-class WaveOutSource {
+class AudioSource {
 public:
-    virtual ~WaveOutSource() = default;
+    virtual ~AudioSource() = default;
     // Renders up to `samples` sample frames into `data` (BlockSize bytes
     // each) and returns the count produced; 0 when nothing is left.
     virtual int FillBuffer(uint8_t* data, int samples) = 0;
@@ -70,9 +70,9 @@ public:
 // The three notices the engine sends. They arrive on the engine's threads
 // and must return promptly, neither waiting for the window thread nor
 // calling the engine; a GUI forwards them as queued signals.
-class WaveOutListener {
+class AudioListener {
 public:
-    virtual ~WaveOutListener() = default;
+    virtual ~AudioListener() = default;
     // Position thread, every 20 ms in song or pattern play: packed positions
     // (bits 0..8 position, 9..16 pattern, 17 and up the player's CurrentLine)
     // of the mark being heard, chip 1 and chip 2.
@@ -80,7 +80,7 @@ public:
     // Window thread: opening the device failed; OpenAndPlay then throws.
     virtual void umplayingoff() = 0;
     // Playback thread, as it ends for any reason. The receiver acts only
-    // when WaveOutAPI::TakeFinalize() returns true: a playback stopped by
+    // when AudioEngine::TakeFinalize() returns true: a playback stopped by
     // StopPlaying has had its notice removed.
     virtual void umfinalizewo() = 0;
     // Playback thread, just before umfinalizewo, when the device failed
@@ -90,25 +90,25 @@ public:
 
 // Names of the output devices, in WODevice order. Empty when SDL audio
 // cannot start (no driver); never throws.
-std::vector<std::string> WaveOutDeviceNames();
+std::vector<std::string> AudioDeviceNames();
 
 // The process-wide owner of the sound device. All methods except the
 // accessors marked otherwise are called from one (window) thread.
-class WaveOutAPI {
+class AudioEngine {
 public:
-    WaveOutAPI();
-    ~WaveOutAPI(); // stops and closes in every state
-    WaveOutAPI(const WaveOutAPI&) = delete;
-    WaveOutAPI& operator=(const WaveOutAPI&) = delete;
+    AudioEngine();
+    ~AudioEngine(); // stops and closes in every state
+    AudioEngine(const AudioEngine&) = delete;
+    AudioEngine& operator=(const AudioEngine&) = delete;
 
-    void SetListener(WaveOutListener* listener) { listener_ = listener; }
-    void SetSource(WaveOutSource* source) { source_ = source; }
+    void SetListener(AudioListener* listener) { listener_ = listener; }
+    void SetSource(AudioSource* source) { source_ = source; }
 
     // Opens the device with `config`, allocates the ring, starts the position
     // thread and the playback thread. Nothing when the playback thread is
     // alive. The source must be prepared. On failure: umplayingoff, the
     // device is left closed, EMultiMediaError is thrown.
-    void OpenAndPlay(const WaveOutConfig& config);
+    void OpenAndPlay(const AudioConfig& config);
 
     // Ends the playback thread (if alive), removes its umfinalizewo and
     // closes the device. Afterwards no engine thread runs and no device is
@@ -179,9 +179,9 @@ private:
     void stopPositionThread();
     void releaseAudio();
 
-    WaveOutListener* listener_ = nullptr;
-    WaveOutSource* source_ = nullptr;
-    WaveOutConfig config_;
+    AudioListener* listener_ = nullptr;
+    AudioSource* source_ = nullptr;
+    AudioConfig config_;
     int bufferSamples_ = 0;
     int blockSize_ = 0;
 

@@ -66,7 +66,7 @@ PositionMark PositionMarks::At(uint64_t sample) const
     return m;
 }
 
-Playback::Playback(PlayerEngine& player, AYEmulator& emulator, WaveOutAPI& wave, PlaybackHost& host)
+Playback::Playback(PlayerEngine& player, AYEmulator& emulator, AudioEngine& wave, PlaybackHost& host)
     : player_(player)
     , emulator_(emulator)
     , wave_(wave)
@@ -257,7 +257,7 @@ void Playback::chooseWindows(PlaybackWindow& window, PlayMode mode, bool withPar
 void Playback::open()
 {
     const EmulatorSettings& s = emulator_.Config().Settings();
-    WaveOutConfig c;
+    AudioConfig c;
     c.SampleRate = s.SampleRate;
     c.SampleBit = s.SampleBit;
     c.NumberOfChannels = s.NumberOfChannels;

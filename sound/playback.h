@@ -13,7 +13,7 @@
 //
 // All commands run on one (window) thread. While sound plays the player
 // belongs to the playback thread; commands change it only between
-// WaveOutAPI::Pause and Resume, or before OpenAndPlay.
+// AudioEngine::Pause and Resume, or before OpenAndPlay.
 #pragma once
 
 #include "core/module.h"
@@ -115,10 +115,10 @@ private:
     uint64_t rendered_ = 0; // samples since Reset (playback thread)
 };
 
-class Playback final : public WaveOutSource, private PlayEndRules {
+class Playback final : public AudioSource, private PlayEndRules {
 public:
     // Registers itself as the engine's source. All three outlive it.
-    Playback(PlayerEngine& player, AYEmulator& emulator, WaveOutAPI& wave, PlaybackHost& host);
+    Playback(PlayerEngine& player, AYEmulator& emulator, AudioEngine& wave, PlaybackHost& host);
     ~Playback() override;
 
     // Output device index (-1 = default), the setting WODevice.
@@ -200,7 +200,7 @@ public:
     bool RenderFirst() const { return driver_.RenderFirst(); }
     bool IsPlaying() { return wave_.IsPlaying(); }
 
-    // WaveOutSource.
+    // AudioSource.
     int FillBuffer(uint8_t* data, int samples) override;
     bool AllFinished() const override { return driver_.AllFinished(); }
     bool ReportsPositions() const override;
@@ -224,7 +224,7 @@ private:
 
     PlayerEngine& player_;
     AYEmulator& emulator_;
-    WaveOutAPI& wave_;
+    AudioEngine& wave_;
     PlaybackHost& host_;
     int woDevice_ = -1;
 

@@ -19,7 +19,7 @@ using test::RecordingListener;
 
 // Frame i carries i in every byte pair (never the silence pattern), and
 // chip 1's packed position counts the marks of `spacing` frames.
-class CountingSource : public WaveOutSource {
+class CountingSource : public AudioSource {
 public:
     CountingSource(int block, int total, int spacing = 100)
         : block_(block)
@@ -75,7 +75,7 @@ private:
 
 struct RingCase {
     const char* name;
-    WaveOutConfig config;
+    AudioConfig config;
     int frames;
 };
 
@@ -91,7 +91,7 @@ TEST_P(RingPcm, DevicePlaysTheSourceExactly)
     CountingSource source(block, c.frames);
     RecordingListener listener;
     {
-        WaveOutAPI wave;
+        AudioEngine wave;
         wave.SetSource(&source);
         wave.SetListener(&listener);
         wave.OpenAndPlay(c.config);
@@ -118,13 +118,13 @@ INSTANTIATE_TEST_SUITE_P(Shapes, RingPcm,
         RingCase { "tiny", { 8000, 16, 2, 1, 5, -1 }, 801 }),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(WaveOut, SongShorterThanOneBufferEndsOnce)
+TEST(AudioEngine, SongShorterThanOneBufferEndsOnce)
 {
     const std::string file = test::useDiskDriver("short_song.raw");
-    const WaveOutConfig config;
+    const AudioConfig config;
     CountingSource source(BlockSize(config), 10);
     RecordingListener listener;
-    WaveOutAPI wave;
+    AudioEngine wave;
     wave.SetSource(&source);
     wave.SetListener(&listener);
     wave.OpenAndPlay(config);
@@ -135,14 +135,14 @@ TEST(WaveOut, SongShorterThanOneBufferEndsOnce)
         test::readFile(file), source.expected(10), 4, 0, wave.SilenceSamples(), wave.DeviceChunk()));
 }
 
-TEST(WaveOut, ReportsPlayedPositionsInOrder)
+TEST(AudioEngine, ReportsPlayedPositionsInOrder)
 {
     test::useDummyDriver();
-    const WaveOutConfig config { 44100, 16, 2, 20, 3, -1 };
+    const AudioConfig config { 44100, 16, 2, 20, 3, -1 };
     const int frames = 44100 / 2;
     CountingSource source(BlockSize(config), frames, 441);
     RecordingListener listener;
-    WaveOutAPI wave;
+    AudioEngine wave;
     wave.SetSource(&source);
     wave.SetListener(&listener);
     wave.OpenAndPlay(config);
@@ -168,7 +168,7 @@ TEST_P(StopIn, LeavesNothingRunning)
 {
     const StopState state = GetParam();
     const int threadsBefore = test::threadCount();
-    const WaveOutConfig config { 44100, 16, 2, 20, 3, -1 };
+    const AudioConfig config { 44100, 16, 2, 20, 3, -1 };
     if (state == StopState::DeviceFailed) {
         ::setenv("SDL_AUDIODRIVER", "disk", 1);
         ::setenv("SDL_DISKAUDIOFILE", "/dev/full", 1);
@@ -180,7 +180,7 @@ TEST_P(StopIn, LeavesNothingRunning)
     CountingSource source(BlockSize(config), frames);
     RecordingListener listener;
     {
-        WaveOutAPI wave;
+        AudioEngine wave;
         wave.SetSource(&source);
         wave.SetListener(&listener);
         if (state != StopState::Idle) {
@@ -234,13 +234,13 @@ INSTANTIATE_TEST_SUITE_P(States, StopIn,
     ::testing::Values(StopState::Idle, StopState::Playing, StopState::Paused, StopState::EndedByItself,
         StopState::StoppedTwice, StopState::DeviceFailed));
 
-TEST(WaveOut, PauseDiscardsQueuedSoundAndResumeGoesOn)
+TEST(AudioEngine, PauseDiscardsQueuedSoundAndResumeGoesOn)
 {
     test::useDummyDriver();
-    const WaveOutConfig config { 44100, 16, 2, 20, 3, -1 };
+    const AudioConfig config { 44100, 16, 2, 20, 3, -1 };
     CountingSource source(BlockSize(config), 44100 / 4);
     RecordingListener listener;
-    WaveOutAPI wave;
+    AudioEngine wave;
     wave.SetSource(&source);
     wave.SetListener(&listener);
     wave.OpenAndPlay(config);
@@ -260,7 +260,7 @@ TEST(WaveOut, PauseDiscardsQueuedSoundAndResumeGoesOn)
 
 // A source slower than real time leaves the device without sound: that is
 // counted, and the song still plays out completely.
-TEST(WaveOut, CountsUnderrunsOfASlowSource)
+TEST(AudioEngine, CountsUnderrunsOfASlowSource)
 {
     class SlowSource : public CountingSource {
     public:
@@ -272,10 +272,10 @@ TEST(WaveOut, CountsUnderrunsOfASlowSource)
         }
     };
     test::useDummyDriver();
-    const WaveOutConfig config { 44100, 16, 2, 5, 2, -1 };
+    const AudioConfig config { 44100, 16, 2, 5, 2, -1 };
     SlowSource source(BlockSize(config), 44100 / 10);
     RecordingListener listener;
-    WaveOutAPI wave;
+    AudioEngine wave;
     wave.SetSource(&source);
     wave.SetListener(&listener);
     wave.OpenAndPlay(config);
@@ -289,13 +289,13 @@ TEST(WaveOut, CountsUnderrunsOfASlowSource)
 // engine closed and able to open again.
 // The device's buffer and the emulator's must agree, also where the exact
 // length ends in a half sample (both round ties to even).
-TEST(WaveOut, BufferLengthMatchesTheEmulators)
+TEST(AudioEngine, BufferLengthMatchesTheEmulators)
 {
     const struct {
         int rate, ms;
     } rows[] = { { 44100, 100 }, { 22050, 30 }, { 11025, 20 }, { 11025, 60 }, { 96000, 5 }, { 8000, 2000 } };
     for (const auto& row : rows) {
-        WaveOutConfig c;
+        AudioConfig c;
         c.SampleRate = row.rate;
         c.BufLen_ms = row.ms;
         AYEmulator emu;
@@ -306,25 +306,25 @@ TEST(WaveOut, BufferLengthMatchesTheEmulators)
     }
 }
 
-TEST(WaveOut, OpenFailures)
+TEST(AudioEngine, OpenFailures)
 {
-    const WaveOutConfig config;
+    const AudioConfig config;
     CountingSource source(BlockSize(config), 100);
     RecordingListener listener;
-    WaveOutAPI wave;
+    AudioEngine wave;
     wave.SetSource(&source);
     wave.SetListener(&listener);
 
     struct Failure {
         const char* driver;
         const char* file;
-        WaveOutConfig config;
+        AudioConfig config;
     };
     const Failure failures[] = {
         { "no-such-driver", "", config },
         { "disk", "/nonexistent-folder/out.raw", config },
-        { "dummy", "", WaveOutConfig { 44100, 16, 2, 100, 3, 99 } },
-        { "dummy", "", WaveOutConfig { 44100, 12, 2, 100, 3, -1 } },
+        { "dummy", "", AudioConfig { 44100, 16, 2, 100, 3, 99 } },
+        { "dummy", "", AudioConfig { 44100, 12, 2, 100, 3, -1 } },
     };
     int expectedOff = 0;
     for (const Failure& f : failures) {

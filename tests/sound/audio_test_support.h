@@ -23,7 +23,7 @@
 namespace zk::test {
 
 // Records the engine's notices; waits for the end of a playback.
-class RecordingListener : public WaveOutListener {
+class RecordingListener : public AudioListener {
 public:
     void umredrawtracks(uint32_t chip1, uint32_t chip2) override
     {

@@ -20,7 +20,7 @@ TEST(PlaybackWhileEditing, SongAndTestLinePlayOnWhileInstrumentsChange)
     test::RecordingListener listener;
     PlayerEngine player;
     AYEmulator emulator;
-    WaveOutAPI wave;
+    AudioEngine wave;
     wave.SetListener(&listener);
     test::TestHost host;
     Playback playback { player, emulator, wave, host };

@@ -38,7 +38,7 @@ protected:
     test::RecordingListener listener;
     PlayerEngine player;
     AYEmulator emulator;
-    WaveOutAPI wave;
+    AudioEngine wave;
     TestHost host;
     Playback playback { player, emulator, wave, host };
     uint64_t silence = 0;

@@ -42,7 +42,7 @@ protected:
     test::RecordingListener listener;
     PlayerEngine player;
     AYEmulator emulator;
-    WaveOutAPI wave;
+    AudioEngine wave;
     TestHost host;
     Playback playback { player, emulator, wave, host };
 };
@@ -291,7 +291,7 @@ TEST(PlaybackLooping, SwitchingOneOnSwitchesTheOtherOff)
 {
     PlayerEngine player;
     AYEmulator emulator;
-    WaveOutAPI wave;
+    AudioEngine wave;
     TestHost host;
     Playback playback(player, emulator, wave, host);
     EXPECT_FALSE(playback.Looping());

@@ -441,13 +441,13 @@ void ModuleEditor::replayInstrument(TUndoEntry& e, const TUndoState& s)
     }
 }
 
-void ModuleEditor::replay(TUndoEntry& e, bool undo)
+void ModuleEditor::replay(TUndoEntry& e, bool backwards)
 {
     if (!module_)
         return;
-    LockGuard lock(this->undo);
+    LockGuard lock(undo);
     TModule& m = *module_;
-    const TUndoState& s = replayState(e, undo);
+    const TUndoState& s = replayState(e, backwards);
     const int n = e.Number;
     switch (e.Kind) {
     case UndoKind::LoadPattern:
@@ -466,7 +466,7 @@ void ModuleEditor::replay(TUndoEntry& e, bool undo)
     case UndoKind::LoadSample:
     case UndoKind::CopySample:
         if (n >= 1 && n <= MaxSample) {
-            const ModuleDataLock lock; // the player reads samples tick by tick
+            const ModuleDataLock data; // the player reads samples tick by tick
             swapWith(m.Samples[static_cast<size_t>(n)], e);
         }
         break;
@@ -474,7 +474,7 @@ void ModuleEditor::replay(TUndoEntry& e, bool undo)
     case UndoKind::GeneratedOrnament:
     case UndoKind::CopyOrnament:
         if (n >= 0 && n <= MaxOrnament) {
-            const ModuleDataLock lock;
+            const ModuleDataLock data;
             swapWith(m.Ornaments[static_cast<size_t>(n)], e);
         }
         break;
@@ -510,7 +510,7 @@ void ModuleEditor::replay(TUndoEntry& e, bool undo)
     case UndoKind::OrnamentLoop:
     case UndoKind::OrnamentStep:
     case UndoKind::SampleTick: {
-        const ModuleDataLock lock; // the player reads these tick by tick
+        const ModuleDataLock data; // the player reads these tick by tick
         replayInstrument(e, s);
         break;
     }
@@ -559,7 +559,7 @@ void ModuleEditor::replay(TUndoEntry& e, bool undo)
     case UndoKind::Author:
     case UndoKind::Title:
         if (const auto* t = std::get_if<UndoText>(&e.Copy))
-            (e.Kind == UndoKind::Title ? m.Title : m.Author) = undo ? t->before : t->after;
+            (e.Kind == UndoKind::Title ? m.Title : m.Author) = backwards ? t->before : t->after;
         break;
     }
     modified();

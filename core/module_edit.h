@@ -156,9 +156,9 @@ public:
     // LoadPattern (kind 0): the pattern takes the place of `pattern`.
     TUndoEntry* ReplacePattern(int pattern, std::unique_ptr<TPattern> p);
 
-    // Replays the data of one entry (undo: towards Before), with recording
+    // Replays the data of one entry (backwards: towards Before), with recording
     // off. The window restores its view afterwards.
-    void replay(TUndoEntry& e, bool undo);
+    void replay(TUndoEntry& e, bool backwards);
 
     // ---- Samples, ornaments and test lines (module_edit_instruments.cpp) ----
     // Writes take the module data lock, so that playback reads whole values.

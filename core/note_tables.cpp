@@ -5,7 +5,7 @@
 namespace zk {
 
 // clang-format off
-const std::array<NoteTable, NoteTableCount> NoteTables = {{
+const std::array<NotePeriods, NoteTableCount> NoteTables = {{
     // Table 0
     {
         3106, 2931, 2767, 2611, 2465, 2327, 2196, 2073, 1956, 1847, 1743, 1645,
@@ -64,7 +64,7 @@ const std::array<NoteTable, NoteTableCount> NoteTables = {{
 }};
 // clang-format on
 
-const NoteTable& noteTable(int table)
+const NotePeriods& noteTable(int table)
 {
     return table >= 0 && table < NaturalNoteTable ? NoteTables[static_cast<size_t>(table)]
                                                   : NoteTables[NaturalNoteTable];
@@ -91,7 +91,7 @@ int periodOver16(int period)
 
 int NoteFromEnvelopePeriod(int table, int envelopePeriod)
 {
-    const NoteTable& t = noteTable(table);
+    const NotePeriods& t = noteTable(table);
     for (int n = 0; n < 96; ++n)
         if (periodOver16(t[static_cast<size_t>(n)]) == envelopePeriod)
             return n;

@@ -14,11 +14,11 @@ constexpr int NoteTableCount = 5;
 // Tables 0..3 are the ones a PT3 file can name; table 4 is the natural scale.
 constexpr int NaturalNoteTable = 4;
 
-using NoteTable = std::array<uint16_t, 96>;
-extern const std::array<NoteTable, NoteTableCount> NoteTables;
+using NotePeriods = std::array<uint16_t, 96>;
+extern const std::array<NotePeriods, NoteTableCount> NoteTables;
 
 // The table a table number selects: 0..3 as given, every other value table 4.
-const NoteTable& noteTable(int table);
+const NotePeriods& noteTable(int table);
 
 // Tone period of `note` in `table` (selection as noteTable). The note is
 // clamped to 0..95, so a bad note never reads outside the table.

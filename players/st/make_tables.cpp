@@ -8,7 +8,7 @@
 int main()
 {
     std::printf("| Generated from the tracker's tables at build time.\n        .even\nnote_tables:\n");
-    for (const zk::NoteTable& table : zk::NoteTables) {
+    for (const zk::NotePeriods& table : zk::NoteTables) {
         for (size_t i = 0; i < table.size(); i += 12) {
             std::printf("        .dc.w   ");
             for (size_t j = i; j < i + 12; ++j)

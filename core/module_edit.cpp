@@ -233,17 +233,6 @@ int clearedValue(const TPatternLine& line, int column, int channel, bool decBase
     return mergeDigit(fieldValue(line, column, channel), column, 0, decBaseNoise);
 }
 
-// The next cursor column to the right: over separators, from a note to its sample.
-int nextColumn(int c)
-{
-    if (fieldOfColumn(c) == CellField::Note)
-        return c + 4;
-    ++c;
-    while (c <= LastCursorColumn && fieldOfColumn(c) == CellField::None)
-        ++c;
-    return c;
-}
-
 } // namespace
 
 TUndoEntry* ModuleEditor::ClearBlock(
@@ -275,7 +264,7 @@ TUndoEntry* ModuleEditor::ClearBlock(
         e->Number = pattern;
         e->Copy = std::make_unique<TPattern>(*p);
     }
-    for (int c = c0; c <= c1; c = nextColumn(c)) {
+    for (int c = c0; c <= c1; c = NextCursorColumn(c)) {
         if (fieldOfColumn(c) == CellField::None)
             continue;
         for (int l = l0; l <= l1; ++l) {

@@ -65,18 +65,10 @@ void PlayerEngine::ResetPlayer(bool resetChannelState)
     s.FrameCount = 0;
     s.CurrentLine = 0;
     for (ChannelPlayerState& ch : s.Channels) {
-        ch.SamplePosition = 0;
-        ch.OrnamentPosition = 0;
+        ch.restartNote();
         ch.SoundOn = false;
         ch.Note = 0;
-        ch.SlideCounter = 0;
-        ch.ToneSlide = 0;
-        ch.OnOffCounter = 0;
-        ch.ToneAccumulator = 0;
         ch.Tone = 0;
-        ch.AmplitudeSlide = 0;
-        ch.EnvelopeAccumulator = 0;
-        ch.NoiseAccumulator = 0;
     }
     if (resetChannelState && module_) {
         for (TChannelState& cs : module_->ChannelState) {
@@ -151,15 +143,7 @@ void PlayerEngine::readCell(Chip& c, int channel, const TPatternLine& line, cons
         } else {
             ch.SoundOn = false;
         }
-        ch.SamplePosition = 0;
-        ch.OrnamentPosition = 0;
-        ch.SlideCounter = 0;
-        ch.OnOffCounter = 0;
-        ch.ToneSlide = 0;
-        ch.ToneAccumulator = 0;
-        ch.AmplitudeSlide = 0;
-        ch.EnvelopeAccumulator = 0;
-        ch.NoiseAccumulator = 0;
+        ch.restartNote();
     }
     // Notes 96..253 are not notes: like the empty note, they change nothing.
     if ((isNote || cell.Note == NoteRelease) && cell.Sample != 0)

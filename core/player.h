@@ -39,6 +39,21 @@ struct ChannelPlayerState {
     int8_t EnvelopeAccumulator = 0;
     int8_t NoiseAccumulator = 0;
 
+    // A note or a release starts the sample, ornament and every running
+    // slide and accumulator from the beginning.
+    void restartNote()
+    {
+        SamplePosition = 0;
+        OrnamentPosition = 0;
+        SlideCounter = 0;
+        OnOffCounter = 0;
+        ToneSlide = 0;
+        ToneAccumulator = 0;
+        AmplitudeSlide = 0;
+        EnvelopeAccumulator = 0;
+        NoiseAccumulator = 0;
+    }
+
     bool operator==(const ChannelPlayerState&) const = default;
 };
 

@@ -195,6 +195,19 @@ struct CompanionUsage {
     std::array<uint8_t, 3> sample {};
     std::array<uint8_t, 3> ornament {};
 
+    // Sample s or ornament o (0 = none) set on channel ch (0..2) by a line.
+    void useSample(int ch, uint8_t s)
+    {
+        sample[static_cast<size_t>(ch)] = s;
+        sampleUsed[s] = true;
+    }
+    void useOrnament(int ch, uint8_t o)
+    {
+        ornament[static_cast<size_t>(ch)] = o;
+        if (o != 0)
+            ornamentUsed[o] = true;
+    }
+
     // After a line of channel ch (0..2): an ornament without a companion
     // takes the channel's current sample.
     void noteCompanion(int ch)

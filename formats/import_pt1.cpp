@@ -67,14 +67,12 @@ private:
                 return;
             case LineByte::Sample:
                 cell.Sample = static_cast<uint8_t>(value);
-                usage_.sample[static_cast<size_t>(ch)] = cell.Sample;
-                usage_.sampleUsed[cell.Sample] = true;
+                usage_.useSample(ch, cell.Sample);
                 break;
             case LineByte::Ornament: {
                 uint8_t o = static_cast<uint8_t>(value);
                 cell.Ornament = o;
-                usage_.ornament[static_cast<size_t>(ch)] = o;
-                usage_.ornamentUsed[o] = o != 0;
+                usage_.useOrnament(ch, o);
                 if (cell.EnvelopeType == 0)
                     cell.EnvelopeType = 15;
                 break;

@@ -155,8 +155,7 @@ private:
             }
             case LineByte::Sample:
                 cell.Sample = static_cast<uint8_t>(value);
-                usage_.sample[static_cast<size_t>(ch)] = cell.Sample;
-                usage_.sampleUsed[cell.Sample] = true;
+                usage_.useSample(ch, cell.Sample);
                 break;
             case LineByte::Ornament:
                 cell.Ornament = static_cast<uint8_t>(value);

@@ -317,12 +317,8 @@ void TMainForm::createActions()
     // Ctrl+L, Ins and Del itself; elsewhere Ctrl+L stays the looping toggle.
     connect(addAction("SetLoopPos", "Set loop position", QKeySequence("Ctrl+L")), &QAction::triggered, this,
         [this] {
-            TMDIChild* c = activeChild();
-            if (!c || !c->Module)
-                return;
-            const int p = c->positionList()->selLeft();
-            if (p != c->Module->Positions.Loop)
-                c->SetLoopPos(p);
+            if (TMDIChild* c = activeChild())
+                c->SetLoopPos(c->positionList()->selLeft());
         });
     addAction("InsertPosition", "Insert position", QKeySequence(Qt::Key_Insert));
     addAction("DeletePosition", "Delete position", QKeySequence(Qt::Key_Delete));

@@ -119,6 +119,11 @@ int fiveBitSigned(int v)
     return ((v & 31) ^ 16) - 16;
 }
 
+int extraOffsetOf(int v)
+{
+    return std::clamp(v, MinExtraOffset, MaxExtraOffset);
+}
+
 bool sampleSpace(TSampleTick& t, int c)
 {
     if (c == 0)
@@ -132,7 +137,7 @@ bool sampleSpace(TSampleTick& t, int c)
     else if (c == 8)
         t.ToneAccumulate = !t.ToneAccumulate;
     else if (inRange(c, 10, 15))
-        t.ExtraOffset = static_cast<int8_t>(fiveBitSigned(-t.ExtraOffset));
+        t.ExtraOffset = static_cast<int8_t>(extraOffsetOf(-t.ExtraOffset));
     else if (c == 17)
         t.ExtraAccumulate = !t.ExtraAccumulate;
     else if (inRange(c, 19, 20)) {
@@ -167,7 +172,7 @@ bool sampleSign(TSampleTick& t, int c, bool positive)
         t.ToneOffset = static_cast<int16_t>(positive ? m : -m);
     } else if (inRange(c, 10, 15)) {
         const int m = std::abs(static_cast<int>(t.ExtraOffset));
-        t.ExtraOffset = static_cast<int8_t>(fiveBitSigned(positive ? m : -m));
+        t.ExtraOffset = static_cast<int8_t>(extraOffsetOf(positive ? m : -m));
     } else if (inRange(c, 19, 20)) {
         t.AmplitudeSlide = true;
         t.AmplitudeSlideUp = positive;
@@ -189,8 +194,10 @@ bool sampleAccumulation(TSampleTick& t, int c, bool on)
     return true;
 }
 
-bool sampleDigit(TSampleTick& t, int c, int d, int& typed, bool decimalNoise)
+bool sampleDigit(TSampleTick& t, int c, int d, int& typed, bool decimalNoise, bool* clamped)
 {
+    if (clamped)
+        *clamped = false;
     if (d < 0 || d > 15)
         return false;
     const bool noiseField = inRange(c, 10, 17);
@@ -206,8 +213,11 @@ bool sampleDigit(TSampleTick& t, int c, int d, int& typed, bool decimalNoise)
         const int s = sign(t.ToneOffset);
         t.ToneOffset = static_cast<int16_t>(s * accumulate(4095));
     } else if (inRange(c, 10, 12)) {
-        const int s = sign(t.ExtraOffset);
-        t.ExtraOffset = static_cast<int8_t>(fiveBitSigned(s * accumulate(16)));
+        // -16 fits the 5-bit field, +16 does not: it stays positive as +15.
+        const int v = sign(t.ExtraOffset) * accumulate(16);
+        if (clamped)
+            *clamped = v > MaxExtraOffset;
+        t.ExtraOffset = static_cast<int8_t>(extraOffsetOf(v));
     } else if (inRange(c, 14, 15)) {
         t.ExtraOffset = static_cast<int8_t>(fiveBitSigned(accumulate(31)));
     } else if (c == 19) {

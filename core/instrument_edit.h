@@ -61,10 +61,12 @@ bool sampleAccumulation(TSampleTick& t, int column, bool on);
 // (·16, or ·10 for the noise fields with decimalNoise) and starts again with
 // the digit when it would exceed the field: tone offset 0..4095, offset
 // magnitude 0..16, absolute noise 0..31, volume 0..15. Offsets keep their
-// sign; the noise offset and absolute noise are stored as 5-bit signed
-// values. False (typed unchanged) when the column takes no digit, or a
-// letter in a decimal noise column.
-bool sampleDigit(TSampleTick& t, int column, int digit, int& typed, bool decimalNoise);
+// sign; the noise offset holds -16..+15, so +16 is stored as +15 and
+// *clamped (when given) says so; absolute noise is stored as a 5-bit signed
+// value. False (typed unchanged) when the column takes no digit, or a letter
+// in a decimal noise column.
+bool sampleDigit(
+    TSampleTick& t, int column, int digit, int& typed, bool decimalNoise, bool* clamped = nullptr);
 // The volume bar and Shift+Ctrl note keys.
 void sampleSetVolume(TSampleTick& t, int volume);
 // Shift+Ctrl with a note key: the tone offset (columns 4..8) becomes the
@@ -73,6 +75,11 @@ void sampleSetVolume(TSampleTick& t, int volume);
 bool sampleSetFromPeriods(TSampleTick& t, int column, int periodDifference);
 // A 5-bit signed value of v (-16..15).
 int fiveBitSigned(int v);
+// The noise/envelope offset's range, and v clamped into it (a negated -16
+// becomes +15, keeping the sign asked for).
+constexpr int MinExtraOffset = -16;
+constexpr int MaxExtraOffset = 15;
+int extraOffsetOf(int v);
 
 // ---- Whole samples ---------------------------------------------------------
 

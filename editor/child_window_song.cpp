@@ -103,9 +103,11 @@ void TMDIChild::showPositionValue(int p, int v)
 
 void TMDIChild::SetLoopPos(int p)
 {
+    TypedPosition = 0; // from the keys or the menu, it ends a typed pattern number
     if (!Module || p < 0 || p >= Module->Positions.Length)
         return;
-    edit_.SetLoopPosition(p);
+    if (p != Module->Positions.Loop)
+        edit_.SetLoopPosition(p);
     if (grid_->selLeft() != p)
         SelectPosition2(p);
     grid_->viewport()->update();

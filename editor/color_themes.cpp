@@ -40,8 +40,9 @@ std::vector<std::string> split(const std::string& s, char sep)
     }
 }
 
-// A colour as stored: a decimal integer, surrounding blanks allowed.
-bool parseColor(const std::string& text, WinColor& out)
+// A colour as stored: a decimal integer, surrounding blanks allowed. A number
+// outside 0..0xFFFFFF is refused, or with `clamp` brought into that range.
+bool parseColor(const std::string& text, WinColor& out, bool clamp = false)
 {
     const std::string t = trimmed(text);
     if (t.empty())
@@ -52,8 +53,13 @@ bool parseColor(const std::string& text, WinColor& out)
         ++first;
     long long v = 0;
     auto [ptr, ec] = std::from_chars(first, last, v);
-    if (ec != std::errc() || ptr != last || v < 0 || v > 0xffffff)
+    if (ec != std::errc() || ptr != last)
         return false;
+    if (v < 0 || v > 0xffffff) {
+        if (!clamp)
+            return false;
+        v = std::clamp<long long>(v, 0, 0xffffff);
+    }
     out = static_cast<WinColor>(v);
     return true;
 }
@@ -173,8 +179,9 @@ std::vector<TColorTheme> parseColorThemes(const std::string& stored)
             break;
         std::array<WinColor, 8> c {};
         bool ok = true;
+        // A colour out of range spoils only its own value, not the themes after it.
         for (size_t i = 0; i < 8 && ok; ++i)
-            ok = parseColor(numbers[i], c[i]);
+            ok = parseColor(numbers[i], c[i], true);
         if (!ok)
             break; // a colour that is no number ends the list like any other damage
         TColorTheme t;

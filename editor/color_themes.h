@@ -46,7 +46,7 @@ const std::vector<TColorTheme>& builtInThemes();
 // The user themes of a ColorThemes string: entries separated by the byte
 // 0xB6, each a name (Windows-1252), the byte 0xB4 and eight decimal colours.
 // Reading stops at the first entry that is not of that form; the entries
-// before it are kept.
+// before it are kept. A colour number outside 0..0xFFFFFF is clamped into it.
 std::vector<TColorTheme> parseColorThemes(const std::string& stored);
 // The string for the user themes of `themes` (fixed ones are skipped).
 std::string composeColorThemes(const std::vector<TColorTheme>& themes);

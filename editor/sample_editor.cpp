@@ -22,6 +22,7 @@ namespace {
 
 constexpr int Prefix = 3; // row number and separator
 constexpr int BarStart = SampleRowTextWidth; // volume bar cell 0 (volume 0)
+constexpr const char* OffsetClampedText = "The noise/envelope shift holds -16..+15: +16 is stored as +15.";
 
 } // namespace
 
@@ -392,10 +393,13 @@ void TSamples::keyPressEvent(QKeyEvent* e)
         const TSampleTick old = s ? s->Ticks[static_cast<size_t>(row)] : TSampleTick {};
         TSampleTick t = old;
         int typed = digitTyped;
-        if (sampleDigit(t, col, d, typed, decimalNoise)) {
+        bool clamped = false;
+        if (sampleDigit(t, col, d, typed, decimalNoise, &clamped)) {
             Typed = typed;
             if (!(t == old))
                 owner_->editor().SetSampleTick(sampleNumber(), row, t);
+            if (clamped)
+                emit helpChanged(OffsetClampedText);
             update();
         }
         return;

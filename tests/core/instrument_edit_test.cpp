@@ -77,7 +77,12 @@ TEST(SampleKeys, SequencesGiveTheirTicks)
         { "space negates the tone", 6, "7 ", false, [](auto& t) { return t.ToneOffset == -7; } },
         { "tone accumulation", 8, "^", false, [](auto& t) { return t.ToneAccumulate; } },
         { "accumulation off", 4, "^_", false, [](auto& t) { return !t.ToneAccumulate; } },
-        { "noise offset 16 is -16 in 5 bits", 11, "10", false, [](auto& t) { return t.ExtraOffset == -16; } },
+        { "noise offset +16 keeps its sign as +15", 11, "10", false,
+            [](auto& t) { return t.ExtraOffset == 15; } },
+        { "decimal noise offset +16 as +15", 11, "16", true, [](auto& t) { return t.ExtraOffset == 15; } },
+        { "noise offset -16 fits", 11, "3-10", false, [](auto& t) { return t.ExtraOffset == -16; } },
+        { "space on -16 gives +15", 11, "3-10 ", false, [](auto& t) { return t.ExtraOffset == 15; } },
+        { "plus on -16 gives +15", 11, "3-10+", false, [](auto& t) { return t.ExtraOffset == 15; } },
         { "noise offset above 16 restarts", 11, "11", false, [](auto& t) { return t.ExtraOffset == 1; } },
         { "negative noise offset", 11, "3-9", false, [](auto& t) { return t.ExtraOffset == -9; } },
         { "decimal noise offset", 12, "15", true, [](auto& t) { return t.ExtraOffset == 15; } },
@@ -117,6 +122,30 @@ TEST(SampleKeys, SequencesGiveTheirTicks)
             }
         }
         EXPECT_TRUE(c.check(t)) << c.name;
+    }
+}
+
+TEST(SampleKeys, OnlyAPositiveSixteenIsReportedAsClamped)
+{
+    struct Case {
+        int start, column, digit1, digit2;
+        bool decimal, clamped;
+    } cases[] = {
+        { 0, 11, 1, 0, false, true }, // +16 hex
+        { 0, 11, 1, 6, true, true }, // +16 decimal
+        { -3, 11, 1, 0, false, false }, // -16 fits
+        { 0, 11, 0, 15, false, false }, // +15
+        { 0, 14, 1, 0, false, false }, // absolute noise 16 is no offset
+    };
+    for (const Case& c : cases) {
+        TSampleTick t;
+        t.ExtraOffset = static_cast<int8_t>(c.start);
+        int typed = -1;
+        bool clamped = true;
+        sampleDigit(t, c.column, c.digit1, typed, c.decimal, &clamped);
+        EXPECT_FALSE(clamped);
+        sampleDigit(t, c.column, c.digit2, typed, c.decimal, &clamped);
+        EXPECT_EQ(clamped, c.clamped) << c.start << " " << c.column << " " << c.digit2;
     }
 }
 

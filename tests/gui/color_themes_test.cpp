@@ -97,10 +97,12 @@ TEST(ColorThemes, SettingsStringRoundTripsAndStopsAtTheFirstDamagedEntry)
             "A\xb4"
             "1,2,x,4,5,6,7,8",
             0 },
-        { "a colour out of range",
+        { "a colour out of range keeps that theme and the next",
             "A\xb4"
-            "1,2,16777216,4,5,6,7,8",
-            0 },
+            "1,2,16777216,4,5,6,7,8\xb6"
+            "B\xb4"
+            "1,2,3,4,5,6,7,8",
+            2 },
         { "trailing entry separator",
             "A\xb4"
             "1,2,3,4,5,6,7,8\xb6",
@@ -109,6 +111,11 @@ TEST(ColorThemes, SettingsStringRoundTripsAndStopsAtTheFirstDamagedEntry)
     };
     for (const Case& c : cases)
         EXPECT_EQ(parseColorThemes(c.stored).size(), c.kept) << c.what;
+    const auto clamped = parseColorThemes("A\xb4"
+                                          "1,2,16777216,-5,5,6,7,8");
+    ASSERT_EQ(clamped.size(), 1u);
+    EXPECT_EQ(clamped[0].TrkClSelBk, 0xffffff);
+    EXPECT_EQ(clamped[0].TrkClSelTxt, 0);
 }
 
 TEST(ColorThemes, ThemeFilesWriteReadAndRefuseWhatIsNoTheme)

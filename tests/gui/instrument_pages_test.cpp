@@ -160,6 +160,11 @@ TEST(SamplesPage, KeySequencesGiveTheirTicks)
             { { Qt::Key_Home, {} }, { Qt::Key_Right, Qt::ControlModifier },
                 { Qt::Key_Right, Qt::ControlModifier }, { Qt::Key_Right, {} }, { Qt::Key_1, {} },
                 { Qt::Key_0, {} } },
+            0, [](auto& t) { return t.ExtraOffset == 15; } },
+        { "a negative noise offset takes -16",
+            { { Qt::Key_Home, {} }, { Qt::Key_Right, Qt::ControlModifier },
+                { Qt::Key_Right, Qt::ControlModifier }, { Qt::Key_Right, {} }, { Qt::Key_3, {} },
+                { Qt::Key_Minus, {} }, { Qt::Key_1, {} }, { Qt::Key_0, {} } },
             0, [](auto& t) { return t.ExtraOffset == -16; } },
     };
     for (const auto& c : cases) {
@@ -171,6 +176,24 @@ TEST(SamplesPage, KeySequencesGiveTheirTicks)
         EXPECT_TRUE(c.check(f.tick(c.row))) << c.name;
         EXPECT_TRUE(f.w->Modified) << c.name;
     }
+}
+
+// +16 does not fit the 5-bit shift: it stays positive and the status bar says so.
+TEST(SamplesPage, APositiveSixteenShiftIsClampedAndReported)
+{
+    PageFrame f;
+    f.form->show();
+    f.showSamples();
+    f.longSample();
+    f.list()->setFocus();
+    press(f.list(),
+        { { Qt::Key_Home, {} }, { Qt::Key_Right, Qt::ControlModifier },
+            { Qt::Key_Right, Qt::ControlModifier }, { Qt::Key_Right, {} }, { Qt::Key_1, {} } });
+    EXPECT_FALSE(f.form->statusBar()->currentMessage().contains("+15"));
+    press(f.list(), { { Qt::Key_0, {} } });
+    EXPECT_EQ(f.tick(0).ExtraOffset, 15);
+    EXPECT_TRUE(f.form->statusBar()->currentMessage().contains("+16 is stored as +15"))
+        << f.form->statusBar()->currentMessage().toStdString();
 }
 
 TEST(SamplesPage, ShiftCtrlNoteKeysSetOffsetsFromPeriods)

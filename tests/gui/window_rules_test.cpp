@@ -27,6 +27,7 @@
 #include "editor/child_window.h"
 #include "editor/editor_globals.h"
 #include "editor/position_list.h"
+#include "editor/position_menu.h"
 #include "editor/sound_view.h"
 #include "editor/tracks_view.h"
 #include "formats/ini_file.h"
@@ -142,6 +143,35 @@ TEST(WindowRules, PositionListClicksShiftArrowsAndTypedNumbers)
     QTest::keyClick(g, Qt::Key_L, Qt::ControlModifier);
     QTest::keyClick(g, Qt::Key_2);
     EXPECT_EQ(w->Module->Positions.Pattern[4], 2);
+    // The same through the position list's menu, here on the loop position itself.
+    ASSERT_EQ(w->Module->Positions.Loop, 4);
+    f.form->show();
+    f.form->mdiArea()->setActiveSubWindow(w->subWindow());
+    QApplication::setActiveWindow(f.form.get());
+    g->setFocus();
+    QApplication::processEvents();
+    TPositionMenu* menu = f.form->positionMenu();
+    QAction* setLoop = nullptr;
+    for (QAction* a : menu->actions())
+        if (a->text() == "Set loop position")
+            setLoop = a;
+    ASSERT_NE(setLoop, nullptr);
+    const auto fromMenu = [&] {
+        emit g->customContextMenuRequested(QPoint(5, 5));
+        ASSERT_TRUE(setLoop->isEnabled());
+        setLoop->trigger();
+        menu->close();
+    };
+    QTest::keyClick(g, Qt::Key_1);
+    fromMenu();
+    QTest::keyClick(g, Qt::Key_3);
+    EXPECT_EQ(w->Module->Positions.Pattern[4], 3);
+    QTest::keyClick(g, Qt::Key_Left);
+    QTest::keyClick(g, Qt::Key_1);
+    fromMenu();
+    QTest::keyClick(g, Qt::Key_2);
+    EXPECT_EQ(w->Module->Positions.Pattern[3], 2);
+    EXPECT_EQ(w->Module->Positions.Loop, 3);
 }
 
 TEST(WindowRules, ALineCountChangeResetsTheViewToItsCentre)

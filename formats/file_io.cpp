@@ -3,17 +3,21 @@
 
 #include <array>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <mutex>
 #include <set>
+#include <string_view>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
+#include <vector>
 
 namespace zk {
 
@@ -99,46 +103,128 @@ struct TempSlot {
     char path[PATH_MAX] {};
 };
 std::array<TempSlot, kTempSlots> gTemps;
-std::array<struct sigaction, 3> gPrevious {};
-constexpr std::array<int, 3> kSignals { SIGINT, SIGTERM, SIGHUP };
+std::array<struct sigaction, NSIG> gPrevious {};
+
+// Every signal that ends the program by default and comes from outside it.
+// The program's own faults (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT,
+// SIGSYS, SIGTRAP) are left out: after one, the list of temporaries may be
+// damaged and could name anything. What they leave is removed by the next
+// write to its folder (removeStaleTemps).
+const std::vector<int>& cleanupSignals()
+{
+    static const std::vector<int> list = [] {
+        std::vector<int> l { SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE, SIGVTALRM,
+            SIGPROF, SIGXCPU, SIGXFSZ, SIGIO, SIGPWR, SIGSTKFLT };
+        for (int s = SIGRTMIN; s <= SIGRTMAX; ++s)
+            l.push_back(s);
+        return l;
+    }();
+    return list;
+}
 
 void removeTempsAndReraise(int sig, siginfo_t* info, void* context)
 {
+    const struct sigaction& prev = gPrevious[static_cast<size_t>(sig)];
+    if (prev.sa_flags & SA_SIGINFO) {
+        // A handler of the program's own may go on running it, temporaries
+        // in use; one that ends it leaves them to the next write's clean-up.
+        prev.sa_sigaction(sig, info, context);
+        return;
+    }
+    if (prev.sa_handler != SIG_DFL && prev.sa_handler != SIG_IGN) {
+        prev.sa_handler(sig);
+        return;
+    }
     for (auto& slot : gTemps)
         if (slot.state.load() == SlotReady)
             ::unlink(slot.path);
-    for (size_t i = 0; i < kSignals.size(); ++i) {
-        if (kSignals[i] != sig)
-            continue;
-        const struct sigaction& prev = gPrevious[i];
-        if (prev.sa_flags & SA_SIGINFO) {
-            prev.sa_sigaction(sig, info, context);
-        } else if (prev.sa_handler != SIG_DFL && prev.sa_handler != SIG_IGN) {
-            prev.sa_handler(sig);
-        } else {
-            // End the program as the signal would have without us.
-            ::signal(sig, SIG_DFL);
-            ::raise(sig);
-        }
-    }
+    // End the program as the signal would have without us.
+    ::signal(sig, SIG_DFL);
+    ::raise(sig);
 }
 
 void installSignalCleanup()
 {
     static std::once_flag once;
     std::call_once(once, [] {
-        for (size_t i = 0; i < kSignals.size(); ++i) {
+        for (int sig : cleanupSignals()) {
             struct sigaction prev { };
-            if (::sigaction(kSignals[i], nullptr, &prev) != 0 || prev.sa_handler == SIG_IGN)
+            if (::sigaction(sig, nullptr, &prev) != 0 || prev.sa_handler == SIG_IGN)
                 continue; // an ignored signal (nohup) stays ignored
-            gPrevious[i] = prev;
+            gPrevious[static_cast<size_t>(sig)] = prev;
             struct sigaction sa { };
             sa.sa_sigaction = removeTempsAndReraise;
             sa.sa_flags = SA_SIGINFO | SA_RESTART;
             sigemptyset(&sa.sa_mask);
-            ::sigaction(kSignals[i], &sa, nullptr);
+            ::sigaction(sig, &sa, nullptr);
         }
     });
+}
+
+// A temporary file is named after its target, the writer's process id and
+// mkstemp's six characters: "song.pt3.zk1234.Ab3xYz".
+std::string tempSuffix()
+{
+    return ".zk" + std::to_string(::getpid()) + ".XXXXXX";
+}
+
+// The writer's process id when `name` is one of our temporary names, else 0.
+pid_t tempWriter(std::string_view name)
+{
+    if (name.size() < 12)
+        return 0;
+    const std::string_view random = name.substr(name.size() - 6);
+    for (char c : random)
+        if (!std::isalnum(static_cast<unsigned char>(c)))
+            return 0;
+    if (name[name.size() - 7] != '.')
+        return 0;
+    std::string_view rest = name.substr(0, name.size() - 7);
+    size_t digits = 0;
+    while (digits < rest.size() && digits < 10
+        && std::isdigit(static_cast<unsigned char>(rest[rest.size() - 1 - digits])))
+        ++digits;
+    if (digits == 0 || rest.size() < digits + 4 || rest.substr(rest.size() - digits - 3, 3) != ".zk")
+        return 0;
+    long pid = 0;
+    for (char c : rest.substr(rest.size() - digits))
+        pid = pid * 10 + (c - '0');
+    return pid > 0 && pid <= INT_MAX ? static_cast<pid_t>(pid) : 0;
+}
+
+bool processAlive(pid_t pid)
+{
+    return ::kill(pid, 0) == 0 || errno == EPERM;
+}
+
+// Removes the temporaries that writers killed on the way (SIGKILL, a power
+// cut, a crash) left in `folder`. Only a regular file of ours by name and
+// owner, with one link, whose writer is gone and which no one holds locked
+// (the writer keeps a lock on it while it writes: that also covers a writer
+// in another process namespace or on another machine).
+void removeStaleTemps(const std::string& folder)
+{
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir)
+        return;
+    const int dfd = ::dirfd(dir);
+    while (const struct dirent* e = ::readdir(dir)) {
+        const pid_t writer = tempWriter(e->d_name);
+        if (writer == 0 || writer == ::getpid() || processAlive(writer))
+            continue;
+        const int fd = ::openat(dfd, e->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat st { };
+        struct flock lock { };
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && st.st_nlink == 1
+            && ::fcntl(fd, F_OFD_GETLK, &lock) == 0 && lock.l_type == F_UNLCK)
+            ::unlinkat(dfd, e->d_name, 0);
+        ::close(fd);
+    }
+    ::closedir(dir);
 }
 
 // Registers a temporary file for removal on a signal; -1 when all slots are
@@ -244,21 +330,22 @@ Status openTemp(PendingFile& f, int& fd)
             return reason("Cannot write file", f.path, errno);
     }
 
-    // The temporary name adds 7 characters; a long name is shortened so the
-    // temporary one still fits the folder's limit.
+    // A long name is shortened so the temporary one still fits the folder's limit.
     const std::string folder = folderOf(f.target);
+    removeStaleTemps(folder);
     std::string base = nameOf(f.target);
+    const std::string suffix = tempSuffix();
     long nameMax = ::pathconf(folder.c_str(), _PC_NAME_MAX);
-    size_t room = (nameMax > 16 ? static_cast<size_t>(nameMax) : size_t { 255 }) - 7;
+    size_t room = (nameMax > 32 ? static_cast<size_t>(nameMax) : size_t { 255 }) - suffix.size();
     if (base.size() > room)
         base.resize(room);
-    std::string temp = folder + "/" + base + ".XXXXXX";
+    std::string temp = folder + "/" + base + suffix;
     installSignalCleanup();
     // Blocking the signals while the name is created and registered leaves
     // no moment in which a file exists that the handler would miss.
     sigset_t block, old;
     sigemptyset(&block);
-    for (int s : kSignals)
+    for (int s : cleanupSignals())
         sigaddset(&block, s);
     ::pthread_sigmask(SIG_BLOCK, &block, &old);
     fd = calls().mkstemp(temp.data());
@@ -271,6 +358,11 @@ Status openTemp(PendingFile& f, int& fd)
     if (fd < 0)
         return reason("Cannot create a temporary file beside", f.path, err);
     ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+    // Held while the file is written: tells a clean-up elsewhere that it is in use.
+    struct flock lock { };
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    (void)::fcntl(fd, F_OFD_SETLK, &lock);
 
     // Keep the permissions of the file being replaced; a new file gets the
     // usual ones (mkstemp creates it readable by the owner only).

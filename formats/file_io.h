@@ -32,8 +32,11 @@ Result<std::string> ReadWholeFile(const std::string& path, size_t limit = size_t
 // replaced keeps its permissions, and its owner, group and access list where
 // the system lets us set them. Replacing means a new file: other hard links
 // to the old one keep the old contents. A target the user may not write, or
-// one that is not a regular file, is refused. The temporary file is removed
-// on every failure and when SIGINT, SIGTERM or SIGHUP ends the program.
+// one that is not a regular file, is refused. The temporary file (named
+// "NAME.zkPID.XXXXXX", locked while written) is removed on every failure and
+// when a signal from outside ends the program (SIGINT, SIGTERM, SIGHUP,
+// SIGQUIT, SIGUSR1, SIGPIPE, ...); temporaries that a killed writer left in
+// the folder are removed before a new one is made there.
 // A failure's message is a sentence naming the file and the system's reason
 // ("Cannot write file "x": No space left on device").
 Status WriteFileAtomically(const std::string& path, std::string_view bytes);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fcntl.h>
 #include <filesystem>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -23,7 +24,7 @@ protected:
         fs::create_directories(dir_);
     }
     void TearDown() override { fs::remove_all(dir_); }
-    std::string path(const char* name) const { return (dir_ / name).string(); }
+    std::string path(const std::string& name) const { return (dir_ / name).string(); }
     size_t entries() const { return static_cast<size_t>(std::distance(fs::directory_iterator(dir_), {})); }
 
     fs::path dir_;
@@ -428,11 +429,17 @@ TEST_F(FileIo, SignalDuringASaveRemovesTheTemporaryFile)
 {
     const std::string p = path("song.wav");
     const std::string old = pattern(5000, 'o');
-    for (int sig : { SIGINT, SIGTERM, SIGHUP }) {
+    // Every signal from outside whose default ends the program.
+    for (int sig : { SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE, SIGXCPU, SIGVTALRM,
+             SIGRTMIN + 3 }) {
         ASSERT_TRUE(WriteFileAtomically(p, old).ok());
         pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
+            const struct rlimit noCore {
+                0, 0
+            };
+            ::setrlimit(RLIMIT_CORE, &noCore);
             // The signal arrives while the second piece is written.
             FaultyCalls faulty(Step::None, 1 << 20, sig);
             (void)WriteFileAtomically(p, pattern(3 << 20, 'n'));
@@ -445,6 +452,71 @@ TEST_F(FileIo, SignalDuringASaveRemovesTheTemporaryFile)
         EXPECT_EQ(ReadWholeFile(p).value(), old) << sig;
         EXPECT_EQ(entries(), 1u) << "signal " << sig << ": a temporary file remains";
     }
+}
+
+TEST_F(FileIo, TemporariesOfAKilledWriterGoAtTheNextWriteIntoTheFolder)
+{
+    const std::string p = path("song.wav");
+    ASSERT_TRUE(WriteFileAtomically(p, "old").ok());
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        AtomicFileWriter w;
+        if (w.Open(p).ok() && w.Write(pattern(100000, 'n')).ok())
+            ::raise(SIGKILL);
+        ::_exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    const std::string prefix = "song.wav.zk" + std::to_string(child) + ".";
+    std::string left;
+    for (const auto& e : fs::directory_iterator(dir_))
+        if (e.path().filename().string().rfind(prefix, 0) == 0)
+            left = e.path().filename().string();
+    ASSERT_EQ(left.size(), prefix.size() + 6) << "the killed writer's temporary is there to clean up";
+
+    // Files that only look like ours, or are ours but still in use, stay.
+    // They are made plainly, not through the save path (which would clean up at once).
+    auto put = [&](const std::string& name, std::string_view text) {
+        const int fd = ::open(path(name).c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        ASSERT_GE(fd, 0) << name;
+        ASSERT_EQ(::write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+        ::close(fd);
+    };
+    const std::string dead = std::to_string(child);
+    put("precious.txt", "user's");
+    fs::create_symlink("precious.txt", path("link.zk" + dead + ".AbCdEf"));
+    fs::create_directory(path("folder.zk" + dead + ".AbCdEf"));
+    fs::create_hard_link(path("precious.txt"), path("twice.zk" + dead + ".AbCdEf"));
+    const std::string kept[] = {
+        "live.zk" + std::to_string(::getppid()) + ".AbCdEf", // its writer still runs
+        "held.zk" + dead + ".AbCdEf", // locked by a writer elsewhere
+        "short.zk" + dead + ".AbC", // not our pattern
+        "nopid.zk.AbCdEf",
+        "song.wav.zk" + dead + "x.AbCdEf",
+    };
+    for (const std::string& name : kept)
+        put(name, "keep");
+    const int held = ::open(path("held.zk" + dead + ".AbCdEf").c_str(), O_RDWR);
+    ASSERT_GE(held, 0);
+    struct flock lock { };
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    ASSERT_EQ(::fcntl(held, F_OFD_SETLK, &lock), 0);
+
+    const size_t before = entries();
+    ASSERT_TRUE(WriteFileAtomically(path("other.wav"), "next").ok());
+    ::close(held);
+    EXPECT_FALSE(fs::exists(path(left)));
+    EXPECT_EQ(entries(), before) << "one temporary gone, one file added";
+    EXPECT_EQ(ReadWholeFile(p).value(), "old");
+    EXPECT_EQ(ReadWholeFile(path("precious.txt")).value(), "user's");
+    EXPECT_TRUE(fs::is_symlink(path("link.zk" + dead + ".AbCdEf")));
+    EXPECT_TRUE(fs::is_directory(path("folder.zk" + dead + ".AbCdEf")));
+    EXPECT_TRUE(fs::exists(path("twice.zk" + dead + ".AbCdEf")));
+    for (const std::string& name : kept)
+        EXPECT_EQ(ReadWholeFile(path(name)).value(), "keep") << name;
 }
 
 TEST_F(FileIo, StreamedWritesKeepTheSameRules)

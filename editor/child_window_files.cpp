@@ -1,0 +1,388 @@
+// Editor window: showing a loaded module, loading, saving, backups, closing
+// and Turbo Sound pairing.
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFontMetrics>
+#include <QGridLayout>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QSpinBox>
+#include <QToolButton>
+
+#include <algorithm>
+#include <vector>
+
+#include "editor/child_window.h"
+#include "editor/cp1252.h"
+#include "editor/editor_globals.h"
+#include "editor/ornaments_page.h"
+#include "editor/position_list.h"
+#include "editor/samples_page.h"
+#include "editor/speed_spin.h"
+#include "formats/module_loader.h"
+
+namespace zk {
+
+// ---- Showing a module -------------------------------------------------------
+
+void TMDIChild::showModule()
+{
+    if (!Module)
+        return;
+    const bool locked = undoLocked();
+    setUndoLocked(true);
+    {
+        const QSignalBlocker b1(UpDown3), b2(UpDown4), b3(Edit3), b4(Edit4);
+        UpDown3->setValue(Module->Speed);
+        UpDown4->setValue(Module->NoteTable);
+        Edit3->setText(fromCp1252(Module->Title));
+        Edit4->setText(fromCp1252(Module->Author));
+    }
+    UpdateSpeedBPM();
+    if (auto* b = ZkmFeaturesGrp->button(
+            (Module->FeaturesLevel == 0 || Module->FeaturesLevel == 2 ? Module->FeaturesLevel : 1)))
+        b->setChecked(true);
+    SaveHead->button(Module->ZelvikTrackerII ? 0 : 1)->setChecked(true);
+    for (int c = 0; c < 3; ++c) {
+        const TChannelState& s = Module->ChannelState[c];
+        const bool on[3] = { s.ToneToggle, s.NoiseToggle, s.EnvelopeToggle };
+        for (int k = 0; k < 3; ++k) {
+            const QSignalBlocker b(ToggleButtons[c][k]);
+            ToggleButtons[c][k]->setChecked(on[k]);
+        }
+    }
+    PositionNumber = 0;
+    grid_->setSelection(0, 0);
+    const int first = Module->Positions.Length > 0 ? Module->Positions.Pattern[0] : 0;
+    ChangePattern(first);
+    CalcTotLen();
+    CalculatePos0();
+    grid_->viewport()->update();
+    samples_->ChangeSample(SampleNumber);
+    ornaments_->ChangeOrnament(OrnamentNumber);
+    setUndoLocked(locked);
+}
+
+// ---- Files ------------------------------------------------------------------
+
+void TMDIChild::SetFileName(const QString& name)
+{
+    FileName = name;
+    const QFileInfo fi(name);
+    QString folder = fi.absolutePath();
+    if (!folder.endsWith('/'))
+        folder += '/';
+    setWindowTitle(QString("%1: %2 (%3)").arg(WindowId).arg(fi.fileName(), folder));
+    if (host_) {
+        host_->windowCaptionChanged(this);
+        for (int i = 1;; ++i) {
+            TMDIChild* w = host_->windowListWindow(i);
+            if (!w)
+                break;
+            if (w != this && w->TSPartner == this)
+                w->setPartnerButtonText(caption());
+        }
+    }
+}
+
+namespace {
+
+// Answers the loader's questions with message boxes.
+class BoxQuestions final : public LoadQuestions {
+public:
+    BoxQuestions(QWidget* parent, EditorHost* host)
+        : parent_(parent)
+        , host_(host)
+    {
+    }
+    bool askTurboSoundImport() override
+    {
+        return QMessageBox::question(parent_, "Zelvik Tracker II",
+                   "This PT 3.6 module can contain Turbo Sound data. Try to import?",
+                   QMessageBox::Yes | QMessageBox::No)
+            == QMessageBox::Yes;
+    }
+    bool askFxmParameters(FxmParameters& params) override
+    {
+        return host_ ? host_->askFxmParameters(params) : true;
+    }
+
+private:
+    QWidget* parent_;
+    EditorHost* host_;
+};
+
+} // namespace
+
+void TMDIChild::showLoadError(const QString& file, const QString& caption, const QString& text)
+{
+    // The message as the loader words it; the file it concerns below it, and
+    // a box wide enough for its whole caption.
+    QMessageBox box(QMessageBox::Warning, caption, text, QMessageBox::Ok, window());
+    box.setInformativeText(QDir::toNativeSeparators(file));
+    const int captionWidth = box.fontMetrics().horizontalAdvance(caption) + 160;
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+        grid->addItem(new QSpacerItem(captionWidth, 0, QSizePolicy::Minimum, QSizePolicy::Expanding),
+            grid->rowCount(), 0, 1, grid->columnCount());
+    box.exec();
+}
+
+bool TMDIChild::LoadTrackerModule(const QString& file, std::unique_ptr<TModule>& second)
+{
+    setUndoLocked(true);
+    SaveAsText = true;
+    QStringList importNotes;
+    if (second) {
+        Module = std::move(second);
+        if (QFileInfo(file).suffix().toLower() == "pt3")
+            SaveAsText = false;
+    } else {
+        LoadContext ctx;
+        const EditorGlobals& g = editorGlobals();
+        ctx.options.defaults = ModuleDefaults { g.moduleFeaturesLevel(), g.zelvikHeader };
+        ctx.options.detectFeaturesLevel = g.detectFeaturesLevel;
+        ctx.options.detectModuleHeader = g.detectModuleHeader;
+        BoxQuestions questions(window(), host_);
+        ctx.questions = &questions;
+        LoadResult r = LoadModuleFile(file.toStdString(), ctx);
+        if (!r.ok()) {
+            loadFailed_ = true;
+            setUndoLocked(false);
+            Modified = false;
+            // Only the text reader's errors carry their line; a file that
+            // could not be read, or is no module of any kind, says so plainly.
+            const bool text = r.status().line() > 0;
+            showLoadError(file, text ? "Text module loader error" : "Zelvik Tracker II",
+                QString::fromStdString(r.status().text()));
+            return false;
+        }
+        Module = std::move(r->module);
+        SaveAsText = r->saveAsText;
+        second = std::move(r->second);
+        for (const std::string& line : ctx.report.lines())
+            importNotes << QString::fromStdString(line);
+    }
+    SetFileName(file);
+    if (host_)
+        host_->AddFileName(file);
+    showModule();
+    edit_.undo.clear(); // loading records nothing
+    setUndoLocked(false);
+    Modified = false;
+    undoStateChanged();
+    if (host_ && !importNotes.isEmpty())
+        host_->showImportNotes(file, importNotes);
+    return true;
+}
+
+void TMDIChild::savedAs(const QString& file, bool asText)
+{
+    SaveAsText = asText;
+    Modified = false;
+    if (TSPartner && TSPartner != this) {
+        TSPartner->SaveAsText = asText;
+        TSPartner->Modified = false;
+        if (TSPartner->FileName != file)
+            TSPartner->SetFileName(file);
+    }
+    emit modifiedChanged();
+}
+
+bool TMDIChild::SaveModule()
+{
+    if (!Modified && !(TSPartner && TSPartner != this && TSPartner->Modified))
+        return true;
+    if (FileName.isEmpty())
+        return SaveModuleAs();
+    QFileInfo fi(FileName);
+    const QString want = SaveAsText ? "zk2" : "pt3";
+    QString name = FileName;
+    if (fi.suffix() != want) {
+        name = fi.path() + "/" + fi.completeBaseName() + "." + want;
+        SetFileName(name);
+    }
+    const bool ok = host_ && host_->SavePT3(this, name, SaveAsText);
+    saveFailed_ = !ok;
+    return ok;
+}
+
+bool TMDIChild::SaveModuleAs()
+{
+    QString proposal = FileName;
+    if (proposal.isEmpty() && TSPartner && TSPartner != this)
+        proposal = TSPartner->FileName;
+    if (proposal.isEmpty())
+        proposal = QString("MyBestTrack%1").arg(WindowId);
+    const QString zk2 = "Zelvik Tracker internal format (.zk2) (*.zk2)";
+    const QString pt3 = "Pro Tracker 3 (*.pt3) (*.pt3)";
+    QString filter = SaveAsText ? zk2 : pt3;
+    QString name;
+    for (;;) {
+        name = QFileDialog::getSaveFileName(
+            window(), QString(), proposal, zk2 + ";;" + pt3, &filter, QFileDialog::DontConfirmOverwrite);
+        if (name.isEmpty())
+            return false;
+        const bool text = filter == zk2;
+        const QFileInfo fi(name);
+        const QString ext = text ? "zk2" : "pt3";
+        if (fi.suffix() != ext) // the chosen format's extension exactly, also over "X.ZK2"
+            name = fi.path() + "/" + (fi.suffix().isEmpty() ? fi.fileName() : fi.completeBaseName()) + "."
+                + ext;
+        if (!host_ || host_->AllowSave(name))
+            break;
+        proposal = name;
+    }
+    SetFileName(name);
+    const bool ok = host_ && host_->SavePT3(this, name, filter == zk2);
+    saveFailed_ = !ok;
+    return ok;
+}
+
+QString TMDIChild::BackupFileName(const QString& file, bool asText)
+{
+    const QFileInfo fi(file);
+    const QString base = fi.suffix().isEmpty() ? fi.fileName() : fi.completeBaseName();
+    return fi.path() + "/" + base + (asText ? ".zk2.bak" : ".pt3.bak");
+}
+
+QString TMDIChild::SaveModuleBackup(QString* written)
+{
+    if (written)
+        written->clear();
+    if (FileName.isEmpty() || !Module)
+        return {};
+    const TModule* partner
+        = TSPartner && TSPartner != this && TSPartner->Module ? TSPartner->Module.get() : nullptr;
+    bool asText = SaveAsText;
+    QString name = BackupFileName(FileName, asText);
+    Status r
+        = SaveModuleFile(name.toStdString(), *Module, partner, asText ? SaveFormat::Text : SaveFormat::PT3);
+    if (!r.ok() && !asText && r.message() == PT3SizeLimitMessage) {
+        // Too large for PT3: the text format holds it, so the work is kept
+        // without a compile message at every tick.
+        asText = true;
+        name = BackupFileName(FileName, true);
+        r = SaveModuleFile(name.toStdString(), *Module, partner, SaveFormat::Text);
+    }
+    if (!r.ok())
+        return QString::fromStdString(r.message());
+    if (written)
+        *written = name;
+    return {};
+}
+
+
+// ---- Turbo Sound pairing ----------------------------------------------------
+
+QString TMDIChild::PrepareTSString(QWidget* control, const QString& text) const
+{
+    const QFontMetrics fm(control->font());
+    const int room = std::max(0, control->width() - 12);
+    int n = 0;
+    while (n < text.size() && fm.horizontalAdvance(text.left(n + 1)) <= room)
+        ++n;
+    if (n >= text.size())
+        return text;
+    if (n < 3)
+        return QString(".").repeated(std::max(n, 0));
+    QString t = text.left(n);
+    t[n - 3] = '.';
+    t[n - 2] = '.';
+    t[n - 1] = '.';
+    return t;
+}
+
+void TMDIChild::setPartnerButtonText(const QString& text)
+{
+    TSBut->setProperty("fullText", text);
+    TSBut->setText(PrepareTSString(TSBut, text));
+}
+
+void TMDIChild::TSButClick()
+{
+    if (!host_)
+        return;
+    const int pre = TSPartner ? host_->windowListIndex(TSPartner) : 0;
+    const int chosen = host_->selectTurboSoundEntry(this, pre);
+    if (chosen < 0)
+        return;
+    TMDIChild* w = host_->windowListWindow(chosen);
+    if (w == this)
+        return;
+    setPartnerButtonText(host_->windowListText(chosen));
+    if (TSPartner && TSPartner != this) {
+        TSPartner->setPartnerButtonText(host_->windowListText(0));
+        TSPartner->TSPartner = nullptr;
+    }
+    TSPartner = w;
+    if (w) {
+        if (w->TSPartner && w->TSPartner != this && w->TSPartner != w) {
+            w->TSPartner->setPartnerButtonText(host_->windowListText(0));
+            w->TSPartner->TSPartner = nullptr;
+        }
+        w->setPartnerButtonText(caption());
+        w->TSPartner = this;
+    }
+}
+
+
+bool TMDIChild::FormCloseQuery()
+{
+    if (answered_)
+        return true;
+    if (PluginRunning)
+        return false;
+    const bool partnerModified = TSPartner && TSPartner != this && TSPartner->Modified;
+    if (!Modified && !partnerModified)
+        return true;
+    const auto answer = QMessageBox::question(this, "Zelvik Tracker II",
+        "Edition " + caption() + " is changed. Save it now?",
+        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    if (answer != QMessageBox::Yes && answer != QMessageBox::No)
+        return false; // Cancel, or the box closed without an answer
+    if (answer == QMessageBox::Yes) {
+        // A pair is saved in one file; the partner's changes go with it.
+        if (!Modified)
+            Modified = true;
+        saveFailed_ = false;
+        SaveModule();
+        // A save that failed (not a cancelled dialog) keeps the window and its changes.
+        if (saveFailed_)
+            return false;
+    }
+    // Modified is cleared only when the window really closes: a cancelled
+    // Exit leaves the changes marked, and the question is asked again.
+    answered_ = true;
+    if (TSPartner && TSPartner != this && TSPartner->FileName == FileName)
+        TSPartner->answered_ = true; // the pair is saved in one file
+    return true;
+}
+
+void TMDIChild::closeEvent(QCloseEvent* e)
+{
+    if (closed_) {
+        e->accept();
+        return;
+    }
+    if (!answered_ && !FormCloseQuery()) {
+        e->ignore();
+        return;
+    }
+    closed_ = true;
+    if (answered_) {
+        Modified = false;
+        if (TSPartner && TSPartner != this && TSPartner->FileName == FileName)
+            TSPartner->Modified = false;
+    }
+    if (host_)
+        host_->childClosing(this); // the frame's caption follows the window that becomes active
+    e->accept();
+}
+
+} // namespace zk

@@ -649,26 +649,22 @@ void TMainForm::ChangeDupNoteParams()
 {
     EditorGlobals& g = editorGlobals();
     TMDIChild* a = activeChild();
-    if (a && !a->DuplicateNoteParams->isEnabled())
+    if (a && !a->editorSwitchesEnabled())
         return;
     g.DupNoteParams = !g.DupNoteParams;
-    for (TMDIChild* c : children()) {
-        const QSignalBlocker b(c->DuplicateNoteParams);
-        c->DuplicateNoteParams->setChecked(g.DupNoteParams);
-    }
+    for (TMDIChild* c : children())
+        c->showEditorSwitches();
 }
 
 void TMainForm::ChangeBetweenPatterns()
 {
     EditorGlobals& g = editorGlobals();
     TMDIChild* a = activeChild();
-    if (a && !a->BeetweenPatterns->isEnabled())
+    if (a && !a->editorSwitchesEnabled())
         return;
     g.MoveBetweenPatrns = !g.MoveBetweenPatrns;
-    for (TMDIChild* c : children()) {
-        const QSignalBlocker b(c->BeetweenPatterns);
-        c->BeetweenPatterns->setChecked(g.MoveBetweenPatrns);
-    }
+    for (TMDIChild* c : children())
+        c->showEditorSwitches();
 }
 
 void TMainForm::setLooping(bool on)

@@ -116,7 +116,7 @@ void TMainForm::StopPlayback()
     playback_->control().Stop();
     if (was)
         for (TMDIChild* w : windows)
-            if (w && w->PageControl1->currentIndex() == 0)
+            if (w && w->shownPage() == 0)
                 w->focusTracks();
     updateActions();
 }

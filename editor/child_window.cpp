@@ -49,9 +49,9 @@ TMDIChild::TMDIChild(EditorHost* host, int windowId, QWidget* parent)
     outer->setContentsMargins(0, 0, 0, 0);
     // At least its content's size; a larger window gives the pattern view more rows.
     outer->setSizeConstraint(QLayout::SetMinimumSize);
-    PageControl1 = new QTabWidget(this);
-    PageControl1->setObjectName("PageControl1");
-    outer->addWidget(PageControl1);
+    pages_ = new QTabWidget(this);
+    pages_->setObjectName("PageControl1");
+    outer->addWidget(pages_);
 
     auto* patterns = new QWidget;
     patterns->setObjectName("PatternsSheet");
@@ -61,10 +61,10 @@ TMDIChild::TMDIChild(EditorHost* host, int windowId, QWidget* parent)
     ornaments->setObjectName("OrnamentsSheet");
     auto* options = new QWidget;
     options->setObjectName("OptTab");
-    PageControl1->addTab(patterns, "Patterns");
-    PageControl1->addTab(samples, "Samples");
-    PageControl1->addTab(ornaments, "Ornaments");
-    PageControl1->addTab(options, "Options");
+    pages_->addTab(patterns, "Patterns");
+    pages_->addTab(samples, "Samples");
+    pages_->addTab(ornaments, "Ornaments");
+    pages_->addTab(options, "Options");
     buildPatternsTab(patterns);
     buildOptionsTab(options);
     {
@@ -77,7 +77,7 @@ TMDIChild::TMDIChild(EditorHost* host, int windowId, QWidget* parent)
         ornaments_ = new OrnamentsPage(this, ornaments);
         o->addWidget(ornaments_);
         // Entering a page puts the focus on its test line.
-        connect(PageControl1, &QTabWidget::currentChanged, this, [this](int i) {
+        connect(pages_, &QTabWidget::currentChanged, this, [this](int i) {
             if (i == 1)
                 samples_->entered();
             else if (i == 2)
@@ -97,17 +97,17 @@ TMDIChild::TMDIChild(EditorHost* host, int windowId, QWidget* parent)
     PositionNumber = 0;
     PosSpeed = Module->Speed;
     {
-        const QSignalBlocker b1(DuplicateNoteParams), b2(BeetweenPatterns), b3(chk1);
-        DuplicateNoteParams->setChecked(editorGlobals().DupNoteParams);
-        BeetweenPatterns->setChecked(editorGlobals().MoveBetweenPatrns);
-        chk1->setChecked(editorGlobals().EnvelopeAsNote);
+        const QSignalBlocker b1(lastNoteParams_), b2(betweenPatterns_), b3(envelopeAsNote_);
+        lastNoteParams_->setChecked(editorGlobals().DupNoteParams);
+        betweenPatterns_->setChecked(editorGlobals().MoveBetweenPatrns);
+        envelopeAsNote_->setChecked(editorGlobals().EnvelopeAsNote);
     }
-    UpDown4->setValue(editorGlobals().DefaultTable); // stored while UndoLocked
+    tableSpin_->setValue(editorGlobals().DefaultTable); // stored while UndoLocked
     ChangeNoteTable(editorGlobals().DefaultTable);
-    ZkmFeaturesGrp
+    featuresGroup_
         ->button((Module->FeaturesLevel == 0 || Module->FeaturesLevel == 2 ? Module->FeaturesLevel : 1))
         ->setChecked(true);
-    SaveHead->button(Module->ZelvikTrackerII ? 0 : 1)->setChecked(true);
+    saveHeaderGroup_->button(Module->ZelvikTrackerII ? 0 : 1)->setChecked(true);
     ResetChanAlloc();
     applyPatternToView(0);
     samples_->ChangeSample(1);
@@ -204,8 +204,9 @@ void TMDIChild::attachToSubWindow(QMdiSubWindow* s)
 bool TMDIChild::eventFilter(QObject* o, QEvent* e)
 {
     // The sub-window's close request is the window's own close request.
-    if (e->type() == QEvent::Resize && o == TSBut) {
-        TSBut->setText(PrepareTSString(TSBut, TSBut->property("fullText").toString()));
+    if (e->type() == QEvent::Resize && o == partnerButton_) {
+        partnerButton_->setText(
+            PrepareTSString(partnerButton_, partnerButton_->property("fullText").toString()));
         return false;
     }
     if (e->type() == QEvent::Close && o == subWindow()) {
@@ -214,12 +215,13 @@ bool TMDIChild::eventFilter(QObject* o, QEvent* e)
     }
     if (e->type() == QEvent::KeyPress && FormKeyDown(static_cast<QKeyEvent*>(e)))
         return true;
-    if (e->type() == QEvent::KeyPress && UpDown5 && o == UpDown5->findChild<QLineEdit*>()) {
+    if (e->type() == QEvent::KeyPress && lengthSpin_ && o == lengthSpin_->findChild<QLineEdit*>()) {
         auto* k = static_cast<QKeyEvent*>(e);
         if (k->key() == Qt::Key_PageUp || k->key() == Qt::Key_PageDown) {
             const int step = tracks_->HighlightStep;
-            const int v = UpDown5->value();
-            UpDown5->setValue(k->key() == Qt::Key_PageUp ? std::min(256, v + step) : std::max(1, v - step));
+            const int v = lengthSpin_->value();
+            lengthSpin_->setValue(
+                k->key() == Qt::Key_PageUp ? std::min(256, v + step) : std::max(1, v - step));
             return true;
         }
     }
@@ -228,23 +230,23 @@ bool TMDIChild::eventFilter(QObject* o, QEvent* e)
 
 std::vector<QWidget*> TMDIChild::patternsTabOrder() const
 {
-    std::vector<QWidget*> order { PageControl1->tabBar(), SpeedButton26, SpeedButton27, UpDown1, UpDown5,
-        UpDown3, UpDown2, SpeedButton22, UpDown12, SpeedButton15, SpeedButton16, SpeedButton17,
-        SpeedButton18 };
+    std::vector<QWidget*> order { pages_->tabBar(), loadPatternButton_, savePatternButton_, patternSpin_,
+        lengthSpin_, speedSpin_, octaveSpin_, autoStepButton_, stepSpin_, autoEnvButton_, toneRatioButton_,
+        ratioPresetButton_, envelopeRatioButton_ };
     for (int c = 0; c < 3; ++c) {
-        order.push_back(ChanButtons[c]);
-        for (QToolButton* b : ToggleButtons[c])
+        order.push_back(channelButtons_[c]);
+        for (QToolButton* b : toggleButtons_[c])
             order.push_back(b);
     }
-    for (QWidget* w : std::initializer_list<QWidget*> { Edit3, Edit4, grid_, AutoHL, UpDown15, TSBut, tracks_,
-             chk1, DuplicateNoteParams, BeetweenPatterns })
+    for (QWidget* w : std::initializer_list<QWidget*> { titleEdit_, authorEdit_, grid_, autoHighlight_,
+             highlightSpin_, partnerButton_, tracks_, envelopeAsNote_, lastNoteParams_, betweenPatterns_ })
         order.push_back(w);
     return order;
 }
 
 bool TMDIChild::focusNextPrevChild(bool next)
 {
-    if (!PageControl1 || PageControl1->currentIndex() != 0)
+    if (!pages_ || pages_->currentIndex() != 0)
         return false;
     const std::vector<QWidget*> order = patternsTabOrder();
     const auto n = static_cast<int>(order.size());
@@ -274,7 +276,17 @@ void TMDIChild::focusTracks()
 
 void TMDIChild::showPatternsTab()
 {
-    PageControl1->setCurrentIndex(0);
+    pages_->setCurrentIndex(0);
+}
+
+int TMDIChild::shownPage() const
+{
+    return pages_->currentIndex();
+}
+
+void TMDIChild::showPage(int page)
+{
+    pages_->setCurrentIndex(page);
 }
 
 bool TMDIChild::playsSongOrPattern() const
@@ -302,7 +314,7 @@ bool TMDIChild::FormKeyDown(QKeyEvent* e)
     case Qt::Key_2:
         if (keypad)
             return false;
-        PageControl1->setCurrentIndex(e->key() == Qt::Key_1 ? 1 : 2);
+        pages_->setCurrentIndex(e->key() == Qt::Key_1 ? 1 : 2);
         if (e->key() == Qt::Key_1)
             samples_->list()->setFocus(Qt::ShortcutFocusReason);
         else
@@ -331,25 +343,25 @@ bool TMDIChild::FormKeyDown(QKeyEvent* e)
 
 void TMDIChild::disableForPlay(bool partnerButton)
 {
-    UpDown1->setEnabled(false);
+    patternSpin_->setEnabled(false);
     tracks_->setEnabled(false);
-    BeetweenPatterns->setEnabled(false);
-    DuplicateNoteParams->setEnabled(false);
-    chk1->setEnabled(false);
+    betweenPatterns_->setEnabled(false);
+    lastNoteParams_->setEnabled(false);
+    envelopeAsNote_->setEnabled(false);
     grid_->setRangeSelectionEnabled(false);
     if (partnerButton)
-        TSBut->setEnabled(false);
+        partnerButton_->setEnabled(false);
 }
 
 void TMDIChild::restoreAfterPlay(bool centreCursor)
 {
-    UpDown1->setEnabled(true);
+    patternSpin_->setEnabled(true);
     tracks_->setEnabled(true);
-    BeetweenPatterns->setEnabled(true);
-    DuplicateNoteParams->setEnabled(true);
-    chk1->setEnabled(true);
+    betweenPatterns_->setEnabled(true);
+    lastNoteParams_->setEnabled(true);
+    envelopeAsNote_->setEnabled(true);
     grid_->setRangeSelectionEnabled(true);
-    TSBut->setEnabled(true);
+    partnerButton_->setEnabled(true);
     if (centreCursor) {
         tracks_->CursorRow = tracks_->CentreRow;
         tracks_->collapseSelection();
@@ -359,14 +371,14 @@ void TMDIChild::restoreAfterPlay(bool centreCursor)
 
 void TMDIChild::setTSButtonEnabled(bool on)
 {
-    TSBut->setEnabled(on);
+    partnerButton_->setEnabled(on);
 }
 
 void TMDIChild::disableEditorSwitches()
 {
-    BeetweenPatterns->setEnabled(false);
-    DuplicateNoteParams->setEnabled(false);
-    chk1->setEnabled(false);
+    betweenPatterns_->setEnabled(false);
+    lastNoteParams_->setEnabled(false);
+    envelopeAsNote_->setEnabled(false);
 }
 
 void TMDIChild::redrawAll()

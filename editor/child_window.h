@@ -166,6 +166,22 @@ public:
     void disableEditorSwitches();
     void focusTracks();
     void showPatternsTab();
+    // The page shown: 0 "Patterns", 1 "Samples", 2 "Ornaments", 3 "Options".
+    int shownPage() const;
+    void showPage(int page);
+    // Shows the module's value of the header field an undo entry of `kind`
+    // changed (speed, note table, features level, save header, title, author);
+    // returns the control that shows it.
+    QWidget* showHeaderField(UndoKind kind);
+    // Shows a pattern length in the header without applying it.
+    void showPatternLength(int length);
+    // The pattern editor's switches follow the shared settings.
+    bool editorSwitchesEnabled() const;
+    void showEditorSwitches();
+    // The header's octave and edit step, as the pattern editor uses them.
+    int octave() const;
+    void setOctave(int octave);
+    int editStep() const;
 
     // The window's own keys, seen before the focused control; true when taken.
     bool FormKeyDown(QKeyEvent* e);
@@ -250,39 +266,38 @@ private:
     SamplesPage* samples_ = nullptr;
     OrnamentsPage* ornaments_ = nullptr;
 
-public:
-    // Controls, named as the window's layout names them (objectName too).
-    QTabWidget* PageControl1 = nullptr;
-    QSpinBox* UpDown1 = nullptr; // pattern 0..84 (its line edit is Edit2)
-    QSpinBox* UpDown5 = nullptr; // length 1..256 (Edit8)
-    SpeedSpinBox* UpDown3 = nullptr; // speed 1..255 (Edit6 shows the speed/BPM text)
-    QSpinBox* UpDown2 = nullptr; // octave 1..8 (Edit1)
-    QSpinBox* UpDown12 = nullptr; // edit step -256..256 (Edit14)
-    QSpinBox* UpDown15 = nullptr; // highlight step 0..256 (Edit17)
-    QSpinBox* UpDown4 = nullptr; // note table 0..4 (Edit7)
-    QLineEdit* Edit3 = nullptr; // title
-    QLineEdit* Edit4 = nullptr; // author
-    QToolButton* AutoHL = nullptr;
-    QToolButton* SpeedButton22 = nullptr; // AutoStep
-    QToolButton* SpeedButton15 = nullptr; // AutoEnv
-    QToolButton* SpeedButton16 = nullptr;
-    QToolButton* SpeedButton17 = nullptr;
-    QToolButton* SpeedButton18 = nullptr;
-    QToolButton* SpeedButton26 = nullptr; // Load pattern
-    QToolButton* SpeedButton27 = nullptr; // Save pattern
-    QToolButton* ChanButtons[3] = {}; // SpeedButton1, 5, 9
-    QToolButton* ToggleButtons[3][3] = {}; // [channel][tone, noise, envelope]
-    QPushButton* TSBut = nullptr;
-    QLabel* CurrentTimeLabel = nullptr;
-    QLabel* TotalTimeLabel = nullptr;
-    QLabel* CurrentTickLabel = nullptr;
-    QLabel* TotalTicksLabel = nullptr;
-    QCheckBox* chk1 = nullptr;
-    QCheckBox* DuplicateNoteParams = nullptr;
-    QCheckBox* BeetweenPatterns = nullptr;
-    QButtonGroup* ZkmFeaturesGrp = nullptr;
-    QButtonGroup* SaveHead = nullptr;
-    QGroupBox* ChannelsBox = nullptr;
+    // Controls by role; each objectName is the layout's name (UpDown1 ...).
+    QTabWidget* pages_ = nullptr;
+    QSpinBox* patternSpin_ = nullptr; // UpDown1: pattern 0..84 (its line edit is Edit2)
+    QSpinBox* lengthSpin_ = nullptr; // UpDown5: length 1..256 (Edit8)
+    SpeedSpinBox* speedSpin_ = nullptr; // UpDown3: speed 1..255 (Edit6 shows the speed/BPM text)
+    QSpinBox* octaveSpin_ = nullptr; // UpDown2: octave 1..8 (Edit1)
+    QSpinBox* stepSpin_ = nullptr; // UpDown12: edit step -256..256 (Edit14)
+    QSpinBox* highlightSpin_ = nullptr; // UpDown15: highlight step 0..256 (Edit17)
+    QSpinBox* tableSpin_ = nullptr; // UpDown4: note table 0..4 (Edit7)
+    QLineEdit* titleEdit_ = nullptr; // Edit3
+    QLineEdit* authorEdit_ = nullptr; // Edit4
+    QToolButton* autoHighlight_ = nullptr; // AutoHL
+    QToolButton* autoStepButton_ = nullptr; // SpeedButton22
+    QToolButton* autoEnvButton_ = nullptr; // SpeedButton15
+    QToolButton* toneRatioButton_ = nullptr; // SpeedButton16
+    QToolButton* ratioPresetButton_ = nullptr; // SpeedButton17
+    QToolButton* envelopeRatioButton_ = nullptr; // SpeedButton18
+    QToolButton* loadPatternButton_ = nullptr; // SpeedButton26
+    QToolButton* savePatternButton_ = nullptr; // SpeedButton27
+    QToolButton* channelButtons_[3] = {}; // SpeedButton1, 5, 9
+    QToolButton* toggleButtons_[3][3] = {}; // [channel][tone, noise, envelope]: SpeedButton2-4, 6-8, 10-12
+    QPushButton* partnerButton_ = nullptr; // TSBut
+    QLabel* currentTime_ = nullptr; // CurrentTime
+    QLabel* totalTime_ = nullptr; // TotalTime
+    QLabel* currentTick_ = nullptr; // CurrentTick
+    QLabel* totalTicks_ = nullptr; // TotalTicks
+    QCheckBox* envelopeAsNote_ = nullptr; // chk1
+    QCheckBox* lastNoteParams_ = nullptr; // DuplicateNoteParams
+    QCheckBox* betweenPatterns_ = nullptr; // BeetweenPatterns
+    QButtonGroup* featuresGroup_ = nullptr; // ZkmFeaturesGrp
+    QButtonGroup* saveHeaderGroup_ = nullptr; // SaveHead
+    QGroupBox* channelsBox_ = nullptr; // ChannelsBox
 };
 
 } // namespace zk

@@ -38,23 +38,23 @@ void TMDIChild::showModule()
     const bool locked = undoLocked();
     setUndoLocked(true);
     {
-        const QSignalBlocker b1(UpDown3), b2(UpDown4), b3(Edit3), b4(Edit4);
-        UpDown3->setValue(Module->Speed);
-        UpDown4->setValue(Module->NoteTable);
-        Edit3->setText(fromCp1252(Module->Title));
-        Edit4->setText(fromCp1252(Module->Author));
+        const QSignalBlocker b1(speedSpin_), b2(tableSpin_), b3(titleEdit_), b4(authorEdit_);
+        speedSpin_->setValue(Module->Speed);
+        tableSpin_->setValue(Module->NoteTable);
+        titleEdit_->setText(fromCp1252(Module->Title));
+        authorEdit_->setText(fromCp1252(Module->Author));
     }
     UpdateSpeedBPM();
-    if (auto* b = ZkmFeaturesGrp->button(
+    if (auto* b = featuresGroup_->button(
             (Module->FeaturesLevel == 0 || Module->FeaturesLevel == 2 ? Module->FeaturesLevel : 1)))
         b->setChecked(true);
-    SaveHead->button(Module->ZelvikTrackerII ? 0 : 1)->setChecked(true);
+    saveHeaderGroup_->button(Module->ZelvikTrackerII ? 0 : 1)->setChecked(true);
     for (int c = 0; c < 3; ++c) {
         const TChannelState& s = Module->ChannelState[c];
         const bool on[3] = { s.ToneToggle, s.NoiseToggle, s.EnvelopeToggle };
         for (int k = 0; k < 3; ++k) {
-            const QSignalBlocker b(ToggleButtons[c][k]);
-            ToggleButtons[c][k]->setChecked(on[k]);
+            const QSignalBlocker b(toggleButtons_[c][k]);
+            toggleButtons_[c][k]->setChecked(on[k]);
         }
     }
     PositionNumber = 0;
@@ -277,7 +277,6 @@ QString TMDIChild::SaveModuleBackup(QString* written)
     return {};
 }
 
-
 // ---- Turbo Sound pairing ----------------------------------------------------
 
 QString TMDIChild::PrepareTSString(QWidget* control, const QString& text) const
@@ -300,8 +299,8 @@ QString TMDIChild::PrepareTSString(QWidget* control, const QString& text) const
 
 void TMDIChild::setPartnerButtonText(const QString& text)
 {
-    TSBut->setProperty("fullText", text);
-    TSBut->setText(PrepareTSString(TSBut, text));
+    partnerButton_->setProperty("fullText", text);
+    partnerButton_->setText(PrepareTSString(partnerButton_, text));
 }
 
 void TMDIChild::TSButClick()
@@ -330,7 +329,6 @@ void TMDIChild::TSButClick()
         w->TSPartner = this;
     }
 }
-
 
 bool TMDIChild::FormCloseQuery()
 {

@@ -2,8 +2,12 @@
 // note table), the channel toggles and the auto-step/auto-envelope switches.
 #include "editor/child_window.h"
 
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QCheckBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QToolButton>
@@ -13,6 +17,7 @@
 
 #include "core/note_tables.h"
 #include "core/song_time.h"
+#include "editor/cp1252.h"
 #include "editor/editor_globals.h"
 #include "editor/speed_spin.h"
 #include "editor/tracks_view.h"
@@ -21,22 +26,22 @@ namespace zk {
 
 void TMDIChild::ToggleAutoStep()
 {
-    SpeedButton22->toggle();
+    autoStepButton_->toggle();
 }
 
 void TMDIChild::ToggleAutoEnv()
 {
-    SpeedButton15->toggle();
+    autoEnvButton_->toggle();
 }
 
 void TMDIChild::ToggleStdAutoEnv()
 {
-    SpeedButton15->setChecked(true);
+    autoEnvButton_->setChecked(true);
     RatioPreset = RatioPreset == 7 ? 0 : RatioPreset + 1;
     ToneRatio = StandardRatios[RatioPreset].tone;
     EnvelopeRatio = StandardRatios[RatioPreset].envelope;
-    SpeedButton16->setText(QString::number(ToneRatio));
-    SpeedButton18->setText(QString::number(EnvelopeRatio));
+    toneRatioButton_->setText(QString::number(ToneRatio));
+    envelopeRatioButton_->setText(QString::number(EnvelopeRatio));
 }
 
 void TMDIChild::showChannelToggles()
@@ -45,8 +50,8 @@ void TMDIChild::showChannelToggles()
         const TChannelState& s = Module->ChannelState[static_cast<size_t>(c)];
         const bool on[3] = { s.ToneToggle, s.NoiseToggle, s.EnvelopeToggle };
         for (int k = 0; k < 3; ++k) {
-            const QSignalBlocker b(ToggleButtons[c][k]);
-            ToggleButtons[c][k]->setChecked(on[k]);
+            const QSignalBlocker b(toggleButtons_[c][k]);
+            toggleButtons_[c][k]->setChecked(on[k]);
         }
     }
     tracks_->update();
@@ -60,8 +65,8 @@ void TMDIChild::channelButtonClicked(int c)
     const bool allOn = s.ToneToggle && s.NoiseToggle && s.EnvelopeToggle;
     s.ToneToggle = s.NoiseToggle = s.EnvelopeToggle = !allOn;
     for (int k = 0; k < 3; ++k) {
-        const QSignalBlocker b(ToggleButtons[c][k]);
-        ToggleButtons[c][k]->setChecked(!allOn);
+        const QSignalBlocker b(toggleButtons_[c][k]);
+        toggleButtons_[c][k]->setChecked(!allOn);
     }
     tracks_->update(); // a muted channel's column is drawn faded
     if (host_)
@@ -88,12 +93,12 @@ QString TMDIChild::GetSpeedBPMString(int s) const
 
 void TMDIChild::UpdateSpeedBPM()
 {
-    UpDown3->refreshText();
+    speedSpin_->refreshText();
 }
 
 void TMDIChild::SetInitDelay(int speed)
 {
-    UpDown3->refreshText();
+    speedSpin_->refreshText();
     if (!Module || speed == Module->Speed)
         return;
     edit_.SetSpeed(speed);
@@ -125,7 +130,7 @@ void TMDIChild::CalcHLStep()
     const int step = n % 5 == 0 ? 5 : n % 3 == 0 ? 3 : 4;
     if (step != tracks_->HighlightStep) {
         setProperty("settingHL", true);
-        UpDown15->setValue(step);
+        highlightSpin_->setValue(step);
         setProperty("settingHL", false);
         ChangeHLStep(step);
     }
@@ -136,19 +141,19 @@ void TMDIChild::ResetChanAlloc()
     tracks_->collapseSelection();
     tracks_->update();
     // The channel columns stand above the display columns that show them.
-    auto* l = qobject_cast<QHBoxLayout*>(ChannelsBox->layout());
+    auto* l = qobject_cast<QHBoxLayout*>(channelsBox_->layout());
     while (l->count())
         delete l->takeAt(0);
     for (int d = 0; d < 3; ++d) {
         const int c = editorGlobals().ChanAlloc[static_cast<size_t>(d)];
         auto* col = new QVBoxLayout;
         col->setSpacing(1);
-        col->addWidget(ChanButtons[c]);
+        col->addWidget(channelButtons_[c]);
         auto* tne = new QHBoxLayout;
         tne->setSpacing(0);
         for (int k = 0; k < 3; ++k) {
-            ToggleButtons[c][k]->setFixedWidth(std::max(16, ChanButtons[c]->minimumWidth() / 3));
-            tne->addWidget(ToggleButtons[c][k]);
+            toggleButtons_[c][k]->setFixedWidth(std::max(16, channelButtons_[c]->minimumWidth() / 3));
+            tne->addWidget(toggleButtons_[c][k]);
         }
         col->addLayout(tne);
         l->addLayout(col);
@@ -170,10 +175,10 @@ void TMDIChild::applyPatternToView(int n)
     tracks_->ShownPattern = Module ? Module->pattern(n) : nullptr;
     const int length = tracks_->patternLength();
     {
-        const QSignalBlocker b(UpDown5);
-        UpDown5->setValue(length);
+        const QSignalBlocker b(lengthSpin_);
+        lengthSpin_->setValue(length);
     }
-    if (AutoHL->isChecked())
+    if (autoHighlight_->isChecked())
         CalcHLStep();
     // The view goes to line 0; the cursor keeps its screen row where that row shows a line.
     tracks_->CentreLine = 0;
@@ -189,8 +194,8 @@ void TMDIChild::ChangePattern(int n)
     if (n < 0 || n > MaxPattern)
         return;
     {
-        const QSignalBlocker b(UpDown1);
-        UpDown1->setValue(n);
+        const QSignalBlocker b(patternSpin_);
+        patternSpin_->setValue(n);
     }
     applyPatternToView(n);
     if (isActiveWindow())
@@ -224,7 +229,7 @@ void TMDIChild::ChangePatternLength(int length)
 
 void TMDIChild::CheckTracksAfterSizeChanged(int length)
 {
-    if (AutoHL->isChecked())
+    if (autoHighlight_->isChecked())
         CalcHLStep();
     if (!undoLocked()) {
         TTracks* t = tracks_;
@@ -237,6 +242,79 @@ void TMDIChild::CheckTracksAfterSizeChanged(int length)
     }
     CalcTotLen();
     CalculatePos0();
+}
+
+QWidget* TMDIChild::showHeaderField(UndoKind kind)
+{
+    const TModule& m = *Module;
+    switch (kind) {
+    case UndoKind::Speed: {
+        const QSignalBlocker b(speedSpin_);
+        speedSpin_->setValue(m.Speed);
+        speedSpin_->refreshText();
+        return speedSpin_;
+    }
+    case UndoKind::NoteTable: {
+        const QSignalBlocker b(tableSpin_);
+        tableSpin_->setValue(m.NoteTable);
+        tracks_->update();
+        return tableSpin_;
+    }
+    case UndoKind::FeaturesLevel: {
+        QAbstractButton* b = featuresGroup_->button(m.FeaturesLevel);
+        if (b)
+            b->setChecked(true);
+        return b;
+    }
+    case UndoKind::SaveHeader: {
+        QAbstractButton* b = saveHeaderGroup_->button(m.ZelvikTrackerII ? 0 : 1);
+        b->setChecked(true);
+        return b;
+    }
+    case UndoKind::Title:
+    case UndoKind::Author: {
+        const bool title = kind == UndoKind::Title;
+        QLineEdit* box = title ? titleEdit_ : authorEdit_;
+        const QSignalBlocker b(box);
+        box->setText(fromCp1252(title ? m.Title : m.Author));
+        return box;
+    }
+    default:
+        return nullptr;
+    }
+}
+
+void TMDIChild::showPatternLength(int length)
+{
+    const QSignalBlocker b(lengthSpin_);
+    lengthSpin_->setValue(length);
+}
+
+bool TMDIChild::editorSwitchesEnabled() const
+{
+    return lastNoteParams_->isEnabled();
+}
+
+void TMDIChild::showEditorSwitches()
+{
+    const QSignalBlocker b1(lastNoteParams_), b2(betweenPatterns_);
+    lastNoteParams_->setChecked(editorGlobals().DupNoteParams);
+    betweenPatterns_->setChecked(editorGlobals().MoveBetweenPatrns);
+}
+
+int TMDIChild::octave() const
+{
+    return octaveSpin_->value();
+}
+
+void TMDIChild::setOctave(int octave)
+{
+    octaveSpin_->setValue(octave);
+}
+
+int TMDIChild::editStep() const
+{
+    return stepSpin_->value();
 }
 
 } // namespace zk

@@ -97,21 +97,23 @@ QWidget* TMDIChild::buildPatternBox(QWidget* tab)
     box->setObjectName("PatOptions");
     auto* l = new QHBoxLayout(box);
     l->setContentsMargins(3, 3, 3, 3);
-    SpeedButton26 = makeButton(box, "SpeedButton26", "Load", "Load pattern");
-    SpeedButton27 = makeButton(box, "SpeedButton27", "Save", "Save pattern");
-    connect(SpeedButton26, &QToolButton::clicked, this, [this] { PatternCommands::LoadPatternClick(*this); });
-    connect(SpeedButton27, &QToolButton::clicked, this, [this] { PatternCommands::SavePatternClick(*this); });
-    UpDown1 = makeSpin(
+    loadPatternButton_ = makeButton(box, "SpeedButton26", "Load", "Load pattern");
+    savePatternButton_ = makeButton(box, "SpeedButton27", "Save", "Save pattern");
+    connect(loadPatternButton_, &QToolButton::clicked, this,
+        [this] { PatternCommands::LoadPatternClick(*this); });
+    connect(savePatternButton_, &QToolButton::clicked, this,
+        [this] { PatternCommands::SavePatternClick(*this); });
+    patternSpin_ = makeSpin(
         box, "UpDown1", "Edit2", 0, MaxPattern, "Current pattern (press [+]/[-] on NUMpad to change)");
-    UpDown5 = makeSpin(box, "UpDown5", "Edit8", 1, MaxPatternLength, "Pattern length");
-    UpDown5->setKeyboardTracking(false); // a typed length applies on leaving the box, not per digit
-    UpDown5->setValue(DefaultPatternLength);
-    l->addWidget(SpeedButton26);
-    l->addWidget(SpeedButton27);
+    lengthSpin_ = makeSpin(box, "UpDown5", "Edit8", 1, MaxPatternLength, "Pattern length");
+    lengthSpin_->setKeyboardTracking(false); // a typed length applies on leaving the box, not per digit
+    lengthSpin_->setValue(DefaultPatternLength);
+    l->addWidget(loadPatternButton_);
+    l->addWidget(savePatternButton_);
     l->addWidget(new QLabel("Pattern", box));
-    l->addWidget(UpDown1);
+    l->addWidget(patternSpin_);
     l->addWidget(new QLabel("Length", box));
-    l->addWidget(UpDown5);
+    l->addWidget(lengthSpin_);
     return box;
 }
 
@@ -122,18 +124,18 @@ QWidget* TMDIChild::buildSpeedBox(QWidget* tab)
     box->setToolTip("Initial speed");
     auto* l = new QHBoxLayout(box);
     l->setContentsMargins(3, 3, 3, 3);
-    UpDown3 = new SpeedSpinBox(box);
-    UpDown3->setObjectName("UpDown3");
-    UpDown3->setRange(1, 255);
-    UpDown3->setValue(Module->Speed);
-    UpDown3->format = [this](int s) { return GetSpeedBPMString(s); };
-    UpDown3->setToolTip("Initial speed");
-    if (auto* e = UpDown3->findChild<QLineEdit*>()) {
+    speedSpin_ = new SpeedSpinBox(box);
+    speedSpin_->setObjectName("UpDown3");
+    speedSpin_->setRange(1, 255);
+    speedSpin_->setValue(Module->Speed);
+    speedSpin_->format = [this](int s) { return GetSpeedBPMString(s); };
+    speedSpin_->setToolTip("Initial speed");
+    if (auto* e = speedSpin_->findChild<QLineEdit*>()) {
         e->setObjectName("Edit6");
         e->setReadOnly(true);
     }
-    UpDown3->setMinimumWidth(90);
-    l->addWidget(UpDown3);
+    speedSpin_->setMinimumWidth(90);
+    l->addWidget(speedSpin_);
     return box;
 }
 
@@ -143,10 +145,10 @@ QWidget* TMDIChild::buildOctaveBox(QWidget* tab)
     box->setObjectName("OctaveBox");
     auto* l = new QHBoxLayout(box);
     l->setContentsMargins(3, 3, 3, 3);
-    UpDown2
+    octaveSpin_
         = makeSpin(box, "UpDown2", "Edit1", 1, 8, "Octave number (Numpad 1-8 when cursor in a note cell)");
-    UpDown2->setValue(4);
-    l->addWidget(UpDown2);
+    octaveSpin_->setValue(4);
+    l->addWidget(octaveSpin_);
     return box;
 }
 
@@ -157,65 +159,66 @@ QWidget* TMDIChild::buildStepEnvBox(QWidget* tab)
     auto* g = new QGridLayout(box);
     g->setContentsMargins(3, 3, 3, 3);
     g->setSpacing(1);
-    SpeedButton22 = makeButton(
+    autoStepButton_ = makeButton(
         box, "SpeedButton22", "AutoStep", "Toggle autostep (Ctrl+R or Space when editing tracks)", true);
-    UpDown12 = makeSpin(box, "UpDown12", "Edit14", -256, 256, "Edit step (spacing)");
-    UpDown12->setValue(1);
-    SpeedButton15 = makeButton(box, "SpeedButton15", "AutoEnv",
+    stepSpin_ = makeSpin(box, "UpDown12", "Edit14", -256, 256, "Edit step (spacing)");
+    stepSpin_->setValue(1);
+    autoEnvButton_ = makeButton(box, "SpeedButton15", "AutoEnv",
         "Toggle autoenvelope (Ctrl+E or Numpad 0 when editing tracks)", true);
-    SpeedButton16 = makeButton(box, "SpeedButton16", "1", "Tone frequency");
-    SpeedButton17 = makeButton(box, "SpeedButton17", ":", "Toggle standard combinations (Ctrl+Alt+E)");
-    SpeedButton18 = makeButton(box, "SpeedButton18", "1", "Envelope frequency");
+    toneRatioButton_ = makeButton(box, "SpeedButton16", "1", "Tone frequency");
+    ratioPresetButton_ = makeButton(box, "SpeedButton17", ":", "Toggle standard combinations (Ctrl+Alt+E)");
+    envelopeRatioButton_ = makeButton(box, "SpeedButton18", "1", "Envelope frequency");
     auto* ratio = new QHBoxLayout;
     ratio->setSpacing(0);
-    ratio->addWidget(SpeedButton16);
-    ratio->addWidget(SpeedButton17);
-    ratio->addWidget(SpeedButton18);
-    g->addWidget(SpeedButton22, 0, 0);
-    g->addWidget(UpDown12, 0, 1);
-    g->addWidget(SpeedButton15, 1, 0);
+    ratio->addWidget(toneRatioButton_);
+    ratio->addWidget(ratioPresetButton_);
+    ratio->addWidget(envelopeRatioButton_);
+    g->addWidget(autoStepButton_, 0, 0);
+    g->addWidget(stepSpin_, 0, 1);
+    g->addWidget(autoEnvButton_, 1, 0);
     g->addLayout(ratio, 1, 1);
-    connect(SpeedButton22, &QToolButton::toggled, this, [this](bool on) { AutoStep = on; });
-    connect(SpeedButton15, &QToolButton::toggled, this, [this](bool on) { AutoEnv = on; });
+    connect(autoStepButton_, &QToolButton::toggled, this, [this](bool on) { AutoStep = on; });
+    connect(autoEnvButton_, &QToolButton::toggled, this, [this](bool on) { AutoEnv = on; });
     // The tone and envelope ratio buttons count 1..9 and leave the standard table.
     auto ratioButton = [this](QToolButton* b, int& ratio) {
         connect(b, &QToolButton::clicked, this, [this, b, &ratio] {
-            SpeedButton15->setChecked(true);
+            autoEnvButton_->setChecked(true);
             RatioPreset = -1;
             ratio = ratio == 9 ? 1 : ratio + 1;
             b->setText(QString::number(ratio));
         });
     };
-    ratioButton(SpeedButton16, ToneRatio);
-    ratioButton(SpeedButton18, EnvelopeRatio);
-    connect(SpeedButton17, &QToolButton::clicked, this, [this] { ToggleStdAutoEnv(); });
+    ratioButton(toneRatioButton_, ToneRatio);
+    ratioButton(envelopeRatioButton_, EnvelopeRatio);
+    connect(ratioPresetButton_, &QToolButton::clicked, this, [this] { ToggleStdAutoEnv(); });
     return box;
 }
 
 QWidget* TMDIChild::buildChannelsBox(QWidget* tab)
 {
-    ChannelsBox = new QGroupBox(tab);
-    ChannelsBox->setObjectName("ChannelsBox");
-    new QHBoxLayout(ChannelsBox);
-    ChannelsBox->layout()->setContentsMargins(3, 3, 3, 3);
-    ChannelsBox->layout()->setSpacing(3);
+    channelsBox_ = new QGroupBox(tab);
+    channelsBox_->setObjectName("ChannelsBox");
+    new QHBoxLayout(channelsBox_);
+    channelsBox_->layout()->setContentsMargins(3, 3, 3, 3);
+    channelsBox_->layout()->setSpacing(3);
     int number = 1;
     for (int c = 0; c < 3; ++c) {
-        ChanButtons[c] = makeButton(ChannelsBox, qPrintable(QString("SpeedButton%1").arg(number++)),
+        channelButtons_[c] = makeButton(channelsBox_, qPrintable(QString("SpeedButton%1").arg(number++)),
             QString("Chan ") + ChanNames[c], QString("Toggle channel %1 sound").arg(ChanNames[c]));
-        ChanButtons[c]->setMinimumWidth(49);
+        channelButtons_[c]->setMinimumWidth(49);
         const char* what[3] = { "tone", "noise", "envelope" };
         const char* caps[3] = { "T", "N", "E" };
         for (int k = 0; k < 3; ++k) {
-            ToggleButtons[c][k] = makeButton(ChannelsBox, qPrintable(QString("SpeedButton%1").arg(number++)),
-                caps[k], QString("Toggle channel %1 %2").arg(ChanNames[c], what[k]), true);
-            ToggleButtons[c][k]->setChecked(true);
-            connect(ToggleButtons[c][k], &QToolButton::toggled, this,
+            toggleButtons_[c][k]
+                = makeButton(channelsBox_, qPrintable(QString("SpeedButton%1").arg(number++)), caps[k],
+                    QString("Toggle channel %1 %2").arg(ChanNames[c], what[k]), true);
+            toggleButtons_[c][k]->setChecked(true);
+            connect(toggleButtons_[c][k], &QToolButton::toggled, this,
                 [this, c, k](bool on) { toggleClicked(c, k, on); });
         }
-        connect(ChanButtons[c], &QToolButton::clicked, this, [this, c] { channelButtonClicked(c); });
+        connect(channelButtons_[c], &QToolButton::clicked, this, [this, c] { channelButtonClicked(c); });
     }
-    return ChannelsBox;
+    return channelsBox_;
 }
 
 QWidget* TMDIChild::buildTrackInfoBox(QWidget* tab)
@@ -224,32 +227,32 @@ QWidget* TMDIChild::buildTrackInfoBox(QWidget* tab)
     box->setObjectName("TrackInfoBox");
     auto* l = new QHBoxLayout(box);
     l->setContentsMargins(3, 3, 3, 3);
-    Edit3 = new QLineEdit(box);
-    Edit3->setObjectName("Edit3");
-    Edit3->setToolTip("Song title");
-    Edit3->setMaxLength(32);
-    Edit4 = new QLineEdit(box);
-    Edit4->setObjectName("Edit4");
-    Edit4->setToolTip("Author name");
-    Edit4->setMaxLength(32);
-    l->addWidget(Edit3, 1);
+    titleEdit_ = new QLineEdit(box);
+    titleEdit_->setObjectName("Edit3");
+    titleEdit_->setToolTip("Song title");
+    titleEdit_->setMaxLength(32);
+    authorEdit_ = new QLineEdit(box);
+    authorEdit_->setObjectName("Edit4");
+    authorEdit_->setToolTip("Author name");
+    authorEdit_->setMaxLength(32);
+    l->addWidget(titleEdit_, 1);
     l->addWidget(new QLabel("by", box));
-    l->addWidget(Edit4, 1);
+    l->addWidget(authorEdit_, 1);
     return box;
 }
 
 QLayout* TMDIChild::buildTimeRow(QWidget* tab)
 {
     auto* row = new QHBoxLayout;
-    AutoHL = makeButton(tab, "AutoHL", "Auto", "Highlight step", true);
-    AutoHL->setChecked(true);
-    UpDown15 = makeSpin(tab, "UpDown15", "Edit17", 0, 256, "Highlight step");
-    UpDown15->setKeyboardTracking(false);
-    UpDown15->setValue(4);
-    TSBut = new QPushButton(tab);
-    TSBut->setObjectName("TSBut");
-    TSBut->setToolTip("Select 2nd module for Turbo Sound mode");
-    TSBut->installEventFilter(this); // the shortened text follows the button's width
+    autoHighlight_ = makeButton(tab, "AutoHL", "Auto", "Highlight step", true);
+    autoHighlight_->setChecked(true);
+    highlightSpin_ = makeSpin(tab, "UpDown15", "Edit17", 0, 256, "Highlight step");
+    highlightSpin_->setKeyboardTracking(false);
+    highlightSpin_->setValue(4);
+    partnerButton_ = new QPushButton(tab);
+    partnerButton_->setObjectName("TSBut");
+    partnerButton_->setToolTip("Select 2nd module for Turbo Sound mode");
+    partnerButton_->installEventFilter(this); // the shortened text follows the button's width
     auto* timeBox = new QGroupBox(tab);
     timeBox->setObjectName("GroupBox8");
     auto* l = new QHBoxLayout(timeBox);
@@ -262,15 +265,15 @@ QLayout* TMDIChild::buildTimeRow(QWidget* tab)
         l->addWidget(lab);
         return lab;
     };
-    CurrentTimeLabel = label("CurrentTime", "0:00", "Current time");
+    currentTime_ = label("CurrentTime", "0:00", "Current time");
     label("TimeSlash", "/", QString());
-    TotalTimeLabel = label("TotalTime", "0:00", "Total time");
-    CurrentTickLabel = label("CurrentTick", "(0", "Current tick");
+    totalTime_ = label("TotalTime", "0:00", "Total time");
+    currentTick_ = label("CurrentTick", "(0", "Current tick");
     label("TickSlash", "/", QString());
-    TotalTicksLabel = label("TotalTicks", "0)", "Total ticks");
-    row->addWidget(AutoHL);
-    row->addWidget(UpDown15);
-    row->addWidget(TSBut, 1);
+    totalTicks_ = label("TotalTicks", "0)", "Total ticks");
+    row->addWidget(autoHighlight_);
+    row->addWidget(highlightSpin_);
+    row->addWidget(partnerButton_, 1);
     timeBox->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     row->addWidget(timeBox);
     return row;
@@ -282,20 +285,20 @@ QWidget* TMDIChild::buildInterfaceOptions(QWidget* tab)
     box->setObjectName("InterfaceOpts");
     auto* l = new QHBoxLayout(box);
     l->setContentsMargins(3, 1, 3, 1);
-    chk1 = new QCheckBox("Envelope as Note", box);
-    chk1->setObjectName("chk1");
-    chk1->setToolTip("Envelope As Note (press [/] on Numpad to change)");
-    DuplicateNoteParams = new QCheckBox("Use last note params", box);
-    DuplicateNoteParams->setObjectName("DuplicateNoteParams");
-    DuplicateNoteParams->setToolTip("Use sample, envelope, ornament and value of last note");
-    BeetweenPatterns = new QCheckBox("Move between patterns", box);
-    BeetweenPatterns->setObjectName("BeetweenPatterns");
-    BeetweenPatterns->setToolTip("Move continuously between patterns while editing");
-    l->addWidget(chk1);
+    envelopeAsNote_ = new QCheckBox("Envelope as Note", box);
+    envelopeAsNote_->setObjectName("chk1");
+    envelopeAsNote_->setToolTip("Envelope As Note (press [/] on Numpad to change)");
+    lastNoteParams_ = new QCheckBox("Use last note params", box);
+    lastNoteParams_->setObjectName("DuplicateNoteParams");
+    lastNoteParams_->setToolTip("Use sample, envelope, ornament and value of last note");
+    betweenPatterns_ = new QCheckBox("Move between patterns", box);
+    betweenPatterns_->setObjectName("BeetweenPatterns");
+    betweenPatterns_->setToolTip("Move continuously between patterns while editing");
+    l->addWidget(envelopeAsNote_);
     l->addStretch();
-    l->addWidget(DuplicateNoteParams);
+    l->addWidget(lastNoteParams_);
     l->addStretch();
-    l->addWidget(BeetweenPatterns);
+    l->addWidget(betweenPatterns_);
     return box;
 }
 
@@ -307,13 +310,13 @@ void TMDIChild::connectPatternsTab()
     connect(tracks_, &TTracks::focusLeft, this, [this] { input_->TracksExit(); });
     connect(tracks_, &TTracks::toggleAutoStepRequested, this, [this] { ToggleAutoStep(); });
     connect(tracks_, &TTracks::toggleAutoEnvRequested, this, [this] { ToggleAutoEnv(); });
-    connect(tracks_, &TTracks::envelopeAsNoteToggleRequested, this, [this] { chk1->toggle(); });
+    connect(tracks_, &TTracks::envelopeAsNoteToggleRequested, this, [this] { envelopeAsNote_->toggle(); });
     connect(tracks_, &TTracks::positionListFocusRequested, this,
         [this] { grid_->setFocus(Qt::ShortcutFocusReason); });
     connect(tracks_, &TTracks::patternStepRequested, this, [this](int d) {
         const int p = PatternNumber + d;
         if (p >= 0 && p <= MaxPattern)
-            UpDown1->setValue(p);
+            patternSpin_->setValue(p);
     });
     connect(tracks_, &TTracks::neighbourPositionRequested, this, [this](bool forward) {
         const int p = PositionNumber + (forward ? 1 : -1);
@@ -337,39 +340,41 @@ void TMDIChild::connectPatternsTab()
         if (Module && p >= 0 && p < TPositionGrid::Cells)
             grid_->selectByUser(p);
     });
-    connect(UpDown1, &QSpinBox::valueChanged, this, [this](int n) {
+    connect(patternSpin_, &QSpinBox::valueChanged, this, [this](int n) {
         if (n != PatternNumber)
             ChangePattern(n);
     });
-    connect(UpDown5, &QSpinBox::valueChanged, this, [this](int n) { ChangePatternLength(n); });
-    UpDown5->findChild<QLineEdit*>()->installEventFilter(this);
-    connect(UpDown3, &QSpinBox::valueChanged, this, [this](int s) { SetInitDelay(s); });
-    connect(Edit3, &QLineEdit::textEdited, this, [this](const QString& t) { edit_.SetTitle(toCp1252(t)); });
-    connect(Edit4, &QLineEdit::textEdited, this, [this](const QString& t) { edit_.SetAuthor(toCp1252(t)); });
-    connect(AutoHL, &QToolButton::toggled, this, [this](bool on) {
+    connect(lengthSpin_, &QSpinBox::valueChanged, this, [this](int n) { ChangePatternLength(n); });
+    lengthSpin_->findChild<QLineEdit*>()->installEventFilter(this);
+    connect(speedSpin_, &QSpinBox::valueChanged, this, [this](int s) { SetInitDelay(s); });
+    connect(
+        titleEdit_, &QLineEdit::textEdited, this, [this](const QString& t) { edit_.SetTitle(toCp1252(t)); });
+    connect(authorEdit_, &QLineEdit::textEdited, this,
+        [this](const QString& t) { edit_.SetAuthor(toCp1252(t)); });
+    connect(autoHighlight_, &QToolButton::toggled, this, [this](bool on) {
         if (on)
             CalcHLStep();
     });
-    connect(UpDown15, &QSpinBox::valueChanged, this, [this](int s) {
-        if (!property("settingHL").toBool() && AutoHL->isChecked()) {
-            const QSignalBlocker b(AutoHL);
-            AutoHL->setChecked(false);
+    connect(highlightSpin_, &QSpinBox::valueChanged, this, [this](int s) {
+        if (!property("settingHL").toBool() && autoHighlight_->isChecked()) {
+            const QSignalBlocker b(autoHighlight_);
+            autoHighlight_->setChecked(false);
         }
         ChangeHLStep(s);
     });
-    connect(TSBut, &QPushButton::clicked, this, [this] { TSButClick(); });
-    connect(chk1, &QCheckBox::toggled, this, [this](bool on) {
+    connect(partnerButton_, &QPushButton::clicked, this, [this] { TSButClick(); });
+    connect(envelopeAsNote_, &QCheckBox::toggled, this, [this](bool on) {
         editorGlobals().EnvelopeAsNote = on;
         tracks_->update();
         SetToolsPattern();
     });
-    connect(chk1, &QCheckBox::clicked, this, [this] { focusTracks(); });
-    connect(DuplicateNoteParams, &QCheckBox::clicked, this, [this] {
+    connect(envelopeAsNote_, &QCheckBox::clicked, this, [this] { focusTracks(); });
+    connect(lastNoteParams_, &QCheckBox::clicked, this, [this] {
         if (host_)
             host_->ChangeDupNoteParams();
         focusTracks();
     });
-    connect(BeetweenPatterns, &QCheckBox::clicked, this, [this] {
+    connect(betweenPatterns_, &QCheckBox::clicked, this, [this] {
         if (host_)
             host_->ChangeBetweenPatterns();
         focusTracks();
@@ -381,20 +386,20 @@ void TMDIChild::buildOptionsTab(QWidget* tab)
     auto* v = new QVBoxLayout(tab);
     auto* features = new QGroupBox("Features Level ", tab);
     features->setObjectName("ZkmFeaturesGrp");
-    ZkmFeaturesGrp = new QButtonGroup(this);
+    featuresGroup_ = new QButtonGroup(this);
     {
         auto* l = new QVBoxLayout(features);
         const char* items[3] = { "Pro Tracker 3.5", "Zelvik Tracker II (PT 3.6)", "Pro Tracker 3.7" };
         for (int i = 0; i < 3; ++i) {
             auto* r = new QRadioButton(items[i], features);
             r->setObjectName(QString("ZkmFeaturesGrp%1").arg(i));
-            ZkmFeaturesGrp->addButton(r, i);
+            featuresGroup_->addButton(r, i);
             l->addWidget(r);
         }
     }
     auto* head = new QGroupBox("Save With Header ", tab);
     head->setObjectName("SaveHead");
-    SaveHead = new QButtonGroup(this);
+    saveHeaderGroup_ = new QButtonGroup(this);
     {
         auto* l = new QVBoxLayout(head);
         const char* items[2] = { "\"Zelvik Tracker II 2.0 module:\" where possible",
@@ -402,7 +407,7 @@ void TMDIChild::buildOptionsTab(QWidget* tab)
         for (int i = 0; i < 2; ++i) {
             auto* r = new QRadioButton(items[i], head);
             r->setObjectName(QString("SaveHead%1").arg(i));
-            SaveHead->addButton(r, i);
+            saveHeaderGroup_->addButton(r, i);
             l->addWidget(r);
         }
     }
@@ -411,9 +416,9 @@ void TMDIChild::buildOptionsTab(QWidget* tab)
     {
         auto* l = new QHBoxLayout(table);
         l->addWidget(new QLabel("Number of Table:", table));
-        UpDown4 = makeSpin(table, "UpDown4", "Edit7", 0, 4, "Note table");
-        UpDown4->setValue(2);
-        l->addWidget(UpDown4);
+        tableSpin_ = makeSpin(table, "UpDown4", "Edit7", 0, 4, "Note table");
+        tableSpin_->setValue(2);
+        l->addWidget(tableSpin_);
         l->addStretch();
     }
     v->addWidget(features);
@@ -421,9 +426,10 @@ void TMDIChild::buildOptionsTab(QWidget* tab)
     v->addWidget(table);
     v->addStretch();
 
-    connect(ZkmFeaturesGrp, &QButtonGroup::idClicked, this, [this](int id) { edit_.SetFeaturesLevel(id); });
-    connect(SaveHead, &QButtonGroup::idClicked, this, [this](int id) { edit_.SetSaveHeader(id == 0); });
-    connect(UpDown4, &QSpinBox::valueChanged, this, [this](int t) { ChangeNoteTable(t); });
+    connect(featuresGroup_, &QButtonGroup::idClicked, this, [this](int id) { edit_.SetFeaturesLevel(id); });
+    connect(
+        saveHeaderGroup_, &QButtonGroup::idClicked, this, [this](int id) { edit_.SetSaveHeader(id == 0); });
+    connect(tableSpin_, &QSpinBox::valueChanged, this, [this](int t) { ChangeNoteTable(t); });
 }
 
 void TMDIChild::connectMidiSinks()

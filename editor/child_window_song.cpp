@@ -34,9 +34,8 @@ void TMDIChild::SelectPosition(int p)
         // that a tick-rate change rewrites it alike).
         PosTicks = TotalTicks;
         LineTicks = 0;
-        CurrentTimeLabel->setText(
-            QString::fromStdString(FormatTime(TotalTicks, editorGlobals().interruptFreq)));
-        CurrentTickLabel->setText("(" + QString::number(TotalTicks));
+        currentTime_->setText(QString::fromStdString(FormatTime(TotalTicks, editorGlobals().interruptFreq)));
+        currentTick_->setText("(" + QString::number(TotalTicks));
         SinchronizeModules();
     }
     TypedPosition = 0;
@@ -78,7 +77,7 @@ void TMDIChild::showPositionValue(int p, int v)
     PositionNumber = p;
     if (grid_->selLeft() != p)
         SelectPosition2(p);
-    UpDown1->setValue(v);
+    patternSpin_->setValue(v);
     if (PatternNumber != v)
         ChangePattern(v);
     CalculatePos0();
@@ -232,8 +231,8 @@ void TMDIChild::CalcTotLen()
 
 void TMDIChild::ShowAllTots()
 {
-    TotalTimeLabel->setText(QString::fromStdString(FormatTime(TotalTicks, editorGlobals().interruptFreq)));
-    TotalTicksLabel->setText(QString::number(TotalTicks) + ")");
+    totalTime_->setText(QString::fromStdString(FormatTime(TotalTicks, editorGlobals().interruptFreq)));
+    totalTicks_->setText(QString::number(TotalTicks) + ")");
 }
 
 void TMDIChild::CalculatePos0()
@@ -244,8 +243,8 @@ void TMDIChild::CalculatePos0()
     PosTicks = t.ticks;
     PosSpeed = t.speed;
     LineTicks = 0;
-    CurrentTimeLabel->setText(QString::fromStdString(FormatTime(PosTicks, editorGlobals().interruptFreq)));
-    CurrentTickLabel->setText("(" + QString::number(PosTicks));
+    currentTime_->setText(QString::fromStdString(FormatTime(PosTicks, editorGlobals().interruptFreq)));
+    currentTick_->setText("(" + QString::number(PosTicks));
     SinchronizeModules();
 }
 
@@ -256,8 +255,8 @@ void TMDIChild::CalculatePos(int line)
         return;
     LineTicks = TicksInPosition(*Module, PositionNumber, PosSpeed, std::max(0, line)).ticks;
     const int now = PosTicks + LineTicks;
-    CurrentTimeLabel->setText(QString::fromStdString(FormatTime(now, editorGlobals().interruptFreq)));
-    CurrentTickLabel->setText("(" + QString::number(now));
+    currentTime_->setText(QString::fromStdString(FormatTime(now, editorGlobals().interruptFreq)));
+    currentTick_->setText("(" + QString::number(now));
     SinchronizeModules();
 }
 
@@ -272,8 +271,8 @@ void TMDIChild::ShowStat()
 void TMDIChild::ReCalcTimes()
 {
     const int f = editorGlobals().interruptFreq;
-    TotalTimeLabel->setText(QString::fromStdString(FormatTime(TotalTicks, f)));
-    CurrentTimeLabel->setText(QString::fromStdString(FormatTime(PosTicks + LineTicks, f)));
+    totalTime_->setText(QString::fromStdString(FormatTime(TotalTicks, f)));
+    currentTime_->setText(QString::fromStdString(FormatTime(PosTicks + LineTicks, f)));
 }
 
 void TMDIChild::GoToTime(int ticks)
@@ -312,16 +311,16 @@ void TMDIChild::RedrawPlWindow(int position, int pattern, int line)
     if (pattern < 0 || pattern > MaxPattern)
         return;
     {
-        const QSignalBlocker b(UpDown1);
-        UpDown1->setValue(pattern);
+        const QSignalBlocker b(patternSpin_);
+        patternSpin_->setValue(pattern);
     }
     PatternNumber = pattern;
     tracks_->ShownPattern = Module->pattern(pattern);
     {
-        const QSignalBlocker b(UpDown5);
-        UpDown5->setValue(tracks_->patternLength());
+        const QSignalBlocker b(lengthSpin_);
+        lengthSpin_->setValue(tracks_->patternLength());
     }
-    if (AutoHL->isChecked())
+    if (autoHighlight_->isChecked())
         CalcHLStep(); // the highlight follows each played pattern's length
     tracks_->CentreLine = std::clamp(line, 0, tracks_->patternLength() - 1);
     tracks_->CursorRow = tracks_->CentreRow;

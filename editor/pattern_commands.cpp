@@ -68,10 +68,7 @@ void resized(TMDIChild& w, UndoKind kind)
     TUndoEntry* e = w.editor().undo.justAdded();
     refreshView(w);
     const int length = w.tracks()->patternLength();
-    {
-        const QSignalBlocker b(w.UpDown5);
-        w.UpDown5->setValue(length);
-    }
+    w.showPatternLength(length);
     w.CheckTracksAfterSizeChanged(length);
     storeAfterView(w, e, kind);
 }

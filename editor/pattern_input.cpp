@@ -55,7 +55,7 @@ bool PatternInput::preparePattern()
 
 bool PatternInput::DoStep(int line, bool forward)
 {
-    const int step = window_->UpDown12->value();
+    const int step = window_->editStep();
     if (!window_->AutoStep || step == 0)
         return false;
     const int target = forward ? line + step : line - step;
@@ -79,9 +79,9 @@ void PatternInput::finishEntry(int line)
 
 std::optional<int> PatternInput::noteOfKeyOrOctave(int v, bool shift, bool ctrl, bool alt)
 {
-    const NoteKey k = noteOfKey(v, window_->UpDown2->value(), shift, ctrl, alt);
+    const NoteKey k = noteOfKey(v, window_->octave(), shift, ctrl, alt);
     if (k.kind == NoteKey::Octave)
-        window_->UpDown2->setValue(k.value);
+        window_->setOctave(k.value);
     if (k.kind != NoteKey::Note)
         return std::nullopt;
     return k.value;

@@ -93,8 +93,8 @@ void UndoReplay::restoreSampleView(const TUndoEntry& e, const TUndoState& s)
     else
         list->setView(s.SampleFirstRow, s.SampleCaretRow, s.SampleCaretColumn);
     list->update();
-    const bool shown = window_->PageControl1->currentIndex() == SamplesTab;
-    window_->PageControl1->setCurrentIndex(SamplesTab);
+    const bool shown = window_->shownPage() == SamplesTab;
+    window_->showPage(SamplesTab);
     if (!(shown && focus == list && list->hasFocus()))
         focus->setFocus(Qt::OtherFocusReason);
 }
@@ -114,19 +114,18 @@ void UndoReplay::restoreOrnamentView(const TUndoEntry& e, const TUndoState& s)
     else
         grid->setView(s.OrnamentCaret, s.OrnamentScroll);
     grid->update();
-    const bool shown = window_->PageControl1->currentIndex() == OrnamentsTab;
-    window_->PageControl1->setCurrentIndex(OrnamentsTab);
+    const bool shown = window_->shownPage() == OrnamentsTab;
+    window_->showPage(OrnamentsTab);
     if (!(shown && focus == grid && grid->hasFocus()))
         focus->setFocus(Qt::OtherFocusReason);
 }
 
 void UndoReplay::focusHeaderControl(int tab, QWidget* control)
 {
-    QTabWidget* pages = window_->PageControl1;
-    const bool shown = pages->currentIndex() == tab;
+    const bool shown = window_->shownPage() == tab;
     if (shown && tab == PatternsTab && window_->tracks()->hasFocus() && window_->tracks()->isEnabled())
         return;
-    pages->setCurrentIndex(tab);
+    window_->showPage(tab);
     if (control && control->isEnabled())
         control->setFocus(Qt::OtherFocusReason);
 }
@@ -162,12 +161,10 @@ void UndoReplay::restoreView(const TUndoEntry& e, const TUndoState& s)
         w->CalcTotLen();
         break;
     case UndoKind::Speed: {
-        const QSignalBlocker b(w->UpDown3);
-        w->UpDown3->setValue(m.Speed);
-        w->UpDown3->refreshText();
+        QWidget* box = w->showHeaderField(e.Kind);
         w->CalcTotLen();
         w->CalculatePos0();
-        focusHeaderControl(PatternsTab, w->UpDown3);
+        focusHeaderControl(PatternsTab, box);
         break;
     }
     case UndoKind::InsertPosition:
@@ -200,33 +197,16 @@ void UndoReplay::restoreView(const TUndoEntry& e, const TUndoState& s)
         w->positionList()->viewport()->update();
         w->positionList()->setFocus();
         break;
-    case UndoKind::NoteTable: {
-        const QSignalBlocker b(w->UpDown4);
-        w->UpDown4->setValue(m.NoteTable);
-        w->tracks()->update();
-        focusHeaderControl(OptionsTab, w->UpDown4);
-        break;
-    }
+    case UndoKind::NoteTable:
     case UndoKind::FeaturesLevel:
-        if (QAbstractButton* b = w->ZkmFeaturesGrp->button(m.FeaturesLevel)) {
-            b->setChecked(true);
-            focusHeaderControl(OptionsTab, b);
-        }
-        break;
     case UndoKind::SaveHeader:
-        if (QAbstractButton* b = w->SaveHead->button(m.ZelvikTrackerII ? 0 : 1)) {
-            b->setChecked(true);
-            focusHeaderControl(OptionsTab, b);
-        }
+        if (QWidget* control = w->showHeaderField(e.Kind))
+            focusHeaderControl(OptionsTab, control);
         break;
     case UndoKind::Author:
-    case UndoKind::Title: {
-        QLineEdit* box = e.Kind == UndoKind::Title ? w->Edit3 : w->Edit4;
-        const QSignalBlocker b(box);
-        box->setText(fromCp1252(e.Kind == UndoKind::Title ? m.Title : m.Author));
-        focusHeaderControl(PatternsTab, box);
+    case UndoKind::Title:
+        focusHeaderControl(PatternsTab, w->showHeaderField(e.Kind));
         break;
-    }
     case UndoKind::LoadSample:
     case UndoKind::CopySample:
     case UndoKind::SampleLength:

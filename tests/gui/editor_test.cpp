@@ -134,9 +134,9 @@ TEST(EditorWindow, SavesAsTextAndPt3AndReopens)
 {
     Frame f;
     TMDIChild* w = f.form->CreateModuleWindow();
-    w->Edit3->setText("Saved");
+    test::control<QLineEdit>(w, "Edit3")->setText("Saved");
     w->Module->Title = "Saved";
-    w->UpDown3->setValue(6);
+    test::control<QSpinBox>(w, "UpDown3")->setValue(6);
     ASSERT_TRUE(w->Modified);
     EXPECT_EQ(w->Module->Speed, 6);
     for (const char* name : { "out.zk2", "out.pt3" }) {
@@ -224,7 +224,8 @@ TEST(EditorWindow, TurboSoundFileOpensTwoPairedWindows)
         EXPECT_EQ(first->TSPartner, second);
         EXPECT_EQ(second->TSPartner, first);
         EXPECT_EQ(second->Module->Title.substr(0, 11), "Second chip");
-        EXPECT_EQ(first->TSBut->property("fullText").toString(), second->caption());
+        EXPECT_EQ(
+            test::control<QPushButton>(first, "TSBut")->property("fullText").toString(), second->caption());
         EXPECT_EQ(f.form->activeChild(), second); // the window created last
         EXPECT_EQ(f.form->windowTitle(), second->caption() + " - Zelvik Tracker II");
         const bool pt3 = QString(name).endsWith("pt3");
@@ -402,12 +403,12 @@ TEST(EditorWindow, HighlightStepFollowsLengthAndSpeedTextSwitchesSeparator)
         int length, step;
     };
     for (const Case c : { Case { 60, 5 }, Case { 48, 3 }, Case { 64, 4 }, Case { 30, 5 } }) {
-        w->UpDown5->setValue(c.length);
+        test::control<QSpinBox>(w, "UpDown5")->setValue(c.length);
         EXPECT_EQ(w->tracks()->HighlightStep, c.step) << c.length;
     }
-    w->UpDown15->setValue(0); // typed 0 means 256 and releases "Auto"
+    test::control<QSpinBox>(w, "UpDown15")->setValue(0); // typed 0 means 256 and releases "Auto"
     EXPECT_EQ(w->tracks()->HighlightStep, 256);
-    EXPECT_FALSE(w->AutoHL->isChecked());
+    EXPECT_FALSE(test::control<QAbstractButton>(w, "AutoHL")->isChecked());
     editorGlobals().interruptFreq = 50000;
     EXPECT_EQ(w->GetSpeedBPMString(3), "3 / 250");
     editorGlobals().interruptFreq = 100000;
@@ -425,7 +426,7 @@ TEST(EditorWindow, NoteTableChangeConvertsEnvelopePeriods)
     p.Lines[0].Envelope = ofNote;
     p.Lines[1].Envelope = 1000;
     p.Lines[5].Envelope = 1000; // beyond the length: untouched
-    w->UpDown4->setValue(0);
+    test::control<QSpinBox>(w, "UpDown4")->setValue(0);
     EXPECT_EQ(w->Module->NoteTable, 0);
     EXPECT_EQ(p.Lines[0].Envelope, static_cast<uint16_t>(std::nearbyint(NotePeriod(0, 40) / 16.0)));
     EXPECT_EQ(p.Lines[1].Envelope,
@@ -437,7 +438,7 @@ TEST(PatternView, CursorKeysMoveAroundTheCentreRow)
 {
     Frame f;
     TMDIChild* w = f.form->CreateModuleWindow();
-    w->UpDown5->setValue(16);
+    test::control<QSpinBox>(w, "UpDown5")->setValue(16);
     TTracks* t = w->tracks();
     t->setFocus();
     const int C = t->CentreRow;
@@ -498,13 +499,13 @@ TEST(PatternView, NumpadKeysBackquoteAndTheLengthBox)
     for (const Case& c : cases) {
         QTest::keyClick(t, c.key, c.mods);
         EXPECT_EQ(w->PatternNumber, c.pattern) << c.key << " " << c.mods;
-        EXPECT_EQ(w->UpDown1->value(), c.pattern);
+        EXPECT_EQ(test::control<QSpinBox>(w, "UpDown1")->value(), c.pattern);
         EXPECT_EQ(w->positionList()->selLeft(), c.position);
         EXPECT_EQ(w->PositionNumber, c.position);
     }
-    const bool envelopeAsNote = w->chk1->isChecked();
+    const bool envelopeAsNote = test::control<QCheckBox>(w, "chk1")->isChecked();
     QTest::keyClick(t, Qt::Key_Slash, pad);
-    EXPECT_NE(w->chk1->isChecked(), envelopeAsNote);
+    EXPECT_NE(test::control<QCheckBox>(w, "chk1")->isChecked(), envelopeAsNote);
     QTest::keyClick(t, Qt::Key_QuoteLeft);
     EXPECT_EQ(w->window()->focusWidget(), w->positionList());
 
@@ -512,7 +513,7 @@ TEST(PatternView, NumpadKeysBackquoteAndTheLengthBox)
     QLineEdit* edit8 = w->findChild<QLineEdit*>("Edit8");
     ASSERT_NE(edit8, nullptr);
     const int before = w->Module->pattern(3)->Length;
-    w->UpDown5->setFocus();
+    test::control<QSpinBox>(w, "UpDown5")->setFocus();
     edit8->selectAll();
     QTest::keyClicks(edit8, "32");
     EXPECT_EQ(w->Module->pattern(3)->Length, before);
@@ -529,9 +530,9 @@ TEST(EditorWindow, WindowKeysReachTheSwitchesAndTabsFromAnyControl)
     TMDIChild* w = f.form->CreateModuleWindow();
     TTracks* t = w->tracks();
     const auto ctrl = Qt::ControlModifier;
-    QTest::keyClick(w->Edit3, Qt::Key_R, ctrl);
+    QTest::keyClick(test::control<QLineEdit>(w, "Edit3"), Qt::Key_R, ctrl);
     EXPECT_TRUE(w->AutoStep);
-    EXPECT_TRUE(w->SpeedButton22->isChecked());
+    EXPECT_TRUE(test::control<QAbstractButton>(w, "SpeedButton22")->isChecked());
     QTest::keyClick(t, Qt::Key_E, ctrl);
     EXPECT_TRUE(w->AutoEnv);
     QTest::keyClick(t, Qt::Key_0, ctrl | Qt::KeypadModifier);
@@ -540,18 +541,18 @@ TEST(EditorWindow, WindowKeysReachTheSwitchesAndTabsFromAnyControl)
     EXPECT_TRUE(w->AutoEnv);
     EXPECT_EQ(w->RatioPreset, 1);
     EXPECT_EQ(std::make_pair(w->ToneRatio, w->EnvelopeRatio), std::make_pair(3, 4));
-    w->SpeedButton16->click(); // a ratio button leaves the table
+    test::control<QAbstractButton>(w, "SpeedButton16")->click(); // a ratio button leaves the table
     EXPECT_EQ(w->RatioPreset, -1);
     EXPECT_EQ(w->ToneRatio, 4);
-    EXPECT_EQ(w->SpeedButton16->text(), "4");
+    EXPECT_EQ(test::control<QAbstractButton>(w, "SpeedButton16")->text(), "4");
     QTest::keyClick(t, Qt::Key_Space); // the pattern view's own switches
     EXPECT_FALSE(w->AutoStep);
     QTest::keyClick(t, Qt::Key_0, Qt::KeypadModifier);
     EXPECT_FALSE(w->AutoEnv);
     QTest::keyClick(t, Qt::Key_2, ctrl);
-    EXPECT_EQ(w->PageControl1->currentIndex(), 2);
-    QTest::keyClick(w->PageControl1, Qt::Key_QuoteLeft, ctrl);
-    EXPECT_EQ(w->PageControl1->currentIndex(), 0);
+    EXPECT_EQ(test::control<QTabWidget>(w, "PageControl1")->currentIndex(), 2);
+    QTest::keyClick(test::control<QTabWidget>(w, "PageControl1"), Qt::Key_QuoteLeft, ctrl);
+    EXPECT_EQ(test::control<QTabWidget>(w, "PageControl1")->currentIndex(), 0);
 }
 
 TEST(PatternView, MovingBetweenPatternsSelectsTheNeighbouringPosition)
@@ -591,7 +592,7 @@ TEST(Screens, PictureShowsThePatternViewWithItsCursorRow)
     TMDIChild* w = f.form->CreateModuleWindow(QString(ZK_SOURCE_DIR) + "/resources/demo.zk2");
     ASSERT_NE(w, nullptr);
     ASSERT_EQ(w->Module->Title, "Shell Game");
-    w->PageControl1->setCurrentIndex(0);
+    test::control<QTabWidget>(w, "PageControl1")->setCurrentIndex(0);
     TTracks* t = w->tracks();
     t->clearFocus(); // no caret over the sampled row
     QApplication::processEvents();
@@ -621,9 +622,9 @@ TEST(Screens, PictureShowsThePatternViewWithItsCursorRow)
     const char* pages[3] = { "patterns", "samples", "ornaments" };
     std::vector<QImage> shots;
     for (int i = 0; i < 3; ++i) {
-        w->PageControl1->setCurrentIndex(i);
+        test::control<QTabWidget>(w, "PageControl1")->setCurrentIndex(i);
         QApplication::processEvents();
-        QWidget* page = w->PageControl1->currentWidget();
+        QWidget* page = test::control<QTabWidget>(w, "PageControl1")->currentWidget();
         ASSERT_NE(page, nullptr) << pages[i];
         EXPECT_TRUE(page->isVisible()) << pages[i];
         EXPECT_EQ(t->isVisible(), i == 0) << pages[i];
@@ -669,15 +670,16 @@ TEST(TurboSound, PairingMovesFromOneWindowToAnother)
     a->TSButClick();
     EXPECT_EQ(a->TSPartner, b);
     EXPECT_EQ(b->TSPartner, a);
-    EXPECT_EQ(b->TSBut->property("fullText").toString(), a->caption());
-    EXPECT_EQ(a->TSBut->property("fullText").toString(), b->caption());
+    EXPECT_EQ(test::control<QPushButton>(b, "TSBut")->property("fullText").toString(), a->caption());
+    EXPECT_EQ(test::control<QPushButton>(a, "TSBut")->property("fullText").toString(), b->caption());
 
     chooseInNextDialog(1); // c picks a: a's old partner b is unpaired
     c->TSButClick();
     EXPECT_EQ(c->TSPartner, a);
     EXPECT_EQ(a->TSPartner, c);
     EXPECT_EQ(b->TSPartner, nullptr);
-    EXPECT_EQ(b->TSBut->property("fullText").toString(), "2nd soundchip is disabled");
+    EXPECT_EQ(
+        test::control<QPushButton>(b, "TSBut")->property("fullText").toString(), "2nd soundchip is disabled");
 
     chooseInNextDialog(3); // a window choosing itself changes nothing
     c->TSButClick();
@@ -689,7 +691,8 @@ TEST(TurboSound, PairingMovesFromOneWindowToAnother)
     c->TSButClick();
     EXPECT_EQ(c->TSPartner, nullptr);
     EXPECT_EQ(a->TSPartner, nullptr);
-    EXPECT_EQ(a->TSBut->property("fullText").toString(), "2nd soundchip is disabled");
+    EXPECT_EQ(
+        test::control<QPushButton>(a, "TSBut")->property("fullText").toString(), "2nd soundchip is disabled");
 }
 
 TEST(TurboSound, ShortenedButtonTextEndsInDots)

@@ -74,6 +74,18 @@ inline QApplication& app()
     return *a;
 }
 
+// A window's control by its objectName (null where it has none).
+template <class T = QWidget> T* control(const QObject* window, const char* name)
+{
+    return window->findChild<T*>(QString::fromLatin1(name));
+}
+
+// An editor window's toggle of channel `c` (0..2): tone, noise or envelope (`k` 0..2).
+inline QAbstractButton* channelToggle(const QObject* window, int c, int k)
+{
+    return window->findChild<QAbstractButton*>(QString("SpeedButton%1").arg(4 * c + 2 + k));
+}
+
 // Clicks `button` on the next modal message box and records its text.
 inline void answerNextBox(
     QMessageBox::StandardButton button, QString* text = nullptr, QString* title = nullptr)

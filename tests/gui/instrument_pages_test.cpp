@@ -81,13 +81,13 @@ struct PageFrame : test::Frame {
     }
     void showSamples()
     {
-        w->PageControl1->setCurrentIndex(1);
+        test::control<QTabWidget>(w, "PageControl1")->setCurrentIndex(1);
         list()->setFocus();
         QApplication::processEvents();
     }
     void showOrnaments()
     {
-        w->PageControl1->setCurrentIndex(2);
+        test::control<QTabWidget>(w, "PageControl1")->setCurrentIndex(2);
         grid()->setFocus();
         QApplication::processEvents();
     }
@@ -113,10 +113,10 @@ TEST(SamplesPage, ControlsCarryTheirNamesAndTexts)
              "Ornament in tracks:", "Copy to:" })
         EXPECT_TRUE(captions.contains(c)) << c;
     // Entering a page focuses its test line on the sample / ornament column.
-    f.w->PageControl1->setCurrentIndex(1);
+    test::control<QTabWidget>(f.w, "PageControl1")->setCurrentIndex(1);
     EXPECT_TRUE(f.samples->testLine()->hasFocus() || !f.w->isActiveWindow());
     EXPECT_EQ(f.samples->testLine()->CaretColumn, 12);
-    f.w->PageControl1->setCurrentIndex(2);
+    test::control<QTabWidget>(f.w, "PageControl1")->setCurrentIndex(2);
     EXPECT_EQ(f.ornaments->testLine()->CaretColumn, 14);
 }
 
@@ -274,7 +274,7 @@ TEST(SamplesPage, UndoBringsBackTheSampleAndItsView)
     EXPECT_EQ(f.samples->UpDown6->value(), 3);
     EXPECT_EQ(l->CaretRow, 2);
     EXPECT_EQ(l->CaretColumn, 19);
-    EXPECT_EQ(f.w->PageControl1->currentIndex(), 1);
+    EXPECT_EQ(test::control<QTabWidget>(f.w, "PageControl1")->currentIndex(), 1);
     f.w->DoUndo(1, false);
     EXPECT_EQ(f.w->Module->sample(3)->Ticks[2].Amplitude, 9);
     // The length change undoes with its box.
@@ -323,12 +323,12 @@ TEST(SamplesPage, WindowKeysFocusTheEditors)
     PageFrame f;
     f.w->focusTracks();
     QTest::keyClick(f.w->tracks(), Qt::Key_1, Qt::ControlModifier);
-    EXPECT_EQ(f.w->PageControl1->currentIndex(), 1);
+    EXPECT_EQ(test::control<QTabWidget>(f.w, "PageControl1")->currentIndex(), 1);
     EXPECT_TRUE(f.list()->hasFocus() || !f.w->isActiveWindow());
     QTest::keyClick(f.list(), Qt::Key_2, Qt::ControlModifier);
-    EXPECT_EQ(f.w->PageControl1->currentIndex(), 2);
+    EXPECT_EQ(test::control<QTabWidget>(f.w, "PageControl1")->currentIndex(), 2);
     // Ctrl+Numpad + and - choose the next and previous sample.
-    f.w->PageControl1->setCurrentIndex(1);
+    test::control<QTabWidget>(f.w, "PageControl1")->setCurrentIndex(1);
     QTest::keyClick(f.list(), Qt::Key_Plus, Qt::ControlModifier | Qt::KeypadModifier);
     EXPECT_EQ(f.w->SampleNumber, 2);
     QTest::keyClick(f.list(), Qt::Key_Minus, Qt::ControlModifier | Qt::KeypadModifier);
@@ -676,7 +676,7 @@ TEST(TestLines, ASongPlayIsNeverInterrupted)
     ASSERT_NE(w, nullptr);
     f.form->PlayFromStart();
     ASSERT_TRUE(f.form->isPlaying());
-    w->PageControl1->setCurrentIndex(2);
+    test::control<QTabWidget>(w, "PageControl1")->setCurrentIndex(2);
     TTestLine* line = w->ornamentsPage()->testLine();
     line->CaretColumn = 8;
     const uint8_t before = w->Module->pattern(TestPattern)->Lines[0].Channel[0].Note;
@@ -686,7 +686,7 @@ TEST(TestLines, ASongPlayIsNeverInterrupted)
     QTest::keyRelease(line, Qt::Key_M);
     EXPECT_FALSE(f.form->playbackLink()->wave().Paused());
     // Editing a sample while the song plays goes on (the player reads it whole).
-    w->PageControl1->setCurrentIndex(1);
+    test::control<QTabWidget>(w, "PageControl1")->setCurrentIndex(1);
     w->samplesPage()->UpDown7->setValue(8);
     press(w->samplesPage()->list(),
         { { Qt::Key_T, {} }, { Qt::Key_End, {} }, { Qt::Key_Left, {} }, { Qt::Key_F, {} } });
@@ -810,11 +810,11 @@ TEST(InstrumentPages, Screenshots)
     for (int n = MaxOrnament; n >= 1; --n)
         if (const TOrnament* o = w->Module->ornament(n); o && o->Length > 1)
             w->ornamentsPage()->UpDown9->setValue(n);
-    w->PageControl1->setCurrentIndex(1);
+    test::control<QTabWidget>(w, "PageControl1")->setCurrentIndex(1);
     w->samplesPage()->list()->setFocus();
     QApplication::processEvents();
     EXPECT_TRUE(f.form->grab().save(QString(ZK_BINARY_DIR) + "/samples_page.png"));
-    w->PageControl1->setCurrentIndex(2);
+    test::control<QTabWidget>(w, "PageControl1")->setCurrentIndex(2);
     w->ornamentsPage()->grid()->setFocus();
     QApplication::processEvents();
     EXPECT_TRUE(f.form->grab().save(QString(ZK_BINARY_DIR) + "/ornaments_page.png"));

@@ -330,18 +330,19 @@ TEST(MainWindow, FocusDecidesLoopPositionAndEditCommands)
         QWidget* focus;
         bool loopPos, copy, paste, transpose;
     };
-    w->Edit3->setText("title");
+    test::control<QLineEdit>(w, "Edit3")->setText("title");
     const Case cases[] = {
-        { w->positionList(), true, false, false, false }, { w->Edit3, false, true, true, false },
-        { w->UpDown1, false, false, true, false }, // a spin box is a text box too
+        { w->positionList(), true, false, false, false },
+        { test::control<QLineEdit>(w, "Edit3"), false, true, true, false },
+        { test::control<QSpinBox>(w, "UpDown1"), false, false, true, false }, // a spin box is a text box too
         { w->tracks(), false, true, true, true }, // the pattern editor's block commands
     };
     for (const Case& c : cases) {
         c.focus->setFocus();
         QApplication::processEvents();
         ASSERT_EQ(QApplication::focusWidget(), c.focus) << c.focus->objectName().toStdString();
-        if (c.focus == w->Edit3) {
-            w->Edit3->selectAll(); // a selection is cleared when the focus leaves
+        if (c.focus == test::control<QLineEdit>(w, "Edit3")) {
+            test::control<QLineEdit>(w, "Edit3")->selectAll(); // a selection is cleared when the focus leaves
             f.form->updateActions();
         }
         const std::string at = c.focus->metaObject()->className();
@@ -445,8 +446,8 @@ TEST(MainWindow, ClosePromptOnModifiedModule)
 {
     Frame f;
     TMDIChild* w = f.form->CreateModuleWindow();
-    w->Edit3->setFocus();
-    QTest::keyClicks(w->Edit3, "Hi");
+    test::control<QLineEdit>(w, "Edit3")->setFocus();
+    QTest::keyClicks(test::control<QLineEdit>(w, "Edit3"), "Hi");
     ASSERT_TRUE(w->Modified);
     EXPECT_EQ(w->Module->Title, "Hi");
     QString text;
@@ -475,7 +476,8 @@ TEST(MainWindow, ClosingAPartnerUnpairsTheOther)
     QApplication::processEvents();
     EXPECT_FALSE(text.isEmpty());
     EXPECT_EQ(b->TSPartner, nullptr);
-    EXPECT_TRUE(b->TSBut->property("fullText").toString() == "2nd soundchip is disabled");
+    EXPECT_TRUE(test::control<QPushButton>(b, "TSBut")->property("fullText").toString()
+        == "2nd soundchip is disabled");
     EXPECT_EQ(f.form->windowListWindow(1), b);
     EXPECT_EQ(f.form->windowListWindow(2), nullptr);
 }
@@ -528,10 +530,10 @@ TEST(MainWindow, CommandLineAndDroppedFilesOpen)
     const std::string title = w->Module->Title;
     data.setText(paths[0]);
     QDragEnterEvent overEdit(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(w->Edit3, &overEdit);
+    QApplication::sendEvent(test::control<QLineEdit>(w, "Edit3"), &overEdit);
     ASSERT_TRUE(overEdit.isAccepted());
     QDropEvent dropOnEdit(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(w->Edit3, &dropOnEdit);
+    QApplication::sendEvent(test::control<QLineEdit>(w, "Edit3"), &dropOnEdit);
     EXPECT_EQ(f.form->GetChildsCount(), 5);
     EXPECT_EQ(w->Module->Title, title);
 }

@@ -196,7 +196,8 @@ TEST(MidiInput, TheRealPagesTakeNotesAndAChordBecomesTheOrnament)
         f.form->midiInput()->receive(bytes);
         QApplication::processEvents();
     };
-    w->PageControl1->setCurrentIndex(2); // the ornaments page: its test line has the focus
+    test::control<QTabWidget>(w, "PageControl1")
+        ->setCurrentIndex(2); // the ornaments page: its test line has the focus
     QApplication::processEvents();
     ASSERT_TRUE(w->ornamentsPage()->testLine()->hasFocus());
     send({ 0x90, 60, 100, 0x90, 64, 100, 0x90, 67, 100 }); // C E G held together
@@ -208,7 +209,8 @@ TEST(MidiInput, TheRealPagesTakeNotesAndAChordBecomesTheOrnament)
     EXPECT_EQ(o->Steps[1], 4);
     EXPECT_EQ(o->Steps[2], 7);
 
-    w->PageControl1->setCurrentIndex(1); // the samples page's test line plays the note
+    test::control<QTabWidget>(w, "PageControl1")
+        ->setCurrentIndex(1); // the samples page's test line plays the note
     QApplication::processEvents();
     ASSERT_TRUE(w->samplesPage()->testLine()->hasFocus());
     send({ 0x90, 62, 100 });

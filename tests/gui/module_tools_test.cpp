@@ -134,14 +134,14 @@ TEST(WindowTools, PatternKeysTransposeExpandAndCompress)
 
     QTest::keyClick(w->tracks(), Qt::Key_Asterisk, pad | Qt::ShiftModifier | Qt::ControlModifier);
     EXPECT_EQ(w->Module->pattern(0)->Length, 32);
-    EXPECT_EQ(w->UpDown5->value(), 32);
+    EXPECT_EQ(test::control<QSpinBox>(w, "UpDown5")->value(), 32);
     EXPECT_EQ(lineOf(w, 8).Channel[1].Note, 41); // old line 4
     QTest::keyClick(w->tracks(), Qt::Key_Slash, pad | Qt::ShiftModifier | Qt::ControlModifier);
     EXPECT_EQ(w->Module->pattern(0)->Length, 16);
     EXPECT_EQ(lineOf(w, 4).Channel[1].Note, 41);
     w->DoUndo(2, true);
     EXPECT_EQ(w->Module->pattern(0)->Length, 16);
-    EXPECT_EQ(w->UpDown5->value(), 16);
+    EXPECT_EQ(test::control<QSpinBox>(w, "UpDown5")->value(), 16);
     EXPECT_EQ(lineOf(w, 4).Channel[1].Note, 41);
     EXPECT_EQ(lineOf(w, 8).Channel[2].EnvelopeType, 8);
 }
@@ -284,7 +284,7 @@ TEST(WindowTools, PatternTextFiles)
     ASSERT_EQ(PatternCommands::LoadPatternFile(*w, file), "");
     EXPECT_EQ(w->Module->pattern(1)->Length, 16);
     EXPECT_EQ(w->Module->pattern(1)->Lines[4], saved.Lines[4]);
-    EXPECT_EQ(w->UpDown5->value(), 16);
+    EXPECT_EQ(test::control<QSpinBox>(w, "UpDown5")->value(), 16);
     w->DoUndo(1, true);
     EXPECT_EQ(w->Module->pattern(1)->Length, 12);
 

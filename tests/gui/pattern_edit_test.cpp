@@ -81,8 +81,8 @@ TEST(PatternEditing, TypedTuneSavesReopensAndPlaysLikeTheModuleBuiltInCode)
             { Qt::Key_1, none }, { Qt::Key_Right, none }, { Qt::Key_Right, none }, { Qt::Key_Right, none },
             { Qt::Key_F, none } });
     // Speed 4 in the header, title typed into its box.
-    w->UpDown3->setValue(4);
-    QTest::keyClicks(w->Edit3, "Typed");
+    test::control<QSpinBox>(w, "UpDown3")->setValue(4);
+    QTest::keyClicks(test::control<QLineEdit>(w, "Edit3"), "Typed");
     EXPECT_TRUE(w->Modified);
 
     auto expected
@@ -139,7 +139,7 @@ TEST(PatternEditing, EntryByColumnAndTheSpecialKeys)
     // Numpad 6 in a note column chooses the octave.
     t->CursorColumn = 8;
     QTest::keyClick(t, Qt::Key_6, Qt::KeypadModifier);
-    EXPECT_EQ(w->UpDown2->value(), 6);
+    EXPECT_EQ(test::control<QSpinBox>(w, "UpDown2")->value(), 6);
     // Ctrl+I inserts a whole line, Ctrl+Y deletes it again.
     QTest::keyClick(t, Qt::Key_I, Qt::ControlModifier);
     EXPECT_EQ(cellOf(w, 1).Sample, 16);
@@ -149,14 +149,14 @@ TEST(PatternEditing, EntryByColumnAndTheSpecialKeys)
     QTest::keyClick(t, Qt::Key_CapsLock);
     EXPECT_TRUE(w->Module->ChannelState[0].ToneToggle);
     EXPECT_FALSE(w->Module->ChannelState[1].ToneToggle);
-    EXPECT_FALSE(w->ToggleButtons[2][1]->isChecked());
+    EXPECT_FALSE(test::channelToggle(w, 2, 1)->isChecked());
     QTest::keyClick(t, Qt::Key_CapsLock);
     EXPECT_TRUE(w->Module->ChannelState[1].ToneToggle);
-    EXPECT_TRUE(w->ToggleButtons[2][1]->isChecked());
+    EXPECT_TRUE(test::channelToggle(w, 2, 1)->isChecked());
     // The ":" button cycles the standard ratios from 1:1.
     std::vector<std::pair<int, int>> ratios;
     for (int i = 0; i < 8; ++i) {
-        w->SpeedButton17->click();
+        test::control<QAbstractButton>(w, "SpeedButton17")->click();
         ratios.emplace_back(w->ToneRatio, w->EnvelopeRatio);
     }
     const std::vector<std::pair<int, int>> cycle { { 3, 4 }, { 1, 2 }, { 1, 4 }, { 3, 1 }, { 5, 2 }, { 2, 1 },
@@ -170,8 +170,8 @@ TEST(PatternEditing, AHeldKeyEntersOnceAndNegativeStepsMoveUp)
     EditFrame f;
     TMDIChild* w = f.w;
     TTracks* t = f.t;
-    w->SpeedButton22->setChecked(true);
-    w->UpDown12->setValue(-1);
+    test::control<QAbstractButton>(w, "SpeedButton22")->setChecked(true);
+    test::control<QSpinBox>(w, "UpDown12")->setValue(-1);
     t->CursorColumn = 8;
     t->goToLine(3, false);
     QTest::keyPress(t, Qt::Key_Z);
@@ -213,26 +213,26 @@ TEST(PatternEditing, UndoAndRedoRestoreCellsViewsAndHeaderFields)
     EXPECT_EQ(cellOf(w, 5, 1).Note, 40);
 
     // Title: undo puts the old text back and the focus into the box.
-    QTest::keyClicks(w->Edit3, "A");
+    QTest::keyClicks(test::control<QLineEdit>(w, "Edit3"), "A");
     w->positionList()->setFocus();
     undo->trigger();
-    EXPECT_EQ(w->Edit3->text(), "");
+    EXPECT_EQ(test::control<QLineEdit>(w, "Edit3")->text(), "");
     EXPECT_EQ(w->Module->Title, "");
-    EXPECT_TRUE(w->Edit3->hasFocus());
+    EXPECT_TRUE(test::control<QLineEdit>(w, "Edit3")->hasFocus());
 
     // Pattern length: undo and redo set the spin and the pattern.
-    w->UpDown5->setValue(32);
+    test::control<QSpinBox>(w, "UpDown5")->setValue(32);
     undo->trigger();
     EXPECT_EQ(w->Module->pattern(0)->Length, 64);
-    EXPECT_EQ(w->UpDown5->value(), 64);
+    EXPECT_EQ(test::control<QSpinBox>(w, "UpDown5")->value(), 64);
     redo->trigger();
-    EXPECT_EQ(w->UpDown5->value(), 32);
+    EXPECT_EQ(test::control<QSpinBox>(w, "UpDown5")->value(), 32);
 
     // Speed.
-    w->UpDown3->setValue(7);
+    test::control<QSpinBox>(w, "UpDown3")->setValue(7);
     undo->trigger();
     EXPECT_EQ(w->Module->Speed, 3);
-    EXPECT_EQ(w->UpDown3->value(), 3);
+    EXPECT_EQ(test::control<QSpinBox>(w, "UpDown3")->value(), 3);
 
     // A line insertion comes back whole.
     const TPattern before = *w->Module->pattern(0);

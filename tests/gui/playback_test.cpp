@@ -37,8 +37,8 @@ TEST(Playback, CursorFollowsTheSongAndTheEndRestoresControls)
     f.form->PlayFromStart();
     ASSERT_TRUE(f.form->isPlaying());
     EXPECT_FALSE(w->tracks()->isEnabled());
-    EXPECT_FALSE(w->UpDown1->isEnabled());
-    EXPECT_FALSE(w->TSBut->isEnabled());
+    EXPECT_FALSE(test::control<QSpinBox>(w, "UpDown1")->isEnabled());
+    EXPECT_FALSE(test::control<QPushButton>(w, "TSBut")->isEnabled());
     f.form->updateActions();
     EXPECT_TRUE(f.form->action("Stop1")->isEnabled());
 
@@ -53,8 +53,8 @@ TEST(Playback, CursorFollowsTheSongAndTheEndRestoresControls)
     }
     ASSERT_TRUE(w->tracks()->isEnabled()) << "the song did not end";
     EXPECT_FALSE(f.form->isPlaying());
-    EXPECT_TRUE(w->UpDown1->isEnabled());
-    EXPECT_TRUE(w->TSBut->isEnabled());
+    EXPECT_TRUE(test::control<QSpinBox>(w, "UpDown1")->isEnabled());
+    EXPECT_TRUE(test::control<QPushButton>(w, "TSBut")->isEnabled());
     EXPECT_EQ(w->tracks()->CursorRow, w->tracks()->CentreRow);
     ASSERT_GE(seen.size(), 3u);
     for (size_t i = 1; i < seen.size(); ++i)
@@ -74,7 +74,7 @@ TEST(Playback, MissingDeviceShowsTheEngineMessageAndRestoresControls)
     EXPECT_FALSE(text.isEmpty());
     EXPECT_FALSE(f.form->isPlaying());
     EXPECT_TRUE(w->tracks()->isEnabled());
-    EXPECT_TRUE(w->UpDown1->isEnabled());
+    EXPECT_TRUE(test::control<QSpinBox>(w, "UpDown1")->isEnabled());
     ::setenv("SDL_AUDIODRIVER", "disk", 1);
 }
 

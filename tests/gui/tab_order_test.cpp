@@ -61,10 +61,10 @@ TEST(TabOrder, WalksThePatternsTabInReadingOrder)
         const char* to;
     };
     const Step steps[] = {
-        { w->chk1, false, "DuplicateNoteParams" },
-        { w->BeetweenPatterns, false, "qt_tabwidget_tabbar" },
+        { test::control<QCheckBox>(w, "chk1"), false, "DuplicateNoteParams" },
+        { test::control<QCheckBox>(w, "BeetweenPatterns"), false, "qt_tabwidget_tabbar" },
         { w->findChild<QTabBar*>(), true, "BeetweenPatterns" },
-        { w->Edit3, true, "SpeedButton12" },
+        { test::control<QLineEdit>(w, "Edit3"), true, "SpeedButton12" },
         { w->positionList(), true, "Edit4" },
         { w->positionList(), false, "AutoHL" },
     };

@@ -582,9 +582,9 @@ TEST(PatternView, AMutedChannelsColumnIsDrawnFaded)
     TMDIChild* w = f.form->CreateModuleWindow();
     EXPECT_EQ(w->tracks()->mutedDisplayColumns(), (std::array<bool, 3> { false, false, false }));
     for (int k = 0; k < 3; ++k)
-        w->ToggleButtons[1][k]->click(); // channel B: tone, noise and envelope off
+        test::channelToggle(w, 1, k)->click(); // channel B: tone, noise and envelope off
     EXPECT_EQ(w->tracks()->mutedDisplayColumns(), (std::array<bool, 3> { false, true, false }));
-    w->ToggleButtons[1][0]->click(); // its tone back: not muted
+    test::channelToggle(w, 1, 0)->click(); // its tone back: not muted
     EXPECT_EQ(w->tracks()->mutedDisplayColumns(), (std::array<bool, 3> { false, false, false }));
 }
 

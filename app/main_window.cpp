@@ -37,28 +37,11 @@
 #include "editor/sound_view.h"
 #include "editor/tracks_view.h"
 #include "sound/ay_emulator.h"
+#include "sound/level_tables.h"
 
 namespace zk {
 
 namespace {
-
-// Key-to-note map of a US layout; unlisted keys are 253 (not a note key).
-void fillNoteKeys(std::array<uint8_t, 256>& k)
-{
-    k.fill(253);
-    const std::pair<int, uint8_t> map[] = { { 'Z', 0 }, { 'S', 1 }, { 'X', 2 }, { 'D', 3 }, { 'C', 4 },
-        { 'V', 5 }, { 'G', 6 }, { 'B', 7 }, { 'H', 8 }, { 'N', 9 }, { 'J', 10 }, { 'M', 11 }, { 188, 12 },
-        { 'L', 13 }, { 190, 14 }, { 186, 15 }, { 191, 16 }, { 'Q', 12 }, { '2', 13 }, { 'W', 14 },
-        { '3', 15 }, { 'E', 16 }, { 'R', 17 }, { '5', 18 }, { 'T', 19 }, { '6', 20 }, { 'Y', 21 },
-        { '7', 22 }, { 'U', 23 }, { 'I', 24 }, { '9', 25 }, { 'O', 26 }, { '0', 27 }, { 'P', 28 },
-        { 219, 29 }, { 187, 30 }, { 221, 31 }, { 'A', 254 }, { 'K', 255 } };
-    for (auto [key, v] : map)
-        k[static_cast<size_t>(key)] = v;
-    for (int i = 0; i < 8; ++i)
-        k[static_cast<size_t>(0x61 + i)] = static_cast<uint8_t>(33 + i); // numeric pad 1..8
-}
-
-const char* const AllocationNames[7] = { "Mono", "ABC", "ACB", "BAC", "BCA", "CAB", "CBA" };
 
 // The text box behind a focused control: a line edit itself, or the edit part
 // of a spin box (the spin box holds the focus for it).
@@ -102,8 +85,6 @@ TMainForm::TMainForm(const QString& configPath)
     lastOpenFolder_ = QCoreApplication::applicationDirPath();
     for (auto& r : RecentFiles)
         r.clear();
-    fillNoteKeys(NoteKeys);
-    editorGlobals().NoteKeys = NoteKeys;
     editorGlobals().ChanAlloc = { 0, 1, 2 };
     editorGlobals().ChanAllocIndex = 0;
     editorGlobals().TrackNumberOfLines = 31;
@@ -598,6 +579,14 @@ void TMainForm::ToggleChipExecute()
     StopAndRestart();
 }
 
+QString TMainForm::allocationCaption(int allocation)
+{
+    if (allocation < 0 || allocation >= StandardAllocations)
+        return {};
+    const std::string_view name = AllocationNames[static_cast<size_t>(allocation)];
+    return QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()));
+}
+
 void TMainForm::ToggleChanAllocExecute()
 {
     StdChannelsAllocation = StdChannelsAllocation >= 1 && StdChannelsAllocation <= 2
@@ -606,7 +595,7 @@ void TMainForm::ToggleChanAllocExecute()
                                      : 0;
     if (emulator_)
         emulator_->Config().SetChannelAllocation(StdChannelsAllocation);
-    action("ToggleChanAlloc")->setText(AllocationNames[StdChannelsAllocation]);
+    action("ToggleChanAlloc")->setText(allocationCaption(StdChannelsAllocation));
     SetChannelsAllocationVis(StdChannelsAllocation == 0 ? 0 : StdChannelsAllocation - 1);
     StopAndRestart();
 }

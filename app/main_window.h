@@ -63,7 +63,6 @@ public:
     // ---- State ----
     int LastChildId = 0;
     std::array<QString, 6> RecentFiles;
-    std::array<uint8_t, 256> NoteKeys {};
     bool GlobalLooping = false, GlobalLoopingAll = false;
     int GlobalVolume = 56;
     int ChipType = 2;
@@ -140,6 +139,8 @@ public:
     // Shows a failed settings save as an error no handler took
     // (TrackerApplication::AppException), which ends the program.
     static void ReportSettingsFailure(const Status& failure);
+    // The toolbar caption of standard allocation 0..6; "" for any other.
+    static QString allocationCaption(int allocation);
     // Every setting as its owner holds it now (what SaveOptions writes).
     Settings currentSettings() const;
     // Hands each value to its owner through the setters of the commands.

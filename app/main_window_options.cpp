@@ -22,8 +22,6 @@ namespace zk {
 
 namespace {
 
-const char* const AllocationNames[7] = { "Mono", "ABC", "ACB", "BAC", "BCA", "CAB", "CBA" };
-
 // The priority classes as the process's nice value: 32 (normal) is 0, 128
 // (high) -10. Raising the priority needs the system's permission; without it
 // the process stays as it is.
@@ -134,7 +132,7 @@ void TMainForm::applySettings(const Settings& s, ApplyMode mode)
             SetChannelsAllocationVis(s.ChanAllocIndex);
         if (want("StdChannelsAllocation")) {
             StdChannelsAllocation = s.StdChannelsAllocation;
-            action("ToggleChanAlloc")->setText(AllocationNames[StdChannelsAllocation]);
+            action("ToggleChanAlloc")->setText(allocationCaption(StdChannelsAllocation));
             if (dialog)
                 play.SetChannelAllocation(StdChannelsAllocation); // heard at once
             else

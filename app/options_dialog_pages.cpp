@@ -22,6 +22,7 @@
 
 #include "app/main_window.h"
 #include "app/options_dialog_tables.h"
+#include "sound/level_tables.h"
 
 namespace zk {
 
@@ -78,6 +79,15 @@ private:
     std::function<void(QKeyEvent*)> onKey_;
 };
 
+// The standard allocations' captions, "Mono" first.
+QStringList allocationCaptions()
+{
+    QStringList names;
+    for (int i = 0; i < StandardAllocations; ++i)
+        names << TMainForm::allocationCaption(i);
+    return names;
+}
+
 } // namespace
 
 QWidget* TForm1::buildWindowPage()
@@ -85,8 +95,8 @@ QWidget* TForm1::buildWindowPage()
     auto* page = new QWidget;
     auto* grid = new QGridLayout(page);
 
-    ChanVisAlloc = new RadioGroup(
-        "ChanVisAlloc", "Channels allocation", { "ABC", "ACB", "BAC", "BCA", "CAB", "CBA" }, 1, page);
+    ChanVisAlloc
+        = new RadioGroup("ChanVisAlloc", "Channels allocation", allocationCaptions().mid(1), 1, page);
     connect(ChanVisAlloc, &RadioGroup::clicked, this,
         [this](int i) { change([i](Settings& s) { s.ChanAllocIndex = i; }); });
     grid->addWidget(ChanVisAlloc, 0, 0, 2, 1);
@@ -208,8 +218,7 @@ QWidget* TForm1::buildChipPage()
     connect(ChipSel, &RadioGroup::clicked, this,
         [this](int i) { change([i](Settings& s) { s.ChipType = i + 1; }); });
     grid->addWidget(ChipSel, 0, 0);
-    ChanSel = new RadioGroup(
-        "ChanSel", "Channels allocation", { "Mono", "ABC", "ACB", "BAC", "BCA", "CAB", "CBA" }, 1, page);
+    ChanSel = new RadioGroup("ChanSel", "Channels allocation", allocationCaptions(), 1, page);
     connect(ChanSel, &RadioGroup::clicked, this,
         [this](int i) { change([i](Settings& s) { s.StdChannelsAllocation = i; }); });
     grid->addWidget(ChanSel, 1, 0, 2, 1);

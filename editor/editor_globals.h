@@ -10,6 +10,8 @@
 #include <array>
 #include <cstdint>
 
+#include "editor/key_codes.h"
+
 namespace zk {
 
 // The eight pattern editor colours of the current colour theme.
@@ -45,9 +47,8 @@ struct EditorGlobals {
     bool detectFeaturesLevel = true;
     bool detectModuleHeader = true;
     TrackColors colors = defaultTrackColors();
-    // What each key's US virtual-key code means in a note column (0..31 notes
-    // of the octave, 33..40 octaves, 254 release, 255 empty, 253 nothing).
-    std::array<uint8_t, 256> NoteKeys {};
+    // What each key means in a note column (usNoteKeys).
+    const std::array<uint8_t, 256>& NoteKeys = usNoteKeys();
 };
 
 EditorGlobals& editorGlobals();

@@ -4,6 +4,8 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 
+#include <utility>
+
 namespace zk {
 
 int virtualKeyFromScanCode(unsigned code)
@@ -123,6 +125,27 @@ int usVirtualKey(const QKeyEvent& e)
         if (const int vk = virtualKeyFromScanCode(e.nativeScanCode()))
             return vk;
     return virtualKeyFromQtKey(e.key(), e.modifiers() & Qt::KeypadModifier);
+}
+
+const std::array<uint8_t, 256>& usNoteKeys()
+{
+    static const std::array<uint8_t, 256> keys = [] {
+        std::array<uint8_t, 256> k;
+        k.fill(253);
+        const std::pair<int, uint8_t> map[] = { { 'Z', 0 }, { 'S', 1 }, { 'X', 2 }, { 'D', 3 }, { 'C', 4 },
+            { 'V', 5 }, { 'G', 6 }, { 'B', 7 }, { 'H', 8 }, { 'N', 9 }, { 'J', 10 }, { 'M', 11 },
+            { VK_OEM_COMMA, 12 }, { 'L', 13 }, { VK_OEM_PERIOD, 14 }, { VK_OEM_1, 15 }, { VK_OEM_2, 16 },
+            { 'Q', 12 }, { '2', 13 }, { 'W', 14 }, { '3', 15 }, { 'E', 16 }, { 'R', 17 }, { '5', 18 },
+            { 'T', 19 }, { '6', 20 }, { 'Y', 21 }, { '7', 22 }, { 'U', 23 }, { 'I', 24 }, { '9', 25 },
+            { 'O', 26 }, { '0', 27 }, { 'P', 28 }, { VK_OEM_4, 29 }, { VK_OEM_PLUS, 30 }, { VK_OEM_6, 31 },
+            { 'A', 254 }, { 'K', 255 } };
+        for (auto [key, v] : map)
+            k[static_cast<size_t>(key)] = v;
+        for (int i = 1; i <= 8; ++i)
+            k[static_cast<size_t>(VK_NUMPAD0 + i)] = static_cast<uint8_t>(32 + i);
+        return k;
+    }();
+    return keys;
 }
 
 } // namespace zk

@@ -4,6 +4,9 @@
 // every layout; otherwise by the Qt key it produced.
 #pragma once
 
+#include <array>
+#include <cstdint>
+
 class QKeyEvent;
 
 namespace zk {
@@ -31,5 +34,10 @@ int virtualKeyFromScanCode(unsigned scanCode);
 int virtualKeyFromQtKey(int qtKey, bool keypad);
 // The virtual-key code of a key event (0 when it has none).
 int usVirtualKey(const QKeyEvent& e);
+
+// What each virtual-key code means in a note column, on a US layout: 0..31
+// notes from the octave's C, 33..40 octaves (numeric pad 1..8), 254 release,
+// 255 empty, 253 not a note key.
+const std::array<uint8_t, 256>& usNoteKeys();
 
 } // namespace zk

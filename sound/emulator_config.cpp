@@ -10,9 +10,6 @@ namespace zk {
 
 namespace {
 
-constexpr std::string_view allocationNames[StandardAllocations]
-    = { "Mono", "ABC", "ACB", "BAC", "BCA", "CAB", "CBA" };
-
 bool validFilterOrder(int order)
 {
     return order >= 16 && order <= 512 && (order & (order - 1)) == 0;
@@ -41,7 +38,8 @@ EmulatorConfig::EmulatorConfig()
 
 std::string_view EmulatorConfig::AllocationCaption(int index)
 {
-    return index >= 0 && index < StandardAllocations ? allocationNames[index] : std::string_view {};
+    return index >= 0 && index < StandardAllocations ? AllocationNames[static_cast<size_t>(index)]
+                                                     : std::string_view {};
 }
 
 void EmulatorConfig::InitEmulator(int sampleRate, int channels, int bits)

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string_view>
 
 namespace zk {
 
@@ -19,7 +20,10 @@ struct ChannelWeights {
     bool operator==(const ChannelWeights&) const = default;
 };
 
-constexpr int StandardAllocations = 7; // "Mono", "ABC", "ACB", "BAC", "BCA", "CAB", "CBA"
+constexpr int StandardAllocations = 7;
+// The captions of standard allocations 0..6.
+constexpr std::array<std::string_view, StandardAllocations> AllocationNames
+    = { "Mono", "ABC", "ACB", "BAC", "BCA", "CAB", "CBA" };
 constexpr uint8_t FarWeightAY = 85;
 constexpr uint8_t FarWeightYM = 13;
 

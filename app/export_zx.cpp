@@ -66,7 +66,7 @@ void ExportZX::SaveforZXMenuClick()
         return;
     if (partner && !compileOrTell(&main_, partner, job.module2))
         return;
-    const ZxPlayer& player = BuiltinZxPlayer(partner != nullptr);
+    const ZxPlayer player = ZxPlayerForSong(job.module1, job.module2);
     TExpDlg& d = dialog();
     d.setSizes(player.codeLength, player.varsLength, static_cast<uint32_t>(job.module1.size()),
         static_cast<uint32_t>(job.module2.size()));

@@ -100,7 +100,7 @@ int runZx(ZxExportType type, const std::string& in, const std::string& out, int 
     if (m2)
         job.module2 = compileOrThrow(*m2);
     const bool withPlayer = type != ZxExportType::HobetaWithoutPlayer;
-    const ZxPlayer& player = BuiltinZxPlayer(m2 != nullptr);
+    const ZxPlayer player = ZxPlayerForSong(job.module1, job.module2);
     job.player = &player;
     const uint32_t m1Size = static_cast<uint32_t>(job.module1.size());
     const uint32_t m2Size = static_cast<uint32_t>(job.module2.size());

@@ -286,6 +286,11 @@ const ZxPlayer& BuiltinZxPlayer(bool twoChips)
     return twoChips ? two : one;
 }
 
+ZxPlayer ZxPlayerForSong(std::span<const uint8_t>, std::span<const uint8_t> module2)
+{
+    return BuiltinZxPlayer(!module2.empty());
+}
+
 std::vector<uint8_t> RelocateZxPlayer(const ZxPlayer& player, uint16_t address, bool noLoop)
 {
     std::vector<uint8_t> code = player.code;

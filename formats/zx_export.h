@@ -29,8 +29,14 @@ struct ZxPlayer {
 // Reads an image in that layout; false when it is cut short.
 bool ReadZxPlayer(std::span<const uint8_t> image, ZxPlayer& player);
 
-// The built-in one-chip or two-chip player.
+// The built-in one-chip or two-chip player that plays any module.
 const ZxPlayer& BuiltinZxPlayer(bool twoChips);
+
+// The player the export writes with the compiled module (and its Turbo Sound
+// partner's, empty without one): built for the song, holding only what the
+// modules use. Every export and every measurement of the player's cost takes
+// its player from here.
+ZxPlayer ZxPlayerForSong(std::span<const uint8_t> module1, std::span<const uint8_t> module2 = {});
 
 // Offsets of the player interface from its load address.
 constexpr uint16_t ZxInitOffset = 0, ZxInitHLOffset = 3, ZxPlayOffset = 5, ZxMuteOffset = 8,

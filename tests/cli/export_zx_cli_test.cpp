@@ -29,13 +29,13 @@ protected:
     }
     void TearDown() override { fs::remove_all(dir_); }
 
-    uint32_t demoSize()
+    std::vector<uint8_t> demoImage()
     {
         LoadContext ctx;
         LoadResult r = LoadModuleFile(demo_, ctx);
         std::vector<uint8_t> image;
         EXPECT_TRUE(r.ok() && CompilePT3Module(image, *r->module));
-        return static_cast<uint32_t>(image.size());
+        return image;
     }
 
     fs::path dir_;
@@ -81,8 +81,9 @@ TEST_F(ExportZxCli, AddressIsTakenAndClampedAndPlayOnceIsSet)
     r = test::runCli("export " + demo_ + " '" + out.string() + "' --address 65535");
     ASSERT_EQ(r.status, 0) << r.out;
     b = slurp(out);
-    const ZxPlayer& p = BuiltinZxPlayer(false);
-    const uint32_t expected = 65536 - (p.codeLength + p.varsLength + demoSize());
+    const std::vector<uint8_t> demo = demoImage();
+    const ZxPlayer p = ZxPlayerForSong(demo);
+    const uint32_t expected = 65536 - (p.codeLength + p.varsLength + static_cast<uint32_t>(demo.size()));
     EXPECT_EQ(static_cast<uint32_t>(static_cast<uint8_t>(b[9]) | static_cast<uint8_t>(b[10]) << 8), expected);
     EXPECT_EQ(b[17 + ZxSetupOffset], 0);
 
@@ -102,7 +103,7 @@ TEST_F(ExportZxCli, TurboSoundPairUsesTheTwoChipPlayer)
     ASSERT_EQ(r.status, 0) << r.out;
     const std::string b = slurp(out);
     EXPECT_EQ(b.substr(9, 8), "tsplayer");
-    EXPECT_EQ(static_cast<uint8_t>(b[34]) | static_cast<uint8_t>(b[35]) << 8, 2 * demoSize());
+    EXPECT_EQ(static_cast<uint8_t>(b[34]) | static_cast<uint8_t>(b[35]) << 8, 2 * demoImage().size());
     EXPECT_NE(r.out.find("two-chip"), std::string::npos);
 }
 

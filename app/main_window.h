@@ -139,6 +139,8 @@ public:
     // Shows a failed settings save as an error no handler took
     // (TrackerApplication::AppException), which ends the program.
     static void ReportSettingsFailure(const Status& failure);
+    // The open dialog's filter list, from the format table.
+    static QString openFilter();
     // The toolbar caption of standard allocation 0..6; "" for any other.
     static QString allocationCaption(int allocation);
     // Every setting as its owner holds it now (what SaveOptions writes).

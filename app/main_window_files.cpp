@@ -25,6 +25,7 @@
 #include "editor/editor_globals.h"
 #include "editor/position_list.h"
 #include "editor/tracks_view.h"
+#include "formats/format_table.h"
 #include "formats/module_loader.h"
 
 namespace zk {
@@ -122,18 +123,27 @@ void TMainForm::FileNew1Execute()
     layoutLock = opening = false;
 }
 
-QString openFilter()
+QString TMainForm::openFilter()
 {
-    return "All supported files (*.zk2 *.pt3 *.pt2 *.stc *.stp *.sqt *.asc *.psc *.fls *.pt1 *.gtr *.ftc "
-           "*.fxm *.ay "
-           "*.psm);;"
-           "Pro Tracker 3.xx files (PT3) (*.pt3);;Pro Tracker 2.xx files (PT2) (*.pt2);;"
-           "Sound Tracker 1.x compiled files (STC) (*.stc);;Sound Tracker Pro compiled files (STP) (*.stp);;"
-           "SQ-Tracker compiled files (SQT) (*.sqt);;ASC Sound Master compiled files (ASC) (*.asc);;"
-           "Pro Sound Creator files (PSC) (*.psc);;Flash Tracker files (FLS) (*.fls);;"
-           "Pro Tracker 1.xx files (PT1) (*.pt1);;Global Tracker 1.x (GTR) (*.gtr);;Fast Tracker (FTC) "
-           "(*.ftc);;"
-           "Tovrin's AY Language (FXM, AY AMAD) (*.fxm *.ay);;Pro Sound Maker files (PSM) (*.psm)";
+    // "All supported files" first, then one entry per binary format; a name
+    // without its own parenthesis gets the extension's letters.
+    size_t count = 0;
+    const FormatEntry* table = formatTable(count);
+    QStringList all, entries;
+    for (size_t i = 0; i < count; ++i) {
+        const FormatEntry& f = table[i];
+        const QString name = QString::fromUtf8(f.name.data(), static_cast<qsizetype>(f.name.size()));
+        QStringList globs;
+        for (const QString& ext :
+            QString::fromLatin1(f.extensions.data(), static_cast<qsizetype>(f.extensions.size())).split(' '))
+            globs << "*" + ext;
+        all << globs;
+        if (f.code == FormatText)
+            continue;
+        const QString letters = name.endsWith(')') ? QString() : " (" + globs.front().mid(2).toUpper() + ")";
+        entries << name + letters + " (" + globs.join(' ') + ")";
+    }
+    return "All supported files (" + all.join(' ') + ");;" + entries.join(";;");
 }
 
 void TMainForm::FileOpen1Execute()

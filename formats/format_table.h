@@ -2,8 +2,7 @@
 // reader and optional address fix-up. Loading, the command-line tool and the
 // Turbo Sound trailer follow the table; a new format also needs its
 // FormatCode here, its reader (formats/import_xyz.cpp, declared in
-// importers.h), the open dialog's filter (app/main_window_files.cpp), its
-// MIME glob and manual page entry, a fuzz target and an import test: see
+// importers.h), its MIME glob and manual page entry, a fuzz target and an import test: see
 // "Adding an importer" in README.md.
 #pragma once
 
@@ -45,7 +44,7 @@ struct FormatEntry {
     FormatCode code;
     std::string_view extensions; // lower case, space separated (".fxm .ay")
     std::string_view tag; // Turbo Sound trailer tag, empty for none
-    std::string_view name; // as the open dialog names it
+    std::string_view name; // as the open dialog names it, before "(PT3)"
     BinaryReaderFn read; // null for the text format
     AddressFixupFn fixup; // null for most formats
 };

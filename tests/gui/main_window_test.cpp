@@ -390,6 +390,19 @@ TEST(MainWindow, NewWindowsAreNumberedAndCaptioned)
     EXPECT_EQ(f.form->windowListWindow(2), c);
 }
 
+TEST(MainWindow, OpenFilterListsEveryFormatInTheDialogsOrder)
+{
+    EXPECT_EQ(TMainForm::openFilter().toStdString(),
+        "All supported files (*.zk2 *.pt3 *.pt2 *.stc *.stp *.sqt *.asc *.psc *.fls *.pt1 *.gtr *.ftc *.fxm "
+        "*.ay "
+        "*.psm);;Pro Tracker 3.xx files (PT3) (*.pt3);;Pro Tracker 2.xx files (PT2) (*.pt2);;"
+        "Sound Tracker 1.x compiled files (STC) (*.stc);;Sound Tracker Pro compiled files (STP) (*.stp);;"
+        "SQ-Tracker compiled files (SQT) (*.sqt);;ASC Sound Master compiled files (ASC) (*.asc);;"
+        "Pro Sound Creator files (PSC) (*.psc);;Flash Tracker files (FLS) (*.fls);;"
+        "Pro Tracker 1.xx files (PT1) (*.pt1);;Global Tracker 1.x (GTR) (*.gtr);;Fast Tracker (FTC) (*.ftc);;"
+        "Tovrin's AY Language (FXM, AY AMAD) (*.fxm *.ay);;Pro Sound Maker files (PSM) (*.psm)");
+}
+
 TEST(MainWindow, RecentFilesKeepOneEntryPerFileMostRecentFirst)
 {
     Frame f;

@@ -1,5 +1,5 @@
 // zelvik-cli: everything that needs no window — information about a module,
-// rendering to WAV, register dumps and conversion between formats.
+// rendering to audio files, register dumps and conversion between formats.
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -12,7 +12,7 @@ using namespace zk::cli;
 
 static const Command kCommands[] = {
     { "info", "show title, author, positions, speed and length of a module", runInfo },
-    { "render", "render a module to a WAV file", runRender },
+    { "render", "render a module to an audio file", runRender },
     { "regs", "print the chip registers of every tick", runRegs },
     { "convert", "convert modules to .zk2 or .pt3", runConvert },
     { "play", "play a module through the sound card", runPlay },

@@ -6,7 +6,7 @@ ZK_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 ZK_PACKAGES=(cmake ninja-build g++ clang libclang-rt-dev clang-format pkg-config
     libgtest-dev libgmock-dev libbenchmark-dev
     qt6-base-dev libsdl2-dev librtmidi-dev
-    pasmo libz80ex-dev libgme-dev binutils-m68k-linux-gnu libunicorn-dev
+    pasmo libz80ex-dev libgme-dev libsndfile1-dev binutils-m68k-linux-gnu libunicorn-dev
     xvfb xauth)
 
 zk_install_missing() {

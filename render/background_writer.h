@@ -12,7 +12,7 @@
 
 #include "formats/file_io.h"
 
-namespace zk::cli {
+namespace zk {
 
 class BackgroundWriter {
 public:
@@ -51,4 +51,4 @@ private:
     std::thread thread_;
 };
 
-} // namespace zk::cli
+} // namespace zk

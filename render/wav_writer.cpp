@@ -1,8 +1,8 @@
-#include "cli/wav_writer.h"
+#include "render/wav_writer.h"
 
 #include <cstring>
 
-namespace zk::cli {
+namespace zk {
 
 std::array<uint8_t, 44> wavHeader(uint32_t dataSize, uint32_t sampleRate, int channels, int bits)
 {
@@ -33,4 +33,4 @@ std::array<uint8_t, 44> wavHeader(uint32_t dataSize, uint32_t sampleRate, int ch
     return h;
 }
 
-} // namespace zk::cli
+} // namespace zk

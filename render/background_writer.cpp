@@ -1,9 +1,9 @@
-#include "cli/background_writer.h"
+#include "render/background_writer.h"
 
 #include <stdexcept>
 #include <string_view>
 
-namespace zk::cli {
+namespace zk {
 
 // Three chunks: one being filled, one being written, one spare to absorb
 // uneven timing.
@@ -90,4 +90,4 @@ void BackgroundWriter::run()
     }
 }
 
-} // namespace zk::cli
+} // namespace zk

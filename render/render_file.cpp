@@ -1,0 +1,151 @@
+#include "render/render_file.h"
+
+#include <algorithm>
+#include <stdexcept>
+#include <vector>
+
+#include "core/song_time.h"
+#include "formats/file_io.h"
+#include "render/background_writer.h"
+#include "render/wav_writer.h"
+#include "sound/tick_driver.h"
+
+namespace zk {
+
+namespace {
+
+// Frames rendered and written at a time: large enough to keep the writes
+// and the hand-overs to the writing thread few, small enough to stay in the
+// cache.
+constexpr size_t kChunkFrames = 32768;
+
+const char* const kCancelled = "The render was cancelled; nothing was written.";
+
+struct Failed {
+    Status status;
+};
+
+void check(const Status& s)
+{
+    if (!s.ok())
+        throw Failed { s };
+}
+
+struct Cancelled { };
+
+void report(const RenderProgress& progress, const TickDriver& driver, const RenderJob& job)
+{
+    if (!progress)
+        return;
+    const double done = job.ticks > 0 ? static_cast<double>(driver.Ticks()) / static_cast<double>(job.ticks) : 1;
+    if (!progress(std::min(done, 1.0)))
+        throw Cancelled {};
+}
+
+// The samples stream into the WAV file's data chunk from a writing thread
+// while the next buffer is rendered; the header's sizes go in at the end.
+uint64_t renderWav(AYEmulator& emulator, TickDriver& driver, const RenderJob& job, const std::string& path,
+    const RenderProgress& progress)
+{
+    const EmulatorSettings& s = emulator.Config().Settings();
+    AtomicFileWriter file;
+    check(file.Open(path));
+    const std::array<uint8_t, 44> blank {};
+    check(file.Write(std::string_view(reinterpret_cast<const char*>(blank.data()), blank.size())));
+
+    const size_t frameBytes = static_cast<size_t>(emulator.Config().Derived().FrameBytes);
+    uint64_t data = 0;
+    try {
+        BackgroundWriter writer(file, kChunkFrames * frameBytes);
+        for (;;) {
+            std::vector<uint8_t>& buffer = writer.Buffer();
+            OutputBuffer out { buffer.data(), kChunkFrames, 0 };
+            const size_t n = RenderDriven(emulator, driver, out);
+            if (n == 0)
+                break;
+            data += n * frameBytes;
+            if (data > kMaxWavData)
+                throw Failed { Status::Failure(
+                    "Cannot write file \"" + path + "\": the samples grew past the 4 GiB a WAV file can hold") };
+            writer.Queue(n * frameBytes);
+            report(progress, driver, job);
+        }
+        writer.Finish();
+    } catch (const std::runtime_error& e) {
+        throw Failed { Status::Failure(e.what()) };
+    }
+    if (data & 1)
+        check(file.Write(std::string_view("\0", 1))); // chunks are word-aligned
+    const auto header = wavHeader(
+        static_cast<uint32_t>(data), static_cast<uint32_t>(s.SampleRate), s.NumberOfChannels, s.SampleBit);
+    check(file.WriteAt(0, std::string_view(reinterpret_cast<const char*>(header.data()), header.size())));
+    check(file.Commit());
+    return data / frameBytes;
+}
+
+uint64_t renderEncoded(AYEmulator& emulator, TickDriver& driver, const RenderJob& job, const std::string& path,
+    AudioFormat format, const EncodeSettings& encode, const RenderProgress& progress)
+{
+    const EmulatorSettings& s = emulator.Config().Settings();
+    EncodedFileWriter file;
+    check(file.Open(path, format, s.SampleRate, s.NumberOfChannels, s.SampleBit, encode));
+    const size_t frameBytes = static_cast<size_t>(emulator.Config().Derived().FrameBytes);
+    std::vector<uint8_t> buffer(kChunkFrames * frameBytes);
+    uint64_t frames = 0;
+    for (;;) {
+        OutputBuffer out { buffer.data(), kChunkFrames, 0 };
+        const size_t n = RenderDriven(emulator, driver, out);
+        if (n == 0)
+            break;
+        check(file.Write(buffer.data(), n));
+        frames += n;
+        report(progress, driver, job);
+    }
+    check(file.Commit());
+    return frames;
+}
+
+} // namespace
+
+long long RenderTicksForPasses(const TModule& first, const TModule* second, int passes)
+{
+    int longest = SongLength(first);
+    if (second)
+        longest = std::max(longest, SongLength(*second));
+    return static_cast<long long>(longest) * passes + 1;
+}
+
+uint64_t RenderDataBound(const AYEmulator& e, long long ticks)
+{
+    uint64_t perTick = e.Config().Derived().SamplesPerTick;
+    if (e.Config().Settings().Optimization == OptimizationMode::ForQuality)
+        perTick = (static_cast<uint64_t>(e.Config().Derived().ChipStepsPerTick) << 16)
+                / e.Config().Derived().StepIncrement
+            + 1;
+    return static_cast<uint64_t>(ticks) * perTick * static_cast<uint64_t>(e.Config().Derived().FrameBytes);
+}
+
+RenderOutcome RenderToFile(AYEmulator& emulator, const RenderJob& job, const std::string& path,
+    AudioFormat format, const EncodeSettings& encode, const RenderProgress& progress)
+{
+    RenderOutcome outcome;
+    OfflineSong song(*job.first, job.second, job.passes);
+    TickDriver& driver = song.Driver();
+    driver.SetTickLimit(job.ticks);
+    driver.SetHeardChannels(1, job.heard[0]);
+    driver.SetHeardChannels(2, job.heard[1]);
+    try {
+        const uint64_t frames = format == AudioFormat::Wav
+            ? renderWav(emulator, driver, job, path, progress)
+            : renderEncoded(emulator, driver, job, path, format, encode, progress);
+        outcome.seconds = static_cast<double>(frames) / emulator.Config().Settings().SampleRate;
+    } catch (const Failed& f) {
+        outcome.status = f.status;
+    } catch (const Cancelled&) {
+        outcome.status = Status::Failure(kCancelled);
+        outcome.cancelled = true;
+    }
+    return outcome;
+}
+
+} // namespace zk

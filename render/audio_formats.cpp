@@ -162,8 +162,8 @@ Result<AudioFormat> AudioFormatForExtension(const std::string& extension)
                 + " files; the formats available are " + AvailableAudioFormats());
         return f.format;
     }
-    return Status::Failure((ext.empty() ? std::string("no output format given")
-                                        : "unknown output format \"" + extension + "\"")
+    return Status::Failure(
+        (ext.empty() ? std::string("no output format given") : "unknown output format \"" + extension + "\"")
         + "; the formats available are " + AvailableAudioFormats());
 }
 
@@ -184,8 +184,7 @@ Status CheckEncodeSettings(AudioFormat format, const EncodeSettings& settings, i
 {
     const AudioFormatInfo& f = AudioFormatOf(format);
     if (settings.quality) {
-        if (!f.lossy)
-        {
+        if (!f.lossy) {
             std::string lossy;
             for (const AudioFormatInfo& l : kFormats)
                 if (l.lossy && AudioFormatAvailable(l.format))
@@ -195,9 +194,9 @@ Status CheckEncodeSettings(AudioFormat format, const EncodeSettings& settings, i
         }
         const double q = *settings.quality;
         if (!(q >= kMinEncodeQuality && q <= kMaxEncodeQuality))
-            return Status::Failure("the quality " + trimmedNumber(q) + " is out of range: "
-                + trimmedNumber(kMinEncodeQuality) + " (smallest) to " + trimmedNumber(kMaxEncodeQuality)
-                + " (best)");
+            return Status::Failure("the quality " + trimmedNumber(q)
+                + " is out of range: " + trimmedNumber(kMinEncodeQuality) + " (smallest) to "
+                + trimmedNumber(kMaxEncodeQuality) + " (best)");
     }
     const std::span<const int> rates = ratesOf(format);
     if (!rates.empty() && std::find(rates.begin(), rates.end(), sampleRate) == rates.end()) {
@@ -247,7 +246,8 @@ struct EncodedFileWriter::State {
             failure = file.Write(zeros);
         }
         if (failure.ok() && position < file.Size()) {
-            const size_t inside = static_cast<size_t>(std::min<uint64_t>(bytes.size(), file.Size() - position));
+            const size_t inside
+                = static_cast<size_t>(std::min<uint64_t>(bytes.size(), file.Size() - position));
             failure = file.WriteAt(position, bytes.substr(0, inside));
             bytes.remove_prefix(inside);
         }
@@ -300,9 +300,13 @@ Status EncodedFileWriter::Open(const std::string& path, AudioFormat format, int 
 
     static SF_VIRTUAL_IO io = {
         [](void* user) { return static_cast<sf_count_t>(static_cast<State*>(user)->file.Size()); },
-        [](sf_count_t offset, int whence, void* user) { return static_cast<State*>(user)->seek(offset, whence); },
+        [](sf_count_t offset, int whence, void* user) {
+            return static_cast<State*>(user)->seek(offset, whence);
+        },
         [](void*, sf_count_t, void*) -> sf_count_t { return 0; },
-        [](const void* data, sf_count_t count, void* user) { return static_cast<State*>(user)->write(data, count); },
+        [](const void* data, sf_count_t count, void* user) {
+            return static_cast<State*>(user)->write(data, count);
+        },
         [](void* user) { return static_cast<sf_count_t>(static_cast<State*>(user)->position); },
     };
     SF_INFO info {};

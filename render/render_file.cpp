@@ -37,7 +37,8 @@ void report(const RenderProgress& progress, const TickDriver& driver, const Rend
 {
     if (!progress)
         return;
-    const double done = job.ticks > 0 ? static_cast<double>(driver.Ticks()) / static_cast<double>(job.ticks) : 1;
+    const double done
+        = job.ticks > 0 ? static_cast<double>(driver.Ticks()) / static_cast<double>(job.ticks) : 1;
     if (!progress(std::min(done, 1.0)))
         throw Cancelled {};
 }
@@ -65,8 +66,8 @@ uint64_t renderWav(AYEmulator& emulator, TickDriver& driver, const RenderJob& jo
                 break;
             data += n * frameBytes;
             if (data > kMaxWavData)
-                throw Failed { Status::Failure(
-                    "Cannot write file \"" + path + "\": the samples grew past the 4 GiB a WAV file can hold") };
+                throw Failed { Status::Failure("Cannot write file \"" + path
+                    + "\": the samples grew past the 4 GiB a WAV file can hold") };
             writer.Queue(n * frameBytes);
             report(progress, driver, job);
         }
@@ -83,8 +84,8 @@ uint64_t renderWav(AYEmulator& emulator, TickDriver& driver, const RenderJob& jo
     return data / frameBytes;
 }
 
-uint64_t renderEncoded(AYEmulator& emulator, TickDriver& driver, const RenderJob& job, const std::string& path,
-    AudioFormat format, const EncodeSettings& encode, const RenderProgress& progress)
+uint64_t renderEncoded(AYEmulator& emulator, TickDriver& driver, const RenderJob& job,
+    const std::string& path, AudioFormat format, const EncodeSettings& encode, const RenderProgress& progress)
 {
     const EmulatorSettings& s = emulator.Config().Settings();
     EncodedFileWriter file;

@@ -107,12 +107,14 @@ TEST_F(RenderEncoded, EachFormatDecodesToTheRendersLengthWithTagsAndFlacToTheWav
 TEST_F(RenderEncoded, StemsInAnEncodedFormat)
 {
     const fs::path out = dir / "stems";
-    const test::CliRun r = test::runCli("render " + pair.string() + " --stems --format flac -o " + out.string());
+    const test::CliRun r
+        = test::runCli("render " + pair.string() + " --stems --format flac -o " + out.string());
     ASSERT_EQ(r.status, 0) << r.out;
     ASSERT_EQ(test::runCli("render " + pair.string() + " -o " + (dir / "mix.wav").string()).status, 0);
     const test::DecodedAudio mix = test::decodeAudio((dir / "mix.wav").string());
     for (const char* name : { "1A", "1B", "1C", "2A", "2B", "2C", "mix" }) {
-        const test::DecodedAudio d = test::decodeAudio((out / ("pair-" + std::string(name) + ".flac")).string());
+        const test::DecodedAudio d
+            = test::decodeAudio((out / ("pair-" + std::string(name) + ".flac")).string());
         ASSERT_TRUE(d.ok) << name << ": " << d.error;
         EXPECT_EQ(d.frames(), mix.frames()) << name;
     }
@@ -140,8 +142,8 @@ TEST_F(RenderEncoded, BadRequestsGiveOneLineAndWriteNothing)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.options);
-        const test::CliRun r
-            = test::runCli("render " + module.string() + " " + c.options + " -o " + (dir / c.output).string());
+        const test::CliRun r = test::runCli(
+            "render " + module.string() + " " + c.options + " -o " + (dir / c.output).string());
         EXPECT_EQ(r.status, 2);
         EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out;
         EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;
@@ -159,7 +161,8 @@ TEST_F(RenderEncoded, AFullDiskKeepsTheOldFileAndLeavesNoTemporary)
         const test::CliRun r = test::runCli(
             "render " + module.string() + " -o " + kept.string() + " --seconds 120", "ulimit -f 200;");
         EXPECT_EQ(r.status, 1) << r.out;
-        EXPECT_NE(r.out.find("Cannot write file \"" + kept.string() + "\": File too large"), std::string::npos)
+        EXPECT_NE(
+            r.out.find("Cannot write file \"" + kept.string() + "\": File too large"), std::string::npos)
             << r.out;
         EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;
         EXPECT_EQ(slurp(kept), "keep me");

@@ -81,8 +81,8 @@ TEST_F(RenderFile, ACancelKeepsTheOldFileAndLeavesNoTemporary)
         const fs::path kept = dir / name;
         std::ofstream(kept) << "keep me";
         int calls = 0;
-        const RenderOutcome r = RenderToFile(emulator, job, kept.string(), AudioFormatForPath(name).value(), {},
-            [&](double) { return ++calls < 2; });
+        const RenderOutcome r = RenderToFile(emulator, job, kept.string(), AudioFormatForPath(name).value(),
+            {}, [&](double) { return ++calls < 2; });
         EXPECT_TRUE(r.cancelled);
         EXPECT_FALSE(r.status.ok());
         EXPECT_EQ(calls, 2);

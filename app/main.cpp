@@ -1,7 +1,12 @@
 // zelvik: the tracker. Files named on the command line open, the last first.
 // With ZK_SCREENSHOT=FILE set, the window is saved as a picture to FILE once
-// it has been shown, and the program ends (scripts/screenshot.sh).
+// it has been shown, and the program ends (scripts/screenshot.sh); with
+// ZK_SCREENSHOT_PAGE=1 or 2 the active editor window shows its samples or
+// ornaments page in it (scripts/screens.sh).
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QScreen>
+#include <QTabWidget>
 #include <QTimer>
 
 #include <cstdio>
@@ -36,6 +41,13 @@ int main(int argc, char** argv)
     }
     const QString shot = qEnvironmentVariable("ZK_SCREENSHOT");
     if (!shot.isEmpty()) {
+        const int page = qEnvironmentVariableIntValue("ZK_SCREENSHOT_PAGE");
+        QTimer::singleShot(1000, form, [form, page] {
+            const auto* area = form->findChild<QMdiArea*>();
+            QMdiSubWindow* active = area ? area->activeSubWindow() : nullptr;
+            if (auto* tabs = active ? active->findChild<QTabWidget*>("PageControl1") : nullptr)
+                tabs->setCurrentIndex(page);
+        });
         QTimer::singleShot(1500, form, [form, shot] {
             const bool ok = form->grab().save(shot);
             QCoreApplication::exit(ok ? 0 : 1);

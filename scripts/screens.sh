@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Pictures of the tracker on a real X server (Xvfb, no window manager) at a
 # small and a large screen, with one module and with two windows side by
-# side: build/screen-WxH-one.png and build/screen-WxH-two.png. Needs a built
-# zelvik; does nothing without xvfb-run.
+# side: build/screen-WxH-one.png and build/screen-WxH-two.png, and the
+# samples and ornaments pages at the large size: build/screen-samples.png and
+# build/screen-ornaments.png. Needs a built zelvik; does nothing without
+# xvfb-run.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build}
@@ -20,4 +22,11 @@ for size in 1024x700 1600x1000; do
             timeout 60 xvfb-run -a -s "-screen 0 ${size}x24" "$build/zelvik" "${files[@]}" >/dev/null 2>&1
         echo "saved $build/screen-$size-$case.png"
     done
+done
+for page in 1:samples 2:ornaments; do
+    rm -rf "$cfg"/*
+    XDG_CONFIG_HOME="$cfg" ZK_SCREENSHOT="$build/screen-${page#*:}.png" ZK_SCREENSHOT_PAGE=${page%%:*} \
+        SDL_AUDIODRIVER=dummy timeout 60 xvfb-run -a -s "-screen 0 1600x1000x24" "$build/zelvik" "$demo" \
+        >/dev/null 2>&1
+    echo "saved $build/screen-${page#*:}.png"
 done

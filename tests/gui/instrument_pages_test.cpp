@@ -781,44 +781,5 @@ TEST(OrnamentGenerator, ProtocolWithOurGeneratorAndBrokenStandIns)
     }
 }
 
-// Pictures of both pages with a real module, for the build folder. Skipped
-// without the corpus.
-TEST(InstrumentPages, Screenshots)
-{
-    const QString corpus = "/work/shared/corpus/pt3";
-    const QStringList files = QDir(corpus).entryList({ "*.pt3" }, QDir::Files, QDir::Name);
-    if (files.isEmpty())
-        GTEST_SKIP() << "no corpus";
-    test::Frame f;
-    f.form->resize(1100, 900);
-    // The first module (of a few) with an ornament, else the first one.
-    TMDIChild* w = nullptr;
-    for (qsizetype i = 0; i < std::min<qsizetype>(files.size(), 12) && !w; ++i) {
-        LoadContext ctx;
-        const LoadResult loaded = LoadModuleFile(QDir(corpus).filePath(files[i]).toStdString(), ctx);
-        for (int n = 1; loaded->module && n <= MaxOrnament && !w; ++n)
-            if (const TOrnament* o = loaded->module->ornament(n); o && o->Length > 1)
-                w = f.form->CreateModuleWindow(QDir(corpus).filePath(files[i]));
-    }
-    if (!w)
-        w = f.form->CreateModuleWindow(QDir(corpus).filePath(files.front()));
-    ASSERT_NE(w, nullptr);
-    // The first sample and ornament with more than one tick or step.
-    for (int n = MaxSample; n >= 1; --n)
-        if (const TSample* s = w->Module->sample(n); s && s->Length > 1)
-            w->samplesPage()->UpDown6->setValue(n);
-    for (int n = MaxOrnament; n >= 1; --n)
-        if (const TOrnament* o = w->Module->ornament(n); o && o->Length > 1)
-            w->ornamentsPage()->UpDown9->setValue(n);
-    test::control<QTabWidget>(w, "PageControl1")->setCurrentIndex(1);
-    w->samplesPage()->list()->setFocus();
-    QApplication::processEvents();
-    EXPECT_TRUE(f.form->grab().save(QString(ZK_BINARY_DIR) + "/samples_page.png"));
-    test::control<QTabWidget>(w, "PageControl1")->setCurrentIndex(2);
-    w->ornamentsPage()->grid()->setFocus();
-    QApplication::processEvents();
-    EXPECT_TRUE(f.form->grab().save(QString(ZK_BINARY_DIR) + "/ornaments_page.png"));
-}
-
 } // namespace
 } // namespace zk

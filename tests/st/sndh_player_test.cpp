@@ -9,9 +9,9 @@
 
 #include "core/song_time.h"
 #include "formats/sndh_export.h"
-#include "players/st/harness/sndh_compare.h"
-#include "players/st/harness/st_machine.h"
 #include "players/st/sndh_player_image.h"
+#include "tests/st_rig/sndh_compare.h"
+#include "tests/st_rig/st_machine.h"
 
 namespace zk {
 namespace {

@@ -1,4 +1,4 @@
-#include "players/st/harness/st_machine.h"
+#include "tests/st_rig/st_machine.h"
 
 #include <cstdio>
 #include <unicorn/unicorn.h>

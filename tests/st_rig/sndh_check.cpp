@@ -14,8 +14,8 @@
 #include "core/song_time.h"
 #include "formats/module_loader.h"
 #include "formats/sndh_export.h"
-#include "players/st/harness/sndh_compare.h"
 #include "players/st/sndh_player_image.h"
+#include "tests/st_rig/sndh_compare.h"
 
 using namespace zk;
 using namespace zk::st;

@@ -12,8 +12,8 @@
 #include "formats/module_loader.h"
 #include "formats/pt3_writer.h"
 #include "formats/sndh_export.h"
-#include "players/st/harness/sndh_compare.h"
 #include "players/st/sndh_player_image.h"
+#include "tests/st_rig/sndh_compare.h"
 
 // libunicorn keeps the code bitmap of a page the emulated program writes to.
 extern "C" const char* __lsan_default_suppressions()

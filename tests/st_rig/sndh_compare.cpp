@@ -1,4 +1,4 @@
-#include "players/st/harness/sndh_compare.h"
+#include "tests/st_rig/sndh_compare.h"
 
 #include <cstdio>
 #include <cstring>
@@ -6,8 +6,8 @@
 #include "core/player.h"
 #include "formats/module_loader.h"
 #include "formats/sndh_export.h"
-#include "players/st/harness/st_machine.h"
 #include "players/st/sndh_player_image.h"
+#include "tests/st_rig/st_machine.h"
 
 namespace zk::st {
 

@@ -132,9 +132,12 @@ public:
     void tileWindows(bool horizontally);
 
     // ---- Settings ----
+    // A settings file that cannot be read (a pipe, a device, too large) is
+    // named in the status bar and on standard error; start-up goes on with
+    // the defaults, a reload keeps the settings in use.
     void LoadOptions(bool synchronising = false);
-    // Writes the settings file. A failure carries the system's reason; the
-    // callers hand it to the last-resort handler (ReportSettingsFailure).
+    // Writes the settings file; never over one that could not be read. A failure carries the system's reason;
+    // the callers hand it to the last-resort handler (ReportSettingsFailure).
     Status SaveOptions();
     // Shows a failed settings save as an error no handler took
     // (TrackerApplication::AppException), which ends the program.

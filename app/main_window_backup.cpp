@@ -99,17 +99,27 @@ Status TMainForm::SendSyncMessage()
     return WriteFileAtomically(syncFile_.toStdString(), (instanceId_ + "\n").toStdString());
 }
 
+namespace {
+
+// A notice holds one instance id; anything longer is not one.
+constexpr size_t SyncNoticeBytes = 4096;
+
+} // namespace
+
 void TMainForm::SyncCheckTimerTimer()
 {
     if (!QFileInfo::exists(syncFile_))
         return;
     syncCheck_->stop();
     syncFinish_->start();
-    QFile f(syncFile_);
-    if (!f.open(QIODevice::ReadOnly))
+    // Through the regular-file check: a pipe or device in its place is
+    // refused at once (and removed by the finish timer as any notice).
+    const Result<std::string> notice = ReadWholeFile(syncFile_.toStdString(), SyncNoticeBytes);
+    if (!notice.ok() && !QFileInfo::exists(syncFile_))
         return; // gone since: whoever wrote it cannot be told
-    const QString line = QString::fromUtf8(f.readLine(256)).trimmed();
-    f.close();
+    // One that cannot be read is no notice of ours, so it reloads.
+    const QString line
+        = notice.ok() ? QString::fromUtf8(notice->substr(0, notice->find('\n'))).trimmed() : QString();
     if (line == instanceId_)
         return;
     EditorGlobals& g = editorGlobals();
@@ -240,8 +250,8 @@ void TMainForm::OfferEmergencyBackups()
     std::vector<EmergencyEntry> offer;
     for (const auto& e : readEmergencyIndex(folder)) {
         const QFileInfo backup(e.backup), original(e.original);
-        if (!backup.exists())
-            continue;
+        if (!backup.isFile())
+            continue; // gone, or a pipe or device in its place
         if (e.original.isEmpty() || !original.exists() || backup.lastModified() >= original.lastModified())
             offer.push_back(e);
     }

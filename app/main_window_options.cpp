@@ -6,6 +6,9 @@
 #include <QMessageBox>
 #include <QScreen>
 #include <QSlider>
+#include <QStatusBar>
+
+#include <cstdio>
 
 #include <sys/resource.h>
 
@@ -34,8 +37,17 @@ void setProcessPriority(int priorityClass)
 
 void TMainForm::LoadOptions(bool synchronising)
 {
-    applySettings(readSettings(IniFile::load(configPath_.toStdString())),
-        synchronising ? ApplyMode::Synchronise : ApplyMode::Start);
+    std::string problem;
+    const IniFile ini = IniFile::load(configPath_.toStdString(), &problem);
+    if (!problem.empty()) {
+        const QString text = QString::fromLocal8Bit(problem.c_str())
+            + (synchronising ? "; the settings in use are kept" : "; the default settings are used");
+        std::fprintf(stderr, "zelvik: %s\n", text.toLocal8Bit().constData());
+        statusBar()->showMessage(text);
+        if (synchronising)
+            return;
+    }
+    applySettings(readSettings(ini), synchronising ? ApplyMode::Synchronise : ApplyMode::Start);
 }
 
 Settings TMainForm::currentSettings() const
@@ -261,7 +273,10 @@ Status TMainForm::SaveOptions()
     setProcessPriority(32);
     const Settings s = currentSettings();
     stored = s;
-    IniFile ini = IniFile::load(configPath_.toStdString());
+    std::string problem;
+    IniFile ini = IniFile::load(configPath_.toStdString(), &problem);
+    if (!problem.empty())
+        return Status::Failure(problem); // what is there is not replaced by our keys alone
     writeSettings(ini, s, !isMaximized());
     if (Status saved = ini.save(configPath_.toStdString()); !saved.ok())
         return saved;
@@ -279,7 +294,10 @@ Status TMainForm::ResetOptions(const QString& configPath)
 {
     setProcessPriority(32);
     const std::string path = configPath.isEmpty() ? configFilePath() : configPath.toStdString();
-    IniFile ini = IniFile::load(path);
+    std::string problem;
+    IniFile ini = IniFile::load(path, &problem);
+    if (!problem.empty())
+        return Status::Failure(problem);
     resetAudioSettings(ini);
     return ini.save(path);
 }

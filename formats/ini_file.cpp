@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <charconv>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <system_error>
 
@@ -76,21 +75,26 @@ void IniFile::parse(const std::string& text)
     }
 }
 
-IniFile IniFile::load(const std::string& path)
+IniFile IniFile::load(const std::string& path, std::string* problem)
 {
     IniFile f;
+    if (problem)
+        problem->clear();
     // The settings folder exists from the first time the file is opened.
     std::error_code ec;
     const std::filesystem::path folder
         = std::filesystem::absolute(std::filesystem::path(path), ec).parent_path();
     if (!folder.empty())
         std::filesystem::create_directories(folder, ec); // a failure shows when the file is written
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    if (!std::filesystem::exists(path, ec))
         return f;
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    f.parse(ss.str());
+    const Result<std::string> text = ReadWholeFile(path, MaxBytes);
+    if (!text.ok()) {
+        if (problem)
+            *problem = text.message();
+        return f;
+    }
+    f.parse(*text);
     return f;
 }
 

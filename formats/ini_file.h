@@ -16,8 +16,13 @@ class IniFile {
 public:
     // Parses text; lines that are neither "[section]" nor "key=value" are ignored.
     void parse(const std::string& text);
-    // Reads a file (creating its folder); a missing or unreadable file gives an empty IniFile.
-    static IniFile load(const std::string& path);
+    // A settings file larger than this is not ours: it is refused, not read.
+    static constexpr size_t MaxBytes = size_t { 4 } << 20;
+    // Reads a file (creating its folder) through the regular-file check: a
+    // pipe or device is refused before anything is read from it. A missing
+    // file gives an empty IniFile; so does one that cannot be read, and then
+    // `problem` (when given) gets the message naming the file and the reason.
+    static IniFile load(const std::string& path, std::string* problem = nullptr);
 
     // Keys compare case-insensitively, as private-profile files do.
     bool hasSection(const std::string& section) const;

@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <csignal>
 
@@ -283,6 +284,20 @@ TEST(Synchronisation, DamagedNoticesAndStartUp)
         EXPECT_EQ(b.AutoBackupsMins, 12) << "a notice not of this instance reloads: " << content;
         b.SyncFinishTimerTimer();
         EXPECT_FALSE(QFileInfo::exists(b.syncFilePath()));
+    }
+    // A pipe or a device in the notice's place is not waited on: it reloads
+    // as any notice not of this instance, and goes with the finish timer.
+    for (const char* what : { "pipe", "device" }) {
+        b.AutoBackupsMins = 2;
+        const QByteArray notice = b.syncFilePath().toLocal8Bit();
+        if (std::string(what) == "pipe")
+            ASSERT_EQ(::mkfifo(notice.constData(), 0600), 0);
+        else
+            ASSERT_TRUE(QFile::link("/dev/zero", b.syncFilePath()));
+        b.SyncCheckTimerTimer();
+        EXPECT_EQ(b.AutoBackupsMins, 12) << what;
+        b.SyncFinishTimerTimer();
+        EXPECT_FALSE(QFileInfo::exists(b.syncFilePath())) << what;
     }
     // A notice left from before is removed when an instance starts.
     ASSERT_TRUE(WriteFileAtomically(b.syncFilePath().toStdString(), "old\n").ok());

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStatusBar>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include <fstream>
 #include <optional>
 #include <set>
+#include <sys/stat.h>
 
 #include "app/settings.h"
 #include "app/settings_table.h"
@@ -243,6 +245,50 @@ TEST(Settings, SaveFailureNamesTheFile)
     EXPECT_FALSE(saved.ok());
     EXPECT_NE(saved.message().find(path.toStdString()), std::string::npos);
     EXPECT_EQ(slurp(blocker), "x");
+}
+
+TEST(Settings, AFileThatCannotBeReadGivesDefaultsAndIsNotReplaced)
+{
+    // A pipe would block the start for ever, a device never end; a file past
+    // the size limit is not ours. Each is named, the defaults apply, and
+    // neither a save nor the reset puts our keys in its place.
+    struct Case {
+        const char* what;
+        const char* reason;
+    } cases[] = { { "pipe", "not a regular file (a named pipe)" },
+        { "device", "not a regular file (a device)" }, { "too large", "File too large" } };
+    for (const Case& c : cases) {
+        QTemporaryDir dir;
+        const QString config = dir.filePath("cfg/config.ini");
+        ASSERT_TRUE(QDir().mkpath(dir.filePath("cfg")));
+        const std::string what = c.what;
+        std::string large;
+        if (what == "pipe") {
+            ASSERT_EQ(::mkfifo(config.toLocal8Bit().constData(), 0600), 0);
+        } else if (what == "device") {
+            ASSERT_TRUE(QFile::link("/dev/zero", config));
+        } else {
+            large = "[ZK]\nGlobalVolume=3\n" + std::string(IniFile::MaxBytes, ';');
+            spit(config, large);
+        }
+        test::app();
+        TMainForm form(config);
+        const QString says = "Cannot read file \"" + config + "\": " + c.reason;
+        EXPECT_EQ(form.statusBar()->currentMessage(), says + "; the default settings are used") << c.what;
+        EXPECT_EQ(form.GlobalVolume, Settings().GlobalVolume) << c.what;
+        const Status saved = form.SaveOptions();
+        EXPECT_EQ(saved.message(), says.toStdString()) << c.what;
+        EXPECT_EQ(TMainForm::ResetOptions(config).message(), says.toStdString()) << c.what;
+        if (what == "too large")
+            EXPECT_TRUE(slurp(config) == large) << "the file was replaced";
+        else
+            EXPECT_FALSE(QFileInfo(config).isFile()) << c.what << " replaced";
+        // Another instance's notice reloads nothing from it: what is in use stays.
+        form.AutoBackupsMins = 12;
+        form.LoadOptions(true);
+        EXPECT_EQ(form.AutoBackupsMins, 12) << c.what;
+        EXPECT_EQ(form.statusBar()->currentMessage(), says + "; the settings in use are kept") << c.what;
+    }
 }
 
 TEST(Settings, SavedThroughALinkKeepsTheLink)

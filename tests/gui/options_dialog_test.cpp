@@ -200,7 +200,8 @@ TEST(OptionsDialog, OkOnASettingsFileThatCannotBeWrittenReachesTheErrorHandler)
     TMainForm form(cfg);
     const Status direct = form.SaveOptions();
     ASSERT_FALSE(direct.ok());
-    EXPECT_EQ(direct.message(), "Cannot write file \"" + cfg.toStdString() + "\": Is a directory");
+    // Found when the file is read for the keys it holds, before any write.
+    EXPECT_EQ(direct.message(), "Cannot read file \"" + cfg.toStdString() + "\": Is a directory");
     EXPECT_EQ(direct.line(), 0);
 
     std::vector<int> exits;

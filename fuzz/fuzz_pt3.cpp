@@ -17,18 +17,19 @@ static std::vector<std::vector<uint8_t>> seeds()
     auto& p = m->ensurePattern(0);
     p.Length = 16;
     p.Lines[0].Channel[0] = { .Note = 40, .Sample = 1, .Ornament = 2, .Volume = 15, .EnvelopeType = 15 };
-    p.Lines[1].Channel[1]
-        = { .Note = 41, .Sample = 1, .EnvelopeType = 10, .Command = 1, .Delay = 1, .Parameter = 4 };
+    p.Lines[1].Channel[1] = {
+        .Note = 41, .Sample = 1, .EnvelopeType = 10, .Command = CmdToneSlideDown, .Delay = 1, .Parameter = 4
+    };
     p.Lines[1].Envelope = 0x120;
-    p.Lines[2].Channel[2] = { .Note = 52, .Sample = 1, .Command = 3, .Delay = 2, .Parameter = 9 };
-    p.Lines[3].Channel[0] = { .Note = 30, .Command = 6, .Parameter = 0x21 };
-    p.Lines[4].Channel[1] = { .Note = NoteRelease, .Command = 11, .Parameter = 4 };
-    p.Lines[5].Channel[2] = { .Volume = 7, .Command = 10, .Delay = 1, .Parameter = 2 };
+    p.Lines[2].Channel[2] = { .Note = 52, .Sample = 1, .Command = CmdPortamento, .Delay = 2, .Parameter = 9 };
+    p.Lines[3].Channel[0] = { .Note = 30, .Command = CmdVibrato, .Parameter = 0x21 };
+    p.Lines[4].Channel[1] = { .Note = NoteRelease, .Command = CmdSetSpeed, .Parameter = 4 };
+    p.Lines[5].Channel[2] = { .Volume = 7, .Command = CmdEnvelopeSlideUp, .Delay = 1, .Parameter = 2 };
     for (int i = 6; i < 16; ++i)
         p.Lines[static_cast<size_t>(i)].Noise = 9;
     auto& q = m->ensurePattern(1);
-    q.Lines[0].Channel[0] = { .Note = 20, .Sample = 1, .Command = 4, .Parameter = 1 };
-    q.Lines[8].Channel[1] = { .Note = 21, .Sample = 1, .Command = 5, .Parameter = 2 };
+    q.Lines[0].Channel[0] = { .Note = 20, .Sample = 1, .Command = CmdSampleOffset, .Parameter = 1 };
+    q.Lines[8].Channel[1] = { .Note = 21, .Sample = 1, .Command = CmdOrnamentOffset, .Parameter = 2 };
     std::vector<uint8_t> one, two;
     CompilePT3Module(one, *m);
     m->FeaturesLevel = 2;

@@ -47,13 +47,18 @@ std::vector<std::vector<uint8_t>> seeds()
     auto& p = m->ensurePattern(0);
     p.Length = 24;
     p.Lines[0].Channel[0] = { .Note = 40, .Sample = 1, .Ornament = 1, .Volume = 12, .EnvelopeType = 15 };
-    p.Lines[1].Channel[1]
-        = { .Note = 28, .Sample = 1, .EnvelopeType = 12, .Command = 9, .Delay = 1, .Parameter = 3 };
+    p.Lines[1].Channel[1] = { .Note = 28,
+        .Sample = 1,
+        .EnvelopeType = 12,
+        .Command = CmdEnvelopeSlideDown,
+        .Delay = 1,
+        .Parameter = 3 };
     p.Lines[1].Envelope = 0x2A0;
-    p.Lines[2].Channel[2] = { .Note = 52, .Sample = 1, .Command = 3, .Delay = 1, .Parameter = 20 };
-    p.Lines[4].Channel[0] = { .Note = 30, .Command = 6, .Parameter = 0x21 };
-    p.Lines[6].Channel[1] = { .Note = NoteRelease, .Command = 11, .Parameter = 2 };
-    p.Lines[8].Channel[2] = { .Command = 2, .Delay = 0, .Parameter = 5 };
+    p.Lines[2].Channel[2]
+        = { .Note = 52, .Sample = 1, .Command = CmdPortamento, .Delay = 1, .Parameter = 20 };
+    p.Lines[4].Channel[0] = { .Note = 30, .Command = CmdVibrato, .Parameter = 0x21 };
+    p.Lines[6].Channel[1] = { .Note = NoteRelease, .Command = CmdSetSpeed, .Parameter = 2 };
+    p.Lines[8].Channel[2] = { .Command = CmdToneSlideUp, .Delay = 0, .Parameter = 5 };
     p.Lines[9].Noise = 17;
     m->Positions.Length = 2;
     m->Positions.Pattern[1] = 0;

@@ -22,9 +22,10 @@ static std::vector<std::vector<uint8_t>> seeds()
     p.Length = 8;
     p.Lines[0].Channel[0] = { .Note = 40, .Sample = 1, .Ornament = 1, .Volume = 15, .EnvelopeType = 15 };
     p.Lines[1] = { .Noise = 4, .Envelope = 0x300 };
-    p.Lines[1].Channel[1]
-        = { .Note = 41, .Sample = 1, .EnvelopeType = 8, .Command = 1, .Delay = 1, .Parameter = 4 };
-    p.Lines[2].Channel[2] = { .Note = NoteRelease, .Command = 11, .Parameter = 2 };
+    p.Lines[1].Channel[1] = {
+        .Note = 41, .Sample = 1, .EnvelopeType = 8, .Command = CmdToneSlideDown, .Delay = 1, .Parameter = 4
+    };
+    p.Lines[2].Channel[2] = { .Note = NoteRelease, .Command = CmdSetSpeed, .Parameter = 2 };
     std::string single = TextModuleFileText(*m, nullptr, {});
     std::string pair = TextModuleFileText(*m, m.get(), {});
     const std::string handWritten

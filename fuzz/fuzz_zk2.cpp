@@ -192,10 +192,12 @@ static std::vector<std::vector<uint8_t>> seeds()
     p.Length = 4;
     p.Lines[0].Channel[0] = { .Note = 40, .Sample = 1, .Ornament = 1, .Volume = 15, .EnvelopeType = 15 };
     p.Lines[1] = { .Noise = 4, .Envelope = 0x300 };
-    p.Lines[1].Channel[1]
-        = { .Note = 41, .Sample = 1, .EnvelopeType = 8, .Command = 3, .Delay = 1, .Parameter = 4 };
-    p.Lines[2].Channel[2] = { .Note = NoteRelease, .Command = 11, .Parameter = 2 };
-    m->ensurePattern(1).Lines[0].Channel[0] = { .Note = 12, .Sample = 1, .Command = 6, .Parameter = 0x21 };
+    p.Lines[1].Channel[1] = {
+        .Note = 41, .Sample = 1, .EnvelopeType = 8, .Command = CmdPortamento, .Delay = 1, .Parameter = 4
+    };
+    p.Lines[2].Channel[2] = { .Note = NoteRelease, .Command = CmdSetSpeed, .Parameter = 2 };
+    m->ensurePattern(1).Lines[0].Channel[0]
+        = { .Note = 12, .Sample = 1, .Command = CmdVibrato, .Parameter = 0x21 };
     std::string single = TextModuleFileText(*m, nullptr, {});
     std::string pair = TextModuleFileText(*m, m.get(), {});
     return { { single.begin(), single.end() }, { pair.begin(), pair.end() } };

@@ -233,7 +233,7 @@ TEST(ModuleEditor, SlideCalculator)
     f.line(4).Channel[0].Note = 48;
     ASSERT_TRUE(f.edit.SlideToNextNote(0, 0, 0));
     const TChannelCell& c = f.line(0).Channel[0];
-    EXPECT_EQ(c.Command, 2); // upwards: the period falls
+    EXPECT_EQ(c.Command, CmdToneSlideUp); // upwards: the period falls
     EXPECT_EQ(c.Delay, 1);
     EXPECT_EQ(c.Parameter, (NotePeriod(2, 36) - NotePeriod(2, 48)) / (4 * 3));
     f.line(8).Channel[1].Note = 50;

@@ -181,7 +181,7 @@ TEST_F(Player, VibratoOnOffPattern)
     };
     for (const Case& c : cases) {
         TChannelCell& n = note(0, 36);
-        n.Command = 6;
+        n.Command = CmdVibrato;
         n.Parameter = c.parameter;
         start();
         std::vector<int> audible;
@@ -193,7 +193,7 @@ TEST_F(Player, VibratoOnOffPattern)
     }
     // The next note ends the toggling.
     TChannelCell& n = note(0, 36);
-    n.Command = 6;
+    n.Command = CmdVibrato;
     n.Parameter = 0x21;
     note(3, 40);
     start();
@@ -209,7 +209,7 @@ TEST_F(Player, PortamentoDownLandsExactlyOnTarget)
 {
     note(0, 36);
     TChannelCell& target = note(1, 24);
-    target.Command = 3;
+    target.Command = CmdPortamento;
     target.Delay = 1;
     target.Parameter = 50;
     start();
@@ -229,7 +229,7 @@ TEST_F(Player, PortamentoUpAndRelease)
 {
     note(0, 24);
     TChannelCell& target = note(1, 36);
-    target.Command = 3;
+    target.Command = CmdPortamento;
     target.Delay = 2;
     target.Parameter = 100;
     start();
@@ -241,7 +241,7 @@ TEST_F(Player, PortamentoUpAndRelease)
     // A portamento on a release is ignored.
     cell(1) = TChannelCell {};
     cell(1).Note = NoteRelease;
-    cell(1).Command = 3;
+    cell(1).Command = CmdPortamento;
     cell(1).Delay = 1;
     cell(1).Parameter = 10;
     start();
@@ -255,11 +255,11 @@ TEST_F(Player, FeaturesLevels)
     // Line 0 slides down (1 per tick); line 3 is a portamento without a
     // note, line 5 a slide with delay 0.
     TChannelCell& slide = note(0, 36);
-    slide.Command = 1;
+    slide.Command = CmdToneSlideDown;
     slide.Delay = 1;
     slide.Parameter = 4;
     TChannelCell& porta = cell(3);
-    porta.Command = 3;
+    porta.Command = CmdPortamento;
     porta.Delay = 1;
     porta.Parameter = 4;
     struct Case {
@@ -298,11 +298,11 @@ TEST_F(Player, FeaturesLevels)
 TEST_F(Player, PortamentoLevel0StartsFromZeroSlide)
 {
     TChannelCell& slide = note(0, 36);
-    slide.Command = 2; // slide up: periods shrink
+    slide.Command = CmdToneSlideUp; // slide up: periods shrink
     slide.Delay = 1;
     slide.Parameter = 10;
     TChannelCell& porta = note(2, 37);
-    porta.Command = 3;
+    porta.Command = CmdPortamento;
     porta.Delay = 1;
     porta.Parameter = 1;
     for (int level : { 0, 1 }) {
@@ -350,10 +350,10 @@ TEST_F(Player, SampleAndOrnamentOffsets)
         o.Steps[i] = static_cast<int8_t>(i);
     TChannelCell& n = note(0, 36);
     n.Ornament = 2;
-    n.Command = 4;
+    n.Command = CmdSampleOffset;
     n.Parameter = 5;
     TChannelCell& second = cell(1);
-    second.Command = 5;
+    second.Command = CmdOrnamentOffset;
     second.Parameter = 3;
     start();
     p.StepModule();
@@ -435,7 +435,7 @@ TEST_F(Player, EnvelopeShapeBaseAndSlide)
     s.Ticks[0].EnvelopeOn = true;
     TChannelCell& n = note(0, 36);
     n.EnvelopeType = 8;
-    n.Command = 9;
+    n.Command = CmdEnvelopeSlideDown;
     n.Delay = 2;
     n.Parameter = 3;
     m->ensurePattern(0).Lines[0].Envelope = 100;
@@ -455,7 +455,7 @@ TEST_F(Player, EnvelopeShapeBaseAndSlide)
 
     // Envelope slide up on a later line; envelope off clears the flag.
     TChannelCell& up = cell(5);
-    up.Command = 10;
+    up.Command = CmdEnvelopeSlideUp;
     up.Delay = 1;
     up.Parameter = 200;
     cell(6).EnvelopeType = 15;
@@ -498,10 +498,10 @@ TEST_F(Player, SpeedCommand)
         { 2, 1, { 1, 1, 0, 0, 1 } }, // channel C wins; line 1 sets speed 3 again
     };
     for (const Case& c : cases) {
-        cell(0, 0) = TChannelCell { .Command = 11, .Parameter = c.parameterA };
+        cell(0, 0) = TChannelCell { .Command = CmdSetSpeed, .Parameter = c.parameterA };
         cell(0, 2)
             = TChannelCell { .Command = c.parameterC ? uint8_t(11) : uint8_t(0), .Parameter = c.parameterC };
-        cell(1, 0) = TChannelCell { .Command = 11, .Parameter = 3 };
+        cell(1, 0) = TChannelCell { .Command = CmdSetSpeed, .Parameter = 3 };
         start();
         std::vector<int> results;
         for (size_t i = 0; i < c.results.size(); ++i)
@@ -660,7 +660,7 @@ TEST_F(Player, ResetPlayerClearsFrameAndState)
     n.Volume = 5;
     n.Ornament = 2;
     m->ensureOrnament(2);
-    cell(0, 1) = TChannelCell { .Command = 9, .Delay = 1, .Parameter = 7 };
+    cell(0, 1) = TChannelCell { .Command = CmdEnvelopeSlideDown, .Delay = 1, .Parameter = 7 };
     start();
     for (int i = 0; i < 5; ++i)
         p.StepModule();
@@ -756,7 +756,7 @@ TEST_F(Player, CorruptModulePlaysSafely)
     m->Positions.Loop = 77;
     note(0, 36).Sample = 2;
     cell(0).Ornament = 3;
-    cell(0).Command = 4;
+    cell(0).Command = CmdSampleOffset;
     cell(0).Parameter = 255;
     cell(1) = TChannelCell { .Note = 120, .Sample = 31, .Ornament = 15, .Volume = 15 };
     cell(2, 1) = TChannelCell { .Note = 10, .Sample = 1 };

@@ -11,7 +11,7 @@ constexpr int Hz48828 = 48828; // the default tick rate, thousandths of Hz
 
 TChannelCell speedCell(uint8_t speed)
 {
-    return TChannelCell { .Command = 11, .Parameter = speed };
+    return TChannelCell { .Command = CmdSetSpeed, .Parameter = speed };
 }
 
 // Positions naming the given patterns; each pattern present gets `length` lines.

@@ -115,7 +115,7 @@ TEST(AscImport, PortamentoBecomesToneSlideWithComputedSpeed)
     int m1 = (NotePeriod(1, 36) - NotePeriod(1, 40)) / 4;
     EXPECT_EQ(p.Lines[1].Channel[0], cell(40, 0, 0, 0, 0, 3, 1, static_cast<uint8_t>(m1)));
     // A duration of 0 and a target that is not a note: delta 0.
-    EXPECT_EQ(p.Lines[2].Channel[0].Command, 3);
+    EXPECT_EQ(p.Lines[2].Channel[0].Command, CmdPortamento);
     EXPECT_EQ(p.Lines[2].Channel[0].Delay, 15);
     EXPECT_EQ(p.Lines[2].Channel[0].Parameter, 1);
 }

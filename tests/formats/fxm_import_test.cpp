@@ -171,9 +171,9 @@ TEST(FxmImport, OverriddenParametersShapeThePatterns)
     for (int n = 0; n < 6; ++n) {
         const TPattern& q = *m->pattern(n);
         EXPECT_EQ(q.Length, 4);
-        EXPECT_EQ(q.Lines[0].Channel[0].Command, 11) << n;
+        EXPECT_EQ(q.Lines[0].Channel[0].Command, CmdSetSpeed) << n;
         EXPECT_EQ(q.Lines[0].Channel[0].Parameter, 2) << n;
-        EXPECT_EQ(q.Lines[1].Channel[0].Command, 0) << n;
+        EXPECT_EQ(q.Lines[1].Channel[0].Command, CmdNone) << n;
         for (const auto& line : q.Lines)
             EXPECT_EQ(line.Noise, 0); // 5 + 3 masked by 7
     }

@@ -192,18 +192,20 @@ TEST(PT3Reader, ChannelCommands)
         { { 0xF7, 0x0A, 0x60 }, { .Note = 16, .Sample = 5, .Ornament = 7, .EnvelopeType = 15 }, 0 },
         { { 0x06, 0x07, 0x0A, 0x0F, 0x00, 0xD0 }, {}, 0 },
         // Effects: the command byte, the line end, then the parameters.
-        { { 0x01, 0xD0, 0x03, 0x05, 0x00 }, { .Command = 1, .Delay = 3, .Parameter = 5 }, 0 },
-        { { 0x01, 0xD0, 0x02, 0xFB, 0xFF }, { .Command = 2, .Delay = 2, .Parameter = 5 }, 0 },
+        { { 0x01, 0xD0, 0x03, 0x05, 0x00 }, { .Command = CmdToneSlideDown, .Delay = 3, .Parameter = 5 }, 0 },
+        { { 0x01, 0xD0, 0x02, 0xFB, 0xFF }, { .Command = CmdToneSlideUp, .Delay = 2, .Parameter = 5 }, 0 },
         { { 0x02, 0x60, 0x01, 0x34, 0x12, 0xF0, 0xFF },
-            { .Note = 16, .Command = 3, .Delay = 1, .Parameter = 16 }, 0 },
-        { { 0x03, 0xD0, 0x07 }, { .Command = 4, .Parameter = 7 }, 0 },
-        { { 0x04, 0xD0, 0x02 }, { .Command = 5, .Parameter = 2 }, 0 },
-        { { 0x05, 0xD0, 0x02, 0x03 }, { .Command = 6, .Parameter = 0x23 }, 0 },
-        { { 0x08, 0xD0, 0x04, 0x10, 0x00 }, { .Command = 9, .Delay = 4, .Parameter = 16 }, 0 },
-        { { 0x08, 0xD0, 0x04, 0xFF, 0xFF }, { .Command = 10, .Delay = 4, .Parameter = 1 }, 0 },
-        { { 0x09, 0xD0, 0x06 }, { .Command = 11, .Parameter = 6 }, 0 },
+            { .Note = 16, .Command = CmdPortamento, .Delay = 1, .Parameter = 16 }, 0 },
+        { { 0x03, 0xD0, 0x07 }, { .Command = CmdSampleOffset, .Parameter = 7 }, 0 },
+        { { 0x04, 0xD0, 0x02 }, { .Command = CmdOrnamentOffset, .Parameter = 2 }, 0 },
+        { { 0x05, 0xD0, 0x02, 0x03 }, { .Command = CmdVibrato, .Parameter = 0x23 }, 0 },
+        { { 0x08, 0xD0, 0x04, 0x10, 0x00 }, { .Command = CmdEnvelopeSlideDown, .Delay = 4, .Parameter = 16 },
+            0 },
+        { { 0x08, 0xD0, 0x04, 0xFF, 0xFF }, { .Command = CmdEnvelopeSlideUp, .Delay = 4, .Parameter = 1 },
+            0 },
+        { { 0x09, 0xD0, 0x06 }, { .Command = CmdSetSpeed, .Parameter = 6 }, 0 },
         // Several effect bytes on a line: the last one counts.
-        { { 0x03, 0x09, 0xD0, 0x06 }, { .Command = 11, .Parameter = 6 }, 0 },
+        { { 0x03, 0x09, 0xD0, 0x06 }, { .Command = CmdSetSpeed, .Parameter = 6 }, 0 },
     };
     for (const auto& c : cases) {
         Bytes a = c.bytes;
@@ -416,10 +418,10 @@ TEST(PT3Reader, TurboSound37PairsByByte98AndSharesSpeed)
     EXPECT_EQ(a.Positions.Pattern[0], 0);
     EXPECT_EQ(b.Positions.Pattern[0], 0);
     // Line 0: the second chip's speed goes to the first chip's channel C.
-    EXPECT_EQ(cell(a, 0, 0, 2).Command, 11);
+    EXPECT_EQ(cell(a, 0, 0, 2).Command, CmdSetSpeed);
     EXPECT_EQ(cell(a, 0, 0, 2).Parameter, 7);
     // Line 1: the first chip's speed (channel B) goes to the second chip's channel C.
-    EXPECT_EQ(cell(b, 0, 1, 2).Command, 11);
+    EXPECT_EQ(cell(b, 0, 1, 2).Command, CmdSetSpeed);
     EXPECT_EQ(cell(b, 0, 1, 2).Parameter, 5);
     EXPECT_EQ(cell(a, 0, 1, 1).Parameter, 5);
 }

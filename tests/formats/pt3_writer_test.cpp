@@ -159,7 +159,8 @@ TEST(PT3Writer, LinesSoundingWithoutSampleKeepTheStartingSample)
         bool written;
     } cases[] = {
         { "a note without a sample", { .Note = 40 }, true, true },
-        { "a vibrato switching a silent channel on", { .Command = 6, .Parameter = 0x21 }, true, true },
+        { "a vibrato switching a silent channel on", { .Command = CmdVibrato, .Parameter = 0x21 }, true,
+            true },
         { "a note naming its sample", { .Note = 40, .Sample = 2 }, true, false },
         { "a release", { .Note = NoteRelease }, true, false },
         { "no sample 1 to play", { .Note = 40 }, false, false },
@@ -212,8 +213,8 @@ TEST(PT3Writer, PortamentoWritesPeriodDifference)
     m->NoteTable = 2;
     setPositions(*m, { 0 });
     cellOf(*m, 0, 0, 0).Note = 24;
-    cellOf(*m, 0, 1, 0) = { .Note = 36, .Command = 3, .Delay = 1, .Parameter = 5 };
-    cellOf(*m, 0, 2, 0) = { .Note = 24, .Command = 3, .Delay = 2, .Parameter = 7 };
+    cellOf(*m, 0, 1, 0) = { .Note = 36, .Command = CmdPortamento, .Delay = 1, .Parameter = 5 };
+    cellOf(*m, 0, 2, 0) = { .Note = 24, .Command = CmdPortamento, .Delay = 2, .Parameter = 7 };
     m->ensurePattern(0).Length = 3;
     Bytes img = compile(*m);
     int down = NotePeriod(2, 36) - NotePeriod(2, 24); // negative: a higher note
@@ -311,17 +312,17 @@ std::unique_ptr<TModule> richModule()
     auto B = [&](int line) -> TChannelCell& { return cellOf(*m, 0, line, 1); };
     auto C = [&](int line) -> TChannelCell& { return cellOf(*m, 0, line, 2); };
     A(0) = { .Note = 24, .Sample = 2, .Ornament = 1, .Volume = 12, .EnvelopeType = 15 };
-    A(1) = { .Note = 26, .Command = 1, .Delay = 2, .Parameter = 5 };
-    A(2) = { .Note = 28, .Command = 2, .Delay = 1, .Parameter = 3 };
-    A(3) = { .Note = 40, .Sample = 7, .Command = 3, .Delay = 1, .Parameter = 4 };
-    A(5) = { .Note = 30, .Volume = 15, .Command = 4, .Parameter = 7 };
+    A(1) = { .Note = 26, .Command = CmdToneSlideDown, .Delay = 2, .Parameter = 5 };
+    A(2) = { .Note = 28, .Command = CmdToneSlideUp, .Delay = 1, .Parameter = 3 };
+    A(3) = { .Note = 40, .Sample = 7, .Command = CmdPortamento, .Delay = 1, .Parameter = 4 };
+    A(5) = { .Note = 30, .Volume = 15, .Command = CmdSampleOffset, .Parameter = 7 };
     A(6) = { .Ornament = 5 };
-    A(9) = { .Note = 31, .Command = 5, .Parameter = 2 };
-    A(10) = { .Note = 32, .Command = 6, .Parameter = 0x23 };
+    A(9) = { .Note = 31, .Command = CmdOrnamentOffset, .Parameter = 2 };
+    A(10) = { .Note = 32, .Command = CmdVibrato, .Parameter = 0x23 };
     A(17) = { .Note = NoteRelease };
-    A(20) = { .Note = 33, .Command = 9, .Delay = 3, .Parameter = 10 };
-    A(21) = { .Note = 34, .Command = 10, .Delay = 2, .Parameter = 1 };
-    A(22) = { .Note = 35, .Command = 11, .Parameter = 6 };
+    A(20) = { .Note = 33, .Command = CmdEnvelopeSlideDown, .Delay = 3, .Parameter = 10 };
+    A(21) = { .Note = 34, .Command = CmdEnvelopeSlideUp, .Delay = 2, .Parameter = 1 };
+    A(22) = { .Note = 35, .Command = CmdSetSpeed, .Parameter = 6 };
     A(40) = { .Volume = 3 };
     B(0) = { .Note = 12, .Sample = 2, .EnvelopeType = 8 };
     p0.Lines[0].Envelope = 0x0345;
@@ -377,9 +378,11 @@ TEST(PT3Writer, WhatPT3CannotHold)
             [](TModule& m) { cellOf(m, 0, 2, 0) = { .Note = 5, .Sample = 3 }; },
             [](TModule& m) { cellOf(m, 0, 2, 0).Sample = 0; } },
         { "a delay on commands without one is dropped",
-            [](TModule& m) { cellOf(m, 0, 1, 0) = { .Note = 5, .Command = 4, .Delay = 3, .Parameter = 1 }; },
+            [](TModule& m) {
+                cellOf(m, 0, 1, 0) = { .Note = 5, .Command = CmdSampleOffset, .Delay = 3, .Parameter = 1 };
+            },
             [](TModule& m) { cellOf(m, 0, 1, 0).Delay = 0; } },
-        { "speed 0 is no command", [](TModule& m) { cellOf(m, 0, 1, 0).Command = 11; },
+        { "speed 0 is no command", [](TModule& m) { cellOf(m, 0, 1, 0).Command = CmdSetSpeed; },
             [](TModule& m) { cellOf(m, 0, 1, 0).Command = 0; } },
         { "commands 7, 8 and 12-15 are not PT3 commands",
             [](TModule& m) { cellOf(m, 0, 1, 0) = { .Note = 5, .Command = 12, .Parameter = 9 }; },

@@ -105,8 +105,8 @@ TEST(SqtImport, SpeedGoesToTheFirstFreeChannelOfLineZero)
     LoadContext ctx;
     auto m = importSqt(f.b, ctx);
     const auto& line = m->pattern(0)->Lines[0];
-    EXPECT_EQ(line.Channel[0].Command, 2);
-    EXPECT_EQ(line.Channel[1].Command, 11);
+    EXPECT_EQ(line.Channel[0].Command, CmdToneSlideUp);
+    EXPECT_EQ(line.Channel[1].Command, CmdSetSpeed);
     EXPECT_EQ(line.Channel[1].Parameter, 9);
 }
 

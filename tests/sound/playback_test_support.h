@@ -77,12 +77,12 @@ inline std::unique_ptr<TModule> makeSong(uint8_t speed = 3, int pitch = 0)
         }
     }
     m->ensurePattern(0).Lines[4].Channel[0].Ornament = 1;
-    m->ensurePattern(0).Lines[6].Channel[0].Command = 1; // slide down
+    m->ensurePattern(0).Lines[6].Channel[0].Command = CmdToneSlideDown; // slide down
     m->ensurePattern(0).Lines[6].Channel[0].Delay = 1;
     m->ensurePattern(0).Lines[6].Channel[0].Parameter = 3;
-    m->ensurePattern(1).Lines[2].Channel[2].Command = 11; // speed change
+    m->ensurePattern(1).Lines[2].Channel[2].Command = CmdSetSpeed; // speed change
     m->ensurePattern(1).Lines[2].Channel[2].Parameter = static_cast<uint8_t>(speed + 1);
-    m->ensurePattern(2).Lines[0].Channel[2].Command = 11;
+    m->ensurePattern(2).Lines[0].Channel[2].Command = CmdSetSpeed;
     m->ensurePattern(2).Lines[0].Channel[2].Parameter = speed;
     const int order[4] = { 0, 1, 2, 1 };
     for (int i = 0; i < 4; ++i)

@@ -77,7 +77,7 @@ void randomCommand(TChannelCell& c, Dice& d)
     c.Command = commands[d.below(10)];
     c.Delay = static_cast<uint8_t>(d.chance(30) ? 0 : d.below(16));
     c.Parameter = static_cast<uint8_t>(d.chance(20) ? d.below(256) : d.below(40));
-    if (c.Command == 11)
+    if (c.Command == CmdSetSpeed)
         c.Parameter = static_cast<uint8_t>(d.chance(10) ? 0 : 1 + d.below(6));
 }
 

@@ -48,8 +48,18 @@ int main(int argc, char** argv)
             if (auto* tabs = active ? active->findChild<QTabWidget*>("PageControl1") : nullptr)
                 tabs->setCurrentIndex(page);
         });
-        QTimer::singleShot(1500, form, [form, shot] {
-            const bool ok = form->grab().save(shot);
+        // With ZK_SCREENSHOT_SCREEN=1 the picture is the whole screen, the
+        // window manager's frame included, and the frame's place is printed.
+        const bool whole = qEnvironmentVariable("ZK_SCREENSHOT_SCREEN") == "1";
+        QTimer::singleShot(1500, form, [form, shot, whole] {
+            QScreen* screen = form->screen();
+            if (whole && screen) {
+                const QRect f = form->frameGeometry(), a = screen->availableGeometry();
+                std::printf("frame %d,%d %dx%d in available %d,%d %dx%d\n", f.x(), f.y(), f.width(),
+                    f.height(), a.x(), a.y(), a.width(), a.height());
+                std::fflush(stdout);
+            }
+            const bool ok = (whole && screen ? screen->grabWindow(0) : form->grab()).save(shot);
             QCoreApplication::exit(ok ? 0 : 1);
         });
     }

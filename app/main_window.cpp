@@ -28,6 +28,7 @@
 #include "app/options_dialog.h"
 #include "app/playback_link.h"
 #include "app/toolbar_icons.h"
+#include "app/window_geometry.h"
 #include "dialogs/fxm_params.h"
 #include "dialogs/select_ts.h"
 #include "dialogs/toggle_samples.h"
@@ -106,6 +107,10 @@ TMainForm::TMainForm(const QString& configPath)
                 childActivated(c);
         updateActions();
     });
+    placeCheck_ = new QTimer(this);
+    placeCheck_->setSingleShot(true);
+    placeCheck_->setInterval(150);
+    connect(placeCheck_, &QTimer::timeout, this, &TMainForm::keepFrameOnScreen);
     auto* timer = new QTimer(this);
     connect(timer, &QTimer::timeout, this, &TMainForm::updateActions);
     timer->start(200);
@@ -748,6 +753,16 @@ bool hasLocalFiles(const QMimeData* data)
 bool TMainForm::eventFilter(QObject* watched, QEvent* e)
 {
     const QEvent::Type t = e->type();
+    // The frame is known once the window manager has placed the window: its
+    // borders change from none to its own. The manager may still answer an
+    // earlier request after that, so the check waits until the moves settle.
+    if (watched == this && (t == QEvent::Move || t == QEvent::Resize || t == QEvent::Show)) {
+        const QMargins m = frameMarginsOf(frameGeometry(), geometry());
+        if (m != frameMargins_ || placeCheck_->isActive()) {
+            frameMargins_ = m;
+            placeCheck_->start();
+        }
+    }
     if ((t == QEvent::DragEnter || t == QEvent::DragMove || t == QEvent::Drop) && watched != this
         && watched->isWidgetType() && static_cast<QWidget*>(watched)->window() == this) {
         auto* d = static_cast<QDropEvent*>(e);

@@ -126,6 +126,9 @@ public:
     void SetChildsPosition(int previousCount);
     void ChildsWinStateControl();
     void AutoSizeForChilds();
+    // Moves and shrinks the frame, title bar and borders included, into the
+    // available area of its screen (not while maximised or minimised).
+    void keepFrameOnScreen();
     // Several windows that run past the frame's client area are laid out in it.
     void fitWindowsIntoFrame();
     // Tiles the windows one above the other (horizontally) or side by side.
@@ -358,6 +361,10 @@ private:
     static std::vector<TMainForm*>& liveForms();
     HotKeyTable hotKeys_;
     std::vector<TColorTheme> themes_;
+    // The window manager's borders as last seen: when they change, the
+    // window has just been placed (or decorated anew) and is kept on screen.
+    QMargins frameMargins_;
+    QTimer* placeCheck_ = nullptr;
     QString appliedThemeName_;
     QString trackFontName_ = "Lucida Console";
     TForm1* options_ = nullptr;

@@ -18,6 +18,7 @@
 
 #include "app/main_window.h"
 #include "app/playback_link.h"
+#include "app/window_geometry.h"
 #include "dialogs/import_notes.h"
 #include "dialogs/select_ts.h"
 #include "dialogs/toggle_samples.h"
@@ -331,6 +332,11 @@ void TMainForm::changeEvent(QEvent* e)
     QMainWindow::changeEvent(e);
     if (e->type() == QEvent::WindowTitleChange && !mainCaption_.isEmpty() && windowTitle() != mainCaption_)
         setWindowTitle(mainCaption_);
+    // A restore puts back the last normal place, which may have been off the
+    // screen or larger than it; the window manager is done with it only later.
+    if (e->type() == QEvent::WindowStateChange
+        && !(windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen)))
+        placeCheck_->start();
 }
 
 int TMainForm::selectTurboSoundEntry(TMDIChild*, int preselected)
@@ -499,10 +505,23 @@ void TMainForm::AutoSizeForChilds()
         content = QSize(right + 6, bottom + 6);
     }
     const QSize chrome = size() - mdi_->viewport()->size();
-    QSize want = content + chrome;
-    if (const QScreen* sc = screen())
-        want = want.boundedTo(sc->availableGeometry().size());
-    resize(want.expandedTo(QSize(minimumWidth(), 200)));
+    resize((content + chrome).expandedTo(QSize(minimumWidth(), 200)));
+    keepFrameOnScreen();
+}
+
+void TMainForm::keepFrameOnScreen()
+{
+    if (!isVisible() || (windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen)))
+        return;
+    const QScreen* sc = screen();
+    if (!sc)
+        return;
+    const QRect client = geometry();
+    frameMargins_ = frameMarginsOf(frameGeometry(), client);
+    const QRect fitted
+        = fitFrameInto(client, frameMargins_, sc->availableGeometry(), QSize(minimumWidth(), 200));
+    if (fitted != client)
+        setGeometry(fitted);
 }
 
 TMainForm* createMainForm(const QStringList& files)

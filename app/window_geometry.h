@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QList>
+#include <QMargins>
 #include <QRect>
 #include <QSize>
 
@@ -16,5 +17,13 @@ namespace zk {
 // screen's area, and the rectangle moved so that it lies wholly inside it.
 QRect fitIntoScreens(
     const QRect& saved, const QList<QRect>& available, const QSize& minimum, int frameTop = 32);
+
+// The client rectangle that puts the whole frame, `client` grown by `frame`
+// (the window manager's borders and title bar), inside `available`: the size
+// shrinks to fit (not below `minimum` unless the room is smaller), then the
+// rectangle moves in. A frame already inside gives `client` back unchanged.
+// The borders a frame rectangle adds around its client rectangle.
+QMargins frameMarginsOf(const QRect& frame, const QRect& client);
+QRect fitFrameInto(const QRect& client, const QMargins& frame, const QRect& available, const QSize& minimum);
 
 } // namespace zk

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Pictures of the tracker on a real X server (Xvfb, no window manager) at a
-# small and a large screen, with one module and with two windows side by
-# side: build/screen-WxH-one.png and build/screen-WxH-two.png, and the
-# samples and ornaments pages at the large size: build/screen-samples.png and
+# Pictures of the tracker on a real X server (Xvfb) at a small and a large
+# screen, with one module and with two windows side by side:
+# build/screen-WxH-one.png and build/screen-WxH-two.png, and the samples and
+# ornaments pages at the large size: build/screen-samples.png and
 # build/screen-ornaments.png. Needs a built zelvik; does nothing without
-# xvfb-run.
+# xvfb-run. With openbox installed the module pictures are of the whole
+# screen under that window manager, title bar included, and the frame's
+# place on the screen is printed.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build}
@@ -18,8 +20,15 @@ for size in 1024x700 1600x1000; do
         [ "$case" = two ] && files=("$demo" "$demo")
         rm -rf "$cfg"/*
         # A fresh settings folder each time, so the pictures do not depend on earlier runs.
-        XDG_CONFIG_HOME="$cfg" ZK_SCREENSHOT="$build/screen-$size-$case.png" SDL_AUDIODRIVER=dummy \
-            timeout 60 xvfb-run -a -s "-screen 0 ${size}x24" "$build/zelvik" "${files[@]}" >/dev/null 2>&1
+        if command -v openbox >/dev/null; then
+            XDG_CONFIG_HOME="$cfg" ZK_SCREENSHOT="$build/screen-$size-$case.png" ZK_SCREENSHOT_SCREEN=1 \
+                SDL_AUDIODRIVER=dummy timeout 60 xvfb-run -a -s "-screen 0 ${size}x24" \
+                bash -c 'openbox >/dev/null 2>&1 & sleep 1; exec "$@"' - "$build/zelvik" "${files[@]}" 2>/dev/null \
+                | grep '^frame' || true
+        else
+            XDG_CONFIG_HOME="$cfg" ZK_SCREENSHOT="$build/screen-$size-$case.png" SDL_AUDIODRIVER=dummy \
+                timeout 60 xvfb-run -a -s "-screen 0 ${size}x24" "$build/zelvik" "${files[@]}" >/dev/null 2>&1
+        fi
         echo "saved $build/screen-$size-$case.png"
     done
 done

@@ -256,6 +256,33 @@ TEST(WindowGeometry, SavedPlacesComeBackInsideTheScreens)
         EXPECT_EQ(fitIntoScreens(c.saved, c.screens, minimum), c.expected) << c.what;
 }
 
+TEST(WindowGeometry, TheWholeFrameIsBroughtInsideTheAvailableArea)
+{
+    const QMargins frame(1, 24, 1, 1); // borders and a title bar
+    const QSize minimum(545, 200);
+    struct Case {
+        const char* what;
+        QRect client, available, expected;
+    } cases[] = {
+        { "inside stays", QRect(100, 30, 600, 400), QRect(0, 0, 1024, 700), QRect(100, 30, 600, 400) },
+        { "as tall as the screen: the title bar makes room", QRect(100, 20, 827, 700), QRect(0, 0, 1024, 700),
+            QRect(100, 24, 827, 675) },
+        { "taller than the screen", QRect(99, 39, 827, 1025), QRect(0, 0, 1600, 1000),
+            QRect(99, 24, 827, 975) },
+        { "a panel at the top", QRect(10, 0, 600, 400), QRect(0, 30, 1024, 670), QRect(10, 54, 600, 400) },
+        { "off to the right and wider", QRect(900, 50, 1200, 400), QRect(0, 0, 1024, 700),
+            QRect(1, 50, 1022, 400) },
+        { "a screen narrower than the least width", QRect(0, 0, 600, 300), QRect(0, 0, 400, 300),
+            QRect(1, 24, 398, 275) },
+    };
+    for (const auto& c : cases) {
+        const QRect got = fitFrameInto(c.client, frame, c.available, minimum);
+        EXPECT_EQ(got, c.expected) << c.what;
+        EXPECT_TRUE(c.available.contains(got.marginsAdded(frame))) << c.what;
+    }
+    EXPECT_EQ(frameMarginsOf(QRect(99, 0, 829, 725), QRect(100, 24, 827, 700)), frame);
+}
+
 TEST(WindowGeometry, ThePlaceRoundTripsWithoutDrift)
 {
     QTemporaryDir dir;

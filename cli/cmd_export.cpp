@@ -91,6 +91,7 @@ static bool takesValue(const std::string& option)
 static void printHelp()
 {
     std::printf("usage: zelvik-cli export FILE OUT [--format NAME] [OPTIONS]\n"
+                "       zelvik-cli export FILE [OUT] [--format NAME] --cost [OPTIONS]\n"
                 "Writes FILE in a format for other players; the format comes from --format or\n"
                 "from OUT's extension.\n\nformats:\n");
     bool any = false;
@@ -116,12 +117,14 @@ int runExport(int argc, char** argv)
     // option is left for the format's handler.
     std::vector<std::string> files;
     std::string formatName;
+    bool costOnly = false;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--help" || a == "-h") {
             printHelp();
             return 0;
         }
+        costOnly = costOnly || a == "--cost";
         if (a == "--format") {
             if (i + 1 >= argc)
                 throw UsageError("--format needs a value");
@@ -133,15 +136,20 @@ int runExport(int argc, char** argv)
             files.push_back(a);
         }
     }
-    if (files.size() != 2)
+    // --cost writes nothing, so it needs no output; the Z80 player is the
+    // same in every container that holds it.
+    if (costOnly && files.size() == 1 && formatName.empty())
+        formatName = "hobeta";
+    if (files.size() != 2 && !(costOnly && files.size() == 1))
         throw UsageError("give the module and the output file (see --help)");
-    const ExportFormat* format = formatName.empty() ? formatForPath(files[1]) : formatNamed(formatName);
+    const std::string out = files.size() == 2 ? files[1] : std::string();
+    const ExportFormat* format = formatName.empty() ? formatForPath(out) : formatNamed(formatName);
     if (!format)
-        throw UsageError(formatName.empty()
-                ? "cannot tell the format from \"" + files[1] + "\"; give --format"
-                : "unknown format \"" + formatName + "\" (see --help)");
-    refuseOutputOverInputs(files[1], { files[0] });
-    return format->run(files[0], files[1], argc, argv);
+        throw UsageError(formatName.empty() ? "cannot tell the format from \"" + out + "\"; give --format"
+                                            : "unknown format \"" + formatName + "\" (see --help)");
+    if (!costOnly)
+        refuseOutputOverInputs(out, { files[0] });
+    return format->run(files[0], out, argc, argv);
 }
 
 } // namespace zk::cli

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 
 #include "cli/args.h"
 #include "cli/loading.h"
 #include "core/song_time.h"
 #include "formats/pt3_writer.h"
+#include "formats/zx_cost.h"
 #include "formats/zx_export.h"
 
 namespace zk::cli {
@@ -16,13 +18,18 @@ const char* const ZxExportOptionsHelp
     = "                 options of hobeta, hobeta-module, ay, scl and tap:\n"
       "                 --address N   load address, decimal or 0x/#/$ hex (default 0xC000),\n"
       "                               lowered when the export would pass the end of memory\n"
-      "                 --no-loop     the player plays the song once\n";
+      "                 --no-loop     the player plays the song once\n"
+      "                 --cost        print only what the player costs (its bytes and the\n"
+      "                               T-states of each frame over one pass of the song,\n"
+      "                               measured on an emulated Z80) and write nothing;\n"
+      "                               OUT may then be left out\n";
 
 namespace {
 
 struct ZxOptions {
     uint32_t address = 0xC000;
     bool noLoop = false;
+    bool costOnly = false;
     FlagAnswers answers;
 };
 
@@ -67,6 +74,8 @@ ZxOptions parseOptions(int argc, char** argv)
             o.address = parseAddress(args.next(a));
         else if (a == "--no-loop")
             o.noLoop = true;
+        else if (a == "--cost")
+            o.costOnly = true;
         else if (a == "--format")
             args.next(a);
         else if (o.answers.take(a, args))
@@ -86,9 +95,19 @@ std::vector<uint8_t> compileOrThrow(const TModule& m)
     return image;
 }
 
+// A refusal under its caption ("Cannot export: ..."), else the reason alone.
+void reportFailure(const Status& s)
+{
+    const char* caption = IsZxExportRefusal(s) ? ZxRefusalCaption : "";
+    std::fprintf(stderr, "%s%s%s\n", caption, *caption ? ": " : "", s.message().c_str());
+}
+
 int runZx(ZxExportType type, const std::string& in, const std::string& out, int argc, char** argv)
 {
     ZxOptions o = parseOptions(argc, argv);
+    const bool withPlayer = type != ZxExportType::HobetaWithoutPlayer;
+    if (o.costOnly && !withPlayer)
+        throw UsageError("--cost: hobeta-module has no player to measure");
     LoadedModule loaded = loadOrThrow(in, o.answers);
     const TModule& m1 = *loaded.module;
     const TModule* m2 = loaded.second.get();
@@ -99,7 +118,6 @@ int runZx(ZxExportType type, const std::string& in, const std::string& out, int 
     job.module1 = compileOrThrow(m1);
     if (m2)
         job.module2 = compileOrThrow(*m2);
-    const bool withPlayer = type != ZxExportType::HobetaWithoutPlayer;
     const ZxPlayer player = ZxPlayerForSong(job.module1, job.module2);
     job.player = &player;
     const uint32_t m1Size = static_cast<uint32_t>(job.module1.size());
@@ -112,10 +130,28 @@ int runZx(ZxExportType type, const std::string& in, const std::string& out, int 
     job.songFrames = static_cast<uint32_t>(std::max(SongLength(m1), m2 ? SongLength(*m2) : 0));
     job.fileName = std::filesystem::path(out).filename().string();
 
+    // The player is measured before anything is written: a module it does
+    // not fit with is refused here, with the sizes.
+    std::optional<ZxPlayerCost> cost;
+    if (withPlayer) {
+        Result<ZxPlayerCost> measured = MeasureZxPlayerCost(job, m1, m2);
+        if (!measured.ok()) {
+            reportFailure(measured.status());
+            return 1;
+        }
+        cost = *measured;
+    }
+    auto printCost = [&] {
+        for (int chip = 0; cost && chip < cost->chips; ++chip)
+            std::printf("%s\n", ZxCostLine(*cost, chip).c_str());
+    };
+    if (o.costOnly) {
+        printCost();
+        return 0;
+    }
     const Status r = WriteZxExport(job, out);
     if (!r.ok()) {
-        const char* caption = IsZxExportRefusal(r) ? ZxRefusalCaption : "";
-        std::fprintf(stderr, "%s%s%s\n", caption, *caption ? ": " : "", r.message().c_str());
+        reportFailure(r);
         return 1;
     }
     if (hints.address != o.address)
@@ -130,6 +166,7 @@ int runZx(ZxExportType type, const std::string& in, const std::string& out, int 
     if (m2)
         std::printf(", module 2 %s (%s bytes)", hints.module2Address.c_str(), hints.module2Length.c_str());
     std::printf("\n");
+    printCost();
     return 0;
 }
 

@@ -90,29 +90,44 @@ int SongLength(const TModule& m)
     return TicksBeforePosition(m, positionCount(m)).ticks;
 }
 
-PositionAndLine PositionAtTicks(const TModule& m, int ticks)
+namespace {
+
+// Calls visit(start, ticks, absent) for each line of one pass
+// in order, with the tick it starts on and its ticks (an absent pattern as 64
+// lines at the speed in force), until visit returns true; the line it
+// stopped on, or position -1.
+template <class Visit> PositionAndLine walkLines(const TModule& m, Visit visit)
 {
     int s = 0;
     int speed = validSpeed(m.Speed);
     const int count = positionCount(m);
     for (int pos = 0; pos < count; ++pos) {
         const TPattern* p = positionPattern(m, pos);
-        if (!p) {
-            // The line containing the count; its end belongs to the next position.
-            if (s + DefaultPatternLength * speed > ticks)
-                return { pos, std::max(0, (ticks - s) / speed) };
-            s += DefaultPatternLength * speed;
-            continue;
-        }
-        const int n = patternLength(*p);
+        const int n = p ? patternLength(*p) : DefaultPatternLength;
         for (int l = 0; l < n; ++l) {
-            if (s >= ticks)
+            if (p)
+                speed = lineSpeed(p->Lines[static_cast<size_t>(l)], speed);
+            if (visit(s, speed, !p))
                 return { pos, l };
-            speed = lineSpeed(p->Lines[static_cast<size_t>(l)], speed);
             s += speed;
         }
     }
     return { -1, 0 };
+}
+
+} // namespace
+
+PositionAndLine PositionAtTicks(const TModule& m, int ticks)
+{
+    // An absent pattern gives the line containing the count.
+    return walkLines(m, [ticks](int start, int length, bool absent) {
+        return absent ? start + length > ticks : start >= ticks;
+    });
+}
+
+PositionAndLine LineAtTick(const TModule& m, int tick)
+{
+    return walkLines(m, [tick](int start, int length, bool) { return start + length > tick; });
 }
 
 std::string FormatTime(int ticks, int interruptFreq)

@@ -36,6 +36,10 @@ TicksAndSpeed TicksInPosition(const TModule& m, int position, int speed, int lin
 // containing it. Position -1 when the count lies at or beyond the song end.
 PositionAndLine PositionAtTicks(const TModule& m, int ticks);
 
+// The position and line being played on tick `tick` (from 0): the line
+// whose ticks contain it. Position -1 at or beyond the song end.
+PositionAndLine LineAtTick(const TModule& m, int tick);
+
 // "m:ss" of `ticks` at `interruptFreq` (thousandths of Hz): seconds rounded
 // to nearest, ties to even; minutes without padding. "0:00" for a rate <= 0.
 std::string FormatTime(int ticks, int interruptFreq);

@@ -15,8 +15,18 @@ const char* const ZxMemorySizeMessage = "Size of module with player exceeds 6553
 
 bool IsZxExportRefusal(const Status& status)
 {
-    return !status.ok()
-        && (status.message() == ZxHobetaSizeMessage || status.message() == ZxMemorySizeMessage);
+    // A refusal's first line is its message; more lines name the sizes.
+    const std::string& m = status.message();
+    const std::string first = m.substr(0, m.find('\n'));
+    return !status.ok() && (first == ZxHobetaSizeMessage || first == ZxMemorySizeMessage);
+}
+
+std::string GroupedDigits(long n)
+{
+    std::string digits = std::to_string(n < 0 ? -static_cast<long long>(n) : n);
+    for (size_t i = digits.size(); i > 3; i -= 3)
+        digits.insert(i - 3, ",");
+    return n < 0 ? "-" + digits : digits;
 }
 
 namespace {
@@ -291,6 +301,22 @@ ZxPlayer ZxPlayerForSong(std::span<const uint8_t>, std::span<const uint8_t> modu
     return BuiltinZxPlayer(!module2.empty());
 }
 
+Status CheckZxFit(const ZxExportJob& job)
+{
+    if (job.type == ZxExportType::HobetaWithoutPlayer)
+        return {};
+    const uint32_t l = job.player ? job.player->codeLength : 0, v = job.player ? job.player->varsLength : 0;
+    const uint32_t m = static_cast<uint32_t>(job.module1.size() + job.module2.size());
+    const uint32_t room = kMemorySize - job.address;
+    if (job.player && l + v + m <= room)
+        return {};
+    std::string sizes = "Player " + GroupedDigits(l) + " bytes code, " + GroupedDigits(v)
+        + " bytes variables; " + (job.module2.empty() ? "module " : "modules ") + GroupedDigits(m)
+        + " bytes: " + GroupedDigits(l + v + m) + " bytes, " + GroupedDigits(room) + " from "
+        + hex4(job.address) + " to FFFF.";
+    return Status::Failure(std::string(ZxMemorySizeMessage) + "\n" + sizes);
+}
+
 std::vector<uint8_t> RelocateZxPlayer(const ZxPlayer& player, uint16_t address, bool noLoop)
 {
     std::vector<uint8_t> code = player.code;
@@ -383,11 +409,9 @@ Result<std::vector<uint8_t>> BuildZxExport(const ZxExportJob& job)
             return Status::Failure(ZxHobetaSizeMessage);
         return hobeta(job, body, d);
     }
-    if (!job.player)
-        return Status::Failure(ZxMemorySizeMessage);
+    if (Status fit = CheckZxFit(job); !fit.ok())
+        return fit;
     const uint32_t l = job.player->codeLength, v = job.player->varsLength;
-    if (m1 + m2 + l + v > kMemorySize)
-        return Status::Failure(ZxMemorySizeMessage);
     const std::vector<uint8_t> code = RelocateZxPlayer(*job.player, job.address, job.noLoop);
     switch (job.type) {
     case ZxExportType::HobetaWithPlayer: {

@@ -93,6 +93,15 @@ extern const char* const ZxMemorySizeMessage; // "Size of module with player exc
 // Whether `status` is one of those refusals (not a failure of the system).
 bool IsZxExportRefusal(const Status& status);
 
+// With a player: the refusal of a job whose player code, variables and
+// modules do not fit between its address and 0xFFFF, ZxMemorySizeMessage
+// followed by a line naming the sizes; success otherwise (and always without
+// a player).
+Status CheckZxFit(const ZxExportJob& job);
+
+// `n` with its thousands separated by commas: "1,612".
+std::string GroupedDigits(long n);
+
 // The whole output file, or the refusal.
 Result<std::vector<uint8_t>> BuildZxExport(const ZxExportJob& job);
 

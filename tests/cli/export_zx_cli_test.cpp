@@ -11,6 +11,7 @@
 #include "formats/pt3_writer.h"
 #include "formats/zx_export.h"
 #include "run_cli.h"
+#include "tests/formats/sized_module.h"
 
 namespace fs = std::filesystem;
 
@@ -117,6 +118,33 @@ TEST_F(ExportZxCli, UnwritablePathKeepsNothingAndSaysWhy)
     const auto help = test::runCli("export --help");
     EXPECT_NE(help.out.find("hobeta-module"), std::string::npos);
     EXPECT_NE(help.out.find("--no-loop"), std::string::npos);
+}
+
+// A module that compiles but leaves no room for the player below 65536:
+// refused with the sizes before a file is made, and by --cost alike.
+TEST_F(ExportZxCli, ModuleThePlayerDoesNotFitWithIsRefusedWithTheSizes)
+{
+    auto big = test::moduleOfImageSize(65280);
+    const fs::path in = dir_ / "big.zk2";
+    ASSERT_TRUE(SaveModuleFile(in.string(), *big, nullptr, SaveFormat::Text).ok());
+    const ZxPlayer& p = BuiltinZxPlayer(false);
+    const std::string sizes = "Cannot export: Size of module with player exceeds 65536 RAM size.\nPlayer "
+        + GroupedDigits(p.codeLength) + " bytes code, " + GroupedDigits(p.varsLength)
+        + " bytes variables; module 65,280 bytes: " + GroupedDigits(p.codeLength + p.varsLength + 65280)
+        + " bytes, 65,536 from 0000 to FFFF.\n";
+    for (const char* name : { "big.tap", "big.ay", "big.$c" }) {
+        const fs::path out = dir_ / name;
+        const auto r = test::runCli("export '" + in.string() + "' '" + out.string() + "'");
+        EXPECT_EQ(r.status, 1) << name;
+        EXPECT_EQ(r.out, sizes) << name;
+        EXPECT_FALSE(fs::exists(out)) << name;
+    }
+    const auto cost = test::runCli("export '" + in.string() + "' --cost");
+    EXPECT_EQ(cost.status, 1);
+    EXPECT_EQ(cost.out, sizes);
+    // Without the player it still goes.
+    EXPECT_EQ(test::runCli("export '" + in.string() + "' '" + (dir_ / "big.$m").string() + "'").status, 0);
+    EXPECT_NE(test::runCli("export '" + in.string() + "' --format hobeta-module --cost").status, 0);
 }
 
 } // namespace

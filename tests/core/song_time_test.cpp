@@ -93,6 +93,27 @@ TEST(SongTime, PositionAtTicks)
     }
 }
 
+// The line playing on a tick: the one whose ticks contain it, whether its
+// pattern is present or not.
+TEST(SongTime, LineAtTick)
+{
+    auto m = songOf({ 0, 60, 1 }, 2); // speed 3; pattern 60 absent
+    m->ensurePattern(1).Lines[0].Channel[0] = speedCell(6);
+    struct Case {
+        int tick, position, line;
+    } cases[] = {
+        { 0, 0, 0 }, { 2, 0, 0 }, { 3, 0, 1 }, { 5, 0, 1 }, // two lines of 3
+        { 6, 1, 0 }, { 8, 1, 0 }, { 9, 1, 1 }, { 197, 1, 63 }, // 64 absent lines of 3
+        { 198, 2, 0 }, { 203, 2, 0 }, { 204, 2, 1 }, { 209, 2, 1 }, // the speed command's line counts 6
+        { 210, -1, 0 }, // the song's end
+    };
+    for (const Case& c : cases) {
+        const PositionAndLine r = LineAtTick(*m, c.tick);
+        EXPECT_EQ(r.position, c.position) << c.tick;
+        EXPECT_EQ(r.line, c.line) << c.tick;
+    }
+}
+
 TEST(SongTime, FormatTime)
 {
     struct Case {

@@ -350,13 +350,28 @@ TEST(ZxExport, LimitsRefuseBeforeAnythingIsWritten)
     {
         std::ofstream(path) << "old";
     }
-    // The module with player passes 64 KiB of RAM.
-    Status r = WriteZxExport(job(ZxExportType::Tap, &p, module(65536 - 0x30 + 1, 1)), path);
-    EXPECT_EQ(r.message(), "Size of module with player exceeds 65536 RAM size.");
+    // The module with player passes 64 KiB of RAM, or the end of memory from
+    // the address: the message, then the sizes.
+    ZxExportJob tooBig = job(ZxExportType::Tap, &p, module(65536 - 0x30 + 1, 1));
+    tooBig.address = 0;
+    Status r = WriteZxExport(tooBig, path);
+    EXPECT_EQ(r.message(),
+        "Size of module with player exceeds 65536 RAM size.\n"
+        "Player 16 bytes code, 32 bytes variables; module 65,489 bytes: 65,537 bytes, 65,536 from 0000 to "
+        "FFFF.");
     EXPECT_TRUE(IsZxExportRefusal(r)); // shown under the refusal's caption
     EXPECT_STREQ(ZxRefusalCaption, "Cannot export");
+    r = WriteZxExport(job(ZxExportType::Ay, &p, module(0x4000, 1), module(0x3FD1, 2)), path);
+    EXPECT_EQ(r.message(),
+        "Size of module with player exceeds 65536 RAM size.\n"
+        "Player 16 bytes code, 32 bytes variables; modules 32,721 bytes: 32,769 bytes, 32,768 from 8000 to "
+        "FFFF.");
+    EXPECT_TRUE(IsZxExportRefusal(r));
+    EXPECT_TRUE(BuildZxExport(job(ZxExportType::Ay, &p, module(0x4000, 1), module(0x3FD0, 2))).ok());
     // Hobeta passes 255 sectors, with and without player.
-    r = WriteZxExport(job(ZxExportType::HobetaWithPlayer, &p, module(65280 - 0x30 + 1, 1)), path);
+    ZxExportJob longHobeta = job(ZxExportType::HobetaWithPlayer, &p, module(65280 - 0x30 + 1, 1));
+    longHobeta.address = 0;
+    r = WriteZxExport(longHobeta, path);
     EXPECT_EQ(r.message(), "Size of hobeta file exceeds 255 sectors.");
     r = WriteZxExport(job(ZxExportType::HobetaWithoutPlayer, nullptr, module(65281, 1)), path);
     EXPECT_EQ(r.message(), "Size of hobeta file exceeds 255 sectors.");

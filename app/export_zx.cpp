@@ -67,10 +67,14 @@ void ExportZX::SaveforZXMenuClick()
     if (partner && !compileOrTell(&main_, partner, job.module2))
         return;
     const ZxPlayer player = ZxPlayerForSong(job.module1, job.module2);
+    job.player = &player;
     TExpDlg& d = dialog();
     d.setSizes(player.codeLength, player.varsLength, static_cast<uint32_t>(job.module1.size()),
         static_cast<uint32_t>(job.module2.size()));
-    if (!runParameters(d))
+    d.setCostSource(job, w->Module.get(), partner ? partner->Module.get() : nullptr);
+    const bool accepted = runParameters(d);
+    d.clearCost();
+    if (!accepted)
         return;
 
     if (folder_.isEmpty())
@@ -117,7 +121,6 @@ void ExportZX::SaveforZXMenuClick()
     job.type = type;
     job.address = d.loadAddress();
     job.noLoop = d.disableLoop();
-    job.player = &player;
     job.title = w->Module->Title;
     job.author = w->Module->Author;
     job.songFrames

@@ -10,11 +10,15 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace zk {
 
 namespace {
+
+// Play calls measured per slice: a few milliseconds of the window's time.
+constexpr int kCostSlice = 400;
 
 QLabel* valueLabel(QWidget* parent, const char* name)
 {
@@ -108,6 +112,12 @@ TExpDlg::TExpDlg(QWidget* parent)
     line("Variables address:", varsAddress_, "; length:", varsLength_);
     line("Module address:", moduleAddress_, "; length:", moduleLength_);
     line("Module2 address:", module2Address_, "; length:", module2Length_);
+    cost_ = new QLabel("----", hints);
+    cost_->setObjectName("PlayerCostValue");
+    cost_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    cost_->setWordWrap(true);
+    hg->addWidget(cost_, row, 0, 1, 4);
+    ++row;
     examples_ = new QPlainTextEdit(examplesText(), hints);
     examples_->setObjectName("Memo1");
     examples_->setReadOnly(true);
@@ -124,6 +134,10 @@ TExpDlg::TExpDlg(QWidget* parent)
     connect(hex_, &QLineEdit::textEdited, this, &TExpDlg::Edit1Change);
     connect(dec_, &QLineEdit::textEdited, this, &TExpDlg::Edit2Change);
     connect(format_, &QButtonGroup::idClicked, this, [this] { ShowZXStat(); });
+    connect(noLoop_, &QCheckBox::toggled, this, [this] { measureCost(); });
+    costTimer_ = new QTimer(this);
+    costTimer_->setInterval(0);
+    connect(costTimer_, &QTimer::timeout, this, &TExpDlg::measureSlice);
     showAddress();
 }
 
@@ -208,6 +222,86 @@ void TExpDlg::showEvent(QShowEvent* e)
     showAddress();
     ShowZXStat();
     QDialog::showEvent(e);
+    if (meter_ && !meter_->done())
+        costTimer_->start();
+}
+
+void TExpDlg::hideEvent(QHideEvent* e)
+{
+    costTimer_->stop();
+    meter_.reset();
+    QDialog::hideEvent(e);
+}
+
+void TExpDlg::setCostSource(const ZxExportJob& job, const TModule* module1, const TModule* module2)
+{
+    costJob_ = job;
+    if (job.player) {
+        costPlayer_ = *job.player;
+        costJob_.player = &costPlayer_;
+    }
+    costModule1_ = module1;
+    costModule2_ = module2;
+    meter_.reset();
+    measureCost();
+}
+
+void TExpDlg::clearCost()
+{
+    costTimer_->stop();
+    meter_.reset();
+    costJob_ = ZxExportJob {};
+    costPlayer_ = ZxPlayer {};
+    costModule1_ = costModule2_ = nullptr;
+    cost_->setText("----");
+}
+
+bool TExpDlg::costShown() const
+{
+    return !meter_ || meter_->done();
+}
+
+void TExpDlg::measureCost()
+{
+    if (!costModule1_ || !costJob_.player || exportType() == ZxExportType::HobetaWithoutPlayer) {
+        costTimer_->stop();
+        meter_.reset();
+        cost_->setText("----");
+        return;
+    }
+    if (meter_ && costJob_.address == address_ && costJob_.noLoop == disableLoop())
+        return;
+    costJob_.address = address_;
+    costJob_.noLoop = disableLoop();
+    costJob_.type = exportType();
+    meter_ = std::make_unique<ZxCostMeter>(costJob_, ZxCostFrames(*costModule1_, costModule2_));
+    if (meter_->done()) {
+        showCost();
+        return;
+    }
+    cost_->setText("Measuring the player...");
+    if (isVisible())
+        costTimer_->start();
+}
+
+void TExpDlg::measureSlice()
+{
+    if (meter_ && meter_->advance(kCostSlice))
+        showCost();
+}
+
+void TExpDlg::showCost()
+{
+    costTimer_->stop();
+    if (!meter_->status().ok()) {
+        cost_->setText(QString::fromStdString(meter_->status().message()));
+        return;
+    }
+    const ZxPlayerCost cost = meter_->result(*costModule1_, costModule2_);
+    QStringList lines;
+    for (int chip = 0; chip < cost.chips; ++chip)
+        lines << QString::fromStdString(ZxCostLine(cost, chip));
+    cost_->setText(lines.join('\n'));
 }
 
 void TExpDlg::showAddress()
@@ -267,6 +361,7 @@ void TExpDlg::ShowZXStat()
     set(moduleLength_, h.moduleLength);
     set(module2Address_, h.module2Address);
     set(module2Length_, h.module2Length);
+    measureCost();
 }
 
 } // namespace zk

@@ -1,14 +1,18 @@
 // TExpDlg, "ZX Spectrum PT3/TS player parameters": the load address in two
 // linked boxes (HEX and DEC), "Disable loop", the five container formats and
 // the hints that show where the player, its variables and the modules go.
-// The address and format stay between exports of one run.
+// The address and format stay between exports of one run. Below the hints
+// stands what the player costs, measured on the Z80 machine in slices
+// between the window's events, so that the dialog answers at once.
 #pragma once
 
 #include <QDialog>
 
 #include <array>
 #include <cstdint>
+#include <memory>
 
+#include "formats/zx_cost.h"
 #include "formats/zx_export.h"
 
 class QButtonGroup;
@@ -17,6 +21,7 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
+class QTimer;
 
 namespace zk {
 
@@ -41,16 +46,31 @@ public:
     // is shown, an address box is edited or the format changes.
     void ShowZXStat();
 
+    // The export whose player's cost is shown: `job` with its player (the
+    // dialog keeps a copy) and compiled modules (the dialog sets address,
+    // format and play-once), and
+    // the modules it was compiled from (`module2` for a pair), which must
+    // stay unchanged until clearCost. Measured while the dialog is shown,
+    // again when the address, the format or "Disable loop" change.
+    void setCostSource(const ZxExportJob& job, const TModule* module1, const TModule* module2);
+    void clearCost();
+    // Whether the cost shown is complete (or refused).
+    bool costShown() const;
+
     // The examples shown in the hints box.
     static QString examplesText();
 
 protected:
     void showEvent(QShowEvent* e) override;
+    void hideEvent(QHideEvent* e) override;
 
 private:
     void Edit1Change(const QString& text); // HEX
     void Edit2Change(const QString& text); // DEC
     void showAddress();
+    void measureCost(); // starts again when what the cost depends on changed
+    void measureSlice();
+    void showCost(); // the measured lines, or why there are none
 
     QGroupBox* parameters_ = nullptr;
     QLineEdit* hex_ = nullptr;
@@ -62,11 +82,19 @@ private:
     QLabel *moduleAddress_ = nullptr, *moduleLength_ = nullptr, *module2Address_ = nullptr,
            *module2Length_ = nullptr;
     QPlainTextEdit* examples_ = nullptr;
+    QLabel* cost_ = nullptr;
+    QTimer* costTimer_ = nullptr;
 
     uint32_t entered_ = 0xC000; // the last value the user entered
     uint16_t address_ = 0xC000;
     uint32_t codeSize_ = 0, varsSize_ = 0, module1_ = 0, module2_ = 0;
     bool updating_ = false; // the boxes updating each other
+
+    ZxPlayer costPlayer_;
+    ZxExportJob costJob_; // costPlayer_ and the modules; the rest as measured
+    const TModule* costModule1_ = nullptr;
+    const TModule* costModule2_ = nullptr;
+    std::unique_ptr<ZxCostMeter> meter_;
 };
 
 } // namespace zk

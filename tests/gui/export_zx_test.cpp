@@ -16,7 +16,10 @@
 #include "dialogs/exp_dlg.h"
 #include "editor/child_window.h"
 #include "formats/module_loader.h"
+#include "formats/pt3_writer.h"
+#include "formats/zx_cost.h"
 #include "gui_support.h"
+#include "tests/formats/sized_module.h"
 
 namespace zk {
 namespace {
@@ -241,6 +244,96 @@ TEST(ExportZxCommand, ModuleTooBigForPT3IsRefusedBeforeTheDialog)
         text, "Cannot compile module due 65536 size limit for PT3-modules. You can save it in text yet.");
     EXPECT_EQ(title, w->caption());
     EXPECT_FALSE(asked);
+}
+
+// The cost line as the command line prints it for the module compiled and
+// exported at `address`.
+std::string costAt(const TModule& m, uint16_t address)
+{
+    ZxExportJob job;
+    job.type = ZxExportType::Tap;
+    job.address = address;
+    EXPECT_TRUE(CompilePT3Module(job.module1, m));
+    const ZxPlayer player = ZxPlayerForSong(job.module1, job.module2);
+    job.player = &player;
+    const Result<ZxPlayerCost> cost = MeasureZxPlayerCost(job, m, nullptr);
+    return cost.ok() ? ZxCostLine(*cost) : cost.status().message();
+}
+
+TEST(ExportZxCommand, DialogShowsThePlayersCostWithoutWaitingForIt)
+{
+    Frame f;
+    auto song = test::smallSong();
+    // A long song: the pattern played many times over.
+    song->Positions.Length = 100;
+    const QString path = f.path("long.zk2");
+    ASSERT_TRUE(SaveModuleFile(path.toStdString(), *song, nullptr, SaveFormat::Text).ok());
+    TMDIChild* w = f.form->CreateModuleWindow(path);
+    ASSERT_NE(w, nullptr);
+    ExportZX& e = f.form->exportZX();
+    QString whileMeasuring, atC000, at8000, withoutPlayer;
+    e.runParameters = [&](TExpDlg& d) {
+        d.setExportType(ZxExportType::Ay);
+        d.setLoadAddress(0xC000);
+        d.show();
+        auto* cost = d.findChild<QLabel*>("PlayerCostValue");
+        whileMeasuring = cost->text();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return d.costShown(); }, 10000));
+        atC000 = cost->text();
+        auto* hex = d.findChild<QLineEdit*>("Edit1");
+        hex->clear();
+        QTest::keyClicks(hex, "8000");
+        EXPECT_TRUE(QTest::qWaitFor([&] { return d.costShown(); }, 10000));
+        at8000 = cost->text();
+        d.findChild<QRadioButton*>("FormatButton1")->click();
+        withoutPlayer = cost->text();
+        d.hide();
+        return false;
+    };
+    f.form->action("SaveforZXMenu")->trigger();
+    EXPECT_EQ(whileMeasuring, "Measuring the player...") << "shown before the measurement ends";
+    EXPECT_EQ(atC000.toStdString(), costAt(*w->Module, 0xC000));
+    EXPECT_EQ(at8000.toStdString(), costAt(*w->Module, 0x8000));
+    EXPECT_TRUE(atC000.startsWith("player: ")) << atC000.toStdString();
+    EXPECT_EQ(withoutPlayer, "----");
+    EXPECT_EQ(e.dialog().findChild<QLabel*>("PlayerCostValue")->text(), "----") << "cleared after the dialog";
+}
+
+TEST(ExportZxCommand, ModuleThePlayerDoesNotFitWithIsRefusedWithTheSizes)
+{
+    Frame f;
+    auto big = test::moduleOfImageSize(65280);
+    const QString path = f.path("big.zk2");
+    ASSERT_TRUE(SaveModuleFile(path.toStdString(), *big, nullptr, SaveFormat::Text).ok());
+    ASSERT_NE(f.form->CreateModuleWindow(path), nullptr);
+    ExportZX& e = f.form->exportZX();
+    QString shown;
+    e.runParameters = [&](TExpDlg& d) {
+        d.setExportType(ZxExportType::Tap);
+        d.show();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return d.costShown(); }, 10000));
+        shown = d.findChild<QLabel*>("PlayerCostValue")->text();
+        d.hide();
+        return true;
+    };
+    e.runFileDialog = [&](QFileDialog& fd) {
+        fd.selectFile(f.path("big.tap"));
+        return true;
+    };
+    QString text, title;
+    test::answerNextBox(QMessageBox::Ok, &text, &title);
+    f.form->action("SaveforZXMenu")->trigger();
+    const ZxPlayer& p = BuiltinZxPlayer(false);
+    const QString sizes
+        = QString("Size of module with player exceeds 65536 RAM size.\nPlayer %1 bytes code, %2 "
+                  "bytes variables; module 65,280 bytes: %3 bytes, 65,536 from 0000 to FFFF.")
+              .arg(QString::fromStdString(GroupedDigits(p.codeLength)),
+                  QString::fromStdString(GroupedDigits(p.varsLength)),
+                  QString::fromStdString(GroupedDigits(p.codeLength + p.varsLength + 65280)));
+    EXPECT_EQ(shown, sizes);
+    EXPECT_EQ(text, sizes);
+    EXPECT_EQ(title, "Cannot export");
+    EXPECT_FALSE(QFile::exists(f.path("big.tap")));
 }
 
 } // namespace

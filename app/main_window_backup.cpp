@@ -1,6 +1,7 @@
 // Main window: timed backups of modified modules and the notice file through
 // which running instances reload each other's settings.
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -47,7 +48,7 @@ void TMainForm::SaveBackups()
         if (!w->Modified || w->FileName.isEmpty() || w->isClosing())
             continue;
         // A Turbo Sound pair shares one file: both modified write it once.
-        const QString both = TMDIChild::BackupFileName(w->FileName, w->SaveAsText);
+        const QString both = TMDIChild::BackupFileName(w->FileName);
         if (w->TSPartner && w->TSPartner != w && written.count(both))
             continue;
         QString name;
@@ -159,18 +160,19 @@ void TMainForm::SyncFinishTimerTimer()
 
 namespace {
 
-// One line per backup: the backup's file, a tab, the module's own file
-// (empty for a module never saved).
-constexpr const char* EmergencyIndexName = "index";
+// One index per instance ("index-" and its id), a line per backup: the
+// backup's file, a tab, the module's own file (empty for a module never
+// saved). Instances that end at once so never write over each other's lines.
+constexpr const char* EmergencyIndexPrefix = "index";
 
 struct EmergencyEntry {
     QString backup, original;
 };
 
-std::vector<EmergencyEntry> readEmergencyIndex(const QString& folder)
+std::vector<EmergencyEntry> readEmergencyIndex(const QString& file)
 {
     std::vector<EmergencyEntry> out;
-    const Result<std::string> r = ReadWholeFile((folder + "/" + EmergencyIndexName).toStdString(), 1 << 20);
+    const Result<std::string> r = ReadWholeFile(file.toStdString(), 1 << 20);
     if (!r.ok())
         return out;
     for (const QString& line : QString::fromUtf8(*r).split('\n', Qt::SkipEmptyParts)) {
@@ -179,6 +181,16 @@ std::vector<EmergencyEntry> readEmergencyIndex(const QString& folder)
             out.push_back({ line.left(tab), line.mid(tab + 1) });
     }
     return out;
+}
+
+// Every instance's index in the folder (and the single one of earlier versions).
+QStringList emergencyIndexes(const QString& folder)
+{
+    QStringList files;
+    const QString prefix = EmergencyIndexPrefix;
+    for (const QString& name : QDir(folder).entryList({ prefix, prefix + "-*" }, QDir::Files, QDir::Name))
+        files << folder + "/" + name;
+    return files;
 }
 
 } // namespace
@@ -211,7 +223,11 @@ QStringList TMainForm::writeEmergencyBackups()
 {
     QStringList written;
     const QString folder = emergencyFolder();
-    std::vector<EmergencyEntry> index = readEmergencyIndex(folder);
+    const QString indexFile = folder + "/" + EmergencyIndexPrefix + "-" + instanceId_;
+    std::vector<EmergencyEntry> index = readEmergencyIndex(indexFile);
+    // The time and the instance in every name: a later crash, or another
+    // instance ending at the same moment, never writes over a backup.
+    const QString stamp = QDateTime::currentDateTime().toString("yyyyMMdd-HHmmss");
     std::set<const TMDIChild*> done;
     for (TMDIChild* w : children()) {
         const bool partner = w->TSPartner && w->TSPartner != w;
@@ -222,16 +238,18 @@ QStringList TMainForm::writeEmergencyBackups()
             done.insert(w->TSPartner);
         if (written.isEmpty() && !QDir().mkpath(folder))
             return written;
-        const QString base = w->FileName.isEmpty() ? QString("MyBestTrack%1").arg(w->WindowId)
-                                                   : QFileInfo(w->FileName).completeBaseName();
-        const QString name = folder + QString("/%1-%2.zk2").arg(w->WindowId).arg(base);
+        // A long module name is shortened so the whole name fits the folder's limit.
+        const QString base = (w->FileName.isEmpty() ? QString("MyBestTrack%1").arg(w->WindowId)
+                                                    : QFileInfo(w->FileName).completeBaseName())
+                                 .left(100);
+        const QString stem = folder + QString("/%1-%2-%3-%4").arg(base, stamp, instanceId_).arg(w->WindowId);
+        QString name = stem + ".zk2";
+        for (int n = 2; QFileInfo::exists(name); ++n)
+            name = stem + QString("-%1.zk2").arg(n);
         const TModule* second = partner && w->TSPartner->Module ? w->TSPartner->Module.get() : nullptr;
         if (!SaveModuleFile(name.toStdString(), *w->Module, second, SaveFormat::Text).ok())
             continue;
         written << name;
-        index.erase(
-            std::remove_if(index.begin(), index.end(), [&](const auto& e) { return e.backup == name; }),
-            index.end());
         index.push_back({ name, w->FileName });
     }
     if (!written.isEmpty()) {
@@ -239,7 +257,7 @@ QStringList TMainForm::writeEmergencyBackups()
         for (const auto& e : index)
             text += e.backup + "\t" + e.original + "\n";
         // A backup whose index line is lost is still found in the folder.
-        (void)WriteFileAtomically((folder + "/" + EmergencyIndexName).toStdString(), text.toStdString());
+        (void)WriteFileAtomically(indexFile.toStdString(), text.toStdString());
     }
     return written;
 }
@@ -247,8 +265,12 @@ QStringList TMainForm::writeEmergencyBackups()
 void TMainForm::OfferEmergencyBackups()
 {
     const QString folder = emergencyFolder();
-    std::vector<EmergencyEntry> offer;
-    for (const auto& e : readEmergencyIndex(folder)) {
+    std::vector<EmergencyEntry> offer, all;
+    const QStringList indexes = emergencyIndexes(folder);
+    for (const QString& file : indexes)
+        for (auto& e : readEmergencyIndex(file))
+            all.push_back(std::move(e));
+    for (const auto& e : all) {
         const QFileInfo backup(e.backup), original(e.original);
         if (!backup.isFile())
             continue; // gone, or a pipe or device in its place
@@ -256,12 +278,20 @@ void TMainForm::OfferEmergencyBackups()
             offer.push_back(e);
     }
     // Offered once: the files stay in the folder for opening by hand.
-    QFile::remove(folder + "/" + EmergencyIndexName);
+    for (const QString& file : indexes)
+        QFile::remove(file);
     if (offer.empty())
         return;
     QStringList names;
-    for (const auto& e : offer)
-        names << (e.original.isEmpty() ? QFileInfo(e.backup).fileName() + " (never saved)" : e.original);
+    for (const auto& e : offer) {
+        const bool twice = std::count_if(offer.begin(), offer.end(), [&](const auto& o) {
+            return !e.original.isEmpty() && o.original == e.original;
+        }) > 1;
+        // Copies of one module from several crashes are told apart by the copy's name.
+        names << (e.original.isEmpty() ? QFileInfo(e.backup).fileName() + " (never saved)"
+                : twice                ? e.original + " (" + QFileInfo(e.backup).fileName() + ")"
+                                       : e.original);
+    }
     QMessageBox box(QMessageBox::Question, "Zelvik Tracker II",
         "Zelvik Tracker II ended on an error and saved these unsaved modules:\n\n" + names.join("\n")
             + "\n\nOpen the saved copies now?",

@@ -136,9 +136,10 @@ public:
     void SetFileName(const QString& name);
     bool SaveModule();
     bool SaveModuleAs();
-    // The backup beside the module's file: its extension replaced by
-    // ".zk2.bak" (text) or ".pt3.bak".
-    static QString BackupFileName(const QString& file, bool asText);
+    // The backup beside the module's file: its whole name and ".bak"
+    // (song.stc.bak, song.pt3.bak, song.bak), so modules of one stem in one
+    // folder never share a backup, whatever format each one saves in.
+    static QString BackupFileName(const QString& file);
     // Writes the backup in the window's save format (a module too large for
     // PT3 as text), the partner with it; leaves the file name, Modified and
     // the recent files alone. A window without a file name writes nothing.

@@ -244,11 +244,9 @@ bool TMDIChild::SaveModuleAs()
     return ok;
 }
 
-QString TMDIChild::BackupFileName(const QString& file, bool asText)
+QString TMDIChild::BackupFileName(const QString& file)
 {
-    const QFileInfo fi(file);
-    const QString base = fi.suffix().isEmpty() ? fi.fileName() : fi.completeBaseName();
-    return fi.path() + "/" + base + (asText ? ".zk2.bak" : ".pt3.bak");
+    return file + ".bak";
 }
 
 QString TMDIChild::SaveModuleBackup(QString* written)
@@ -259,15 +257,13 @@ QString TMDIChild::SaveModuleBackup(QString* written)
         return {};
     const TModule* partner
         = TSPartner && TSPartner != this && TSPartner->Module ? TSPartner->Module.get() : nullptr;
-    bool asText = SaveAsText;
-    QString name = BackupFileName(FileName, asText);
-    Status r
-        = SaveModuleFile(name.toStdString(), *Module, partner, asText ? SaveFormat::Text : SaveFormat::PT3);
-    if (!r.ok() && !asText && r.message() == PT3SizeLimitMessage) {
+    const QString name = BackupFileName(FileName);
+    Status r = SaveModuleFile(
+        name.toStdString(), *Module, partner, SaveAsText ? SaveFormat::Text : SaveFormat::PT3);
+    if (!r.ok() && !SaveAsText && r.message() == PT3SizeLimitMessage) {
         // Too large for PT3: the text format holds it, so the work is kept
-        // without a compile message at every tick.
-        asText = true;
-        name = BackupFileName(FileName, true);
+        // without a compile message at every tick (the loader reads a text
+        // under any name).
         r = SaveModuleFile(name.toStdString(), *Module, partner, SaveFormat::Text);
     }
     if (!r.ok())

@@ -96,13 +96,30 @@ TEST(Backups, ModifiedNamedWindowsAreBackedUpInTheirFormatAndStayModified)
     EXPECT_EQ(QDir(f.path("")).entryList({ "*.bak" }, QDir::Files).size(), 2);
 }
 
-TEST(Backups, BackupNames)
+TEST(Backups, ModulesOfOneStemInOneFolderKeepTheirOwnBackups)
 {
-    const std::tuple<const char*, bool, const char*> table[] = { { "/m/song.zk2", true, "/m/song.zk2.bak" },
-        { "/m/song.pt3", false, "/m/song.pt3.bak" }, { "/m/song.pt3", true, "/m/song.zk2.bak" },
-        { "/m/song", false, "/m/song.pt3.bak" }, { "/m/a.b.zk2", true, "/m/a.b.zk2.bak" } };
-    for (auto [file, text, want] : table)
-        EXPECT_EQ(TMDIChild::BackupFileName(file, text), want) << file;
+    // An imported module saving as text, a PT3 one and one without an
+    // extension: each backup keeps its module's whole name.
+    Frame f;
+    struct Case {
+        const char* file;
+        bool asText;
+        const char* backup;
+    } cases[] = { { "song.stc", true, "song.stc.bak" }, { "song.pt3", false, "song.pt3.bak" },
+        { "song", false, "song.bak" }, { "song.zk2", true, "song.zk2.bak" } };
+    for (const Case& c : cases) {
+        TMDIChild* w = savedWindow(f, c.file, c.asText, c.file);
+        w->Module->Title = std::string(c.file) + ", changed";
+        w->Modified = true;
+    }
+    f.form->SaveBackups();
+    EXPECT_EQ(QDir(f.path("")).entryList({ "*.bak" }, QDir::Files).size(), 4);
+    for (const Case& c : cases) {
+        EXPECT_EQ(TMDIChild::BackupFileName(f.path(c.file)), f.path(c.backup));
+        const LoadResult r = loadBackup(f.path(c.backup), c.asText ? "x.zk2" : "x.pt3");
+        ASSERT_TRUE(r.ok()) << c.backup << ": " << r.message();
+        EXPECT_EQ(r->module->Title, std::string(c.file) + ", changed") << c.backup;
+    }
 }
 
 TEST(Backups, ATurboSoundPairIsWrittenTogether)
@@ -134,8 +151,7 @@ TEST(Backups, AModuleTooLargeForPT3IsBackedUpAsText)
     f.form->SaveBackups();
     f.form->SaveBackups();
     EXPECT_EQ(boxes.count, 0) << boxes.texts.join("\n").toStdString();
-    EXPECT_FALSE(QFileInfo::exists(f.path("big.pt3.bak")));
-    const LoadResult r = loadBackup(f.path("big.zk2.bak"), "big.zk2");
+    const LoadResult r = loadBackup(f.path("big.pt3.bak"), "big.pt3.bak");
     ASSERT_TRUE(r.ok()) << r.message();
     EXPECT_EQ(r->module->Positions.Length, 85);
     EXPECT_FALSE(w->SaveAsText) << "the window still saves as PT3";
@@ -370,6 +386,43 @@ TEST(EmergencyBackups, AFatalErrorWritesEveryModifiedModuleAndTheNextStartOffers
     // Offered once only.
     next->OfferEmergencyBackups();
     EXPECT_EQ(next->GetChildsCount(), 2);
+}
+
+TEST(EmergencyBackups, LaterCrashesAndOtherInstancesWriteNoCopyOverAnother)
+{
+    // Two instances over one settings folder, each with a window 1 on the
+    // same module, end on an error twice: four copies, all offered.
+    Frame f;
+    TMDIChild* a = savedWindow(f, "song.zk2", true, "A1");
+    a->Modified = true;
+    TMainForm other(f.path("cfg/config.ini"));
+    TMDIChild* b = other.CreateModuleWindow();
+    b->SetFileName(f.path("song.zk2"));
+    b->Module->Title = "B1";
+    b->Modified = true;
+    ASSERT_EQ(a->WindowId, b->WindowId);
+    EXPECT_EQ(TMainForm::WriteEmergencyBackups().size(), 2);
+    a->Module->Title = "A2";
+    b->Module->Title = "B2";
+    EXPECT_EQ(TMainForm::WriteEmergencyBackups().size(), 2);
+
+    const QString folder = f.form->emergencyFolder();
+    QStringList titles;
+    for (const QString& file : QDir(folder).entryList({ "*.zk2" }, QDir::Files)) {
+        EXPECT_TRUE(file.startsWith("song-")) << file.toStdString();
+        const LoadResult r = loadBackup(folder + "/" + file, "x.zk2");
+        ASSERT_TRUE(r.ok()) << r.message();
+        titles << QString::fromStdString(r->module->Title);
+    }
+    titles.sort();
+    EXPECT_EQ(titles, (QStringList { "A1", "A2", "B1", "B2" }));
+
+    QString text;
+    test::answerNextBox(QMessageBox::No, &text);
+    TMainForm next(f.path("cfg/config.ini"));
+    next.OfferEmergencyBackups();
+    EXPECT_EQ(text.count(f.path("song.zk2") + " (song-"), 4) << text.toStdString();
+    EXPECT_TRUE(QDir(folder).entryList({ "index*" }, QDir::Files).isEmpty());
 }
 
 TEST(EmergencyBackups, ABackupOlderThanItsModuleIsNotOffered)

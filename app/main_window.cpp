@@ -656,7 +656,7 @@ void TMainForm::ChangeBetweenPatterns()
     TMDIChild* a = activeChild();
     if (a && !a->editorSwitchesEnabled())
         return;
-    g.MoveBetweenPatrns = !g.MoveBetweenPatrns;
+    g.MoveBetweenPatterns = !g.MoveBetweenPatterns;
     for (TMDIChild* c : children())
         c->showEditorSwitches();
 }

@@ -100,7 +100,7 @@ Settings TMainForm::currentSettings() const
     s.HighlightSpeed = HighlightSpeed;
     s.TestForever = TestForever;
     s.DupNoteParams = g.DupNoteParams;
-    s.MoveBetweenPatrns = g.MoveBetweenPatrns;
+    s.MoveBetweenPatterns = g.MoveBetweenPatterns;
     s.DisableSeparators = g.DisableSeparators;
     s.ColorThemes = composeColorThemes(themes_);
     s.ShowSound = action("ShowSound")->isChecked();
@@ -113,17 +113,15 @@ void TMainForm::applySettings(const Settings& s, ApplyMode mode)
     const bool synchronising = mode == ApplyMode::Synchronise;
     const Settings now = currentSettings();
     // From the dialog only the keys it shows, and only those that changed.
-    auto want = [&](const char* name) {
-        const SettingKey* k = findSettingKey(name);
-        return !dialog || ((k->flags & SettingKey::Dialog) && !k->same(s, now));
-    };
+    auto want
+        = [&](const SettingKey& k) { return !dialog || ((k.flags & SettingKey::Dialog) && !k.same(s, now)); };
     EditorGlobals& g = editorGlobals();
     AYEmulator& emu = emulator();
     Playback& play = playbackLink()->control();
     if (!dialog)
         stored = s;
 
-    if (want("AutoBackups") || want("AutoBackupsMins")) {
+    if (want(settingKey<&Settings::AutoBackups>) || want(settingKey<&Settings::AutoBackupsMins>)) {
         AutoBackups = s.AutoBackups;
         AutoBackupsMins = s.AutoBackupsMins;
         ChangeBackupTimer();
@@ -135,14 +133,14 @@ void TMainForm::applySettings(const Settings& s, ApplyMode mode)
             hotKeys_.readStored(s.HotKeys);
         ApplyHotKeys();
     }
-    if (want("Priority")) {
+    if (want(settingKey<&Settings::Priority>)) {
         Priority = s.Priority;
         setProcessPriority(Priority);
     }
     if (!synchronising) {
-        if (want("ChanAllocIndex"))
+        if (want(settingKey<&Settings::ChanAllocIndex>))
             SetChannelsAllocationVis(s.ChanAllocIndex);
-        if (want("StdChannelsAllocation")) {
+        if (want(settingKey<&Settings::StdChannelsAllocation>)) {
             StdChannelsAllocation = s.StdChannelsAllocation;
             action("ToggleChanAlloc")->setText(allocationCaption(StdChannelsAllocation));
             if (dialog)
@@ -152,7 +150,7 @@ void TMainForm::applySettings(const Settings& s, ApplyMode mode)
         }
         if (!dialog) {
             g.EnvelopeAsNote = s.EnvelopeAsNote;
-            g.MoveBetweenPatrns = s.MoveBetweenPatrns;
+            g.MoveBetweenPatterns = s.MoveBetweenPatterns;
             g.DupNoteParams = s.DupNoteParams;
             volume_->setValue(s.GlobalVolume);
             GlobalVolume = volume_->value();
@@ -164,54 +162,55 @@ void TMainForm::applySettings(const Settings& s, ApplyMode mode)
         }
     }
     if (!isPlaying()) {
-        if (want("SampleRate"))
+        if (want(settingKey<&Settings::SampleRate>))
             emu.Config().SetSampleRate(s.SampleRate);
-        if (want("SampleBit"))
+        if (want(settingKey<&Settings::SampleBit>))
             emu.Config().SetSampleBits(s.SampleBit);
-        if (want("NumberOfChannels"))
+        if (want(settingKey<&Settings::NumberOfChannels>))
             emu.Config().SetChannelCount(s.NumberOfChannels);
-        if (want("BufLen_ms") || want("NumberOfBuffers"))
+        if (want(settingKey<&Settings::BufLen_ms>) || want(settingKey<&Settings::NumberOfBuffers>))
             emu.Config().SetBufferLength(s.BufLen_ms, s.NumberOfBuffers);
-        if (want("WODevice"))
+        if (want(settingKey<&Settings::WODevice>))
             play.SetDevice(s.WODevice);
     }
-    if (want("ChipType")) {
+    if (want(settingKey<&Settings::ChipType>)) {
         SetEmulatingChip(s.ChipType);
         if (dialog)
             StopAndRestart();
     }
-    if (want("Optimization"))
+    if (want(settingKey<&Settings::Optimization>))
         play.SetOptimization(
             s.Optimization ? OptimizationMode::ForQuality : OptimizationMode::ForPerformance);
-    if (want("FeaturesLevel"))
+    if (want(settingKey<&Settings::FeaturesLevel>))
         g.featuresLevel = s.FeaturesLevel;
-    if (want("DetectFeaturesLevel"))
+    if (want(settingKey<&Settings::DetectFeaturesLevel>))
         g.detectFeaturesLevel = s.DetectFeaturesLevel;
-    if (want("ZelvikModuleHeader"))
+    if (want(settingKey<&Settings::ZelvikModuleHeader>))
         g.zelvikHeader = s.ZelvikModuleHeader;
-    if (want("DetectModuleHeader"))
+    if (want(settingKey<&Settings::DetectModuleHeader>))
         g.detectModuleHeader = s.DetectModuleHeader;
-    if (want("AY_Freq"))
+    if (want(settingKey<&Settings::AY_Freq>))
         play.SetChipFreq(s.AY_Freq);
-    if (want("Interrupt_Freq"))
+    if (want(settingKey<&Settings::Interrupt_Freq>))
         SetIntFreqEx(s.Interrupt_Freq);
-    if (want("Filtering"))
+    if (want(settingKey<&Settings::Filtering>))
         play.SetFilter(s.Filtering, emu.Config().Settings().FilterQ);
-    if (want("FilterQ"))
+    if (want(settingKey<&Settings::FilterQ>))
         play.SetFilter(emu.Config().Settings().Filtering, s.FilterQ);
-    if (want("DefaultTable"))
+    if (want(settingKey<&Settings::DefaultTable>))
         g.DefaultTable = s.DefaultTable;
     if (!dialog)
         for (int n = 5; n >= 0; --n)
             if (!s.Recent[static_cast<size_t>(n)].empty())
                 AddFileName(QString::fromStdString(s.Recent[static_cast<size_t>(n)]));
     bool layout = false;
-    if (want("TrackNumberOfLines") && s.TrackNumberOfLines != g.TrackNumberOfLines) {
+    if (want(settingKey<&Settings::TrackNumberOfLines>) && s.TrackNumberOfLines != g.TrackNumberOfLines) {
         g.TrackNumberOfLines = s.TrackNumberOfLines;
         g.linesChanged = true;
         layout = true;
     }
-    if (want("TrackFontName") || want("TrackFontSize") || want("TrackFontBold")) {
+    if (want(settingKey<&Settings::TrackFontName>) || want(settingKey<&Settings::TrackFontSize>)
+        || want(settingKey<&Settings::TrackFontBold>)) {
         trackFontName_ = QString::fromStdString(s.TrackFontName);
         g.patternFont = patternEditorFont(trackFontName_, s.TrackFontSize, s.TrackFontBold);
         g.fontsChanged = true;
@@ -239,18 +238,18 @@ void TMainForm::applySettings(const Settings& s, ApplyMode mode)
         themes_ = parseColorThemes(s.ColorThemes);
         if (synchronising)
             BuildColorThemes();
-    } else if (want("ColorThemeName")) {
+    } else if (want(settingKey<&Settings::ColorThemeName>)) {
         ApplyThemeByName(QString::fromStdString(s.ColorThemeName));
     }
-    if (want("DecBaseLines"))
+    if (want(settingKey<&Settings::DecBaseLines>))
         g.DecBaseLines = s.DecBaseLines;
-    if (want("DecBaseNoise"))
+    if (want(settingKey<&Settings::DecBaseNoise>))
         g.DecBaseNoise = s.DecBaseNoise;
-    if (want("DisableSeparators"))
+    if (want(settingKey<&Settings::DisableSeparators>))
         g.DisableSeparators = s.DisableSeparators;
-    if (want("TestForever"))
+    if (want(settingKey<&Settings::TestForever>))
         TestForever = s.TestForever;
-    if (want("HighlightSpeed"))
+    if (want(settingKey<&Settings::HighlightSpeed>))
         HighlightSpeed = s.HighlightSpeed;
     if (!dialog) {
         for (int n = 0; n < 3; ++n)

@@ -31,14 +31,14 @@ Settings readSettings(const IniFile& f)
     for (const SettingKey& k : settingKeys()) {
         SettingField field = k.field(s);
         if (bool** b = std::get_if<bool*>(&field)) {
-            **b = f.readBool(S, k.name, **b);
+            **b = f.readBool(S, std::string(k.name), **b);
         } else if (int** i = std::get_if<int*>(&field)) {
-            const int v = f.readInt(S, k.name, **i);
+            const int v = f.readInt(S, std::string(k.name), **i);
             if (k.accepts(v))
                 **i = v;
         } else {
             std::string* str = std::get<std::string*>(field);
-            *str = f.readString(S, k.name, *str);
+            *str = f.readString(S, std::string(k.name), *str);
         }
     }
     return s;
@@ -48,17 +48,21 @@ void writeSettings(IniFile& f, const Settings& s, bool writeWindowPlace)
 {
     for (const SettingKey& k : settingKeys())
         if (writeWindowPlace || !(k.flags & SettingKey::WindowPlace))
-            f.write(S, k.name, k.text(s));
+            f.write(S, std::string(k.name), k.text(s));
 }
 
 void resetAudioSettings(IniFile& f)
 {
     // The fixed values are the table's defaults, written in this order.
-    static const char* const keys[] = { "SampleRate", "SampleBit", "BufLen_ms", "NumberOfBuffers", "WODevice",
-        "Optimization", "Filtering", "FilterQ", "Priority", "AY_Freq", "Interrupt_Freq", "NumberOfChannels" };
+    using St = Settings;
+    static constexpr const SettingKey* keys[] = { &settingKey<&St::SampleRate>, &settingKey<&St::SampleBit>,
+        &settingKey<&St::BufLen_ms>, &settingKey<&St::NumberOfBuffers>, &settingKey<&St::WODevice>,
+        &settingKey<&St::Optimization>, &settingKey<&St::Filtering>, &settingKey<&St::FilterQ>,
+        &settingKey<&St::Priority>, &settingKey<&St::AY_Freq>, &settingKey<&St::Interrupt_Freq>,
+        &settingKey<&St::NumberOfChannels> };
     const Settings defaults;
-    for (const char* name : keys)
-        f.write(S, name, findSettingKey(name)->text(defaults));
+    for (const SettingKey* k : keys)
+        f.write(S, std::string(k->name), k->text(defaults));
 }
 
 } // namespace zk

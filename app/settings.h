@@ -55,7 +55,7 @@ struct Settings {
     bool HighlightSpeed = false;
     bool TestForever = false;
     bool DupNoteParams = false;
-    bool MoveBetweenPatrns = false;
+    bool MoveBetweenPatterns = false;
     bool DisableSeparators = false;
     std::string ColorThemes;
     bool ShowSound = false; // the dock with the oscilloscope, meters and registers

@@ -99,7 +99,7 @@ TMDIChild::TMDIChild(EditorHost* host, int windowId, QWidget* parent)
     {
         const QSignalBlocker b1(lastNoteParams_), b2(betweenPatterns_), b3(envelopeAsNote_);
         lastNoteParams_->setChecked(editorGlobals().DupNoteParams);
-        betweenPatterns_->setChecked(editorGlobals().MoveBetweenPatrns);
+        betweenPatterns_->setChecked(editorGlobals().MoveBetweenPatterns);
         envelopeAsNote_->setChecked(editorGlobals().EnvelopeAsNote);
     }
     tableSpin_->setValue(editorGlobals().DefaultTable); // stored while UndoLocked

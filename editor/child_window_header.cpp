@@ -299,7 +299,7 @@ void TMDIChild::showEditorSwitches()
 {
     const QSignalBlocker b1(lastNoteParams_), b2(betweenPatterns_);
     lastNoteParams_->setChecked(editorGlobals().DupNoteParams);
-    betweenPatterns_->setChecked(editorGlobals().MoveBetweenPatrns);
+    betweenPatterns_->setChecked(editorGlobals().MoveBetweenPatterns);
 }
 
 int TMDIChild::octave() const

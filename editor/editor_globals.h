@@ -29,7 +29,7 @@ struct EditorGlobals {
     int ChanAllocIndex = 0;
     bool EnvelopeAsNote = false;
     bool DupNoteParams = false;
-    bool MoveBetweenPatrns = false;
+    bool MoveBetweenPatterns = false;
     bool DecBaseLines = false;
     bool DecBaseNoise = false;
     bool DisableSeparators = false;

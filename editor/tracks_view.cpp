@@ -374,7 +374,7 @@ void TTracks::afterMove(bool shift, bool vertical)
 
 void TTracks::nextPositionAtEnd(bool forward)
 {
-    if (editorGlobals().MoveBetweenPatrns)
+    if (editorGlobals().MoveBetweenPatterns)
         emit neighbourPositionRequested(forward); // the window may show another pattern now
     CentreLine = forward ? 0 : patternLength() - 1;
     CursorRow = CentreRow;

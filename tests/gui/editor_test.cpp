@@ -563,8 +563,8 @@ TEST(PatternView, MovingBetweenPatternsSelectsTheNeighbouringPosition)
     w->Module->ensurePattern(5).Length = 8;
     w->SelectPosition2(0);
     w->ChangePattern(0);
-    const bool was = editorGlobals().MoveBetweenPatrns;
-    editorGlobals().MoveBetweenPatrns = true;
+    const bool was = editorGlobals().MoveBetweenPatterns;
+    editorGlobals().MoveBetweenPatterns = true;
     TTracks* t = w->tracks();
     t->setFocus();
     QTest::keyClick(t, Qt::Key_Down, Qt::ControlModifier); // last line of pattern 0
@@ -577,7 +577,7 @@ TEST(PatternView, MovingBetweenPatternsSelectsTheNeighbouringPosition)
     EXPECT_EQ(w->PositionNumber, 0);
     EXPECT_EQ(w->PatternNumber, 0);
     EXPECT_EQ(t->cursorLine(), 63);
-    editorGlobals().MoveBetweenPatrns = was;
+    editorGlobals().MoveBetweenPatterns = was;
 }
 
 // What the window's picture shows: with the demo song open, the pattern

@@ -211,10 +211,10 @@ TEST(MainWindow, EveryCommandDoesItsWork)
         { "MoveBetwnPatrns", "Move Between Patterns", QKeySequence("Shift+`"),
             [&] {
                 onNote();
-                flag = editorGlobals().MoveBetweenPatrns;
+                flag = editorGlobals().MoveBetweenPatterns;
             },
             [&] {
-                EXPECT_NE(editorGlobals().MoveBetweenPatrns, flag);
+                EXPECT_NE(editorGlobals().MoveBetweenPatterns, flag);
                 f.form->ChangeBetweenPatterns();
             } },
         // Block commands on the note under the cursor.

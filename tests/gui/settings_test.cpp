@@ -75,7 +75,7 @@ TEST(Settings, EveryKeyRoundTripsAndMissingKeysTakeDefaults)
     s.FilterQ = 128;
     s.ColorThemeName = "Slate";
     s.EnvelopeAsNote = s.DecBaseLines = s.DecBaseNoise = s.HighlightSpeed = s.TestForever = true;
-    s.DupNoteParams = s.MoveBetweenPatrns = s.DisableSeparators = true;
+    s.DupNoteParams = s.MoveBetweenPatterns = s.DisableSeparators = true;
     s.ColorThemes = "Mine\xb4"
                     "1,2,3,4,5,6,7,8";
     s.ToolBar = { false, true, false };
@@ -118,7 +118,7 @@ TEST(SettingsTable, EveryKeyDefaultsRoundTripsAndRefusesOutOfRange)
     std::set<std::string> names;
     for (const SettingKey& k : settingKeys()) {
         SCOPED_TRACE(k.name);
-        EXPECT_TRUE(names.insert(k.name).second) << "declared twice";
+        EXPECT_TRUE(names.insert(std::string(k.name)).second) << "declared twice";
         EXPECT_EQ(k.text(missing), k.text(defaults));
 
         Settings changed;
@@ -156,7 +156,7 @@ TEST(SettingsTable, EveryKeyDefaultsRoundTripsAndRefusesOutOfRange)
         if (outside) {
             EXPECT_FALSE(k.accepts(*outside));
             IniFile bad;
-            bad.writeInt(SettingsSection, k.name, *outside);
+            bad.writeInt(SettingsSection, std::string(k.name), *outside);
             EXPECT_EQ(k.text(readSettings(bad)), k.text(defaults)) << *outside;
         }
     }

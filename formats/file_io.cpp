@@ -1,6 +1,7 @@
 // Whole-file reading and writing through a temporary file and a rename.
 #include "formats/file_io.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cctype>
@@ -11,10 +12,12 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <mutex>
 #include <set>
 #include <string_view>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 #include <vector>
@@ -412,7 +415,7 @@ int syncFolder(const std::string& folder)
 
 FileIoCalls SystemFileIoCalls()
 {
-    return { ::mkstemp, ::write, ::fsync, ::close, ::rename };
+    return { ::mkstemp, ::write, ::fsync, ::close, ::rename, ::fallocate };
 }
 
 FileIoCalls SetFileIoCalls(const FileIoCalls& c)
@@ -599,10 +602,32 @@ Status AtomicFileWriter::WriteAt(uint64_t offset, std::string_view bytes)
     return {};
 }
 
+void AtomicFileWriter::Reserve(uint64_t bytes)
+{
+    if (fd_ < 0 || bytes <= size_ || bytes <= reserved_)
+        return;
+    // tmpfs would take and clear the memory up front, which costs more than
+    // the writes save.
+    struct statfs fs { };
+    if (::fstatfs(fd_, &fs) == 0 && fs.f_type == TMPFS_MAGIC)
+        return;
+    // The file takes the reserved length at once (an extent the file system
+    // knows is there makes the appends cheapest); Commit cuts it back.
+    if (calls().fallocate(fd_, 0, 0, static_cast<off_t>(bytes)) == 0)
+        reserved_ = bytes;
+    else if (::ftruncate(fd_, static_cast<off_t>(std::max(size_, reserved_))) != 0)
+        reserved_ = std::max(reserved_, bytes); // a partial reservation that stays: cut at Commit
+}
+
 void AtomicFileWriter::StartWriteback()
 {
-    if (fd_ >= 0)
-        ::sync_file_range(fd_, 0, static_cast<off_t>(size_), SYNC_FILE_RANGE_WRITE);
+    // Whole pages only: the last one is still being appended to.
+    const uint64_t end = size_ & ~uint64_t { 4095 };
+    if (fd_ < 0 || end <= writtenBack_)
+        return;
+    ::sync_file_range(
+        fd_, static_cast<off_t>(writtenBack_), static_cast<off_t>(end - writtenBack_), SYNC_FILE_RANGE_WRITE);
+    writtenBack_ = end;
 }
 
 Status AtomicFileWriter::Commit()
@@ -610,7 +635,9 @@ Status AtomicFileWriter::Commit()
     if (fd_ < 0)
         return reason("Cannot write file", path_, EBADF);
     int err = 0;
-    if (calls().fsync(fd_) != 0)
+    if (reserved_ > size_ && ::ftruncate(fd_, static_cast<off_t>(size_)) != 0)
+        err = errno;
+    if (err == 0 && calls().fsync(fd_) != 0)
         err = errno;
     if (calls().close(fd_) != 0 && err == 0)
         err = errno;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <fcntl.h>
 #include <string>
 #include <string_view>
 #include <sys/types.h>
@@ -59,6 +60,7 @@ struct FileIoCalls {
     int (*fsync)(int fd);
     int (*close)(int fd);
     int (*rename)(const char* from, const char* to);
+    int (*fallocate)(int fd, int mode, off_t offset, off_t length) = ::fallocate;
 };
 
 // Installs `calls` for the save path and returns the ones in use before.
@@ -89,8 +91,14 @@ public:
     Status Write(std::string_view bytes);
     // Overwrites bytes already written (a header patched at the end).
     Status WriteAt(uint64_t offset, std::string_view bytes);
-    // Starts writing what is written so far to the disk without waiting, so
-    // that Commit has less to wait for. A hint: nothing fails.
+    // Reserves room for a file of about `bytes` up front, so that the writes
+    // need not find blocks piece by piece. A hint: nothing fails, a file
+    // system without reservation (or without room) is simply written as it
+    // comes, and Commit trims what was reserved but not written.
+    void Reserve(uint64_t bytes);
+    // Starts writing what was written since the last call to the disk
+    // without waiting, so that Commit has less to wait for. A hint: nothing
+    // fails.
     void StartWriteback();
     // Flushes to disk and renames over the target.
     Status Commit();
@@ -105,6 +113,8 @@ private:
     int fd_ = -1;
     int slot_ = -1; // the temporary file's place in the signal handler's list
     uint64_t size_ = 0;
+    uint64_t reserved_ = 0; // the file's length while a reservation holds
+    uint64_t writtenBack_ = 0; // bytes up to which write-back was started
 };
 
 } // namespace zk

@@ -53,6 +53,8 @@ uint64_t renderWav(AYEmulator& emulator, TickDriver& driver, const RenderJob& jo
     check(file.Open(path));
     const std::array<uint8_t, 44> blank {};
     check(file.Write(std::string_view(reinterpret_cast<const char*>(blank.data()), blank.size())));
+    // The samples and a pad byte at most; the reservation is trimmed to what is written.
+    file.Reserve(blank.size() + std::min(RenderDataBound(emulator, job.ticks), kMaxWavData) + 1);
 
     const size_t frameBytes = static_cast<size_t>(emulator.Config().Derived().FrameBytes);
     uint64_t data = 0;

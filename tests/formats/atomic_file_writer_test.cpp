@@ -3,6 +3,7 @@
 // leaves the old file and no temporary one.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
 #include <filesystem>
 #include <sys/resource.h>
@@ -110,6 +111,62 @@ TEST_F(AtomicWriter, FullDiskGivesTheReasonAndLeavesNothing)
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(ReadWholeFile(p).value(), "old");
+    EXPECT_EQ(names(), std::vector<std::string> { "out.wav" });
+}
+
+// Room reserved for more than is written: the file holds exactly what was
+// written, keeps no reserved blocks past its end, and write-back started
+// between the pieces changes nothing.
+TEST_F(AtomicWriter, AReservationLargerThanTheFileIsTrimmedAtCommit)
+{
+    const std::string p = path("out.wav");
+    const std::string piece(300000, 'r');
+    AtomicFileWriter w;
+    ASSERT_TRUE(w.Open(p).ok());
+    ASSERT_TRUE(w.Write("HEAD").ok());
+    w.Reserve(size_t { 64 } << 20);
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(w.Write(piece).ok());
+        w.StartWriteback();
+    }
+    w.Reserve(1000); // less than written: nothing to do
+    ASSERT_TRUE(w.WriteAt(0, "head").ok());
+    EXPECT_EQ(w.Size(), 4 + 3 * piece.size());
+    ASSERT_TRUE(w.Commit().ok());
+    EXPECT_TRUE(ReadWholeFile(p).value() == "head" + piece + piece + piece);
+    struct stat st { };
+    ASSERT_EQ(::stat(p.c_str(), &st), 0);
+    EXPECT_LT(static_cast<uint64_t>(st.st_blocks) * 512, uint64_t { 4 } << 20);
+    EXPECT_EQ(names(), std::vector<std::string> { "out.wav" });
+}
+
+// What the reservation call can answer; a failure is no failure of the file.
+int gFallocateError = 0;
+int refusingFallocate(int fd, int, off_t, off_t length)
+{
+    if (gFallocateError == ENOSPC)
+        (void)::ftruncate(fd, length / 2); // a part reserved before the room ran out
+    errno = gFallocateError;
+    return -1;
+}
+
+TEST_F(AtomicWriter, AReservationTheFileSystemRefusesLeavesTheFileAsWritten)
+{
+    const std::string p = path("out.wav");
+    FileIoCalls faulty = SystemFileIoCalls();
+    faulty.fallocate = refusingFallocate;
+    const FileIoCalls old = SetFileIoCalls(faulty);
+    for (int error : { EOPNOTSUPP, ENOSPC, EFBIG }) {
+        gFallocateError = error;
+        AtomicFileWriter w;
+        ASSERT_TRUE(w.Open(p).ok());
+        ASSERT_TRUE(w.Write("head").ok());
+        w.Reserve(1 << 20);
+        ASSERT_TRUE(w.Write("body").ok());
+        ASSERT_TRUE(w.Commit().ok()) << error;
+        EXPECT_EQ(ReadWholeFile(p).value(), "headbody") << error;
+    }
+    SetFileIoCalls(old);
     EXPECT_EQ(names(), std::vector<std::string> { "out.wav" });
 }
 

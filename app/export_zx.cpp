@@ -22,7 +22,7 @@ const char* const kFilters[] = { "Hobeta with player ($c) (*.$c)", "Hobeta witho
 
 bool compileOrTell(QWidget* parent, TMDIChild* w, std::vector<uint8_t>& image)
 {
-    if (CompilePT3Module(image, *w->Module))
+    if (CompilePT3Module(image, w->module()))
         return true;
     QMessageBox::warning(parent, w->caption(),
         "Cannot compile module due 65536 size limit for PT3-modules. You can save it in text yet.");
@@ -58,9 +58,9 @@ QString ExportZX::SetDialogZXAYExt(int filterIndex) const
 void ExportZX::SaveforZXMenuClick()
 {
     TMDIChild* w = main_.activeChild();
-    if (!w || !w->Module)
+    if (!w)
         return;
-    TMDIChild* partner = w->TSPartner && w->TSPartner != w && w->TSPartner->Module ? w->TSPartner : nullptr;
+    TMDIChild* partner = w->TSPartner && w->TSPartner != w ? w->TSPartner : nullptr;
     ZxExportJob job;
     if (!compileOrTell(&main_, w, job.module1))
         return;
@@ -71,7 +71,7 @@ void ExportZX::SaveforZXMenuClick()
     TExpDlg& d = dialog();
     d.setSizes(player.codeLength, player.varsLength, static_cast<uint32_t>(job.module1.size()),
         static_cast<uint32_t>(job.module2.size()));
-    d.setCostSource(job, w->Module.get(), partner ? partner->Module.get() : nullptr);
+    d.setCostSource(job, &w->module(), partner ? &partner->module() : nullptr);
     const bool accepted = runParameters(d);
     d.clearCost();
     if (!accepted)
@@ -121,10 +121,10 @@ void ExportZX::SaveforZXMenuClick()
     job.type = type;
     job.address = d.loadAddress();
     job.noLoop = d.disableLoop();
-    job.title = w->Module->Title;
-    job.author = w->Module->Author;
-    job.songFrames
-        = static_cast<uint32_t>(std::max(SongLength(*w->Module), partner ? SongLength(*partner->Module) : 0));
+    job.title = w->module().Title;
+    job.author = w->module().Author;
+    job.songFrames = static_cast<uint32_t>(
+        std::max(SongLength(w->module()), partner ? SongLength(partner->module()) : 0));
     job.fileName = QFileInfo(file).fileName().toStdString();
     const Status r = WriteZxExport(job, file.toStdString());
     if (!r.ok())

@@ -137,17 +137,16 @@ void TMainForm::createDialogs()
     if (!toggleSamples_) {
         toggleSamples_ = new TToglSams(
             this,
-            [this]() -> TModule* {
+            [this]() -> ModuleEditor* {
                 TMDIChild* c = activeChild();
-                return c ? c->Module.get() : nullptr;
+                return c ? &c->editor() : nullptr;
             },
             [this] {
-                std::vector<TModule*> out;
+                std::vector<ModuleEditor*> out;
                 for (TMDIChild* c : children())
-                    out.push_back(c->Module.get());
+                    out.push_back(&c->editor());
                 return out;
-            },
-            [this](const std::function<void()>& change) { playback_->control().ChangeWhilePlaying(change); });
+            });
     }
 }
 
@@ -165,7 +164,7 @@ void TMainForm::Togglesamples1Click()
         toggleSamples_->hide();
     } else {
         TMDIChild* c = activeChild();
-        toggleSamples_->showModule(c ? c->Module.get() : nullptr);
+        toggleSamples_->showModule(c ? &c->module() : nullptr);
         toggleSamples_->show();
     }
 }
@@ -538,8 +537,8 @@ void TMainForm::updateActions()
     QWidget* f = QApplication::focusWidget();
     const bool inChild = any && f && c->isAncestorOf(f);
     action("SetLoopPos")
-        ->setEnabled(inChild && f == static_cast<QWidget*>(c->positionList()) && c->Module
-            && c->positionList()->selLeft() < c->Module->Positions.Length);
+        ->setEnabled(inChild && f == static_cast<QWidget*>(c->positionList())
+            && c->positionList()->selLeft() < c->module().Positions.Length);
     // Edit dispatch: a text box with a selection (cut, copy) or any text box (paste).
     QLineEdit* edit = textBox(f);
     const bool editable = inChild && edit && !edit->isReadOnly();

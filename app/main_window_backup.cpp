@@ -231,7 +231,7 @@ QStringList TMainForm::writeEmergencyBackups()
     std::set<const TMDIChild*> done;
     for (TMDIChild* w : children()) {
         const bool partner = w->TSPartner && w->TSPartner != w;
-        if (!w->Module || done.count(w) || !(w->Modified || (partner && w->TSPartner->Modified)))
+        if (done.count(w) || !(w->Modified || (partner && w->TSPartner->Modified)))
             continue;
         done.insert(w);
         if (partner)
@@ -246,8 +246,8 @@ QStringList TMainForm::writeEmergencyBackups()
         QString name = stem + ".zk2";
         for (int n = 2; QFileInfo::exists(name); ++n)
             name = stem + QString("-%1.zk2").arg(n);
-        const TModule* second = partner && w->TSPartner->Module ? w->TSPartner->Module.get() : nullptr;
-        if (!SaveModuleFile(name.toStdString(), *w->Module, second, SaveFormat::Text).ok())
+        const TModule* second = partner ? &w->TSPartner->module() : nullptr;
+        if (!SaveModuleFile(name.toStdString(), w->module(), second, SaveFormat::Text).ok())
             continue;
         written << name;
         index.push_back({ name, w->FileName });

@@ -98,12 +98,7 @@ TMDIChild* TMainForm::CreateModuleWindow(const QString& file)
     }
     SetChildsPosition(before);
     if (file.isEmpty() && first && !isPlayingSong(nullptr)) {
-        TMDIChild* a = first;
-        a->Module->Positions.Length = 1;
-        a->Module->Positions.Pattern[0] = 0;
-        a->Module->Positions.Loop = 0;
-        a->ChangePositionValueNoUndo(0, 0);
-        a->Modified = false;
+        first->startWithOnePosition();
     }
     // The window created last is the active one, as after any creation; for a
     // Turbo Sound file that is the second chip's.
@@ -224,14 +219,13 @@ bool TMainForm::AllowSave(const QString& file)
 
 bool TMainForm::SavePT3(TMDIChild* w, const QString& file, bool asText)
 {
-    if (!w || !w->Module)
+    if (!w)
         return false;
-    const TModule* partner
-        = w->TSPartner && w->TSPartner != w && w->TSPartner->Module ? w->TSPartner->Module.get() : nullptr;
+    const TModule* partner = w->TSPartner && w->TSPartner != w ? &w->TSPartner->module() : nullptr;
     Status r;
     try {
         r = SaveModuleFile(
-            file.toStdString(), *w->Module, partner, asText ? SaveFormat::Text : SaveFormat::PT3);
+            file.toStdString(), w->module(), partner, asText ? SaveFormat::Text : SaveFormat::PT3);
     } catch (const std::bad_alloc&) {
         // Nothing is written before the whole file is in memory: the old file stays.
         r = Status::Failure(
@@ -385,7 +379,7 @@ void TMainForm::childActivated(TMDIChild* w)
         return;
     setMainCaption(w->caption() + " - Zelvik Tracker II");
     if (toggleSamples_)
-        toggleSamples_->showModule(w->Module.get());
+        toggleSamples_->showModule(&w->module());
     w->SetToolsPattern();
     w->focusTracks();
 }

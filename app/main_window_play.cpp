@@ -72,7 +72,7 @@ bool TMainForm::sameAudio(const Settings& a, const Settings& b)
 void TMainForm::PlayFromStart()
 {
     TMDIChild* c = activeChild();
-    if (!c || !c->Module)
+    if (!c)
         return;
     notePrepared(c);
     runPlayCommand([&] { playback_->control().PlayFromStart(playback_->windowOf(c)); });
@@ -81,7 +81,7 @@ void TMainForm::PlayFromStart()
 void TMainForm::PlayFromPosition()
 {
     TMDIChild* c = activeChild();
-    if (!c || !c->Module)
+    if (!c)
         return;
     notePrepared(c);
     runPlayCommand([&] { playback_->control().PlayFromPos(playback_->windowOf(c)); });
@@ -90,7 +90,7 @@ void TMainForm::PlayFromPosition()
 void TMainForm::PlayPattern()
 {
     TMDIChild* c = activeChild();
-    if (!c || !c->Module)
+    if (!c)
         return;
     notePrepared(c);
     c->ValidatePattern2(c->PatternNumber);
@@ -100,7 +100,7 @@ void TMainForm::PlayPattern()
 void TMainForm::PlayPatternFromLine()
 {
     TMDIChild* c = activeChild();
-    if (!c || !c->Module)
+    if (!c)
         return;
     notePrepared(c);
     c->ValidatePattern2(c->PatternNumber);
@@ -123,7 +123,7 @@ void TMainForm::StopPlayback()
 
 void TMainForm::RestartPlayingLine(TMDIChild* w, int line)
 {
-    if (!playback_ || !w || !w->Module)
+    if (!playback_ || !w)
         return;
     notePrepared(w);
     runPlayCommand([&] { playback_->control().RestartPlayingLine(playback_->windowOf(w), line); });
@@ -131,7 +131,7 @@ void TMainForm::RestartPlayingLine(TMDIChild* w, int line)
 
 void TMainForm::RestartPlayingPatternLine(TMDIChild* w)
 {
-    if (!playback_ || !w || !w->Module)
+    if (!playback_ || !w)
         return;
     notePrepared(w);
     runPlayCommand([&] { playback_->control().RestartPlayingPatternLine(playback_->windowOf(w), true); });
@@ -233,7 +233,7 @@ void TMainForm::CheckSecondWindow()
     if (!first)
         return;
     TMDIChild* p = first->TSPartner;
-    if (p && p != first && p->Module && p->Module->Positions.Length > 0) {
+    if (p && p != first && p->module().Positions.Length > 0) {
         playing_[1] = p;
         p->disableForPlay(true);
     }

@@ -18,7 +18,7 @@ namespace zk {
 void TMainForm::SaveSNDHMenuClick()
 {
     TMDIChild* w = activeChild();
-    if (!w || !w->Module)
+    if (!w)
         return;
     if (sndhFolder_.isEmpty())
         sndhFolder_ = lastOpenFolder_;
@@ -43,14 +43,14 @@ void TMainForm::SaveSNDHMenuClick()
 
 bool TMainForm::SaveSNDH(TMDIChild* w, const QString& file)
 {
-    if (!w || !w->Module)
+    if (!w)
         return false;
     SndhSettings settings;
     settings.interruptFreq = editorGlobals().interruptFreq;
     settings.chipFreq = emulator().Config().Settings().AY_Freq;
     // Everything but the year is known now: a module that does not compile is
     // reported before the year is asked for, and no file is created.
-    SndhFile f = BuildSndhFile(SndhPlayerImage(), *w->Module, settings);
+    SndhFile f = BuildSndhFile(SndhPlayerImage(), w->module(), settings);
     if (!f.ok()) {
         const bool compile = f.message() == PT3SizeLimitMessage;
         QMessageBox::warning(
@@ -64,14 +64,14 @@ bool TMainForm::SaveSNDH(TMDIChild* w, const QString& file)
         if (!ok || year.trimmed().isEmpty())
             break;
         settings.year = year.trimmed().toStdString();
-        f = BuildSndhFile(SndhPlayerImage(), *w->Module, settings);
+        f = BuildSndhFile(SndhPlayerImage(), w->module(), settings);
         if (f.ok())
             break;
         QMessageBox::warning(this, "SNDHv2 Extra TAG", QString::fromStdString(f.message()));
         settings.year.clear();
     }
     if (!f.ok())
-        f = BuildSndhFile(SndhPlayerImage(), *w->Module, settings);
+        f = BuildSndhFile(SndhPlayerImage(), w->module(), settings);
     const Status written = WriteFileAtomically(
         file.toStdString(), std::string_view(reinterpret_cast<const char*>(f->data()), f->size()));
     if (!written.ok()) {

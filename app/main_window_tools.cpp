@@ -21,7 +21,7 @@ void TMainForm::createToolCommands()
 {
     auto onChild = [this](const char* name, auto work) {
         connect(action(name), &QAction::triggered, this, [this, work] {
-            if (TMDIChild* c = activeChild(); c && c->Module)
+            if (TMDIChild* c = activeChild(); c)
                 work(*c);
         });
     };
@@ -76,7 +76,7 @@ void TMainForm::attachPositionMenu(TMDIChild* c)
 void TMainForm::updateToolActions(TMDIChild* c, QWidget* f)
 {
     const bool tracks = c && f && f == static_cast<QWidget*>(c->tracks());
-    const bool list = c && c->Module && f && f == static_cast<QWidget*>(c->positionList());
+    const bool list = c && f && f == static_cast<QWidget*>(c->positionList());
     // Edit dispatch: the pattern editor takes cut, copy and paste as well as text boxes do.
     if (tracks)
         for (const char* n : { "EditCut1", "EditCopy1", "EditPaste1" })
@@ -84,7 +84,7 @@ void TMainForm::updateToolActions(TMDIChild* c, QWidget* f)
     for (const char* n : { "TransposeUp1", "TransposeDown1", "TransposeUp12", "TransposeDown12" })
         action(n)->setEnabled(tracks);
     const bool positions
-        = list && c->positionList()->selLeft() < c->Module->Positions.Length && !isPlayingSong(nullptr);
+        = list && c->positionList()->selLeft() < c->module().Positions.Length && !isPlayingSong(nullptr);
     action("InsertPosition")->setEnabled(positions);
     action("DeletePosition")->setEnabled(positions);
     const bool playing = isPlaying();
@@ -93,14 +93,13 @@ void TMainForm::updateToolActions(TMDIChild* c, QWidget* f)
     for (const char* n :
         { "Merge1", "Tracksmanager1", "Globaltransposition1", "ExpandTwice1", "Compresspattern1" })
         action(n)->setEnabled(true);
-    positionMenu_->setColorsEnabled(
-        c && c->Module && c->positionList()->selRight() < c->Module->Positions.Length);
+    positionMenu_->setColorsEnabled(c && c->positionList()->selRight() < c->module().Positions.Length);
 }
 
 bool TMainForm::patternDispatch(int which)
 {
     TMDIChild* c = activeChild();
-    if (!c || !c->Module || QApplication::focusWidget() != static_cast<QWidget*>(c->tracks()))
+    if (!c || QApplication::focusWidget() != static_cast<QWidget*>(c->tracks()))
         return false;
     if (which == 0)
         PatternCommands::Cut(*c);
@@ -118,7 +117,7 @@ void TMainForm::notePrepared(TMDIChild* c)
 
 int TMainForm::preparedNoteTable() const
 {
-    return lastPrepared_ && lastPrepared_->Module ? lastPrepared_->Module->NoteTable : -1;
+    return lastPrepared_ ? lastPrepared_->module().NoteTable : -1;
 }
 
 void TMainForm::whilePaused(const std::function<void()>& change)

@@ -18,7 +18,7 @@ public:
         , w_(w)
     {
     }
-    TModule& Module() override { return *w_->Module; }
+    TModule& Module() override { return *w_->editor().playerModule(); }
     int PositionNumber() const override { return w_->PositionNumber; }
     int PatternNumber() const override { return w_->PatternNumber; }
     int CentreLine() const override { return w_->tracks()->CentreLine; }
@@ -26,7 +26,7 @@ public:
     PlaybackWindow* TSPartner() override
     {
         TMDIChild* p = w_->TSPartner;
-        return p && p != w_ && p->Module ? &link_->windowOf(p) : nullptr;
+        return p && p != w_ ? &link_->windowOf(p) : nullptr;
     }
     TMDIChild* child() const { return w_; }
 
@@ -113,7 +113,7 @@ PlaybackWindow* PlaybackLink::ActivateNextWindow(PlaybackWindow* current)
             at = i;
     QMdiSubWindow* next = list[(at + 1) % list.size()];
     auto* child = qobject_cast<TMDIChild*>(next->widget());
-    if (!child || !child->Module)
+    if (!child)
         return nullptr;
     form_->mdiArea()->setActiveSubWindow(next);
     return &windowOf(child);

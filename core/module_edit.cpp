@@ -49,6 +49,40 @@ ModuleEditor::ModuleEditor(std::unique_ptr<TModule>& module)
 {
 }
 
+ModuleEditor::Change::Change(ModuleEditor& e)
+    : e_(e)
+{
+    if (e_.changes_++ == 0)
+        e_.data_ = std::unique_lock<std::mutex>(moduleDataMutex());
+}
+
+ModuleEditor::Change::~Change()
+{
+    if (--e_.changes_ > 0)
+        return;
+    e_.data_.unlock();
+    // The listener may redraw, restart playback or ask the engine to pause:
+    // never while this thread holds what the playback thread waits for.
+    const auto notes = std::exchange(e_.pendingNotes_, {});
+    const bool modified = std::exchange(e_.pendingModified_, false);
+    const bool time = std::exchange(e_.pendingTime_, false);
+    if (!e_.listener_)
+        return;
+    for (const auto& [channel, note] : notes)
+        e_.listener_->noteReplaced(channel, note);
+    if (modified)
+        e_.listener_->moduleModified();
+    if (time)
+        e_.listener_->songTimeChanged();
+}
+
+void ModuleEditor::adoptModule(std::unique_ptr<TModule> m)
+{
+    std::unique_ptr<TModule> gone; // freed outside the lock
+    const Change change(*this);
+    gone = std::exchange(module_, std::move(m));
+}
+
 TUndoEntry* ModuleEditor::AddUndo(UndoKind kind, int oldValue, int newValue)
 {
     if (undo.Locked)
@@ -69,25 +103,38 @@ TPatternLine* ModuleEditor::lineOf(int pattern, int line)
 
 void ModuleEditor::modified()
 {
-    if (listener_)
+    if (changes_ > 0)
+        pendingModified_ = true;
+    else if (listener_)
         listener_->moduleModified();
 }
 
 void ModuleEditor::timeChanged()
 {
-    if (listener_)
+    if (changes_ > 0)
+        pendingTime_ = true;
+    else if (listener_)
         listener_->songTimeChanged();
+}
+
+void ModuleEditor::replaced(int channel, int note)
+{
+    if (changes_ > 0)
+        pendingNotes_.emplace_back(channel, note);
+    else if (listener_)
+        listener_->noteReplaced(channel, note);
 }
 
 void ModuleEditor::ChangeNote(int pattern, int line, int note, int channel)
 {
+    const Change change(*this);
     TPatternLine* l = lineOf(pattern, line);
     if (!l || !validCell(line, channel) || !(note < NoteCount || note == NoteRelease || note == NoteEmpty))
         return;
     TChannelCell& cell = l->Channel[static_cast<size_t>(channel)];
     const int old = cell.Note;
-    if (old < NoteCount && listener_)
-        listener_->noteReplaced(channel, old);
+    if (old < NoteCount)
+        replaced(channel, old);
     if (note != old) {
         if (TUndoEntry* e = AddUndo(UndoKind::Note, old, note)) {
             e->Number = pattern;
@@ -111,6 +158,7 @@ void ModuleEditor::rememberParams(int pattern, int line, int channel)
 void ModuleEditor::ChangeTracks(
     int pattern, int line, bool partial, int value, int column, int channel, bool decBaseNoise)
 {
+    const Change change(*this);
     TPatternLine* l = lineOf(pattern, line);
     const CellField f = fieldOfColumn(column);
     if (!l || !validCell(line, channel) || f == CellField::None || f == CellField::Note)
@@ -137,6 +185,7 @@ void ModuleEditor::ChangeTracks(
 void ModuleEditor::DoAutoEnv(
     int pattern, int line, int channel, bool autoEnv, int toneRatio, int envelopeRatio)
 {
+    const Change change(*this);
     TPatternLine* l = lineOf(pattern, line);
     if (!autoEnv || !l || !validCell(line, channel))
         return;
@@ -149,6 +198,7 @@ void ModuleEditor::DoAutoEnv(
 
 void ModuleEditor::SetEnvelopeFromNote(int pattern, int line, int note, int toneRatio, int envelopeRatio)
 {
+    const Change change(*this);
     if (!lineOf(pattern, line) || note < 0 || note >= NoteCount)
         return;
     const int period = envelopeOfNote(module_->NoteTable, note, toneRatio, envelopeRatio);
@@ -157,6 +207,7 @@ void ModuleEditor::SetEnvelopeFromNote(int pattern, int line, int note, int tone
 
 void ModuleEditor::FillLastNoteParams(int pattern, int line, int channel)
 {
+    const Change change(*this);
     TPatternLine* l = lineOf(pattern, line);
     if (!l || !validCell(line, channel))
         return;
@@ -174,6 +225,7 @@ void ModuleEditor::FillLastNoteParams(int pattern, int line, int channel)
 
 bool ModuleEditor::SlideToNextNote(int pattern, int line, int channel)
 {
+    const Change change(*this);
     const TPattern* p = module_ && validPattern(pattern) ? module_->pattern(pattern) : nullptr;
     if (!p)
         return false;
@@ -190,6 +242,7 @@ bool ModuleEditor::SlideToNextNote(int pattern, int line, int channel)
 
 TUndoEntry* ModuleEditor::LineOperation(LineOp op, int pattern, int line, LineScope scope, int channel)
 {
+    const Change change(*this);
     TPattern* p = module_ && validPattern(pattern) ? module_->pattern(pattern) : nullptr;
     if (!p || line < 0 || line >= p->Length || channel < 0 || channel > 2)
         return nullptr;
@@ -219,6 +272,7 @@ TUndoEntry* ModuleEditor::LineOperation(LineOp op, int pattern, int line, LineSc
 
 void ModuleEditor::ClearEnvelope(int pattern, int line)
 {
+    const Change change(*this);
     ChangeTracks(pattern, line, false, 0, 0, 0, false);
 }
 
@@ -238,6 +292,7 @@ int clearedValue(const TPatternLine& line, int column, int channel, bool decBase
 TUndoEntry* ModuleEditor::ClearBlock(
     int pattern, int l0, int l1, int c0, int c1, const std::array<int, 3>& chanAlloc, bool decBaseNoise)
 {
+    const Change change(*this);
     TPattern* p = module_ && validPattern(pattern) ? &module_->ensurePattern(pattern) : nullptr;
     if (!p)
         return nullptr;
@@ -278,6 +333,7 @@ TUndoEntry* ModuleEditor::ClearBlock(
 
 void ModuleEditor::SetSpeed(int speed)
 {
+    const Change change(*this);
     if (!module_ || speed < 1 || speed > 255 || speed == module_->Speed)
         return;
     AddUndo(UndoKind::Speed, module_->Speed, speed);
@@ -288,6 +344,7 @@ void ModuleEditor::SetSpeed(int speed)
 
 bool ModuleEditor::SetPatternLength(int pattern, int length)
 {
+    const Change change(*this);
     if (!module_ || !validPattern(pattern) || length < 1 || length > MaxPatternLength)
         return false;
     TPattern& p = module_->ensurePattern(pattern);
@@ -303,6 +360,7 @@ bool ModuleEditor::SetPatternLength(int pattern, int length)
 
 void ModuleEditor::SetTitle(const std::string& text)
 {
+    const Change change(*this);
     if (!module_ || text == module_->Title)
         return;
     if (TUndoEntry* e = AddUndo(UndoKind::Title, 0, 0))
@@ -313,6 +371,7 @@ void ModuleEditor::SetTitle(const std::string& text)
 
 void ModuleEditor::SetAuthor(const std::string& text)
 {
+    const Change change(*this);
     if (!module_ || text == module_->Author)
         return;
     if (TUndoEntry* e = AddUndo(UndoKind::Author, 0, 0))
@@ -323,6 +382,7 @@ void ModuleEditor::SetAuthor(const std::string& text)
 
 void ModuleEditor::SetNoteTable(int table)
 {
+    const Change change(*this);
     if (!module_ || table < 0 || table > 4 || table == module_->NoteTable)
         return;
     const int old = module_->NoteTable;
@@ -334,6 +394,7 @@ void ModuleEditor::SetNoteTable(int table)
 
 void ModuleEditor::SetFeaturesLevel(int level)
 {
+    const Change change(*this);
     if (!module_ || level < 0 || level > 2 || level == module_->FeaturesLevel)
         return;
     AddUndo(UndoKind::FeaturesLevel, module_->FeaturesLevel, level);
@@ -343,6 +404,7 @@ void ModuleEditor::SetFeaturesLevel(int level)
 
 void ModuleEditor::SetSaveHeader(bool zelvikHeader)
 {
+    const Change change(*this);
     if (!module_ || zelvikHeader == module_->ZelvikTrackerII)
         return;
     AddUndo(UndoKind::SaveHeader, module_->ZelvikTrackerII ? 0 : 1, zelvikHeader ? 0 : 1);
@@ -350,8 +412,57 @@ void ModuleEditor::SetSaveHeader(bool zelvikHeader)
     modified();
 }
 
+const TPattern* ModuleEditor::EnsurePattern(int n)
+{
+    if (!module_ || !validPattern(n))
+        return nullptr;
+    const Change change(*this);
+    return &module_->ensurePattern(n);
+}
+
+const TSample* ModuleEditor::EnsureSample(int n)
+{
+    if (!module_ || n < 1 || n > MaxSample)
+        return nullptr;
+    const Change change(*this);
+    return &module_->ensureSample(n);
+}
+
+const TOrnament* ModuleEditor::EnsureOrnament(int n)
+{
+    if (!module_ || n < 0 || n > MaxOrnament)
+        return nullptr;
+    const Change change(*this);
+    return &module_->ensureOrnament(n);
+}
+
+ChannelToggles ModuleEditor::channelToggles() const
+{
+    ChannelToggles on {};
+    if (module_)
+        for (size_t c = 0; c < 3; ++c) {
+            const TChannelState& s = module_->ChannelState[c];
+            on[c] = { s.ToneToggle, s.NoiseToggle, s.EnvelopeToggle };
+        }
+    return on;
+}
+
+void ModuleEditor::SetChannelToggles(const ChannelToggles& on)
+{
+    if (!module_)
+        return;
+    const Change change(*this);
+    for (size_t c = 0; c < 3; ++c) {
+        TChannelState& s = module_->ChannelState[c];
+        s.ToneToggle = on[c][0];
+        s.NoiseToggle = on[c][1];
+        s.EnvelopeToggle = on[c][2];
+    }
+}
+
 void ModuleEditor::SetPositionValue(int p, int pattern)
 {
+    const Change change(*this);
     if (!module_ || p < 0 || p >= MaxPositions || p > module_->Positions.Length || pattern < 0
         || pattern > MaxPattern)
         return;
@@ -371,6 +482,7 @@ void ModuleEditor::SetPositionValue(int p, int pattern)
 
 void ModuleEditor::SetLoopPosition(int p)
 {
+    const Change change(*this);
     if (!module_ || p < 0 || p >= module_->Positions.Length)
         return;
     modified();
@@ -380,6 +492,7 @@ void ModuleEditor::SetLoopPosition(int p)
 
 TUndoEntry* ModuleEditor::RecordPositionList(UndoKind kind, int position)
 {
+    const Change change(*this);
     if (!module_)
         return nullptr;
     TUndoEntry* e = AddUndo(kind, 0, 0);
@@ -432,6 +545,7 @@ void ModuleEditor::replayInstrument(TUndoEntry& e, const TUndoState& s)
 
 void ModuleEditor::replay(TUndoEntry& e, bool backwards)
 {
+    const Change change(*this);
     if (!module_)
         return;
     LockGuard lock(undo);
@@ -455,7 +569,6 @@ void ModuleEditor::replay(TUndoEntry& e, bool backwards)
     case UndoKind::LoadSample:
     case UndoKind::CopySample:
         if (n >= 1 && n <= MaxSample) {
-            const ModuleDataLock data; // the player reads samples tick by tick
             swapWith(m.Samples[static_cast<size_t>(n)], e);
         }
         break;
@@ -463,7 +576,6 @@ void ModuleEditor::replay(TUndoEntry& e, bool backwards)
     case UndoKind::GeneratedOrnament:
     case UndoKind::CopyOrnament:
         if (n >= 0 && n <= MaxOrnament) {
-            const ModuleDataLock data;
             swapWith(m.Ornaments[static_cast<size_t>(n)], e);
         }
         break;
@@ -499,7 +611,6 @@ void ModuleEditor::replay(TUndoEntry& e, bool backwards)
     case UndoKind::OrnamentLoop:
     case UndoKind::OrnamentStep:
     case UndoKind::SampleTick: {
-        const ModuleDataLock data; // the player reads these tick by tick
         replayInstrument(e, s);
         break;
     }

@@ -2,13 +2,18 @@
 // its module goes through here, is recorded in the window's undo list, and
 // is replayed from it. It knows the module and the undo list, not the
 // widgets: the window tells it the current view (for the entries) and hears
-// back what changed through EditListener.
+// back what changed through EditListener. Each change writes under the
+// module data lock, so that a playing song reads whole values; the listener
+// hears of it after the lock is released.
 #pragma once
 
 #include <array>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/module.h"
 #include "core/pattern_edit.h"
@@ -34,6 +39,21 @@ public:
     }
 };
 
+// How a dragged block of positions lands (the position list's drag and drop).
+enum class PositionDrag {
+    Move, // the block moves to the target
+    Copy, // Ctrl: a copy of the block goes in beside the target
+    Duplicate, // Shift: a copy whose patterns are fresh copies of the block's
+};
+
+// The channels' toggles: [channel][tone, noise, envelope].
+using ChannelToggles = std::array<std::array<bool, 3>, 3>;
+
+// Positions first..last; first -1: none.
+struct PositionRange {
+    int first = -1, last = -1;
+};
+
 // For "Use last note params": what a channel last had.
 struct LastNoteParams {
     int line = 0;
@@ -51,7 +71,12 @@ public:
     void setListener(EditListener* l) { listener_ = l; }
     // The view recorded with each entry.
     void setViewSource(std::function<UndoContext()> source) { view_ = std::move(source); }
-    TModule* module() const { return module_.get(); }
+    const TModule* module() const { return module_.get(); }
+    // The module as the player engine runs it (it keeps its channel state
+    // there): for playback alone, never for edits.
+    TModule* playerModule() const { return module_.get(); }
+    // The window's slot takes `m` (loading); recording and the view are the caller's.
+    void adoptModule(std::unique_ptr<TModule> m);
 
     // AddUndo: records an entry with the current view (null when locked).
     TUndoEntry* AddUndo(UndoKind kind, int oldValue, int newValue);
@@ -95,6 +120,17 @@ public:
     void SetFeaturesLevel(int level); // 0..2
     void SetSaveHeader(bool zelvikHeader);
 
+    // ---- Records and toggles ----
+    // The record exists afterwards (created empty); neither recorded nor a
+    // modification, like showing it. Numbers outside the ranges give null.
+    const TPattern* EnsurePattern(int n); // TestPattern..MaxPattern
+    const TSample* EnsureSample(int n); // 1..31
+    const TOrnament* EnsureOrnament(int n); // 0..15
+    // The tone, noise and envelope toggles of the three channels, which the
+    // player's mixer reads every tick; set in one step. Not recorded.
+    ChannelToggles channelToggles() const;
+    void SetChannelToggles(const ChannelToggles& on);
+
     // ---- Position list ----
     // ChangePositionValue: p 0..Length (p = Length appends); the pattern is created.
     void SetPositionValue(int p, int pattern);
@@ -102,6 +138,15 @@ public:
     // Records the whole list before a change that rewrites it (a dragged
     // block); its replay swaps the list back. `kind` is InsertPosition or DeletePosition.
     TUndoEntry* RecordPositionList(UndoKind kind, int position);
+    // Drags positions first..last (colours with them) onto `target`: a move
+    // (one step, kind 25), a copy or a duplicate (growing the list; refused
+    // past MaxPositions or, duplicating, past MaxPattern; each copied pattern
+    // a tracks-manager step of its own before the list's step). Dropping on
+    // the block, on position 0 or with both keys does nothing. The block's
+    // place afterwards; `first` -1 when nothing changed.
+    PositionRange DragPositions(int first, int last, int target, PositionDrag how);
+    // A new window's song: one position, pattern 0, looping there. Not recorded.
+    void StartWithOnePosition();
 
     // ---- Module tools (module_edit_tools.cpp) ----
     // Each is one undo step unless the text says otherwise. `lookupTable` is
@@ -161,7 +206,6 @@ public:
     void replay(TUndoEntry& e, bool backwards);
 
     // ---- Samples, ornaments and test lines (module_edit_instruments.cpp) ----
-    // Writes take the module data lock, so that playback reads whole values.
     // Sample n 1..31, tick 0..63; ornament n 1..15, step 0..254. An absent
     // sample or ornament is created by a tick, step, length or loop change.
     // Kind 24: one tick of sample n; the sample editor's view goes with it.
@@ -185,14 +229,32 @@ public:
     void ReplaceOrnament(int n, std::unique_ptr<TOrnament> value, UndoKind kind = UndoKind::LoadOrnament);
     // Kind 4.
     bool CopyOrnament(int from, int to);
+    // "Toggle samples": sample n 1..31 sounds or is silenced (created when
+    // absent); hiding that window switches every sample on. Not recorded.
+    void SetSampleEnabled(int n, bool on);
+    void EnableAllSamples();
     // Test line 0 or 1 (of the test pattern) becomes `value`. Test lines are
     // saved nowhere: not recorded, not a modification.
     void SetTestLine(int line, const TPatternLine& value);
 
 private:
+    // One change of the module: the data lock while it writes (changes inside
+    // it share the lock), the listener told afterwards, outside the lock.
+    class Change {
+    public:
+        explicit Change(ModuleEditor& e);
+        ~Change();
+        Change(const Change&) = delete;
+        Change& operator=(const Change&) = delete;
+
+    private:
+        ModuleEditor& e_;
+    };
+
     TPatternLine* lineOf(int pattern, int line);
     void modified();
     void timeChanged();
+    void replaced(int channel, int note);
     // The last note parameters of a channel from the cell.
     void rememberParams(int pattern, int line, int channel);
     // Replay of the sample and ornament field kinds 19..24.
@@ -201,6 +263,10 @@ private:
     std::unique_ptr<TModule>& module_;
     EditListener* listener_ = nullptr;
     std::function<UndoContext()> view_;
+    int changes_ = 0; // the depth of Change scopes
+    std::unique_lock<std::mutex> data_;
+    bool pendingModified_ = false, pendingTime_ = false;
+    std::vector<std::pair<int, int>> pendingNotes_; // channel, note
 };
 
 } // namespace zk

@@ -38,6 +38,7 @@ void ornamentViewBoth(TUndoEntry& e, const TUndoState& v)
 
 void ModuleEditor::SetSampleTick(int n, int tick, const TSampleTick& value)
 {
+    const Change change(*this);
     if (!module_ || !validSample(n) || tick < 0 || tick >= MaxSampleLength)
         return;
     const TSample* s = module_->sample(n);
@@ -50,15 +51,13 @@ void ModuleEditor::SetSampleTick(int n, int tick, const TSampleTick& value)
         e->Copy = std::make_unique<TSampleTick>(old);
         sampleViewBoth(*e, e->Before);
     }
-    {
-        const ModuleDataLock lock;
-        module_->ensureSample(n).Ticks[static_cast<size_t>(tick)] = value;
-    }
+    module_->ensureSample(n).Ticks[static_cast<size_t>(tick)] = value;
     modified();
 }
 
 bool ModuleEditor::SetSampleLength(int n, int length)
 {
+    const Change change(*this);
     if (!module_ || !validSample(n) || length < 1 || length > MaxSampleLength)
         return false;
     const TSample* s = module_->sample(n);
@@ -73,18 +72,16 @@ bool ModuleEditor::SetSampleLength(int n, int length)
         e->Before.Loop = oldLoop;
         e->After.Loop = loop;
     }
-    {
-        const ModuleDataLock lock;
-        TSample& sm = module_->ensureSample(n);
-        sm.Length = static_cast<uint8_t>(length);
-        sm.Loop = static_cast<uint8_t>(loop);
-    }
+    TSample& sm = module_->ensureSample(n);
+    sm.Length = static_cast<uint8_t>(length);
+    sm.Loop = static_cast<uint8_t>(loop);
     modified();
     return true;
 }
 
 bool ModuleEditor::SetSampleLoop(int n, int loop)
 {
+    const Change change(*this);
     if (!module_ || !validSample(n) || loop < 0 || loop >= MaxSampleLength)
         return false;
     const TSample* s = module_->sample(n);
@@ -94,16 +91,14 @@ bool ModuleEditor::SetSampleLoop(int n, int loop)
         return false;
     if (TUndoEntry* e = AddUndo(UndoKind::SampleLoop, oldLoop, loop))
         e->Number = n;
-    {
-        const ModuleDataLock lock;
-        module_->ensureSample(n).Loop = static_cast<uint8_t>(loop);
-    }
+    module_->ensureSample(n).Loop = static_cast<uint8_t>(loop);
     modified();
     return true;
 }
 
 void ModuleEditor::ReplaceSample(int n, std::unique_ptr<TSample> value)
 {
+    const Change change(*this);
     if (!module_ || !validSample(n))
         return;
     auto& slot = module_->Samples[static_cast<size_t>(n)];
@@ -112,16 +107,14 @@ void ModuleEditor::ReplaceSample(int n, std::unique_ptr<TSample> value)
         e->Copy = slot ? std::make_unique<TSample>(*slot) : std::unique_ptr<TSample>();
         sampleViewBoth(*e, e->Before);
     }
-    {
-        const ModuleDataLock lock;
-        std::swap(slot, value);
-    }
+    std::swap(slot, value);
     modified();
     // `value` (the old sample) is released here, outside the lock.
 }
 
 bool ModuleEditor::CopySample(int from, int to)
 {
+    const Change change(*this);
     if (!module_ || !validSample(from) || !validSample(to) || from == to)
         return false;
     const TSample* source = module_->sample(from);
@@ -133,16 +126,14 @@ bool ModuleEditor::CopySample(int from, int to)
         if (view_)
             sampleViewBoth(*e, view_().sampleView);
     }
-    {
-        const ModuleDataLock lock;
-        std::swap(slot, copy);
-    }
+    std::swap(slot, copy);
     modified();
     return true;
 }
 
 void ModuleEditor::SetOrnamentStep(int n, int step, int value)
 {
+    const Change change(*this);
     if (!module_ || !validOrnament(n) || step < 0 || step >= MaxOrnamentLength || value < -128 || value > 127)
         return;
     const TOrnament* o = module_->ornament(n);
@@ -155,15 +146,13 @@ void ModuleEditor::SetOrnamentStep(int n, int step, int value)
         if (view_)
             ornamentViewBoth(*e, view_().ornamentView);
     }
-    {
-        const ModuleDataLock lock;
-        module_->ensureOrnament(n).Steps[static_cast<size_t>(step)] = static_cast<int8_t>(value);
-    }
+    module_->ensureOrnament(n).Steps[static_cast<size_t>(step)] = static_cast<int8_t>(value);
     modified();
 }
 
 bool ModuleEditor::SetOrnamentLength(int n, int length)
 {
+    const Change change(*this);
     if (!module_ || !validOrnament(n) || length < 1 || length > MaxOrnamentLength)
         return false;
     const TOrnament* o = module_->ornament(n);
@@ -178,18 +167,16 @@ bool ModuleEditor::SetOrnamentLength(int n, int length)
         e->Before.Loop = oldLoop;
         e->After.Loop = loop;
     }
-    {
-        const ModuleDataLock lock;
-        TOrnament& om = module_->ensureOrnament(n);
-        om.Length = length;
-        om.Loop = loop;
-    }
+    TOrnament& om = module_->ensureOrnament(n);
+    om.Length = length;
+    om.Loop = loop;
     modified();
     return true;
 }
 
 bool ModuleEditor::SetOrnamentLoop(int n, int loop)
 {
+    const Change change(*this);
     if (!module_ || !validOrnament(n) || loop < 0 || loop >= MaxOrnamentLength)
         return false;
     const TOrnament* o = module_->ornament(n);
@@ -199,16 +186,14 @@ bool ModuleEditor::SetOrnamentLoop(int n, int loop)
         return false;
     if (TUndoEntry* e = AddUndo(UndoKind::OrnamentLoop, oldLoop, loop))
         e->Number = n;
-    {
-        const ModuleDataLock lock;
-        module_->ensureOrnament(n).Loop = loop;
-    }
+    module_->ensureOrnament(n).Loop = loop;
     modified();
     return true;
 }
 
 void ModuleEditor::ReplaceOrnament(int n, std::unique_ptr<TOrnament> value, UndoKind kind)
 {
+    const Change change(*this);
     if (!module_ || !validOrnament(n))
         return;
     if (kind != UndoKind::GeneratedOrnament)
@@ -219,15 +204,13 @@ void ModuleEditor::ReplaceOrnament(int n, std::unique_ptr<TOrnament> value, Undo
         e->Copy = slot ? std::make_unique<TOrnament>(*slot) : std::unique_ptr<TOrnament>();
         ornamentViewBoth(*e, e->Before);
     }
-    {
-        const ModuleDataLock lock;
-        std::swap(slot, value);
-    }
+    std::swap(slot, value);
     modified();
 }
 
 bool ModuleEditor::CopyOrnament(int from, int to)
 {
+    const Change change(*this);
     if (!module_ || !validOrnament(from) || !validOrnament(to) || from == to)
         return false;
     const TOrnament* source = module_->ornament(from);
@@ -239,19 +222,34 @@ bool ModuleEditor::CopyOrnament(int from, int to)
         if (view_)
             ornamentViewBoth(*e, view_().ornamentView);
     }
-    {
-        const ModuleDataLock lock;
-        std::swap(slot, copy);
-    }
+    std::swap(slot, copy);
     modified();
     return true;
 }
 
+void ModuleEditor::SetSampleEnabled(int n, bool on)
+{
+    if (!module_ || !validSample(n))
+        return;
+    const Change change(*this);
+    module_->ensureSample(n).Enabled = on;
+}
+
+void ModuleEditor::EnableAllSamples()
+{
+    if (!module_)
+        return;
+    const Change change(*this);
+    for (auto& s : module_->Samples)
+        if (s)
+            s->Enabled = true;
+}
+
 void ModuleEditor::SetTestLine(int line, const TPatternLine& value)
 {
+    const Change change(*this);
     if (!module_ || line < 0 || line > 1)
         return;
-    const ModuleDataLock lock;
     const bool absent = module_->pattern(TestPattern) == nullptr;
     TPattern& test = module_->ensurePattern(TestPattern);
     if (absent)

@@ -30,6 +30,7 @@ void keepPositionOf(const TModule& m, TUndoEntry& e, int pattern)
 bool ModuleEditor::TransposeColumns(int pattern, bool recordUndo, int semitones, int first, int last,
     const ChannelSet& channels, bool envelope, int lookupTable)
 {
+    const Change change(*this);
     TPattern* p = module_ && songPattern(pattern) ? module_->pattern(pattern) : nullptr;
     first = std::max(first, 0);
     if (!p || semitones == 0 || (!channels[0] && !channels[1] && !channels[2] && !envelope)
@@ -49,6 +50,7 @@ bool ModuleEditor::TransposeColumns(int pattern, bool recordUndo, int semitones,
 bool ModuleEditor::TransposeSelection(int pattern, int semitones, int x1, int x2, int y1, int y2,
     const std::array<int, 3>& order, int lookupTable)
 {
+    const Change change(*this);
     if (!module_ || semitones == 0 || !songPattern(pattern))
         return false;
     if (x1 > x2)
@@ -79,6 +81,7 @@ bool ModuleEditor::TransposeSelection(int pattern, int semitones, int x1, int x2
 
 bool ModuleEditor::ExpandPattern(int pattern)
 {
+    const Change change(*this);
     if (!module_ || !songPattern(pattern))
         return false;
     const TPattern* old = module_->pattern(pattern);
@@ -100,6 +103,7 @@ bool ModuleEditor::ExpandPattern(int pattern)
 
 bool ModuleEditor::CompressPattern(int pattern)
 {
+    const Change change(*this);
     if (!module_ || !songPattern(pattern))
         return false;
     const TPattern* old = module_->pattern(pattern);
@@ -121,6 +125,7 @@ bool ModuleEditor::CompressPattern(int pattern)
 
 bool ModuleEditor::InsertPosition(int i)
 {
+    const Change change(*this);
     if (!module_)
         return false;
     TPositionList& pl = module_->Positions;
@@ -136,8 +141,98 @@ bool ModuleEditor::InsertPosition(int i)
     return true;
 }
 
+PositionRange ModuleEditor::DragPositions(int first, int last, int target, PositionDrag how)
+{
+    const int S = first, R = last, T = target;
+    if (!module_ || T == S || T <= 0 || (T > S && T <= R))
+        return {};
+    TPositionList& pl = module_->Positions;
+    const int L = pl.Length;
+    const int k = R - S + 1;
+    if (S < 0 || R >= L || k <= 0)
+        return {};
+    std::vector<int> pats(pl.Pattern.begin() + S, pl.Pattern.begin() + R + 1);
+    const std::vector<int> cols(pl.Color.begin() + S, pl.Color.begin() + R + 1);
+    // A copy or duplicate goes after T (T > R), to the end (T >= L) or before T.
+    const int at = T > R ? (T < L ? T + 1 : L) : T;
+    if (how != PositionDrag::Move && L + k > MaxPositions)
+        return {}; // the list would overflow: refused
+    if (how == PositionDrag::Duplicate) {
+        const int M = *std::max_element(pl.Pattern.begin(), pl.Pattern.end());
+        if (M + k > MaxPattern)
+            return {}; // not enough free pattern numbers: refused
+        // Duplicates copy their patterns first, each copy (the tracks
+        // manager's, channel by channel with envelope and noise) its own
+        // step; the drag's step then takes the list back.
+        for (int j = 0; j < k; ++j) {
+            const int source = pats[static_cast<size_t>(j)], copy = M + 1 + j;
+            {
+                const Change change(*this);
+                const TPattern* src = module_->pattern(source);
+                module_->ensurePattern(copy).Length = src ? src->Length : DefaultPatternLength;
+            }
+            for (int ch = 0; ch < 3; ++ch)
+                TracksOp(
+                    source, { 0, ch }, TrackOp::Copy, copy, { 0, ch }, MaxPatternLength, true, true, nullptr);
+            pats[static_cast<size_t>(j)] = copy;
+        }
+    }
+    const Change change(*this);
+    // One undo step takes the whole drag back: the list as it was.
+    RecordPositionList(UndoKind::InsertPosition, S);
+    auto set = [&](int p, int pattern, int color) {
+        pl.Pattern[static_cast<size_t>(p)] = pattern;
+        pl.Color[static_cast<size_t>(p)] = color;
+        module_->ensurePattern(pattern);
+    };
+    auto shift = [&](int from, int to) {
+        set(to, pl.Pattern[static_cast<size_t>(from)], pl.Color[static_cast<size_t>(from)]);
+    };
+    auto put = [&](int p, int j) { set(p, pats[static_cast<size_t>(j)], cols[static_cast<size_t>(j)]); };
+    PositionRange r;
+    if (how == PositionDrag::Move && T > R) {
+        const int end = T < L ? T : L - 1;
+        for (int q = R + 1; q <= end; ++q)
+            shift(q, q - k);
+        r = { end - k + 1, end };
+    } else if (how == PositionDrag::Move) { // T < S
+        for (int q = S - 1; q >= T; --q)
+            shift(q, q + k);
+        r = { T, T + k - 1 };
+    } else {
+        // The list grows by k first (pattern 0) so that the shifted tail has room.
+        for (int j = 0; j < k; ++j) {
+            pl.Pattern[static_cast<size_t>(L + j)] = 0;
+            pl.Color[static_cast<size_t>(L + j)] = 0;
+        }
+        pl.Length = L + k;
+        for (int q = L - 1; q >= at; --q)
+            shift(q, q + k);
+        r = { at, at + k - 1 };
+    }
+    for (int j = 0; j < k; ++j)
+        put(r.first + j, j);
+    modified();
+    timeChanged();
+    return r;
+}
+
+void ModuleEditor::StartWithOnePosition()
+{
+    if (!module_)
+        return;
+    const Change change(*this);
+    TPositionList& pl = module_->Positions;
+    pl.Length = 1;
+    pl.Pattern[0] = 0;
+    pl.Loop = 0;
+    module_->ensurePattern(0);
+    timeChanged();
+}
+
 int ModuleEditor::DeletePosition(int r)
 {
+    const Change change(*this);
     if (!module_)
         return -1;
     TPositionList& pl = module_->Positions;
@@ -155,6 +250,7 @@ int ModuleEditor::DeletePosition(int r)
 
 bool ModuleEditor::RenumberPatterns(int selected)
 {
+    const Change change(*this);
     if (!module_)
         return false;
     TModule& m = *module_;
@@ -190,6 +286,7 @@ bool ModuleEditor::RenumberPatterns(int selected)
 
 int ModuleEditor::FillEmptyPositions(int s)
 {
+    const Change change(*this);
     if (!module_)
         return 0;
     TPositionList& pl = module_->Positions;
@@ -215,6 +312,7 @@ int ModuleEditor::FillEmptyPositions(int s)
 
 void ModuleEditor::SetPositionColors(int l, int r, int color)
 {
+    const Change change(*this);
     if (!module_ || color < 0 || color > 7)
         return;
     l = std::clamp(l, 0, MaxPositions - 1);
@@ -233,6 +331,7 @@ void ModuleEditor::SetPositionColors(int l, int r, int color)
 
 void ModuleEditor::ResetPositionColors()
 {
+    const Change change(*this);
     if (module_)
         module_->Positions.Color.fill(0);
 }
@@ -243,16 +342,17 @@ int ModuleEditor::TracksOp(int srcPattern, TrackPlace from, TrackOp op, int dstP
     if (!module_ || !songPattern(srcPattern) || !songPattern(dstPattern)
         || (!module_->pattern(srcPattern) && !module_->pattern(dstPattern)))
         return -1;
+    // The question comes before the lock: the song plays on while it is asked.
+    if (op != TrackOp::Copy && (!confirm || !confirm()))
+        return -1;
+    const Change change(*this);
     TPattern& src = module_->ensurePattern(srcPattern);
     TPattern& dst = module_->ensurePattern(dstPattern);
     std::unique_ptr<TPattern> kept;
-    if (op == TrackOp::Copy) {
+    if (op == TrackOp::Copy)
         kept = std::make_unique<TPattern>(dst);
-    } else {
-        if (!confirm || !confirm())
-            return -1;
+    else
         undo.clear();
-    }
     const int done = TracksOperation(src, from, op, dst, to, lines, envelope, noise);
     if (done > 0) {
         modified();
@@ -273,6 +373,7 @@ bool ModuleEditor::TransposeModule(int semitones, const ChannelSet& channels, bo
         return false;
     if (!confirm || !confirm())
         return false;
+    const Change change(*this);
     undo.clear();
     for (int p = 0; p <= MaxPattern; ++p)
         TransposeColumns(p, false, semitones, 0, MaxPatternLength - 1, channels, envelope, lookupTable);
@@ -282,6 +383,7 @@ bool ModuleEditor::TransposeModule(int semitones, const ChannelSet& channels, bo
 TUndoEntry* ModuleEditor::PasteBlock(int pattern, const PatternBlock& block, BlockRect dest, bool merge,
     const std::array<int, 3>& order, bool decBaseNoise, bool* pasted)
 {
+    const Change change(*this);
     if (pasted)
         *pasted = false;
     if (!module_ || !songPattern(pattern) || block.lines.empty() || block.firstItem > block.lastItem)
@@ -311,6 +413,7 @@ TUndoEntry* ModuleEditor::PasteBlock(int pattern, const PatternBlock& block, Blo
 
 TUndoEntry* ModuleEditor::ReplacePattern(int pattern, std::unique_ptr<TPattern> p)
 {
+    const Change change(*this);
     if (!module_ || !songPattern(pattern) || !p)
         return nullptr;
     module_->ensurePattern(pattern);

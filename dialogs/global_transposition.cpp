@@ -114,7 +114,7 @@ void TGlbTrans::Button1Click()
     const ChannelSet channels { tracks[0]->isChecked(), tracks[1]->isChecked(), tracks[2]->isChecked() };
     const bool envelope = tracks[3]->isChecked();
     const int s = semitones->value();
-    if (!w || !w->Module || (!channels[0] && !channels[1] && !channels[2] && !envelope) || s == 0)
+    if (!w || (!channels[0] && !channels[1] && !channels[2] && !envelope) || s == 0)
         return;
     const int lookup = lookup_ ? lookup_() : -1;
     changeModule(w->host(), [&] {
@@ -129,7 +129,7 @@ void TGlbTrans::Button1Click()
                     == QMessageBox::Yes;
             });
     });
-    w->tracks()->ShownPattern = w->Module->pattern(w->PatternNumber);
+    w->tracks()->ShownPattern = w->module().pattern(w->PatternNumber);
     w->tracks()->update();
     w->undoStateChanged();
 }

@@ -5,17 +5,16 @@
 #include <QHideEvent>
 
 #include "core/module.h"
+#include "core/module_edit.h"
 #include "formats/text_notation.h"
 
 namespace zk {
 
-TToglSams::TToglSams(QWidget* parent, std::function<TModule*()> activeModule,
-    std::function<std::vector<TModule*>()> allModules,
-    std::function<void(const std::function<void()>&)> whilePaused)
+TToglSams::TToglSams(QWidget* parent, std::function<ModuleEditor*()> activeModule,
+    std::function<std::vector<ModuleEditor*>()> allModules)
     : QDialog(parent, Qt::Tool | Qt::WindowStaysOnTopHint)
     , activeModule_(std::move(activeModule))
     , allModules_(std::move(allModules))
-    , whilePaused_(std::move(whilePaused))
 {
     setObjectName("ToglSams");
     setWindowTitle("Toggle samples");
@@ -45,26 +44,18 @@ void TToglSams::showModule(const TModule* m)
 
 void TToglSams::CheckBoxClick(int sample)
 {
-    TModule* m = activeModule_ ? activeModule_() : nullptr;
-    if (!m || sample < 1 || sample > 31)
-        return;
-    // The playing side reads the sample table: a new sample is added with it held.
-    if (!m->sample(sample)) {
-        auto create = [m, sample] { m->ensureSample(sample); };
-        whilePaused_ ? whilePaused_(create) : create();
-    }
-    m->ensureSample(sample).Enabled = box(sample)->isChecked();
+    ModuleEditor* m = activeModule_ ? activeModule_() : nullptr;
+    if (m && sample >= 1 && sample <= 31)
+        m->SetSampleEnabled(sample, box(sample)->isChecked());
 }
 
 void TToglSams::FormHide()
 {
     if (!allModules_)
         return;
-    for (TModule* m : allModules_())
+    for (ModuleEditor* m : allModules_())
         if (m)
-            for (auto& s : m->Samples)
-                if (s)
-                    s->Enabled = true;
+            m->EnableAllSamples();
 }
 
 void TToglSams::hideEvent(QHideEvent* e)

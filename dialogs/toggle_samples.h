@@ -15,17 +15,15 @@ class QCheckBox;
 namespace zk {
 
 struct TModule;
+class ModuleEditor;
 
 class TToglSams final : public QDialog {
     Q_OBJECT
 public:
-    // `activeModule` gives the active editor window's module (or null);
-    // `allModules` every open window's module, for FormHide.
-    // `whilePaused` runs a change that creates a sample with the playback
-    // thread held.
-    TToglSams(QWidget* parent, std::function<TModule*()> activeModule,
-        std::function<std::vector<TModule*>()> allModules,
-        std::function<void(const std::function<void()>&)> whilePaused);
+    // `activeModule` gives the active editor window's editing layer (or
+    // null); `allModules` every open window's, for FormHide.
+    TToglSams(QWidget* parent, std::function<ModuleEditor*()> activeModule,
+        std::function<std::vector<ModuleEditor*>()> allModules);
 
     QCheckBox* box(int sample) const { return boxes_[static_cast<size_t>(sample - 1)]; }
     // Sets the 31 boxes from a module's samples (absent samples are ticked).
@@ -38,9 +36,8 @@ protected:
 
 private:
     std::array<QCheckBox*, 31> boxes_ {};
-    std::function<TModule*()> activeModule_;
-    std::function<std::vector<TModule*>()> allModules_;
-    std::function<void(const std::function<void()>&)> whilePaused_;
+    std::function<ModuleEditor*()> activeModule_;
+    std::function<std::vector<ModuleEditor*>()> allModules_;
 };
 
 } // namespace zk

@@ -197,7 +197,7 @@ namespace {
 // The window shows what the operation left in its current pattern.
 void refresh(TMDIChild& w)
 {
-    w.tracks()->ShownPattern = w.Module->pattern(w.PatternNumber);
+    w.tracks()->ShownPattern = w.module().pattern(w.PatternNumber);
     w.tracks()->update();
     w.CalcTotLen();
     w.undoStateChanged();
@@ -208,7 +208,7 @@ void refresh(TMDIChild& w)
 void TTrMng::TracksOp(int source, TrackOp op)
 {
     TMDIChild* w = window_ ? window_() : nullptr;
-    if (!w || !w->Module)
+    if (!w)
         return;
     const Location& s = location[source];
     const Location& d = location[1 - source];
@@ -229,7 +229,7 @@ void TTrMng::TracksOp(int source, TrackOp op)
 void TTrMng::Transp(int which)
 {
     TMDIChild* w = window_ ? window_() : nullptr;
-    if (!w || !w->Module)
+    if (!w)
         return;
     const Location& l = location[which];
     ChannelSet channels {};

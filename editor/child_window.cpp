@@ -39,7 +39,7 @@ TMDIChild::TMDIChild(EditorHost* host, int windowId, QWidget* parent)
 {
     setObjectName(QString("MDIChild%1").arg(windowId));
     setAttribute(Qt::WA_DeleteOnClose, false); // the sub-window owns and deletes it
-    Module
+    module_
         = NewModule(ModuleDefaults { editorGlobals().moduleFeaturesLevel(), editorGlobals().zelvikHeader });
     setUndoLocked(true); // until the window is built
     edit_.setListener(this);
@@ -95,7 +95,7 @@ TMDIChild::TMDIChild(EditorHost* host, int windowId, QWidget* parent)
     SampleNumber = 1;
     OrnamentNumber = 1;
     PositionNumber = 0;
-    PosSpeed = Module->Speed;
+    PosSpeed = module().Speed;
     {
         const QSignalBlocker b1(lastNoteParams_), b2(betweenPatterns_), b3(envelopeAsNote_);
         lastNoteParams_->setChecked(editorGlobals().DupNoteParams);
@@ -105,9 +105,9 @@ TMDIChild::TMDIChild(EditorHost* host, int windowId, QWidget* parent)
     tableSpin_->setValue(editorGlobals().DefaultTable); // stored while UndoLocked
     ChangeNoteTable(editorGlobals().DefaultTable);
     featuresGroup_
-        ->button((Module->FeaturesLevel == 0 || Module->FeaturesLevel == 2 ? Module->FeaturesLevel : 1))
+        ->button((module().FeaturesLevel == 0 || module().FeaturesLevel == 2 ? module().FeaturesLevel : 1))
         ->setChecked(true);
-    saveHeaderGroup_->button(Module->ZelvikTrackerII ? 0 : 1)->setChecked(true);
+    saveHeaderGroup_->button(module().ZelvikTrackerII ? 0 : 1)->setChecked(true);
     ResetChanAlloc();
     applyPatternToView(0);
     samples_->ChangeSample(1);
@@ -160,8 +160,8 @@ UndoContext TMDIChild::undoContext() const
 {
     UndoContext c;
     c.pattern = PatternNumber;
-    c.position = Module && PositionNumber < Module->Positions.Length
-            && Module->Positions.Pattern[static_cast<size_t>(PositionNumber)] == PatternNumber
+    c.position = PositionNumber < module().Positions.Length
+            && module().Positions.Pattern[static_cast<size_t>(PositionNumber)] == PatternNumber
         ? PositionNumber
         : -1;
     c.cursorColumn = tracks_->CursorColumn;

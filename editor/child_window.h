@@ -45,7 +45,6 @@ public:
     TMDIChild(EditorHost* host, int windowId, QWidget* parent = nullptr);
     ~TMDIChild() override;
 
-    std::unique_ptr<TModule> Module;
     int WindowId = 0;
     QString FileName;
     bool SaveAsText = true;
@@ -114,6 +113,8 @@ public:
     void SelectPosition2(int p);
     void ChangePositionValue(int p, int pattern);
     void ChangePositionValueNoUndo(int p, int pattern);
+    // A new window's song: one position of pattern 0, shown; not a change.
+    void startWithOnePosition();
     void SetLoopPos(int p);
     void StringGrid1KeyPress(int digit);
     void StringGrid1DragDrop(int S, int R, int T, bool ctrl, bool shift);
@@ -197,6 +198,8 @@ public:
     // Shows the module's tone, noise and envelope toggles on their buttons.
     void showChannelToggles();
 
+    // The window's module, read-only: every change goes through editor().
+    const TModule& module() const { return *module_; }
     // The editing layer: every change of the module goes through it.
     ModuleEditor& editor() { return edit_; }
     // UndoLocked: while set, changes are not recorded (creation, loading, replay).
@@ -250,7 +253,6 @@ private:
     void applyPatternToView(int n);
     void channelButtonClicked(int channel);
     void toggleClicked(int channel, int which, bool on);
-    void duplicateBlock(int S, int R, int T, int L);
 
     EditorHost* host_;
     bool closed_ = false;
@@ -261,7 +263,8 @@ private:
     bool saveFailed_ = false; // the last save reached the file and failed
     TTracks* tracks_ = nullptr;
     TPositionGrid* grid_ = nullptr;
-    ModuleEditor edit_ { Module };
+    std::unique_ptr<TModule> module_;
+    ModuleEditor edit_ { module_ };
     PatternInput* input_ = nullptr;
     std::unique_ptr<UndoReplay> undoReplay_;
     SamplesPage* samples_ = nullptr;

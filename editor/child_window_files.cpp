@@ -33,24 +33,22 @@ namespace zk {
 
 void TMDIChild::showModule()
 {
-    if (!Module)
-        return;
     const bool locked = undoLocked();
     setUndoLocked(true);
     {
         const QSignalBlocker b1(speedSpin_), b2(tableSpin_), b3(titleEdit_), b4(authorEdit_);
-        speedSpin_->setValue(Module->Speed);
-        tableSpin_->setValue(Module->NoteTable);
-        titleEdit_->setText(fromCp1252(Module->Title));
-        authorEdit_->setText(fromCp1252(Module->Author));
+        speedSpin_->setValue(module().Speed);
+        tableSpin_->setValue(module().NoteTable);
+        titleEdit_->setText(fromCp1252(module().Title));
+        authorEdit_->setText(fromCp1252(module().Author));
     }
     UpdateSpeedBPM();
     if (auto* b = featuresGroup_->button(
-            (Module->FeaturesLevel == 0 || Module->FeaturesLevel == 2 ? Module->FeaturesLevel : 1)))
+            (module().FeaturesLevel == 0 || module().FeaturesLevel == 2 ? module().FeaturesLevel : 1)))
         b->setChecked(true);
-    saveHeaderGroup_->button(Module->ZelvikTrackerII ? 0 : 1)->setChecked(true);
+    saveHeaderGroup_->button(module().ZelvikTrackerII ? 0 : 1)->setChecked(true);
     for (int c = 0; c < 3; ++c) {
-        const TChannelState& s = Module->ChannelState[c];
+        const TChannelState& s = module().ChannelState[c];
         const bool on[3] = { s.ToneToggle, s.NoiseToggle, s.EnvelopeToggle };
         for (int k = 0; k < 3; ++k) {
             const QSignalBlocker b(toggleButtons_[c][k]);
@@ -59,7 +57,7 @@ void TMDIChild::showModule()
     }
     PositionNumber = 0;
     grid_->setSelection(0, 0);
-    const int first = Module->Positions.Length > 0 ? Module->Positions.Pattern[0] : 0;
+    const int first = module().Positions.Length > 0 ? module().Positions.Pattern[0] : 0;
     ChangePattern(first);
     CalcTotLen();
     CalculatePos0();
@@ -139,7 +137,7 @@ bool TMDIChild::LoadTrackerModule(const QString& file, std::unique_ptr<TModule>&
     SaveAsText = true;
     QStringList importNotes;
     if (second) {
-        Module = std::move(second);
+        edit_.adoptModule(std::move(second));
         if (QFileInfo(file).suffix().toLower() == "pt3")
             SaveAsText = false;
     } else {
@@ -162,7 +160,7 @@ bool TMDIChild::LoadTrackerModule(const QString& file, std::unique_ptr<TModule>&
                 QString::fromStdString(r.status().text()));
             return false;
         }
-        Module = std::move(r->module);
+        edit_.adoptModule(std::move(r->module));
         SaveAsText = r->saveAsText;
         second = std::move(r->second);
         for (const std::string& line : ctx.report.lines())
@@ -253,18 +251,17 @@ QString TMDIChild::SaveModuleBackup(QString* written)
 {
     if (written)
         written->clear();
-    if (FileName.isEmpty() || !Module)
+    if (FileName.isEmpty())
         return {};
-    const TModule* partner
-        = TSPartner && TSPartner != this && TSPartner->Module ? TSPartner->Module.get() : nullptr;
+    const TModule* partner = TSPartner && TSPartner != this ? &TSPartner->module() : nullptr;
     const QString name = BackupFileName(FileName);
     Status r = SaveModuleFile(
-        name.toStdString(), *Module, partner, SaveAsText ? SaveFormat::Text : SaveFormat::PT3);
+        name.toStdString(), module(), partner, SaveAsText ? SaveFormat::Text : SaveFormat::PT3);
     if (!r.ok() && !SaveAsText && r.message() == PT3SizeLimitMessage) {
         // Too large for PT3: the text format holds it, so the work is kept
         // without a compile message at every tick (the loader reads a text
         // under any name).
-        r = SaveModuleFile(name.toStdString(), *Module, partner, SaveFormat::Text);
+        r = SaveModuleFile(name.toStdString(), module(), partner, SaveFormat::Text);
     }
     if (!r.ok())
         return QString::fromStdString(r.message());

@@ -47,7 +47,7 @@ void TMDIChild::ToggleStdAutoEnv()
 void TMDIChild::showChannelToggles()
 {
     for (int c = 0; c < 3; ++c) {
-        const TChannelState& s = Module->ChannelState[static_cast<size_t>(c)];
+        const TChannelState& s = module().ChannelState[static_cast<size_t>(c)];
         const bool on[3] = { s.ToneToggle, s.NoiseToggle, s.EnvelopeToggle };
         for (int k = 0; k < 3; ++k) {
             const QSignalBlocker b(toggleButtons_[c][k]);
@@ -59,11 +59,11 @@ void TMDIChild::showChannelToggles()
 
 void TMDIChild::channelButtonClicked(int c)
 {
-    if (!Module)
-        return;
-    TChannelState& s = Module->ChannelState[c];
-    const bool allOn = s.ToneToggle && s.NoiseToggle && s.EnvelopeToggle;
-    s.ToneToggle = s.NoiseToggle = s.EnvelopeToggle = !allOn;
+    ChannelToggles on = edit_.channelToggles();
+    auto& channel = on[static_cast<size_t>(c)];
+    const bool allOn = channel[0] && channel[1] && channel[2];
+    channel = { !allOn, !allOn, !allOn };
+    edit_.SetChannelToggles(on);
     for (int k = 0; k < 3; ++k) {
         const QSignalBlocker b(toggleButtons_[c][k]);
         toggleButtons_[c][k]->setChecked(!allOn);
@@ -75,10 +75,9 @@ void TMDIChild::channelButtonClicked(int c)
 
 void TMDIChild::toggleClicked(int c, int which, bool on)
 {
-    if (!Module)
-        return;
-    TChannelState& s = Module->ChannelState[c];
-    (which == 0 ? s.ToneToggle : which == 1 ? s.NoiseToggle : s.EnvelopeToggle) = on;
+    ChannelToggles toggles = edit_.channelToggles();
+    toggles[static_cast<size_t>(c)][static_cast<size_t>(which)] = on;
+    edit_.SetChannelToggles(toggles);
     tracks_->update();
     if (host_)
         host_->StopAndRestart();
@@ -99,7 +98,7 @@ void TMDIChild::UpdateSpeedBPM()
 void TMDIChild::SetInitDelay(int speed)
 {
     speedSpin_->refreshText();
-    if (!Module || speed == Module->Speed)
+    if (speed == module().Speed)
         return;
     edit_.SetSpeed(speed);
     CalculatePos0();
@@ -125,7 +124,7 @@ void TMDIChild::ChangeHLStep(int step)
 
 void TMDIChild::CalcHLStep()
 {
-    const TPattern* p = Module ? Module->pattern(PatternNumber) : nullptr;
+    const TPattern* p = module().pattern(PatternNumber);
     const int n = p ? p->Length : DefaultPatternLength;
     const int step = n % 5 == 0 ? 5 : n % 3 == 0 ? 3 : 4;
     if (step != tracks_->HighlightStep) {
@@ -162,7 +161,7 @@ void TMDIChild::ResetChanAlloc()
 
 void TMDIChild::ChangeNoteTable(int b)
 {
-    if (!Module || b == Module->NoteTable)
+    if (b == module().NoteTable)
         return;
     edit_.SetNoteTable(b); // envelope periods follow the table
     tracks_->update();
@@ -172,7 +171,7 @@ void TMDIChild::ChangeNoteTable(int b)
 void TMDIChild::applyPatternToView(int n)
 {
     PatternNumber = n;
-    tracks_->ShownPattern = Module ? Module->pattern(n) : nullptr;
+    tracks_->ShownPattern = module().pattern(n);
     const int length = tracks_->patternLength();
     {
         const QSignalBlocker b(lengthSpin_);
@@ -205,17 +204,15 @@ void TMDIChild::ChangePattern(int n)
 
 void TMDIChild::ValidatePattern2(int n)
 {
-    if (!Module || n < TestPattern || n > MaxPattern)
+    if (n < TestPattern || n > MaxPattern)
         return;
-    Module->ensurePattern(n);
+    edit_.EnsurePattern(n);
     if (n == PatternNumber)
-        tracks_->ShownPattern = Module->pattern(n);
+        tracks_->ShownPattern = module().pattern(n);
 }
 
 void TMDIChild::ChangePatternLength(int length)
 {
-    if (!Module)
-        return;
     ValidatePattern2(PatternNumber);
     if (!edit_.SetPatternLength(PatternNumber, length))
         return;
@@ -246,7 +243,7 @@ void TMDIChild::CheckTracksAfterSizeChanged(int length)
 
 QWidget* TMDIChild::showHeaderField(UndoKind kind)
 {
-    const TModule& m = *Module;
+    const TModule& m = module();
     switch (kind) {
     case UndoKind::Speed: {
         const QSignalBlocker b(speedSpin_);

@@ -127,7 +127,7 @@ QWidget* TMDIChild::buildSpeedBox(QWidget* tab)
     speedSpin_ = new SpeedSpinBox(box);
     speedSpin_->setObjectName("UpDown3");
     speedSpin_->setRange(1, 255);
-    speedSpin_->setValue(Module->Speed);
+    speedSpin_->setValue(module().Speed);
     speedSpin_->format = [this](int s) { return GetSpeedBPMString(s); };
     speedSpin_->setToolTip("Initial speed");
     if (auto* e = speedSpin_->findChild<QLineEdit*>()) {
@@ -320,9 +320,9 @@ void TMDIChild::connectPatternsTab()
     });
     connect(tracks_, &TTracks::neighbourPositionRequested, this, [this](bool forward) {
         const int p = PositionNumber + (forward ? 1 : -1);
-        if (Module && p >= 0 && p < Module->Positions.Length) {
+        if (p >= 0 && p < module().Positions.Length) {
             SelectPosition2(p); // the position and its time too
-            ChangePattern(Module->Positions.Pattern[static_cast<size_t>(p)]);
+            ChangePattern(module().Positions.Pattern[static_cast<size_t>(p)]);
         }
     });
     connect(tracks_, &TTracks::partnerJumpRequested, this, [this](bool left) {
@@ -337,7 +337,7 @@ void TMDIChild::connectPatternsTab()
     });
     connect(tracks_, &TTracks::positionStepRequested, this, [this](int d) {
         const int p = grid_->selLeft() + d;
-        if (Module && p >= 0 && p < TPositionGrid::Cells)
+        if (p >= 0 && p < TPositionGrid::Cells)
             grid_->selectByUser(p);
     });
     connect(patternSpin_, &QSpinBox::valueChanged, this, [this](int n) {

@@ -20,15 +20,13 @@ namespace zk {
 
 void TMDIChild::SelectPosition(int p)
 {
-    if (!Module)
-        return;
-    if (p < Module->Positions.Length) {
+    if (p < module().Positions.Length) {
         PositionNumber = p;
         CalculatePos0();
         if (host_ && host_->isPlayingSong(this))
             host_->RestartPlayingPos(this, p);
         else
-            ChangePattern(Module->Positions.Pattern[p]);
+            ChangePattern(module().Positions.Pattern[p]);
     } else {
         // Past the song: the current time is the total time (kept in the cache so
         // that a tick-rate change rewrites it alike).
@@ -44,7 +42,7 @@ void TMDIChild::SelectPosition(int p)
 
 void TMDIChild::SelectPosition2(int p)
 {
-    if (!Module || Module->Positions.Length == 0 || p == grid_->selLeft())
+    if (module().Positions.Length == 0 || p == grid_->selLeft())
         return;
     grid_->SelectPosition2(p);
     TypedPosition = 0;
@@ -54,7 +52,7 @@ void TMDIChild::SelectPosition2(int p)
 
 void TMDIChild::ChangePositionValueNoUndo(int p, int v)
 {
-    if (!Module || p < 0 || p >= MaxPositions || p > Module->Positions.Length)
+    if (p < 0 || p >= MaxPositions || p > module().Positions.Length)
         return;
     const bool locked = undoLocked();
     setUndoLocked(true);
@@ -63,9 +61,15 @@ void TMDIChild::ChangePositionValueNoUndo(int p, int v)
     showPositionValue(p, v);
 }
 
+void TMDIChild::startWithOnePosition()
+{
+    edit_.StartWithOnePosition();
+    showPositionValue(0, 0);
+}
+
 void TMDIChild::ChangePositionValue(int p, int v)
 {
-    if (!Module || p < 0 || p >= MaxPositions || p > Module->Positions.Length)
+    if (p < 0 || p >= MaxPositions || p > module().Positions.Length)
         return;
     edit_.SetPositionValue(p, v);
     showPositionValue(p, v);
@@ -87,9 +91,9 @@ void TMDIChild::showPositionValue(int p, int v)
 void TMDIChild::SetLoopPos(int p)
 {
     TypedPosition = 0; // from the keys or the menu, it ends a typed pattern number
-    if (!Module || p < 0 || p >= Module->Positions.Length)
+    if (p < 0 || p >= module().Positions.Length)
         return;
-    if (p != Module->Positions.Loop)
+    if (p != module().Positions.Loop)
         edit_.SetLoopPosition(p);
     if (grid_->selLeft() != p)
         SelectPosition2(p);
@@ -98,10 +102,8 @@ void TMDIChild::SetLoopPos(int p)
 
 void TMDIChild::StringGrid1KeyPress(int digit)
 {
-    if (!Module)
-        return;
     const int p = grid_->selLeft();
-    if ((host_ && host_->isPlayingSong(this)) || p > Module->Positions.Length || p >= MaxPositions) {
+    if ((host_ && host_->isPlayingSong(this)) || p > module().Positions.Length || p >= MaxPositions) {
         TypedPosition = 0;
         return;
     }
@@ -123,98 +125,20 @@ void TMDIChild::positionCommand(bool insert)
 
 void TMDIChild::StringGrid1DragDrop(int S, int R, int T, bool ctrl, bool shift)
 {
-    if (!Module || T == S || T <= 0 || (ctrl && shift) || (T > S && T <= R))
+    if (ctrl && shift)
         return;
-    TPositionList& pl = Module->Positions;
-    const int L = pl.Length;
-    const int k = R - S + 1;
-    if (S < 0 || R >= L || k <= 0)
+    const PositionRange r = edit_.DragPositions(S, R, T,
+        shift      ? PositionDrag::Duplicate
+            : ctrl ? PositionDrag::Copy
+                   : PositionDrag::Move);
+    if (r.first < 0)
         return;
-    std::vector<int> pats(pl.Pattern.begin() + S, pl.Pattern.begin() + R + 1);
-    std::vector<int> cols(pl.Color.begin() + S, pl.Color.begin() + R + 1);
-    auto put = [&](int at, int j) {
-        ChangePositionValueNoUndo(at, pats[static_cast<size_t>(j)]);
-        pl.Color[static_cast<size_t>(at)] = cols[static_cast<size_t>(j)];
-    };
-    int newL = 0, newR = 0;
-    // One undo step takes the whole drag back: the list as it was.
-    auto record = [&] {
-        const bool locked = undoLocked();
-        edit_.RecordPositionList(UndoKind::InsertPosition, S);
-        setUndoLocked(true); // the positions written below are part of this step
-        return locked;
-    };
-    bool wasLocked = false;
-    if (!ctrl && !shift) {
-        wasLocked = record();
-        if (T > R) {
-            const int end = T < L ? T : L - 1;
-            for (int q = R + 1; q <= end; ++q) {
-                ChangePositionValueNoUndo(q - k, pl.Pattern[static_cast<size_t>(q)]);
-                pl.Color[static_cast<size_t>(q - k)] = pl.Color[static_cast<size_t>(q)];
-            }
-            for (int j = 0; j < k; ++j)
-                put(end - k + 1 + j, j);
-            newL = end - k + 1;
-            newR = end;
-        } else { // T < S
-            for (int q = S - 1; q >= T; --q) {
-                ChangePositionValueNoUndo(q + k, pl.Pattern[static_cast<size_t>(q)]);
-                pl.Color[static_cast<size_t>(q + k)] = pl.Color[static_cast<size_t>(q)];
-            }
-            for (int j = 0; j < k; ++j)
-                put(T + j, j);
-            newL = T;
-            newR = T + k - 1;
-        }
-    } else {
-        // Copy or duplicate: the block goes after T (T > R), to the end (T >= L) or before T.
-        const int at = T > R ? (T < L ? T + 1 : L) : T;
-        if (L + k > MaxPositions)
-            return; // the list would overflow: refused
-        int M = 0;
-        if (shift) {
-            for (int v : pl.Pattern)
-                M = std::max(M, v);
-            if (M + k > MaxPattern)
-                return; // not enough free pattern numbers: refused
-        }
-        // Duplicates copy their patterns first, each copy its own step; the
-        // drag's step then takes the list back.
-        if (shift) {
-            for (int j = 0; j < k; ++j) {
-                const int source = pats[static_cast<size_t>(j)], dst = M + 1 + j;
-                const TPattern* src = Module->pattern(source);
-                Module->ensurePattern(dst).Length = src ? src->Length : DefaultPatternLength;
-                // The tracks manager's copies, channel by channel with envelope and
-                // noise: each one an undo step of its own.
-                for (int ch = 0; ch < 3; ++ch)
-                    edit_.TracksOp(source, { 0, ch }, TrackOp::Copy, dst, { 0, ch }, MaxPatternLength, true,
-                        true, nullptr);
-                pats[static_cast<size_t>(j)] = dst;
-            }
-        }
-        wasLocked = record();
-        // The list grows by k first (pattern 0) so that the shifted tail has room.
-        for (int j = 0; j < k; ++j) {
-            pl.Pattern[static_cast<size_t>(L + j)] = 0;
-            pl.Color[static_cast<size_t>(L + j)] = 0;
-        }
-        pl.Length = L + k;
-        for (int q = L - 1; q >= at; --q) {
-            ChangePositionValueNoUndo(q + k, pl.Pattern[static_cast<size_t>(q)]);
-            pl.Color[static_cast<size_t>(q + k)] = pl.Color[static_cast<size_t>(q)];
-        }
-        for (int j = 0; j < k; ++j)
-            put(at + j, j);
-        newL = at;
-        newR = at + k - 1;
-        if (shift)
-            CheckTracksAfterSizeChanged(tracks()->patternLength());
-    }
-    setUndoLocked(wasLocked);
-    grid_->setSelection(newL, newR);
-    LastPositionSelection() = { newL, 0, newR, 0 };
+    // The view as after writing the block's last position.
+    showPositionValue(r.last, module().Positions.Pattern[static_cast<size_t>(r.last)]);
+    if (shift)
+        CheckTracksAfterSizeChanged(tracks()->patternLength());
+    grid_->setSelection(r.first, r.last);
+    LastPositionSelection() = { r.first, 0, r.last, 0 };
     CalcTotLen();
     grid_->viewport()->update();
 }
@@ -223,9 +147,7 @@ void TMDIChild::StringGrid1DragDrop(int S, int R, int T, bool ctrl, bool shift)
 
 void TMDIChild::CalcTotLen()
 {
-    if (!Module)
-        return;
-    TotalTicks = SongLength(*Module);
+    TotalTicks = SongLength(module());
     ShowAllTots();
 }
 
@@ -237,9 +159,7 @@ void TMDIChild::ShowAllTots()
 
 void TMDIChild::CalculatePos0()
 {
-    if (!Module)
-        return;
-    const TicksAndSpeed t = TicksBeforePosition(*Module, PositionNumber);
+    const TicksAndSpeed t = TicksBeforePosition(module(), PositionNumber);
     PosTicks = t.ticks;
     PosSpeed = t.speed;
     LineTicks = 0;
@@ -250,10 +170,10 @@ void TMDIChild::CalculatePos0()
 
 void TMDIChild::CalculatePos(int line)
 {
-    if (!Module || PositionNumber >= Module->Positions.Length
-        || Module->Positions.Pattern[static_cast<size_t>(PositionNumber)] != PatternNumber)
+    if (PositionNumber >= module().Positions.Length
+        || module().Positions.Pattern[static_cast<size_t>(PositionNumber)] != PatternNumber)
         return;
-    LineTicks = TicksInPosition(*Module, PositionNumber, PosSpeed, std::max(0, line)).ticks;
+    LineTicks = TicksInPosition(module(), PositionNumber, PosSpeed, std::max(0, line)).ticks;
     const int now = PosTicks + LineTicks;
     currentTime_->setText(QString::fromStdString(FormatTime(now, editorGlobals().interruptFreq)));
     currentTick_->setText("(" + QString::number(now));
@@ -262,8 +182,8 @@ void TMDIChild::CalculatePos(int line)
 
 void TMDIChild::ShowStat()
 {
-    if (!Module || Module->Positions.Length == 0 || grid_->selLeft() >= Module->Positions.Length
-        || Module->Positions.Pattern[static_cast<size_t>(grid_->selLeft())] != PatternNumber)
+    if (module().Positions.Length == 0 || grid_->selLeft() >= module().Positions.Length
+        || module().Positions.Pattern[static_cast<size_t>(grid_->selLeft())] != PatternNumber)
         return;
     CalculatePos(tracks_->cursorLine());
 }
@@ -277,12 +197,10 @@ void TMDIChild::ReCalcTimes()
 
 void TMDIChild::GoToTime(int ticks)
 {
-    if (!Module)
-        return;
-    const PositionAndLine pl = PositionAtTicks(*Module, ticks);
+    const PositionAndLine pl = PositionAtTicks(module(), ticks);
     if (pl.position < 0)
         return;
-    RedrawPlWindow(pl.position, Module->Positions.Pattern[static_cast<size_t>(pl.position)], pl.line);
+    RedrawPlWindow(pl.position, module().Positions.Pattern[static_cast<size_t>(pl.position)], pl.line);
 }
 
 void TMDIChild::SinchronizeModules()
@@ -298,9 +216,7 @@ void TMDIChild::SinchronizeModules()
 
 void TMDIChild::RedrawPlWindow(int position, int pattern, int line)
 {
-    if (!Module)
-        return;
-    if (position < MaxPositions && position < Module->Positions.Length && grid_->selLeft() != position) {
+    if (position < MaxPositions && position < module().Positions.Length && grid_->selLeft() != position) {
         const bool sync = Synchronizing;
         Synchronizing = true;
         SelectPosition2(position);
@@ -315,7 +231,7 @@ void TMDIChild::RedrawPlWindow(int position, int pattern, int line)
         patternSpin_->setValue(pattern);
     }
     PatternNumber = pattern;
-    tracks_->ShownPattern = Module->pattern(pattern);
+    tracks_->ShownPattern = module().pattern(pattern);
     {
         const QSignalBlocker b(lengthSpin_);
         lengthSpin_->setValue(tracks_->patternLength());

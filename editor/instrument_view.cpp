@@ -119,7 +119,7 @@ void InstrumentView::paintItems(
     const TrackColors& c = editorGlobals().colors;
     p.fillRect(rect(), c.TrkClBk);
     p.setFont(font());
-    const int speed = owner_->Module ? std::max<int>(1, owner_->Module->Speed) : 3;
+    const int speed = std::max<int>(1, owner_->module().Speed);
     const bool speedRows = owner_->host() && owner_->host()->highlightSpeed();
     const int a = std::min(SelFirst, SelLast), b = std::max(SelFirst, SelLast);
     for (int i = 0; i < count; ++i) {

@@ -40,7 +40,7 @@ QSize TOrnaments::sizeHint() const
 
 const TOrnament* TOrnaments::ornament() const
 {
-    return owner_->Module ? owner_->Module->ornament(owner_->OrnamentNumber) : nullptr;
+    return owner_->module().ornament(owner_->OrnamentNumber);
 }
 
 int TOrnaments::length() const
@@ -114,7 +114,7 @@ void TOrnaments::shapeChanged()
 
 bool TOrnaments::setStep(int value)
 {
-    if (!owner_->Module || CaretStep >= length())
+    if (CaretStep >= length())
         return false;
     owner_->editor().SetOrnamentStep(owner_->OrnamentNumber, CaretStep, value);
     update();
@@ -187,7 +187,7 @@ void TOrnaments::keyPressEvent(QKeyEvent* e)
         case Qt::Key_Right:
             return;
         case Qt::Key_Insert: {
-            if (copyBuffer().empty() || !owner_->Module)
+            if (copyBuffer().empty())
                 return;
             TOrnament copy = o ? *o : TOrnament {};
             if (pasteOrnamentSteps(copy, CaretStep, copyBuffer()))
@@ -237,8 +237,6 @@ void TOrnaments::keyPressEvent(QKeyEvent* e)
         setStep(-value);
         return;
     case Qt::Key_Insert: {
-        if (!owner_->Module)
-            return;
         TOrnament copy = o ? *o : TOrnament {};
         if (insertOrnamentStep(copy, CaretStep))
             replaceWith(copy);

@@ -97,7 +97,7 @@ void OrnamentsPage::ChangeOrnament(int n, bool resetView)
 
 void OrnamentsPage::ShowOrnStats()
 {
-    const TModule* m = owner_->Module.get();
+    const TModule* m = &owner_->module();
     const int n = owner_->OrnamentNumber;
     const TOrnament* o = m ? m->ornament(n) : nullptr;
     showStats(n, o ? o->Length : 1, o ? o->Loop : 0, QChar(DigitText(static_cast<uint8_t>(n))));
@@ -117,9 +117,9 @@ void OrnamentsPage::ChangeOrnamentLoop(int n)
 
 void OrnamentsPage::ValidateOrnament(int n)
 {
-    if (!owner_->Module || n < 1 || n > MaxOrnament)
+    if (n < 1 || n > MaxOrnament)
         return;
-    owner_->Module->ensureOrnament(n);
+    owner_->editor().EnsureOrnament(n);
     if (n == owner_->OrnamentNumber)
         ShowOrnStats();
 }
@@ -133,7 +133,7 @@ void OrnamentsPage::CopyOrnament()
 
 QString OrnamentsPage::SaveOrnament(const QString& file)
 {
-    const TModule* m = owner_->Module.get();
+    const TModule* m = &owner_->module();
     const std::string text = OrnamentFileText(m ? m->ornament(owner_->OrnamentNumber) : nullptr);
     return QString::fromStdString(WriteFileAtomically(file.toStdString(), text).message());
 }

@@ -44,7 +44,7 @@ NotationSettings notation()
 // pattern: the view shows what the module now holds.
 void refreshView(TMDIChild& w)
 {
-    w.tracks()->ShownPattern = w.Module->pattern(w.PatternNumber);
+    w.tracks()->ShownPattern = w.module().pattern(w.PatternNumber);
     w.tracks()->update();
 }
 
@@ -79,19 +79,15 @@ namespace PatternCommands {
 
 void Copy(TMDIChild& w)
 {
-    if (!w.Module)
-        return;
     const BlockRect b = selection(*w.tracks());
-    const std::string text = PatternClipboardText(w.Module->pattern(w.PatternNumber), b.top, b.bottom, b.left,
-        b.right, w.Module->NoteTable, notation(), editorGlobals().ChanAlloc);
+    const std::string text = PatternClipboardText(w.module().pattern(w.PatternNumber), b.top, b.bottom,
+        b.left, b.right, w.module().NoteTable, notation(), editorGlobals().ChanAlloc);
     QGuiApplication::clipboard()->setText(
         QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
 }
 
 void Cut(TMDIChild& w)
 {
-    if (!w.Module)
-        return;
     Copy(w);
     w.ValidatePattern2(w.PatternNumber);
     const BlockRect b = selection(*w.tracks());
@@ -108,8 +104,6 @@ void Cut(TMDIChild& w)
 
 void Paste(TMDIChild& w, bool merge)
 {
-    if (!w.Module)
-        return;
     const QByteArray bytes = QGuiApplication::clipboard()->text().toLatin1();
     const auto block = ParsePatternClipboard(
         std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())), editorGlobals().DecBaseNoise);
@@ -145,7 +139,7 @@ void Paste(TMDIChild& w, bool merge)
 
 void Transpose(TMDIChild& w, int semitones, int lookupTable)
 {
-    if (!w.Module || semitones == 0)
+    if (semitones == 0)
         return;
     const TTracks* t = w.tracks();
     bool done = false;
@@ -161,8 +155,6 @@ void Transpose(TMDIChild& w, int semitones, int lookupTable)
 
 void Expand(TMDIChild& w)
 {
-    if (!w.Module)
-        return;
     bool done = false;
     changeModule(w.host(), [&] { done = w.editor().ExpandPattern(w.PatternNumber); });
     if (!done) {
@@ -176,8 +168,6 @@ void Expand(TMDIChild& w)
 
 void Compress(TMDIChild& w)
 {
-    if (!w.Module)
-        return;
     bool done = false;
     changeModule(w.host(), [&] { done = w.editor().CompressPattern(w.PatternNumber); });
     if (!done) {
@@ -191,21 +181,17 @@ void Compress(TMDIChild& w)
 
 QString SavePatternFile(TMDIChild& w, const QString& file)
 {
-    if (!w.Module)
-        return "No module";
     const std::string text
-        = PatternFileText(w.Module->pattern(w.PatternNumber), w.Module->NoteTable, notation());
+        = PatternFileText(w.module().pattern(w.PatternNumber), w.module().NoteTable, notation());
     return QString::fromStdString(WriteFileAtomically(file.toStdString(), text).message());
 }
 
 QString LoadPatternFile(TMDIChild& w, const QString& file)
 {
-    if (!w.Module)
-        return "No module";
     const Result<std::string> read = ReadWholeFile(file.toStdString(), size_t { 1 } << 20);
     if (!read.ok())
         return QString::fromStdString(read.message());
-    PatternFileResult r = ReadPatternFile(*read, w.Module->NoteTable);
+    PatternFileResult r = ReadPatternFile(*read, w.module().NoteTable);
     if (!r.ok()) // with its line, as the module loader tells its errors
         return QString::fromStdString(r.status().text());
     const int n = w.PatternNumber;

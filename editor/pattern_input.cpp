@@ -141,7 +141,7 @@ void PatternInput::digitEntry(int key, int digit, bool shift)
 void PatternInput::lineOperation(ModuleEditor::LineOp op, bool wholeLine)
 {
     // An operation needs the pattern and a cursor line inside it.
-    const TPattern* p = window_->Module ? window_->Module->pattern(window_->PatternNumber) : nullptr;
+    const TPattern* p = window_->module().pattern(window_->PatternNumber);
     const int line = view_->cursorLine();
     if (!p || line < 0 || line >= p->Length)
         return;
@@ -158,8 +158,6 @@ void PatternInput::lineOperation(ModuleEditor::LineOp op, bool wholeLine)
 
 void PatternInput::clearSelectionOrEnvelope()
 {
-    if (!window_->Module)
-        return;
     const int pattern = window_->PatternNumber;
     window_->ValidatePattern2(pattern);
     if (view_->CursorColumn <= 3)
@@ -198,32 +196,33 @@ void PatternInput::playFromCursor(bool shift)
 
 void PatternInput::toggleChannelsByColumn()
 {
-    TModule* m = window_->Module.get();
-    if (!m)
-        return;
-    auto& cs = m->ChannelState;
+    ChannelToggles cs = edit_.channelToggles();
     const int column = view_->CursorColumn;
     bool restart = true;
+    // Envelope columns toggle every channel's envelope, noise columns every
+    // channel's noise; a channel's columns solo it (or end the solo).
+    auto flipAll = [&cs](size_t k) {
+        const bool all = cs[0][k] && cs[1][k] && cs[2][k];
+        for (auto& c : cs)
+            c[k] = !all;
+    };
     if (column <= 4) {
-        const bool all = cs[0].EnvelopeToggle && cs[1].EnvelopeToggle && cs[2].EnvelopeToggle;
-        for (auto& c : cs)
-            c.EnvelopeToggle = !all;
+        flipAll(2);
     } else if (column <= 7) {
-        const bool all = cs[0].NoiseToggle && cs[1].NoiseToggle && cs[2].NoiseToggle;
-        for (auto& c : cs)
-            c.NoiseToggle = !all;
+        flipAll(1);
         restart = false;
     } else {
         const int solo = cursorChannel();
         bool othersOn = true;
         for (int c = 0; c < 3; ++c)
             if (c != solo)
-                othersOn = othersOn && cs[c].ToneToggle && cs[c].NoiseToggle && cs[c].EnvelopeToggle;
+                othersOn = othersOn && cs[c][0] && cs[c][1] && cs[c][2];
         for (int c = 0; c < 3; ++c) {
             const bool on = !othersOn || c == solo;
-            cs[c].ToneToggle = cs[c].NoiseToggle = cs[c].EnvelopeToggle = on;
+            cs[static_cast<size_t>(c)] = { on, on, on };
         }
     }
+    edit_.SetChannelToggles(cs);
     window_->showChannelToggles();
     if (restart)
         if (EditorHost* h = window_->host())
@@ -313,8 +312,7 @@ void PatternInput::TracksKeyDown(QKeyEvent* e)
     case Qt::Key_Backslash:
     case Qt::Key_Bar:
         if (shift && ctrl) {
-            if (window_->Module
-                && edit_.SlideToNextNote(window_->PatternNumber, view_->cursorLine(), cursorChannel()))
+            if (edit_.SlideToNextNote(window_->PatternNumber, view_->cursorLine(), cursorChannel()))
                 view_->update();
             return;
         }
@@ -324,7 +322,7 @@ void PatternInput::TracksKeyDown(QKeyEvent* e)
     }
     // Entry into the field under the cursor; a held key repeats nothing.
     const int key = keyId(*e);
-    if (key == view_->HeldKey || !window_->Module)
+    if (key == view_->HeldKey)
         return;
     const int vk = key & QtKeyFlag ? 0 : key;
     const int column = view_->CursorColumn;
@@ -358,7 +356,7 @@ void PatternInput::TracksExit()
 
 void PatternInput::TracksMidiNoteOn(int note)
 {
-    if (note < 0 || note >= NoteCount || !window_->Module || !window_->patternEditorMayEdit())
+    if (note < 0 || note >= NoteCount || !window_->patternEditorMayEdit())
         return;
     const int column = view_->CursorColumn;
     if (isChannelColumn(column)) {

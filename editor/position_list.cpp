@@ -94,7 +94,7 @@ int TPositionGrid::cellAt(int x) const
 
 QString TPositionGrid::cellText(int p) const
 {
-    const TModule* m = owner_ ? owner_->Module.get() : nullptr;
+    const TModule* m = owner_ ? &owner_->module() : nullptr;
     if (!m || p >= m->Positions.Length)
         return "...";
     QString t = QString::number(m->Positions.Pattern[p]);
@@ -142,7 +142,7 @@ void TPositionGrid::selectByUser(int p)
 void TPositionGrid::paintEvent(QPaintEvent*)
 {
     QPainter painter(viewport());
-    const TModule* m = owner_ ? owner_->Module.get() : nullptr;
+    const TModule* m = owner_ ? &owner_->module() : nullptr;
     const int first = firstVisible();
     const QColor highlight = palette().color(QPalette::Highlight);
     for (int i = 0; first + i < Cells && i * CellWidth < viewport()->width(); ++i) {
@@ -256,9 +256,9 @@ void TPositionGrid::mousePressEvent(QMouseEvent* e)
     dragArmed_ = false;
     pressedInRange_ = -1;
     pressPos_ = e->position().toPoint();
-    if (!owner_ || !owner_->Module)
+    if (!owner_)
         return;
-    const int length = owner_->Module->Positions.Length;
+    const int length = owner_->module().Positions.Length;
     if (e->button() == Qt::RightButton) {
         if (left_ == right_)
             setSelection(p, p);
@@ -319,14 +319,14 @@ void TPositionGrid::mouseReleaseEvent(QMouseEvent* e)
         viewport()->update();
         return;
     }
-    if (!owner_ || !owner_->Module)
+    if (!owner_)
         return;
     if (pressedInRange_ >= 0) {
         selectByUser(pressedInRange_);
         pressedInRange_ = -1;
         return;
     }
-    const int length = owner_->Module->Positions.Length;
+    const int length = owner_->module().Positions.Length;
     if (left_ < right_ && right_ > length - 1) {
         int l = left_;
         const int r = std::max(0, length - 1);

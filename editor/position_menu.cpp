@@ -32,7 +32,7 @@ bool songPlays(TMDIChild& w)
 
 void Insert(TMDIChild& w)
 {
-    if (!w.Module || songPlays(w))
+    if (songPlays(w))
         return;
     bool done = false;
     changeModule(w.host(), [&] { done = w.editor().InsertPosition(w.positionList()->selLeft()); });
@@ -47,7 +47,7 @@ void Insert(TMDIChild& w)
 void Delete(TMDIChild& w)
 {
     TPositionGrid* grid = w.positionList();
-    if (!w.Module || songPlays(w) || grid->selLeft() >= w.Module->Positions.Length)
+    if (songPlays(w) || grid->selLeft() >= w.module().Positions.Length)
         return;
     const int r = grid->selRight();
     grid->setSelection(r, r);
@@ -66,13 +66,13 @@ void Delete(TMDIChild& w)
 
 void Renumber(TMDIChild& w)
 {
-    if (!w.Module || w.playsSongOrPattern())
+    if (w.playsSongOrPattern())
         return;
     bool done = false;
     changeModule(w.host(), [&] { done = w.editor().RenumberPatterns(w.positionList()->selLeft()); });
     if (!done)
         return;
-    const TPositionList& pl = w.Module->Positions;
+    const TPositionList& pl = w.module().Positions;
     const int p = w.positionList()->selLeft();
     if (p < pl.Length)
         w.ChangePattern(pl.Pattern[static_cast<size_t>(p)]);
@@ -85,14 +85,14 @@ void Renumber(TMDIChild& w)
 
 void Fill(TMDIChild& w)
 {
-    if (!w.Module || w.playsSongOrPattern())
+    if (w.playsSongOrPattern())
         return;
     int added = 0;
     changeModule(w.host(), [&] { added = w.editor().FillEmptyPositions(w.positionList()->selLeft()); });
     if (added == 0)
         return;
     // As if each had been typed: the last one is selected and shows its pattern.
-    const TPositionList& pl = w.Module->Positions;
+    const TPositionList& pl = w.module().Positions;
     const int last = pl.Length - 1;
     w.SelectPosition2(last);
     w.ChangePattern(pl.Pattern[static_cast<size_t>(last)]);
@@ -103,8 +103,6 @@ void Fill(TMDIChild& w)
 
 void SetColor(TMDIChild& w, int color)
 {
-    if (!w.Module)
-        return;
     const PositionSelection s = LastPositionSelection();
     changeModule(w.host(), [&] { w.editor().SetPositionColors(s.left, s.right, color); });
     w.positionList()->setSelection(s.left, s.left);
@@ -113,8 +111,6 @@ void SetColor(TMDIChild& w, int color)
 
 void ResetColors(TMDIChild& w)
 {
-    if (!w.Module)
-        return;
     QMessageBox box(QMessageBox::Question, "Zelvik Tracker II", "Are you sure?",
         QMessageBox::Yes | QMessageBox::No, w.window());
     box.setWindowFlag(Qt::WindowStaysOnTopHint);

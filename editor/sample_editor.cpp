@@ -76,7 +76,7 @@ int TSamples::sampleNumber() const
 
 const TSample* TSamples::sample() const
 {
-    return owner_->Module ? owner_->Module->sample(sampleNumber()) : nullptr;
+    return owner_->module().sample(sampleNumber());
 }
 
 int TSamples::length() const
@@ -153,7 +153,7 @@ void TSamples::moveRow(int row, bool extend)
 
 template <class F> bool TSamples::editTick(int row, F change)
 {
-    if (!owner_->Module || row < 0 || row >= length())
+    if (row < 0 || row >= length())
         return false;
     const TSample* s = sample();
     TSampleTick t = s ? s->Ticks[static_cast<size_t>(row)] : TSampleTick {};
@@ -189,13 +189,13 @@ void TSamples::replaceWith(const TSample& s)
 bool TSamples::noteToOffsets(QKeyEvent* e)
 {
     const int vk = usVirtualKey(*e);
-    if (vk <= 0 || vk > 255 || !owner_->Module)
+    if (vk <= 0 || vk > 255)
         return false;
     const int v = editorGlobals().NoteKeys[static_cast<size_t>(vk)];
     if (v < 0 || v > 31)
         return false;
     const int note = v + 12 * (testLine_->Octave - 1);
-    const TModule* m = owner_->Module.get();
+    const TModule* m = &owner_->module();
     const TPattern* test = m->pattern(TestPattern);
     const int testNote = test ? test->Lines[1].Channel[0].Note : 36;
     if (note >= NoteCount || testNote >= NoteCount)
@@ -275,7 +275,7 @@ void TSamples::keyPressEvent(QKeyEvent* e)
             moveRow(row + 1, true);
             return;
         case Qt::Key_Insert: {
-            if (copyBuffer().empty() || !owner_->Module)
+            if (copyBuffer().empty())
                 return;
             const TSample* s = sample();
             TSample copy = s ? *s : TSample {};
@@ -342,8 +342,6 @@ void TSamples::keyPressEvent(QKeyEvent* e)
         editTick(row, [&](TSampleTick& t) { return sampleSpace(t, CaretColumn); });
         return;
     case Qt::Key_Insert: {
-        if (!owner_->Module)
-            return;
         const TSample* s = sample();
         TSample copy = s ? *s : TSample {};
         if (insertSampleTick(copy, row))
@@ -387,7 +385,7 @@ void TSamples::keyPressEvent(QKeyEvent* e)
         = (col >= 4 && col <= 7) || (col >= 10 && col <= 12) || (col >= 14 && col <= 15) || col == 19;
     if (d >= 0 && !keypad && digitColumn) {
         const bool noiseColumn = col >= 10 && col <= 17;
-        if ((d > 9 && noiseColumn && decimalNoise) || row >= length() || !owner_->Module)
+        if ((d > 9 && noiseColumn && decimalNoise) || row >= length())
             return; // letters do nothing in decimal noise columns; grey rows take nothing
         const TSample* s = sample();
         const TSampleTick old = s ? s->Ticks[static_cast<size_t>(row)] : TSampleTick {};

@@ -71,7 +71,7 @@ bool SamplesPage::eventFilter(QObject* o, QEvent* e)
 {
     // A right click on "Copy to:" takes the test line's sample instead of a menu.
     if (e->type() == QEvent::ContextMenu) {
-        const TModule* m = owner_->Module.get();
+        const TModule* m = &owner_->module();
         const TPattern* test = m ? m->pattern(TestPattern) : nullptr;
         const int n = test ? test->Lines[1].Channel[0].Sample : 0;
         if (n >= 1 && n <= MaxSample)
@@ -104,7 +104,7 @@ void SamplesPage::ChangeSample(int n, bool resetView)
 
 void SamplesPage::ShowSamStats()
 {
-    const TModule* m = owner_->Module.get();
+    const TModule* m = &owner_->module();
     const int n = owner_->SampleNumber;
     const TSample* s = m ? m->sample(n) : nullptr;
     showStats(n, s ? s->Length : 1, s ? s->Loop : 0, QChar(SampleNumberText(static_cast<uint8_t>(n))));
@@ -124,9 +124,9 @@ void SamplesPage::ChangeSampleLoop(int n)
 
 void SamplesPage::ValidateSample2(int n)
 {
-    if (!owner_->Module || n < 1 || n > MaxSample)
+    if (n < 1 || n > MaxSample)
         return;
-    owner_->Module->ensureSample(n);
+    owner_->editor().EnsureSample(n);
     if (n == owner_->SampleNumber)
         ShowSamStats();
 }
@@ -142,9 +142,7 @@ void SamplesPage::CopySample()
 
 void SamplesPage::Unloop(int count)
 {
-    if (!owner_->Module)
-        return;
-    const TSample* s = owner_->Module->sample(owner_->SampleNumber);
+    const TSample* s = owner_->module().sample(owner_->SampleNumber);
     TSample copy = s ? *s : TSample {};
     if (unloopSample(copy, count)) {
         owner_->editor().ReplaceSample(owner_->SampleNumber, std::make_unique<TSample>(copy));
@@ -172,7 +170,7 @@ void SamplesPage::unloopClicked()
 
 QString SamplesPage::SaveSample(const QString& file)
 {
-    const TModule* m = owner_->Module.get();
+    const TModule* m = &owner_->module();
     const std::string text
         = SampleFileText(m ? m->sample(owner_->SampleNumber) : nullptr, editorGlobals().DecBaseNoise);
     return QString::fromStdString(WriteFileAtomically(file.toStdString(), text).message());

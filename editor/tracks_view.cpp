@@ -158,7 +158,7 @@ std::vector<TTracks::Row> TTracks::rows() const
     const int n = patternLength();
     const int C = CentreRow, F = CentreLine, V = VisibleLines;
     const int step = std::max(1, HighlightStep);
-    const TModule* m = owner_ ? owner_->Module.get() : nullptr;
+    const TModule* m = owner_ ? &owner_->module() : nullptr;
     const int noteTable = m ? m->NoteTable : 2;
 
     const TPattern* prev = nullptr;
@@ -222,7 +222,7 @@ std::vector<TTracks::Row> TTracks::rows() const
 std::array<bool, 3> TTracks::mutedDisplayColumns() const
 {
     std::array<bool, 3> muted {};
-    const TModule* m = owner_ ? owner_->Module.get() : nullptr;
+    const TModule* m = owner_ ? &owner_->module() : nullptr;
     if (!m)
         return muted;
     for (size_t d = 0; d < 3; ++d) {

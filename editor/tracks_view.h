@@ -34,7 +34,7 @@ public:
     int CursorRow = 15;
     int AnchorColumn = 0, AnchorLine = 0;
     int HighlightStep = 4;
-    TPattern* ShownPattern = nullptr;
+    const TPattern* ShownPattern = nullptr;
     bool NoteCaret = false;
     int HeldKey = 0;
     bool MouseSelecting = false;

@@ -36,8 +36,6 @@ UndoReplay::UndoReplay(TMDIChild* window, ModuleEditor& edit)
 
 void UndoReplay::DoUndo(int steps, bool undo)
 {
-    if (!window_->Module)
-        return;
     for (int i = 0; i < steps; ++i) {
         TUndoEntry* e = undo ? edit_.undo.stepBack() : edit_.undo.stepForward();
         if (!e)
@@ -133,7 +131,7 @@ void UndoReplay::focusHeaderControl(int tab, QWidget* control)
 void UndoReplay::restoreView(const TUndoEntry& e, const TUndoState& s)
 {
     TMDIChild* w = window_;
-    TModule& m = *w->Module;
+    const TModule& m = w->module();
     switch (e.Kind) {
     case UndoKind::Note:
     case UndoKind::Envelope:

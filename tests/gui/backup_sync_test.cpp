@@ -59,7 +59,7 @@ LoadResult loadBackup(const QString& file, const char* asName)
 TMDIChild* savedWindow(Frame& f, const QString& name, bool asText, const std::string& title)
 {
     TMDIChild* w = f.form->CreateModuleWindow();
-    w->Module->Title = title;
+    test::fixture(w).Title = title;
     w->SetFileName(f.path(name)); // as SaveModule does before the save
     EXPECT_TRUE(f.form->SavePT3(w, f.path(name), asText));
     return w;
@@ -73,7 +73,7 @@ TEST(Backups, ModifiedNamedWindowsAreBackedUpInTheirFormatAndStayModified)
     TMDIChild* clean = savedWindow(f, "clean.zk2", true, "Clean");
     TMDIChild* unnamed = f.form->CreateModuleWindow();
     unnamed->Modified = true;
-    text->Module->Title = "Text song, changed";
+    test::fixture(text).Title = "Text song, changed";
     text->Modified = pt3->Modified = true;
     const auto recent = f.form->RecentFiles;
 
@@ -109,7 +109,7 @@ TEST(Backups, ModulesOfOneStemInOneFolderKeepTheirOwnBackups)
         { "song", false, "song.bak" }, { "song.zk2", true, "song.zk2.bak" } };
     for (const Case& c : cases) {
         TMDIChild* w = savedWindow(f, c.file, c.asText, c.file);
-        w->Module->Title = std::string(c.file) + ", changed";
+        test::fixture(w).Title = std::string(c.file) + ", changed";
         w->Modified = true;
     }
     f.form->SaveBackups();
@@ -127,7 +127,7 @@ TEST(Backups, ATurboSoundPairIsWrittenTogether)
     Frame f;
     TMDIChild* a = savedWindow(f, "pair.zk2", true, "First");
     TMDIChild* b = f.form->CreateModuleWindow();
-    b->Module->Title = "Second";
+    test::fixture(b).Title = "Second";
     a->TSPartner = b;
     b->TSPartner = a;
     b->SetFileName(a->FileName);
@@ -145,7 +145,7 @@ TEST(Backups, AModuleTooLargeForPT3IsBackedUpAsText)
 {
     Frame f;
     TMDIChild* w = savedWindow(f, "big.pt3", false, "Big");
-    test::fillTooLargeForPT3(*w->Module);
+    test::fillTooLargeForPT3(test::fixture(w));
     w->Modified = true;
     BoxCounter boxes;
     f.form->SaveBackups();
@@ -192,7 +192,7 @@ TEST(Backups, AWriteFailingPartWayLeavesTheOldBackup)
     f.form->SaveBackups();
     const Result<std::string> before = ReadWholeFile(f.path("keep.zk2.bak").toStdString());
     ASSERT_TRUE(before.ok());
-    test::fillTooLargeForPT3(*w->Module);
+    test::fillTooLargeForPT3(test::fixture(w));
     // The file size limit stops the write part-way, as a full disk would.
     rlimit old {};
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
@@ -327,10 +327,10 @@ TEST(EmergencyBackups, AFatalErrorWritesEveryModifiedModuleAndTheNextStartOffers
 {
     Frame f;
     TMDIChild* named = savedWindow(f, "song.zk2", true, "Named");
-    named->Module->Title = "Named, changed";
+    test::fixture(named).Title = "Named, changed";
     named->Modified = true;
     TMDIChild* unnamed = f.form->CreateModuleWindow();
-    unnamed->Module->Title = "Never saved";
+    test::fixture(unnamed).Title = "Never saved";
     unnamed->Modified = true;
     savedWindow(f, "clean.pt3", false, "Clean");
 
@@ -381,7 +381,7 @@ TEST(EmergencyBackups, AFatalErrorWritesEveryModifiedModuleAndTheNextStartOffers
             back = w;
     ASSERT_NE(back, nullptr);
     EXPECT_TRUE(back->Modified);
-    EXPECT_EQ(back->Module->Title, "Named, changed");
+    EXPECT_EQ(back->module().Title, "Named, changed");
 
     // Offered once only.
     next->OfferEmergencyBackups();
@@ -398,12 +398,12 @@ TEST(EmergencyBackups, LaterCrashesAndOtherInstancesWriteNoCopyOverAnother)
     TMainForm other(f.path("cfg/config.ini"));
     TMDIChild* b = other.CreateModuleWindow();
     b->SetFileName(f.path("song.zk2"));
-    b->Module->Title = "B1";
+    test::fixture(b).Title = "B1";
     b->Modified = true;
     ASSERT_EQ(a->WindowId, b->WindowId);
     EXPECT_EQ(TMainForm::WriteEmergencyBackups().size(), 2);
-    a->Module->Title = "A2";
-    b->Module->Title = "B2";
+    test::fixture(a).Title = "A2";
+    test::fixture(b).Title = "B2";
     EXPECT_EQ(TMainForm::WriteEmergencyBackups().size(), 2);
 
     const QString folder = f.form->emergencyFolder();

@@ -87,8 +87,8 @@ TEST(EditorWindow, OpenShowsHeaderAndPatternRows)
     const int C = t->CentreRow;
     EXPECT_EQ(t->VisibleLines, editorGlobals().TrackNumberOfLines);
     const NotationSettings ns;
-    const TPattern* p0 = w->Module->pattern(0);
-    const TPattern* p1 = w->Module->pattern(1);
+    const TPattern* p0 = w->module().pattern(0);
+    const TPattern* p1 = w->module().pattern(1);
     EXPECT_EQ(row(t, C), PatternLineText(p0, 0, { 0, 1, 2 }, 2, ns));
     EXPECT_EQ(row(t, C + 8), PatternLineText(p0, 8, { 0, 1, 2 }, 2, ns));
     EXPECT_EQ(row(t, 0), OutsideRowText(ns));
@@ -125,7 +125,7 @@ TEST(EditorWindow, PreviousPatternIsHighlightedByDistanceFromItsEnd)
     const NotationSettings ns;
     // Row C - d shows line 62 - d of the previous pattern; d = 4 is highlighted (line 58).
     EXPECT_EQ(rows[static_cast<size_t>(C - 4)].text.toStdString(),
-        PatternLineText(w->Module->pattern(0), 58, { 0, 1, 2 }, 2, ns));
+        PatternLineText(w->module().pattern(0), 58, { 0, 1, 2 }, 2, ns));
     EXPECT_EQ(rows[static_cast<size_t>(C - 4)].background, editorGlobals().colors.AltTrkClHlBk);
     EXPECT_EQ(rows[static_cast<size_t>(C - 2)].background, editorGlobals().colors.AltTrkClBk);
 }
@@ -135,10 +135,10 @@ TEST(EditorWindow, SavesAsTextAndPt3AndReopens)
     Frame f;
     TMDIChild* w = f.form->CreateModuleWindow();
     test::control<QLineEdit>(w, "Edit3")->setText("Saved");
-    w->Module->Title = "Saved";
+    test::fixture(w).Title = "Saved";
     test::control<QSpinBox>(w, "UpDown3")->setValue(6);
     ASSERT_TRUE(w->Modified);
-    EXPECT_EQ(w->Module->Speed, 6);
+    EXPECT_EQ(w->module().Speed, 6);
     for (const char* name : { "out.zk2", "out.pt3" }) {
         const QString path = f.path(name);
         const bool text = QString(name).endsWith("zk2");
@@ -147,8 +147,8 @@ TEST(EditorWindow, SavesAsTextAndPt3AndReopens)
         EXPECT_EQ(w->SaveAsText, text);
         TMDIChild* back = f.form->CreateModuleWindow(path);
         ASSERT_NE(back, nullptr) << name;
-        EXPECT_EQ(back->Module->Speed, 6) << name;
-        EXPECT_EQ(back->Module->Positions.Length, 1) << name;
+        EXPECT_EQ(back->module().Speed, 6) << name;
+        EXPECT_EQ(back->module().Positions.Length, 1) << name;
         EXPECT_EQ(back->SaveAsText, text) << name;
         EXPECT_EQ(back->findChild<QLineEdit*>("Edit3")->text().trimmed(), "Saved") << name;
         w->Modified = true;
@@ -188,7 +188,7 @@ TEST(EditorWindow, SavesFollowLinksAndRefuseWhatTheyCannotWriteWhole)
     // Saving through a link whose target does not exist yet writes the
     // target and keeps the link.
     TMDIChild* w = f.form->CreateModuleWindow();
-    w->Module->Title = "Linked";
+    test::fixture(w).Title = "Linked";
     w->Modified = true;
     const QString link = f.path("link.zk2");
     ASSERT_TRUE(QFile::link("saved.zk2", link));
@@ -223,7 +223,7 @@ TEST(EditorWindow, TurboSoundFileOpensTwoPairedWindows)
         TMDIChild* second = f.form->windowListWindow(before + 2);
         EXPECT_EQ(first->TSPartner, second);
         EXPECT_EQ(second->TSPartner, first);
-        EXPECT_EQ(second->Module->Title.substr(0, 11), "Second chip");
+        EXPECT_EQ(second->module().Title.substr(0, 11), "Second chip");
         EXPECT_EQ(
             test::control<QPushButton>(first, "TSBut")->property("fullText").toString(), second->caption());
         EXPECT_EQ(f.form->activeChild(), second); // the window created last
@@ -320,10 +320,10 @@ TEST(PositionList, TypedDigitsFormPatternNumbers)
         g->setSelection(1, 1); // the first free cell appends
         for (const char* k = c.keys; *k; ++k)
             w->StringGrid1KeyPress(*k - '0');
-        EXPECT_EQ(w->Module->Positions.Length, 2) << c.keys;
-        EXPECT_EQ(w->Module->Positions.Pattern[1], c.want) << c.keys;
+        EXPECT_EQ(w->module().Positions.Length, 2) << c.keys;
+        EXPECT_EQ(w->module().Positions.Pattern[1], c.want) << c.keys;
         EXPECT_EQ(w->PatternNumber, c.want) << c.keys;
-        EXPECT_NE(w->Module->pattern(c.want), nullptr) << c.keys;
+        EXPECT_NE(w->module().pattern(c.want), nullptr) << c.keys;
     }
     EXPECT_TRUE(w->Modified);
 }
@@ -333,23 +333,23 @@ TEST(PositionList, DraggingBlocksMovesAndCopies)
     Frame f;
     TMDIChild* w = f.form->CreateModuleWindow();
     auto setList = [&](std::vector<int> v) {
-        w->Module->Positions.Length = static_cast<int>(v.size());
+        test::fixture(w).Positions.Length = static_cast<int>(v.size());
         for (size_t i = 0; i < v.size(); ++i)
-            w->Module->Positions.Pattern[i] = v[i];
+            test::fixture(w).Positions.Pattern[i] = v[i];
     };
     auto list = [&] {
         std::vector<int> v;
-        for (int i = 0; i < w->Module->Positions.Length; ++i)
-            v.push_back(w->Module->Positions.Pattern[static_cast<size_t>(i)]);
+        for (int i = 0; i < w->module().Positions.Length; ++i)
+            v.push_back(w->module().Positions.Pattern[static_cast<size_t>(i)]);
         return v;
     };
     setList({ 0, 1, 2, 3, 4, 5 });
-    w->Module->Positions.Loop = 2;
+    test::fixture(w).Positions.Loop = 2;
     w->StringGrid1DragDrop(2, 3, 5, false, false);
     EXPECT_EQ(list(), (std::vector<int> { 0, 1, 4, 5, 2, 3 }));
     EXPECT_EQ(w->positionList()->selLeft(), 4);
     EXPECT_EQ(w->positionList()->selRight(), 5);
-    EXPECT_EQ(w->Module->Positions.Loop, 2); // the loop stays on its index
+    EXPECT_EQ(w->module().Positions.Loop, 2); // the loop stays on its index
 
     setList({ 0, 1, 2, 3 });
     w->StringGrid1DragDrop(0, 1, 3, true, false);
@@ -380,19 +380,19 @@ TEST(PositionList, DraggingBlocksMovesAndCopies)
     w->StringGrid1DragDrop(1, 1, 3, true, true); // Ctrl and Shift: nothing
     EXPECT_EQ(list(), (std::vector<int> { 0, 1, 2, 3 }));
 
-    w->Module->Positions.Pattern.fill(0); // duplicates number past every entry, also past the end
+    test::fixture(w).Positions.Pattern.fill(0); // duplicates number past every entry, also past the end
     setList({ 0, 1, 2, 3 });
     w->StringGrid1DragDrop(1, 1, 2, false, true); // duplicate after 2: new pattern 4 copies 1
     EXPECT_EQ(list(), (std::vector<int> { 0, 1, 2, 4, 3 }));
-    ASSERT_NE(w->Module->pattern(4), nullptr);
+    ASSERT_NE(w->module().pattern(4), nullptr);
 
     // A two-position duplicate before T: fresh patterns 5 and 6, the tail shifted.
     setList({ 0, 1, 2, 3, 4 });
-    w->Module->ensurePattern(3).Length = 48;
+    test::fixture(w).ensurePattern(3).Length = 48;
     w->StringGrid1DragDrop(3, 4, 1, false, true);
     EXPECT_EQ(list(), (std::vector<int> { 0, 5, 6, 1, 2, 3, 4 }));
-    ASSERT_NE(w->Module->pattern(5), nullptr);
-    EXPECT_EQ(w->Module->pattern(5)->Length, 48);
+    ASSERT_NE(w->module().pattern(5), nullptr);
+    EXPECT_EQ(w->module().pattern(5)->Length, 48);
 }
 
 TEST(EditorWindow, HighlightStepFollowsLengthAndSpeedTextSwitchesSeparator)
@@ -420,14 +420,14 @@ TEST(EditorWindow, NoteTableChangeConvertsEnvelopePeriods)
 {
     Frame f;
     TMDIChild* w = f.form->CreateModuleWindow();
-    TPattern& p = w->Module->ensurePattern(0);
+    TPattern& p = test::fixture(w).ensurePattern(0);
     p.Length = 4;
     const uint16_t ofNote = static_cast<uint16_t>(std::nearbyint(NotePeriod(2, 40) / 16.0));
     p.Lines[0].Envelope = ofNote;
     p.Lines[1].Envelope = 1000;
     p.Lines[5].Envelope = 1000; // beyond the length: untouched
     test::control<QSpinBox>(w, "UpDown4")->setValue(0);
-    EXPECT_EQ(w->Module->NoteTable, 0);
+    EXPECT_EQ(w->module().NoteTable, 0);
     EXPECT_EQ(p.Lines[0].Envelope, static_cast<uint16_t>(std::nearbyint(NotePeriod(0, 40) / 16.0)));
     EXPECT_EQ(p.Lines[1].Envelope,
         static_cast<uint16_t>(std::nearbyint(1000 / (double(NotePeriod(2, 0)) / NotePeriod(0, 0)))));
@@ -477,7 +477,7 @@ TEST(PatternView, NumpadKeysBackquoteAndTheLengthBox)
     Frame f;
     TMDIChild* w = f.form->CreateModuleWindow();
     for (int v : { 3, 7 })
-        w->ChangePositionValueNoUndo(w->Module->Positions.Length, v);
+        w->ChangePositionValueNoUndo(w->module().Positions.Length, v);
     w->SelectPosition2(0);
     w->ChangePattern(0);
     TTracks* t = w->tracks();
@@ -512,16 +512,16 @@ TEST(PatternView, NumpadKeysBackquoteAndTheLengthBox)
     // The length box: typed digits apply on leaving it; Page Up/Down step by the highlight step.
     QLineEdit* edit8 = w->findChild<QLineEdit*>("Edit8");
     ASSERT_NE(edit8, nullptr);
-    const int before = w->Module->pattern(3)->Length;
+    const int before = w->module().pattern(3)->Length;
     test::control<QSpinBox>(w, "UpDown5")->setFocus();
     edit8->selectAll();
     QTest::keyClicks(edit8, "32");
-    EXPECT_EQ(w->Module->pattern(3)->Length, before);
+    EXPECT_EQ(w->module().pattern(3)->Length, before);
     QTest::keyClick(edit8, Qt::Key_Return);
-    EXPECT_EQ(w->Module->pattern(3)->Length, 32);
+    EXPECT_EQ(w->module().pattern(3)->Length, 32);
     const int step = t->HighlightStep;
     QTest::keyClick(edit8, Qt::Key_PageUp);
-    EXPECT_EQ(w->Module->pattern(3)->Length, 32 + step);
+    EXPECT_EQ(w->module().pattern(3)->Length, 32 + step);
 }
 
 TEST(EditorWindow, WindowKeysReachTheSwitchesAndTabsFromAnyControl)
@@ -560,7 +560,7 @@ TEST(PatternView, MovingBetweenPatternsSelectsTheNeighbouringPosition)
     Frame f;
     TMDIChild* w = f.form->CreateModuleWindow();
     w->ChangePositionValueNoUndo(1, 5);
-    w->Module->ensurePattern(5).Length = 8;
+    test::fixture(w).ensurePattern(5).Length = 8;
     w->SelectPosition2(0);
     w->ChangePattern(0);
     const bool was = editorGlobals().MoveBetweenPatterns;
@@ -572,7 +572,7 @@ TEST(PatternView, MovingBetweenPatternsSelectsTheNeighbouringPosition)
     EXPECT_EQ(w->PositionNumber, 1);
     EXPECT_EQ(w->PatternNumber, 5);
     EXPECT_EQ(t->cursorLine(), 0);
-    EXPECT_EQ(w->findChild<QLabel*>("CurrentTick")->text(), QString("(%1").arg(64 * w->Module->Speed));
+    EXPECT_EQ(w->findChild<QLabel*>("CurrentTick")->text(), QString("(%1").arg(64 * w->module().Speed));
     QTest::keyClick(t, Qt::Key_Up);
     EXPECT_EQ(w->PositionNumber, 0);
     EXPECT_EQ(w->PatternNumber, 0);
@@ -591,7 +591,7 @@ TEST(Screens, PictureShowsThePatternViewWithItsCursorRow)
     f.form->resize(1100, 900);
     TMDIChild* w = f.form->CreateModuleWindow(QString(ZK_SOURCE_DIR) + "/resources/demo.zk2");
     ASSERT_NE(w, nullptr);
-    ASSERT_EQ(w->Module->Title, "Shell Game");
+    ASSERT_EQ(w->module().Title, "Shell Game");
     test::control<QTabWidget>(w, "PageControl1")->setCurrentIndex(0);
     TTracks* t = w->tracks();
     t->clearFocus(); // no caret over the sampled row

@@ -219,7 +219,7 @@ TEST(ExportZxCommand, ModuleTooBigForPT3IsRefusedBeforeTheDialog)
     // Every line of 85 long patterns carries a new note and volume: far
     // beyond 64 KiB once compiled.
     for (int p = 0; p <= MaxPattern; ++p) {
-        TPattern& pat = w->Module->ensurePattern(p);
+        TPattern& pat = test::fixture(w).ensurePattern(p);
         pat.Length = 256;
         for (int i = 0; i < 256; ++i)
             for (int ch = 0; ch < 3; ++ch) {
@@ -228,9 +228,9 @@ TEST(ExportZxCommand, ModuleTooBigForPT3IsRefusedBeforeTheDialog)
                 c.Volume = static_cast<uint8_t>(1 + (i + ch) % 15);
                 c.Sample = static_cast<uint8_t>(1 + (i + p) % 3);
             }
-        w->Module->Positions.Pattern[static_cast<size_t>(p)] = p;
+        test::fixture(w).Positions.Pattern[static_cast<size_t>(p)] = p;
     }
-    w->Module->Positions.Length = MaxPattern + 1;
+    test::fixture(w).Positions.Length = MaxPattern + 1;
     ExportZX& e = f.form->exportZX();
     bool asked = false;
     e.runParameters = [&](TExpDlg&) {
@@ -292,8 +292,8 @@ TEST(ExportZxCommand, DialogShowsThePlayersCostWithoutWaitingForIt)
     };
     f.form->action("SaveforZXMenu")->trigger();
     EXPECT_EQ(whileMeasuring, "Measuring the player...") << "shown before the measurement ends";
-    EXPECT_EQ(atC000.toStdString(), costAt(*w->Module, 0xC000));
-    EXPECT_EQ(at8000.toStdString(), costAt(*w->Module, 0x8000));
+    EXPECT_EQ(atC000.toStdString(), costAt(w->module(), 0xC000));
+    EXPECT_EQ(at8000.toStdString(), costAt(w->module(), 0x8000));
     EXPECT_TRUE(atC000.startsWith("player: ")) << atC000.toStdString();
     EXPECT_EQ(withoutPlayer, "----");
     EXPECT_EQ(e.dialog().findChild<QLabel*>("PlayerCostValue")->text(), "----") << "cleared after the dialog";

@@ -20,6 +20,7 @@
 #include "app/main_window.h"
 #include "app/midi_input.h"
 #include "core/module.h"
+#include "editor/child_window.h"
 
 namespace zk::test {
 
@@ -72,6 +73,13 @@ inline QApplication& app()
         return new QApplication(argc, argv);
     }();
     return *a;
+}
+
+// A window's module as a test sets up its fixture in it before driving the
+// window (the window itself changes it only through its editing layer).
+inline TModule& fixture(const TMDIChild* w)
+{
+    return const_cast<TModule&>(w->module());
 }
 
 // A window's control by its objectName (null where it has none).

@@ -73,10 +73,10 @@ struct PageFrame : test::Frame {
     }
     TSamples* list() const { return samples->list(); }
     TOrnaments* grid() const { return ornaments->grid(); }
-    const TSample& sample(int n = 1) const { return *w->Module->sample(n); }
+    const TSample& sample(int n = 1) const { return *w->module().sample(n); }
     TSampleTick tick(int row) const
     {
-        const TSample* s = w->Module->sample(w->SampleNumber);
+        const TSample* s = w->module().sample(w->SampleNumber);
         return s ? s->Ticks[static_cast<size_t>(row)] : TSampleTick {};
     }
     void showSamples()
@@ -205,13 +205,13 @@ TEST(SamplesPage, ShiftCtrlNoteKeysSetOffsetsFromPeriods)
     press(f.list(),
         { { Qt::Key_Right, {} }, { Qt::Key_Right, {} }, { Qt::Key_Right, {} }, { Qt::Key_Right, {} },
             { Qt::Key_Q, Qt::ShiftModifier | Qt::ControlModifier } });
-    const int difference = NotePeriod(f.w->Module->NoteTable, 48) - NotePeriod(f.w->Module->NoteTable, 36);
+    const int difference = NotePeriod(f.w->module().NoteTable, 48) - NotePeriod(f.w->module().NoteTable, 36);
     EXPECT_EQ(f.tick(0).ToneOffset, difference);
     // In the noise offset columns: the difference / 16, or 0 outside -15..15.
     press(f.list(),
         { { Qt::Key_Down, {} }, { Qt::Key_Right, Qt::ControlModifier },
             { Qt::Key_X, Qt::ShiftModifier | Qt::ControlModifier } });
-    const int small = NotePeriod(f.w->Module->NoteTable, 38) - NotePeriod(f.w->Module->NoteTable, 36);
+    const int small = NotePeriod(f.w->module().NoteTable, 38) - NotePeriod(f.w->module().NoteTable, 36);
     const int expected = static_cast<int>(std::nearbyint(small / 16.0));
     EXPECT_EQ(f.tick(1).ExtraOffset, expected >= -15 && expected <= 15 ? expected : 0);
 }
@@ -264,22 +264,22 @@ TEST(SamplesPage, UndoBringsBackTheSampleAndItsView)
     press(l,
         { { Qt::Key_Down, {} }, { Qt::Key_Down, {} }, { Qt::Key_End, {} }, { Qt::Key_Left, {} },
             { Qt::Key_9, {} } });
-    EXPECT_EQ(f.w->Module->sample(3)->Ticks[2].Amplitude, 9);
+    EXPECT_EQ(f.w->module().sample(3)->Ticks[2].Amplitude, 9);
     // Elsewhere: another sample, another row.
     f.samples->UpDown6->setValue(1);
     EXPECT_EQ(l->CaretRow, 0);
     f.w->DoUndo(1, true);
-    EXPECT_EQ(f.w->Module->sample(3)->Ticks[2].Amplitude, 0);
+    EXPECT_EQ(f.w->module().sample(3)->Ticks[2].Amplitude, 0);
     EXPECT_EQ(f.w->SampleNumber, 3);
     EXPECT_EQ(f.samples->UpDown6->value(), 3);
     EXPECT_EQ(l->CaretRow, 2);
     EXPECT_EQ(l->CaretColumn, 19);
     EXPECT_EQ(test::control<QTabWidget>(f.w, "PageControl1")->currentIndex(), 1);
     f.w->DoUndo(1, false);
-    EXPECT_EQ(f.w->Module->sample(3)->Ticks[2].Amplitude, 9);
+    EXPECT_EQ(f.w->module().sample(3)->Ticks[2].Amplitude, 9);
     // The length change undoes with its box.
     f.w->DoUndo(2, true);
-    EXPECT_EQ(f.w->Module->sample(3)->Length, 1);
+    EXPECT_EQ(f.w->module().sample(3)->Length, 1);
     EXPECT_EQ(f.samples->UpDown7->value(), 1);
 }
 
@@ -356,7 +356,7 @@ TEST(SamplesPage, CopyToAndUnloop)
     EXPECT_TRUE(f.sample(5).Ticks[4].ToneOn);
     f.w->DoUndo(1, true); // unloop
     f.w->DoUndo(1, true); // copy
-    EXPECT_EQ(f.w->Module->sample(5), nullptr);
+    EXPECT_EQ(f.w->module().sample(5), nullptr);
     // A right click on "Copy to:" takes the test line's sample.
     f.samples->UpDown6->setValue(7);
     QContextMenuEvent menu(
@@ -430,22 +430,22 @@ TEST(InstrumentFiles, SampleAndOrnamentRoundTripThroughTextFiles)
     EXPECT_EQ(f.samples->LoadSample(sampleFile), "");
     EXPECT_EQ(f.sample(2), written);
     f.w->DoUndo(1, true);
-    EXPECT_EQ(f.w->Module->sample(2), nullptr);
+    EXPECT_EQ(f.w->module().sample(2), nullptr);
     // A file without a sample changes nothing and says so.
     ASSERT_TRUE(WriteFileAtomically(f.path("bad.txt").toStdString(), "nothing here\r\n").ok());
     EXPECT_EQ(f.samples->LoadSample(f.path("bad.txt")), "Sample data not found");
-    EXPECT_EQ(f.w->Module->sample(2), nullptr);
+    EXPECT_EQ(f.w->module().sample(2), nullptr);
     ASSERT_TRUE(
         WriteFileAtomically(f.path("empty.txt").toStdString(), "\r\n[Sample]\r\n[Ornament]\r\n").ok());
     EXPECT_EQ(f.samples->LoadSample(f.path("empty.txt")), "Bad sample structure (line: 3)");
-    EXPECT_EQ(f.w->Module->sample(2), nullptr);
+    EXPECT_EQ(f.w->module().sample(2), nullptr);
 
     f.showOrnaments();
     f.ornaments->UpDown11->setValue(3);
     press(f.grid(),
         { { Qt::Key_Down, {} }, { Qt::Key_1, {} }, { Qt::Key_2, {} }, { Qt::Key_Down, {} }, { Qt::Key_7, {} },
             { Qt::Key_Space, {} } });
-    const TOrnament orn = *f.w->Module->ornament(1);
+    const TOrnament orn = *f.w->module().ornament(1);
     EXPECT_EQ(orn.Steps[1], 12);
     EXPECT_EQ(orn.Steps[2], -7);
     const QString ornFile = f.path("orn.txt");
@@ -453,10 +453,10 @@ TEST(InstrumentFiles, SampleAndOrnamentRoundTripThroughTextFiles)
     EXPECT_EQ(ReadWholeFile(ornFile.toStdString()).value(), OrnamentFileText(&orn));
     f.ornaments->UpDown9->setValue(4);
     EXPECT_EQ(f.ornaments->LoadOrnament(ornFile), "");
-    EXPECT_EQ(*f.w->Module->ornament(4), orn);
+    EXPECT_EQ(*f.w->module().ornament(4), orn);
     ASSERT_TRUE(WriteFileAtomically(f.path("badorn.txt").toStdString(), "[Ornament]\r\n[Sample]\r\n").ok());
     EXPECT_EQ(f.ornaments->LoadOrnament(f.path("badorn.txt")), "Bad file structure");
-    EXPECT_EQ(*f.w->Module->ornament(4), orn);
+    EXPECT_EQ(*f.w->module().ornament(4), orn);
 }
 
 // The keys both editors read alike: Ctrl+A selects every row or step, and
@@ -511,27 +511,27 @@ TEST(OrnamentsPage, GridKeysMoveScrollAndEdit)
     press(g, { { Qt::Key_Down, {} } });
     EXPECT_EQ(g->CaretStep, 254);
     press(g, { { Qt::Key_9, {} }, { Qt::Key_Minus, {} } });
-    EXPECT_EQ(f.w->Module->ornament(1)->Steps[254], -9);
+    EXPECT_EQ(f.w->module().ornament(1)->Steps[254], -9);
     // Digits stop at 96; Shift+End and Shift+Home set length and loop.
     press(g, { { Qt::Key_Home, Qt::ControlModifier }, { Qt::Key_9, {} }, { Qt::Key_7, {} } });
-    EXPECT_EQ(f.w->Module->ornament(1)->Steps[0], 7);
+    EXPECT_EQ(f.w->module().ornament(1)->Steps[0], 7);
     press(g,
         { { Qt::Key_Down, {} }, { Qt::Key_Down, {} }, { Qt::Key_End, Qt::ShiftModifier }, { Qt::Key_Up, {} },
             { Qt::Key_Home, Qt::ShiftModifier } });
-    EXPECT_EQ(f.w->Module->ornament(1)->Length, 3);
-    EXPECT_EQ(f.w->Module->ornament(1)->Loop, 1);
+    EXPECT_EQ(f.w->module().ornament(1)->Length, 3);
+    EXPECT_EQ(f.w->module().ornament(1)->Loop, 1);
     EXPECT_EQ(f.ornaments->LengthLabel->text(), "3");
     EXPECT_EQ(g->cellText(1), "01]+00 ");
     EXPECT_EQ(g->cellText(0), "00|+07 ");
     // Steps from the length on take no digits.
     press(g, { { Qt::Key_Down, {} }, { Qt::Key_Down, {} }, { Qt::Key_5, {} } });
-    EXPECT_EQ(f.w->Module->ornament(1)->Steps[3], 0);
+    EXPECT_EQ(f.w->module().ornament(1)->Steps[3], 0);
     // Undo walks back with the caret cell.
     f.w->DoUndo(1, true);
     f.w->DoUndo(1, true);
-    EXPECT_EQ(f.w->Module->ornament(1)->Length, 255);
+    EXPECT_EQ(f.w->module().ornament(1)->Length, 255);
     f.w->DoUndo(1, true);
-    EXPECT_EQ(f.w->Module->ornament(1)->Steps[0], 9);
+    EXPECT_EQ(f.w->module().ornament(1)->Steps[0], 9);
     EXPECT_EQ(g->CaretStep, 0);
 }
 
@@ -543,23 +543,23 @@ TEST(OrnamentsPage, NoteKeysInsertDeleteAndTheCopyBuffer)
     f.ornaments->UpDown11->setValue(4);
     // A note key gives its semitone number (V is F, 5), undoably.
     press(g, { { Qt::Key_V, {} }, { Qt::Key_Down, {} }, { Qt::Key_B, {} } });
-    const TOrnament& o = *f.w->Module->ornament(1);
+    const TOrnament& o = *f.w->module().ornament(1);
     EXPECT_EQ(o.Steps[0], 5);
     EXPECT_EQ(o.Steps[1], 7);
     // Copy steps 0..1, paste them at step 3: the length grows to 5.
     press(g,
         { { Qt::Key_Up, {} }, { Qt::Key_Down, Qt::ShiftModifier }, { Qt::Key_Insert, Qt::ControlModifier },
             { Qt::Key_Down, {} }, { Qt::Key_Down, {} }, { Qt::Key_Insert, Qt::ShiftModifier } });
-    EXPECT_EQ(f.w->Module->ornament(1)->Length, 5);
-    EXPECT_EQ(f.w->Module->ornament(1)->Steps[3], 5);
-    EXPECT_EQ(f.w->Module->ornament(1)->Steps[4], 7);
+    EXPECT_EQ(f.w->module().ornament(1)->Length, 5);
+    EXPECT_EQ(f.w->module().ornament(1)->Steps[3], 5);
+    EXPECT_EQ(f.w->module().ornament(1)->Steps[4], 7);
     // Insert at step 0 keeps a copy; Delete takes it out again.
     press(g, { { Qt::Key_Home, Qt::ControlModifier }, { Qt::Key_Insert, {} } });
-    EXPECT_EQ(f.w->Module->ornament(1)->Length, 6);
-    EXPECT_EQ(f.w->Module->ornament(1)->Steps[1], 5);
+    EXPECT_EQ(f.w->module().ornament(1)->Length, 6);
+    EXPECT_EQ(f.w->module().ornament(1)->Steps[1], 5);
     press(g, { { Qt::Key_Delete, {} } });
-    EXPECT_EQ(f.w->Module->ornament(1)->Length, 5);
-    EXPECT_EQ(f.w->Module->ornament(1)->Steps[1], 7);
+    EXPECT_EQ(f.w->module().ornament(1)->Length, 5);
+    EXPECT_EQ(f.w->module().ornament(1)->Steps[1], 7);
     // Ctrl+Numpad + and - choose the neighbour ornaments.
     press(g, { { Qt::Key_Plus, Qt::ControlModifier | Qt::KeypadModifier } });
     EXPECT_EQ(f.w->OrnamentNumber, 2);
@@ -568,8 +568,8 @@ TEST(OrnamentsPage, NoteKeysInsertDeleteAndTheCopyBuffer)
     while (f.w->canUndo())
         f.w->DoUndo(1, true);
     EXPECT_EQ(f.w->OrnamentNumber, 1);
-    EXPECT_EQ(f.w->Module->ornament(1)->Length, 1);
-    EXPECT_EQ(f.w->Module->ornament(1)->Steps[0], 0);
+    EXPECT_EQ(f.w->module().ornament(1)->Length, 1);
+    EXPECT_EQ(f.w->module().ornament(1)->Steps[0], 0);
 }
 
 TEST(OrnamentsPage, MidiChordBecomesTheOrnament)
@@ -580,9 +580,9 @@ TEST(OrnamentsPage, MidiChordBecomesTheOrnament)
         f.ornaments->OrnamentsMidiNoteOn(n);
     for (int n : { 40, 36 })
         f.ornaments->OrnamentsMidiNoteOff(n);
-    EXPECT_EQ(f.w->Module->ornament(1), nullptr); // one note still held
+    EXPECT_EQ(f.w->module().ornament(1), nullptr); // one note still held
     f.ornaments->OrnamentsMidiNoteOff(43);
-    const TOrnament* o = f.w->Module->ornament(1);
+    const TOrnament* o = f.w->module().ornament(1);
     ASSERT_NE(o, nullptr);
     EXPECT_EQ(o->Length, 3);
     EXPECT_EQ(o->Loop, 0);
@@ -595,7 +595,7 @@ TEST(OrnamentsPage, MidiChordBecomesTheOrnament)
     f.ornaments->OrnamentsMidiNoteOn(33);
     f.ornaments->OrnamentsMidiNoteOff(30);
     f.ornaments->OrnamentsMidiNoteOff(33);
-    EXPECT_EQ(f.w->Module->ornament(2), nullptr);
+    EXPECT_EQ(f.w->module().ornament(2), nullptr);
 }
 
 bool waitFor(const std::function<bool()>& done, int ms = 5000)
@@ -618,7 +618,7 @@ TEST(TestLines, HeldKeyPlaysOnTheTestChannelAndItsReleasePauses)
     ASSERT_TRUE(link->playing());
     EXPECT_EQ(link->mode(), PlayMode::Line);
     EXPECT_FALSE(link->wave().Paused());
-    EXPECT_EQ(f.w->Module->pattern(TestPattern)->Lines[1].Channel[0].Note, 36); // C-4
+    EXPECT_EQ(f.w->module().pattern(TestPattern)->Lines[1].Channel[0].Note, 36); // C-4
     EXPECT_NE(line->HeldKey, 0);
     // Auto-repeat of the held key does not restart the note.
     const int held = line->HeldKey;
@@ -636,7 +636,7 @@ TEST(TestLines, HeldKeyPlaysOnTheTestChannelAndItsReleasePauses)
     line->setFocus();
     QTest::keyPress(line, Qt::Key_Z, Qt::ShiftModifier);
     EXPECT_FALSE(link->wave().Paused());
-    EXPECT_EQ(f.w->Module->pattern(TestPattern)->Lines[1].Channel[0].Note, 48);
+    EXPECT_EQ(f.w->module().pattern(TestPattern)->Lines[1].Channel[0].Note, 48);
     QTest::keyRelease(line, Qt::Key_Z, Qt::ShiftModifier);
     f.form->StopPlayback();
     // Typing a sample on the test line makes it the page's sample.
@@ -679,10 +679,10 @@ TEST(TestLines, ASongPlayIsNeverInterrupted)
     test::control<QTabWidget>(w, "PageControl1")->setCurrentIndex(2);
     TTestLine* line = w->ornamentsPage()->testLine();
     line->CaretColumn = 8;
-    const uint8_t before = w->Module->pattern(TestPattern)->Lines[0].Channel[0].Note;
+    const uint8_t before = w->module().pattern(TestPattern)->Lines[0].Channel[0].Note;
     QTest::keyPress(line, Qt::Key_M);
     EXPECT_EQ(f.form->playbackLink()->mode(), PlayMode::Song);
-    EXPECT_EQ(w->Module->pattern(TestPattern)->Lines[0].Channel[0].Note, before);
+    EXPECT_EQ(w->module().pattern(TestPattern)->Lines[0].Channel[0].Note, before);
     QTest::keyRelease(line, Qt::Key_M);
     EXPECT_FALSE(f.form->playbackLink()->wave().Paused());
     // Editing a sample while the song plays goes on (the player reads it whole).
@@ -690,7 +690,7 @@ TEST(TestLines, ASongPlayIsNeverInterrupted)
     w->samplesPage()->UpDown7->setValue(8);
     press(w->samplesPage()->list(),
         { { Qt::Key_T, {} }, { Qt::Key_End, {} }, { Qt::Key_Left, {} }, { Qt::Key_F, {} } });
-    EXPECT_EQ(w->Module->sample(1)->Ticks[0].Amplitude, 15);
+    EXPECT_EQ(w->module().sample(1)->Ticks[0].Amplitude, 15);
     EXPECT_TRUE(f.form->isPlaying());
     f.form->StopPlayback();
 }
@@ -735,7 +735,7 @@ TEST(OrnamentGenerator, ProtocolWithOurGeneratorAndBrokenStandIns)
     ASSERT_TRUE(waitFor([&] { return !page->generatorRunning(); }, 10000));
     EXPECT_TRUE(page->OrGen->isEnabled());
     EXPECT_FALSE(f.w->PluginRunning);
-    const TOrnament* o = f.w->Module->ornament(1);
+    const TOrnament* o = f.w->module().ornament(1);
     ASSERT_NE(o, nullptr);
     EXPECT_EQ(o->Length, 3);
     EXPECT_EQ(o->Steps[1], 4);
@@ -744,7 +744,7 @@ TEST(OrnamentGenerator, ProtocolWithOurGeneratorAndBrokenStandIns)
     ASSERT_GT(f.w->editor().undo.count(), 0u);
     EXPECT_EQ(f.w->editor().undo.entry(f.w->editor().undo.count() - 1).Kind, UndoKind::GeneratedOrnament);
     f.w->DoUndo(1, true);
-    EXPECT_EQ(f.w->Module->ornament(1), nullptr);
+    EXPECT_EQ(f.w->module().ornament(1), nullptr);
     const auto undoCount = f.w->editor().undo.count();
 
     struct Case {
@@ -768,7 +768,7 @@ TEST(OrnamentGenerator, ProtocolWithOurGeneratorAndBrokenStandIns)
         OrnamentsPage::GeneratorProgram = c.program;
         OrnamentsPage::GeneratorTimeLimitMs = c.limitMs;
         ASSERT_TRUE(run()) << c.name;
-        EXPECT_EQ(f.w->Module->ornament(1), nullptr) << c.name; // nothing changed
+        EXPECT_EQ(f.w->module().ornament(1), nullptr) << c.name; // nothing changed
         EXPECT_EQ(f.w->editor().undo.count(), undoCount) << c.name;
         EXPECT_TRUE(page->OrGen->isEnabled()) << c.name;
         EXPECT_FALSE(f.w->PluginRunning) << c.name;

@@ -62,7 +62,7 @@ TEST(MainWindow, EveryCommandDoesItsWork)
     TMDIChild* w = f.form->CreateModuleWindow();
     ASSERT_NE(w, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowActive(f.form.get()));
-    TModule& m = *w->Module;
+    TModule& m = test::fixture(w);
     m.Positions.Length = 3;
     m.Positions.Pattern[0] = 4;
     m.Positions.Pattern[1] = 4;
@@ -75,7 +75,7 @@ TEST(MainWindow, EveryCommandDoesItsWork)
     w->ChangePattern(4);
     TTracks* t = w->tracks();
     TPositionGrid* list = w->positionList();
-    auto note = [&] { return w->Module->pattern(w->PatternNumber)->Lines[0].Channel[0].Note; };
+    auto note = [&] { return w->module().pattern(w->PatternNumber)->Lines[0].Channel[0].Note; };
     // The cursor on channel A's note of line 0, no selection.
     auto onNote = [&] {
         t->setFocus();
@@ -252,29 +252,29 @@ TEST(MainWindow, EveryCommandDoesItsWork)
             QKeySequence(Qt::ControlModifier | Qt::ShiftModifier | Qt::KeypadModifier | Qt::Key_Asterisk),
             [&] {
                 onNote();
-                length = w->Module->pattern(w->PatternNumber)->Length;
+                length = w->module().pattern(w->PatternNumber)->Length;
             },
-            [&] { EXPECT_EQ(w->Module->pattern(w->PatternNumber)->Length, 2 * length); } },
+            [&] { EXPECT_EQ(w->module().pattern(w->PatternNumber)->Length, 2 * length); } },
         { "Compresspattern1", "Compress pattern",
             QKeySequence(Qt::ControlModifier | Qt::ShiftModifier | Qt::KeypadModifier | Qt::Key_Slash),
-            onNote, [&] { EXPECT_EQ(w->Module->pattern(w->PatternNumber)->Length, length); } },
+            onNote, [&] { EXPECT_EQ(w->module().pattern(w->PatternNumber)->Length, length); } },
         // Position commands, in the position list.
         { "SetLoopPos", "Set loop position", QKeySequence("Ctrl+L"), [&] { onList(2); },
-            [&] { EXPECT_EQ(w->Module->Positions.Loop, 2); } },
+            [&] { EXPECT_EQ(w->module().Positions.Loop, 2); } },
         { "InsertPosition", "Insert position", QKeySequence(Qt::Key_Insert), [&] { onList(1); },
-            [&] { EXPECT_EQ(w->Module->Positions.Length, 4); } },
+            [&] { EXPECT_EQ(w->module().Positions.Length, 4); } },
         { "DeletePosition", "Delete position", QKeySequence(Qt::Key_Delete), [&] { onList(1); },
-            [&] { EXPECT_EQ(w->Module->Positions.Length, 3); } },
+            [&] { EXPECT_EQ(w->module().Positions.Length, 3); } },
         // Patterns 4, 4, 7 become 0, 0, 1 with their contents.
         { "RenumberPatterns", "Renumber patterns", {}, [&] { onList(0); },
             [&] {
-                EXPECT_EQ(w->Module->Positions.Pattern[0], 0);
-                EXPECT_EQ(w->Module->Positions.Pattern[2], 1);
-                ASSERT_NE(w->Module->pattern(0), nullptr);
-                EXPECT_EQ(w->Module->pattern(0)->Lines[0].Channel[0].Note, noteBefore);
+                EXPECT_EQ(w->module().Positions.Pattern[0], 0);
+                EXPECT_EQ(w->module().Positions.Pattern[2], 1);
+                ASSERT_NE(w->module().pattern(0), nullptr);
+                EXPECT_EQ(w->module().pattern(0)->Lines[0].Channel[0].Note, noteBefore);
             } },
         { "AutoNumeratePatterns", "Fill empty positions", {}, [&] { onList(5); },
-            [&] { EXPECT_EQ(w->Module->Positions.Length, 6); } },
+            [&] { EXPECT_EQ(w->module().Positions.Length, 6); } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -370,8 +370,8 @@ TEST(MainWindow, NewWindowsAreNumberedAndCaptioned)
     EXPECT_EQ(a->caption(), "1: new module");
     EXPECT_EQ(f.form->windowTitle(), "1: new module - Zelvik Tracker II");
     // A new module has one position holding pattern 0 and is not modified.
-    EXPECT_EQ(a->Module->Positions.Length, 1);
-    EXPECT_EQ(a->Module->Positions.Pattern[0], 0);
+    EXPECT_EQ(a->module().Positions.Length, 1);
+    EXPECT_EQ(a->module().Positions.Pattern[0], 0);
     EXPECT_FALSE(a->Modified);
     f.form->updateActions();
     EXPECT_FALSE(f.form->action("FileSave1")->isEnabled());
@@ -384,7 +384,7 @@ TEST(MainWindow, NewWindowsAreNumberedAndCaptioned)
     // A missing file still opens an empty window, without positions.
     TMDIChild* c = f.form->CreateModuleWindow(f.path("missing.pt3"));
     ASSERT_NE(c, nullptr);
-    EXPECT_EQ(c->Module->Positions.Length, 0);
+    EXPECT_EQ(c->module().Positions.Length, 0);
     EXPECT_EQ(f.form->windowListText(0), "2nd soundchip is disabled");
     EXPECT_EQ(f.form->windowListWindow(1), b);
     EXPECT_EQ(f.form->windowListWindow(2), c);
@@ -462,7 +462,7 @@ TEST(MainWindow, ClosePromptOnModifiedModule)
     test::control<QLineEdit>(w, "Edit3")->setFocus();
     QTest::keyClicks(test::control<QLineEdit>(w, "Edit3"), "Hi");
     ASSERT_TRUE(w->Modified);
-    EXPECT_EQ(w->Module->Title, "Hi");
+    EXPECT_EQ(w->module().Title, "Hi");
     QString text;
     test::answerNextBox(QMessageBox::Cancel, &text);
     EXPECT_FALSE(w->subWindow()->close());
@@ -540,7 +540,7 @@ TEST(MainWindow, CommandLineAndDroppedFilesOpen)
 
     // Over a text box, which takes dropped text, a file still opens.
     TMDIChild* w = f.form->windowListWindow(4);
-    const std::string title = w->Module->Title;
+    const std::string title = w->module().Title;
     data.setText(paths[0]);
     QDragEnterEvent overEdit(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(test::control<QLineEdit>(w, "Edit3"), &overEdit);
@@ -548,7 +548,7 @@ TEST(MainWindow, CommandLineAndDroppedFilesOpen)
     QDropEvent dropOnEdit(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(test::control<QLineEdit>(w, "Edit3"), &dropOnEdit);
     EXPECT_EQ(f.form->GetChildsCount(), 5);
-    EXPECT_EQ(w->Module->Title, title);
+    EXPECT_EQ(w->module().Title, title);
 }
 
 } // namespace

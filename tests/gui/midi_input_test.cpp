@@ -153,7 +153,7 @@ struct MidiFrame : Frame {
     }
     int note(int line) const
     {
-        return w->Module->pattern(w->PatternNumber)->Lines[static_cast<size_t>(line)].Channel[0].Note;
+        return w->module().pattern(w->PatternNumber)->Lines[static_cast<size_t>(line)].Channel[0].Note;
     }
 };
 
@@ -202,7 +202,7 @@ TEST(MidiInput, TheRealPagesTakeNotesAndAChordBecomesTheOrnament)
     ASSERT_TRUE(w->ornamentsPage()->testLine()->hasFocus());
     send({ 0x90, 60, 100, 0x90, 64, 100, 0x90, 67, 100 }); // C E G held together
     send({ 0x80, 60, 0, 0x80, 64, 0, 0x80, 67, 0 });
-    const TOrnament* o = w->Module->ornament(w->OrnamentNumber);
+    const TOrnament* o = w->module().ornament(w->OrnamentNumber);
     ASSERT_NE(o, nullptr);
     EXPECT_EQ(o->Length, 3);
     EXPECT_EQ(o->Steps[0], 0);
@@ -214,7 +214,7 @@ TEST(MidiInput, TheRealPagesTakeNotesAndAChordBecomesTheOrnament)
     QApplication::processEvents();
     ASSERT_TRUE(w->samplesPage()->testLine()->hasFocus());
     send({ 0x90, 62, 100 });
-    EXPECT_EQ(w->Module->pattern(TestPattern)->Lines[1].Channel[0].Note, 38);
+    EXPECT_EQ(w->module().pattern(TestPattern)->Lines[1].Channel[0].Note, 38);
     send({ 0x80, 62, 0 });
 }
 

@@ -62,7 +62,7 @@ void select(TTracks* t, int anchorLine, int anchorColumn, int line, int column)
 
 const TPatternLine& lineOf(TMDIChild* w, int line, int pattern = 0)
 {
-    return w->Module->pattern(pattern)->Lines[static_cast<size_t>(line)];
+    return w->module().pattern(pattern)->Lines[static_cast<size_t>(line)];
 }
 
 TEST(WindowTools, CopyInOneWindowPasteInAnother)
@@ -97,7 +97,7 @@ TEST(WindowTools, CopyInOneWindowPasteInAnother)
     EXPECT_FALSE(b->canUndo());
 
     // Merge keeps what the block leaves empty; another program's text pastes nothing.
-    b->Module->pattern(0)->Lines[3].Channel[0].Note = 70;
+    test::fixture(b).pattern(0)->Lines[3].Channel[0].Note = 70;
     select(b->tracks(), 2, 8, 2, 8);
     f.form->runCommand("Merge1");
     EXPECT_EQ(lineOf(b, 3).Channel[0].Note, 70); // line 1 of the block has "---"
@@ -133,14 +133,14 @@ TEST(WindowTools, PatternKeysTransposeExpandAndCompress)
     EXPECT_EQ(lineOf(w, 0).Channel[0].Note, 37);
 
     QTest::keyClick(w->tracks(), Qt::Key_Asterisk, pad | Qt::ShiftModifier | Qt::ControlModifier);
-    EXPECT_EQ(w->Module->pattern(0)->Length, 32);
+    EXPECT_EQ(w->module().pattern(0)->Length, 32);
     EXPECT_EQ(test::control<QSpinBox>(w, "UpDown5")->value(), 32);
     EXPECT_EQ(lineOf(w, 8).Channel[1].Note, 41); // old line 4
     QTest::keyClick(w->tracks(), Qt::Key_Slash, pad | Qt::ShiftModifier | Qt::ControlModifier);
-    EXPECT_EQ(w->Module->pattern(0)->Length, 16);
+    EXPECT_EQ(w->module().pattern(0)->Length, 16);
     EXPECT_EQ(lineOf(w, 4).Channel[1].Note, 41);
     w->DoUndo(2, true);
-    EXPECT_EQ(w->Module->pattern(0)->Length, 16);
+    EXPECT_EQ(w->module().pattern(0)->Length, 16);
     EXPECT_EQ(test::control<QSpinBox>(w, "UpDown5")->value(), 16);
     EXPECT_EQ(lineOf(w, 4).Channel[1].Note, 41);
     EXPECT_EQ(lineOf(w, 8).Channel[2].EnvelopeType, 8);
@@ -157,7 +157,7 @@ TEST(WindowTools, PositionListCommandsAndMenu)
     QApplication::processEvents();
     grid->selectByUser(1);
     QTest::keyClick(grid, Qt::Key_Insert);
-    const TPositionList& pl = w->Module->Positions;
+    const TPositionList& pl = w->module().Positions;
     EXPECT_EQ(pl.Length, 3);
     EXPECT_EQ(pl.Loop, 2); // inserted at the loop: the loop moves on
     EXPECT_EQ(grid->cellText(2), "L1");
@@ -172,7 +172,7 @@ TEST(WindowTools, PositionListCommandsAndMenu)
     f.form->updateActions();
     f.form->action("RenumberPatterns")->trigger();
     EXPECT_EQ(pl.Pattern[3], 2);
-    EXPECT_EQ(w->Module->pattern(5), nullptr);
+    EXPECT_EQ(w->module().pattern(5), nullptr);
     EXPECT_EQ(grid->cellText(3), "2");
 
     // Colours of the last mouse selection through the menu's items.
@@ -204,8 +204,8 @@ TEST(WindowTools, PositionListCommandsAndMenu)
     const size_t steps = w->editor().undo.position(); // the undone fill is discarded
     w->StringGrid1DragDrop(0, 0, 1, false, true);
     EXPECT_EQ(pl.Pattern[2], 3);
-    ASSERT_NE(w->Module->pattern(3), nullptr);
-    EXPECT_EQ(*w->Module->pattern(3), *w->Module->pattern(0));
+    ASSERT_NE(w->module().pattern(3), nullptr);
+    EXPECT_EQ(*w->module().pattern(3), *w->module().pattern(0));
     ASSERT_EQ(w->editor().undo.count(), steps + 4);
     EXPECT_EQ(w->editor().undo.entry(steps).Kind, UndoKind::TracksManager);
     EXPECT_EQ(w->editor().undo.entry(steps).Number, 3);
@@ -252,22 +252,22 @@ TEST(WindowTools, WhileASongPlaysPositionsAndNumbersStay)
     ::setenv("SDL_DISKAUDIOFILE", "/dev/null", 1);
     Frame f;
     TMDIChild* w = openSong(f);
-    w->Module->Positions.Pattern[1] = 7;
-    w->Module->ensurePattern(7);
+    test::fixture(w).Positions.Pattern[1] = 7;
+    test::fixture(w).ensurePattern(7);
     f.form->PlayFromStart();
     ASSERT_TRUE(f.form->isPlaying());
     f.form->updateActions();
     EXPECT_FALSE(f.form->action("RenumberPatterns")->isEnabled());
     EXPECT_FALSE(f.form->action("AutoNumeratePatterns")->isEnabled());
-    const TPositionList before = w->Module->Positions;
+    const TPositionList before = w->module().Positions;
     PositionCommands::Renumber(*w);
     w->positionList()->setSelection(1, 1);
     PositionCommands::Insert(*w);
     PositionCommands::Delete(*w);
     w->positionList()->setSelection(5, 5);
     PositionCommands::Fill(*w);
-    EXPECT_EQ(w->Module->Positions, before);
-    EXPECT_NE(w->Module->pattern(7), nullptr);
+    EXPECT_EQ(w->module().Positions, before);
+    EXPECT_NE(w->module().pattern(7), nullptr);
     f.form->StopPlayback();
     f.form->updateActions();
     EXPECT_TRUE(f.form->action("RenumberPatterns")->isEnabled());
@@ -279,23 +279,23 @@ TEST(WindowTools, PatternTextFiles)
     TMDIChild* w = openSong(f);
     const QString file = f.path("pattern.txt");
     ASSERT_EQ(PatternCommands::SavePatternFile(*w, file), "");
-    const TPattern saved = *w->Module->pattern(0);
+    const TPattern saved = *w->module().pattern(0);
     w->ChangePattern(1);
     ASSERT_EQ(PatternCommands::LoadPatternFile(*w, file), "");
-    EXPECT_EQ(w->Module->pattern(1)->Length, 16);
-    EXPECT_EQ(w->Module->pattern(1)->Lines[4], saved.Lines[4]);
+    EXPECT_EQ(w->module().pattern(1)->Length, 16);
+    EXPECT_EQ(w->module().pattern(1)->Lines[4], saved.Lines[4]);
     EXPECT_EQ(test::control<QSpinBox>(w, "UpDown5")->value(), 16);
     w->DoUndo(1, true);
-    EXPECT_EQ(w->Module->pattern(1)->Length, 12);
+    EXPECT_EQ(w->module().pattern(1)->Length, 12);
 
     QFile bad(f.path("bad.txt"));
     ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
     bad.write("[Pattern]\r\nHexNoise\r\nnot a pattern line\r\n");
     bad.close();
-    const TPattern before = *w->Module->pattern(1);
+    const TPattern before = *w->module().pattern(1);
     EXPECT_EQ(PatternCommands::LoadPatternFile(*w, f.path("bad.txt")), "Bad file structure (line: 3)");
     EXPECT_EQ(PatternCommands::LoadPatternFile(*w, f.path("song.zk2")), "Pattern data not found");
-    EXPECT_EQ(*w->Module->pattern(1), before);
+    EXPECT_EQ(*w->module().pattern(1), before);
     EXPECT_FALSE(PatternCommands::LoadPatternFile(*w, f.path("missing.txt")).isEmpty());
 }
 
@@ -321,10 +321,10 @@ TEST(WindowTools, TracksManagerSwapAndCopyThroughItsControls)
     QTest::keyClicks(m->location[1].channel, "7x"); // no typed text
     EXPECT_EQ(m->location[1].channel->text(), "C");
 
-    const TPattern before = *w->Module->pattern(0);
+    const TPattern before = *w->module().pattern(0);
     test::answerNextBox(QMessageBox::No);
     m->swap->click();
-    EXPECT_EQ(*w->Module->pattern(0), before);
+    EXPECT_EQ(*w->module().pattern(0), before);
     EXPECT_TRUE(w->canUndo());
     QString question;
     test::answerNextBox(QMessageBox::Yes, &question);
@@ -344,7 +344,7 @@ TEST(WindowTools, TracksManagerSwapAndCopyThroughItsControls)
     m->lines->setValue(3);
     m->envelope->setChecked(true);
     m->copyRight->click();
-    const TPattern& p1 = *w->Module->pattern(1);
+    const TPattern& p1 = *w->module().pattern(1);
     EXPECT_EQ(p1.Lines[2].Channel[0].Note, 36);
     EXPECT_EQ(p1.Lines[5].Channel[0].Note, NoteEmpty);
     ASSERT_TRUE(w->canUndo());
@@ -363,7 +363,7 @@ TEST(WindowTools, GlobalTranspositionThroughItsControls)
     TMDIChild* w = openSong(f);
     focusPatternEditor(f, w);
     w->ChangePattern(1);
-    w->Module->pattern(1)->Lines[0].Channel[1].Note = 90;
+    test::fixture(w).pattern(1)->Lines[0].Channel[1].Note = 90;
     f.form->action("Globaltransposition1")->trigger();
     TGlbTrans* g = f.form->globalTransposition();
     ASSERT_TRUE(g->isVisible());

@@ -47,7 +47,8 @@ void keys(QWidget* w, const std::vector<std::pair<Qt::Key, Qt::KeyboardModifiers
 
 const TChannelCell& cellOf(TMDIChild* w, int line, int channel = 0)
 {
-    return w->Module->pattern(w->PatternNumber)
+    return w->module()
+        .pattern(w->PatternNumber)
         ->Lines[static_cast<size_t>(line)]
         .Channel[static_cast<size_t>(channel)];
 }
@@ -96,7 +97,7 @@ TEST(PatternEditing, TypedTuneSavesReopensAndPlaysLikeTheModuleBuiltInCode)
     p.Lines[1].Channel[0].Note = 38;
     p.Lines[2].Channel[0].Note = 48;
     p.Lines[3].Channel[0].Note = NoteRelease;
-    EXPECT_EQ(*w->Module->pattern(0), p);
+    EXPECT_EQ(*w->module().pattern(0), p);
 
     const QString path = f.path("typed.zk2");
     ASSERT_TRUE(f.form->SavePT3(w, path, true));
@@ -131,11 +132,11 @@ TEST(PatternEditing, EntryByColumnAndTheSpecialKeys)
     // Envelope column without Shift: Q is C of the next octave as an envelope period.
     t->CursorColumn = 0;
     QTest::keyClick(t, Qt::Key_Q);
-    EXPECT_EQ(w->Module->pattern(0)->Lines[0].Envelope, envelopeOfNote(w->Module->NoteTable, 48, 1, 1));
+    EXPECT_EQ(w->module().pattern(0)->Lines[0].Envelope, envelopeOfNote(w->module().NoteTable, 48, 1, 1));
     QTest::keyClick(t, Qt::Key_1); // not a note key: nothing
-    EXPECT_EQ(w->Module->pattern(0)->Lines[0].Envelope, envelopeOfNote(w->Module->NoteTable, 48, 1, 1));
+    EXPECT_EQ(w->module().pattern(0)->Lines[0].Envelope, envelopeOfNote(w->module().NoteTable, 48, 1, 1));
     QTest::keyClick(t, Qt::Key_1, Qt::ShiftModifier); // with Shift a digit
-    EXPECT_EQ(w->Module->pattern(0)->Lines[0].Envelope >> 12, 1);
+    EXPECT_EQ(w->module().pattern(0)->Lines[0].Envelope >> 12, 1);
     // Numpad 6 in a note column chooses the octave.
     t->CursorColumn = 8;
     QTest::keyClick(t, Qt::Key_6, Qt::KeypadModifier);
@@ -147,11 +148,11 @@ TEST(PatternEditing, EntryByColumnAndTheSpecialKeys)
     EXPECT_EQ(cellOf(w, 0).Sample, 16);
     // Caps Lock in channel A's column: solo A, then everything on again.
     QTest::keyClick(t, Qt::Key_CapsLock);
-    EXPECT_TRUE(w->Module->ChannelState[0].ToneToggle);
-    EXPECT_FALSE(w->Module->ChannelState[1].ToneToggle);
+    EXPECT_TRUE(w->module().ChannelState[0].ToneToggle);
+    EXPECT_FALSE(w->module().ChannelState[1].ToneToggle);
     EXPECT_FALSE(test::channelToggle(w, 2, 1)->isChecked());
     QTest::keyClick(t, Qt::Key_CapsLock);
-    EXPECT_TRUE(w->Module->ChannelState[1].ToneToggle);
+    EXPECT_TRUE(w->module().ChannelState[1].ToneToggle);
     EXPECT_TRUE(test::channelToggle(w, 2, 1)->isChecked());
     // The ":" button cycles the standard ratios from 1:1.
     std::vector<std::pair<int, int>> ratios;
@@ -217,13 +218,13 @@ TEST(PatternEditing, UndoAndRedoRestoreCellsViewsAndHeaderFields)
     w->positionList()->setFocus();
     undo->trigger();
     EXPECT_EQ(test::control<QLineEdit>(w, "Edit3")->text(), "");
-    EXPECT_EQ(w->Module->Title, "");
+    EXPECT_EQ(w->module().Title, "");
     EXPECT_TRUE(test::control<QLineEdit>(w, "Edit3")->hasFocus());
 
     // Pattern length: undo and redo set the spin and the pattern.
     test::control<QSpinBox>(w, "UpDown5")->setValue(32);
     undo->trigger();
-    EXPECT_EQ(w->Module->pattern(0)->Length, 64);
+    EXPECT_EQ(w->module().pattern(0)->Length, 64);
     EXPECT_EQ(test::control<QSpinBox>(w, "UpDown5")->value(), 64);
     redo->trigger();
     EXPECT_EQ(test::control<QSpinBox>(w, "UpDown5")->value(), 32);
@@ -231,17 +232,17 @@ TEST(PatternEditing, UndoAndRedoRestoreCellsViewsAndHeaderFields)
     // Speed.
     test::control<QSpinBox>(w, "UpDown3")->setValue(7);
     undo->trigger();
-    EXPECT_EQ(w->Module->Speed, 3);
+    EXPECT_EQ(w->module().Speed, 3);
     EXPECT_EQ(test::control<QSpinBox>(w, "UpDown3")->value(), 3);
 
     // A line insertion comes back whole.
-    const TPattern before = *w->Module->pattern(0);
+    const TPattern before = *w->module().pattern(0);
     t->setFocus();
     t->goToLine(0, false);
     QTest::keyClick(t, Qt::Key_Insert);
-    EXPECT_NE(*w->Module->pattern(0), before);
+    EXPECT_NE(*w->module().pattern(0), before);
     undo->trigger();
-    EXPECT_EQ(*w->Module->pattern(0), before);
+    EXPECT_EQ(*w->module().pattern(0), before);
 
     // Undoing everything leaves nothing to undo; Modified stays set.
     while (undo->isEnabled())
@@ -254,16 +255,16 @@ TEST(PatternEditing, TypingANewPositionIsUndoneToTheDots)
 {
     EditFrame f;
     TMDIChild* w = f.w;
-    ASSERT_EQ(w->Module->Positions.Length, 1);
+    ASSERT_EQ(w->module().Positions.Length, 1);
     w->positionList()->selectByUser(1);
     w->StringGrid1KeyPress(3);
-    EXPECT_EQ(w->Module->Positions.Length, 2);
-    EXPECT_EQ(w->Module->Positions.Pattern[1], 3);
+    EXPECT_EQ(w->module().Positions.Length, 2);
+    EXPECT_EQ(w->module().Positions.Pattern[1], 3);
     w->DoUndo(1, true);
-    EXPECT_EQ(w->Module->Positions.Length, 1);
+    EXPECT_EQ(w->module().Positions.Length, 1);
     EXPECT_EQ(w->positionList()->cellText(1), "...");
     w->DoUndo(1, false);
-    EXPECT_EQ(w->Module->Positions.Length, 2);
+    EXPECT_EQ(w->module().Positions.Length, 2);
 }
 
 TEST(PatternEditing, ADraggedBlockIsOneUndoStep)
@@ -272,14 +273,14 @@ TEST(PatternEditing, ADraggedBlockIsOneUndoStep)
     TMDIChild* w = f.w;
     for (int p = 1; p < 5; ++p)
         w->ChangePositionValue(p, p);
-    const TPositionList before = w->Module->Positions;
+    const TPositionList before = w->module().Positions;
     w->StringGrid1DragDrop(1, 2, 4, false, false); // move 1..2 after 4
-    EXPECT_NE(w->Module->Positions, before);
-    const TPositionList moved = w->Module->Positions;
+    EXPECT_NE(w->module().Positions, before);
+    const TPositionList moved = w->module().Positions;
     w->DoUndo(1, true);
-    EXPECT_EQ(w->Module->Positions, before);
+    EXPECT_EQ(w->module().Positions, before);
     w->DoUndo(1, false);
-    EXPECT_EQ(w->Module->Positions, moved);
+    EXPECT_EQ(w->module().Positions, moved);
 }
 
 TEST(PatternEditing, KeysAreIgnoredWhileThisWindowPlaysItsSong)

@@ -328,7 +328,7 @@ TEST(MainWindowSettings, AppliedAtStartAndWrittenOnClose)
         EXPECT_TRUE(f.action("RFile2")->isVisible());
         EXPECT_FALSE(f.action("RFile3")->isVisible());
         // A note table that does not exist is not handed to new modules.
-        EXPECT_EQ(f.CreateModuleWindow()->Module->NoteTable, 2);
+        EXPECT_EQ(f.CreateModuleWindow()->module().NoteTable, 2);
         f.setLooping(true);
         f.close();
     }

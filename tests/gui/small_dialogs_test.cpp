@@ -46,7 +46,7 @@ TEST(ToggleSamples, SilencesSamplesOfTheActiveWindowUntilHidden)
 
     t->box(1)->click();
     t->box(5)->click(); // not in the module yet: created to hold its switch
-    TModule& m1 = *first->Module;
+    TModule& m1 = test::fixture(first);
     EXPECT_FALSE(m1.sample(1)->Enabled);
     ASSERT_NE(m1.sample(5), nullptr);
     EXPECT_FALSE(m1.sample(5)->Enabled);
@@ -58,7 +58,7 @@ TEST(ToggleSamples, SilencesSamplesOfTheActiveWindowUntilHidden)
     f.form->childActivated(second);
     EXPECT_TRUE(t->box(1)->isChecked());
     t->box(2)->click();
-    EXPECT_FALSE(second->Module->sample(2)->Enabled);
+    EXPECT_FALSE(second->module().sample(2)->Enabled);
     EXPECT_TRUE(m1.sample(2)->Enabled);
     f.form->childActivated(first);
     EXPECT_FALSE(t->box(1)->isChecked());
@@ -69,7 +69,7 @@ TEST(ToggleSamples, SilencesSamplesOfTheActiveWindowUntilHidden)
     EXPECT_FALSE(t->isVisible());
     EXPECT_TRUE(m1.sample(1)->Enabled);
     EXPECT_TRUE(m1.sample(5)->Enabled);
-    EXPECT_TRUE(second->Module->sample(2)->Enabled);
+    EXPECT_TRUE(second->module().sample(2)->Enabled);
     EXPECT_FALSE(t->box(1)->isChecked());
 }
 
@@ -223,9 +223,9 @@ TEST(FxmParameters, TheDialogAnswersTheImporter)
     answerFxm({}, 2);
     TMDIChild* proposed = f.form->CreateModuleWindow(path);
     ASSERT_NE(proposed, nullptr);
-    ASSERT_NE(proposed->Module->pattern(0), nullptr);
-    const int speed = proposed->Module->Speed;
-    const int length = proposed->Module->pattern(0)->Length;
+    ASSERT_NE(proposed->module().pattern(0), nullptr);
+    const int speed = proposed->module().Speed;
+    const int length = proposed->module().pattern(0)->Length;
 
     // Valid input: the typed values are used.
     bool enabled = false;
@@ -233,17 +233,17 @@ TEST(FxmParameters, TheDialogAnswersTheImporter)
     TMDIChild* w = f.form->CreateModuleWindow(path);
     ASSERT_NE(w, nullptr);
     EXPECT_TRUE(enabled);
-    EXPECT_EQ(w->Module->Speed, speed + 1);
-    ASSERT_NE(w->Module->pattern(0), nullptr);
-    EXPECT_LE(w->Module->pattern(0)->Length, 2);
+    EXPECT_EQ(w->module().Speed, speed + 1);
+    ASSERT_NE(w->module().pattern(0), nullptr);
+    EXPECT_LE(w->module().pattern(0)->Length, 2);
 
     // Invalid input through "Default": the proposal stands in for what fails.
     answerFxm({ { 2, "999" }, { 3, "x" } }, 1, &enabled);
     TMDIChild* v = f.form->CreateModuleWindow(path);
     ASSERT_NE(v, nullptr);
     EXPECT_FALSE(enabled);
-    EXPECT_EQ(v->Module->Speed, speed);
-    EXPECT_EQ(v->Module->pattern(0)->Length, length);
+    EXPECT_EQ(v->module().Speed, speed);
+    EXPECT_EQ(v->module().pattern(0)->Length, length);
 }
 
 } // namespace

@@ -142,9 +142,9 @@ TEST(WindowRules, PositionListClicksShiftArrowsAndTypedNumbers)
     QTest::keyClick(g, Qt::Key_1);
     QTest::keyClick(g, Qt::Key_L, Qt::ControlModifier);
     QTest::keyClick(g, Qt::Key_2);
-    EXPECT_EQ(w->Module->Positions.Pattern[4], 2);
+    EXPECT_EQ(w->module().Positions.Pattern[4], 2);
     // The same through the position list's menu, here on the loop position itself.
-    ASSERT_EQ(w->Module->Positions.Loop, 4);
+    ASSERT_EQ(w->module().Positions.Loop, 4);
     f.form->show();
     f.form->mdiArea()->setActiveSubWindow(w->subWindow());
     QApplication::setActiveWindow(f.form.get());
@@ -165,13 +165,13 @@ TEST(WindowRules, PositionListClicksShiftArrowsAndTypedNumbers)
     QTest::keyClick(g, Qt::Key_1);
     fromMenu();
     QTest::keyClick(g, Qt::Key_3);
-    EXPECT_EQ(w->Module->Positions.Pattern[4], 3);
+    EXPECT_EQ(w->module().Positions.Pattern[4], 3);
     QTest::keyClick(g, Qt::Key_Left);
     QTest::keyClick(g, Qt::Key_1);
     fromMenu();
     QTest::keyClick(g, Qt::Key_2);
-    EXPECT_EQ(w->Module->Positions.Pattern[3], 2);
-    EXPECT_EQ(w->Module->Positions.Loop, 3);
+    EXPECT_EQ(w->module().Positions.Pattern[3], 2);
+    EXPECT_EQ(w->module().Positions.Loop, 3);
 }
 
 TEST(WindowRules, ALineCountChangeResetsTheViewToItsCentre)

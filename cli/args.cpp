@@ -2,7 +2,9 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace zk::cli {
 
@@ -12,31 +14,53 @@ Args::Args(int argc, char** argv, int first)
         items_.emplace_back(argv[i]);
 }
 
+void printMessage(const std::string& file, const std::string& text)
+{
+    if (file.empty())
+        std::fprintf(stderr, "zelvik-cli: %s\n", text.c_str());
+    else
+        std::fprintf(stderr, "zelvik-cli: %s: %s\n", file.c_str(), text.c_str());
+}
+
+bool endsOptions(const char* word)
+{
+    return std::strcmp(word, "--") == 0;
+}
+
+bool Args::done()
+{
+    if (!optionsEnded_ && pos_ < items_.size() && items_[pos_] == "--") {
+        optionsEnded_ = true;
+        ++pos_;
+    }
+    return pos_ >= items_.size();
+}
+
 std::string Args::next(const std::string& option)
 {
-    if (done())
-        throw UsageError(option.empty() ? "missing argument" : option + " needs a value");
+    if (option.empty() && done())
+        throw UsageError("missing argument");
+    if (pos_ >= items_.size())
+        throw UsageError(option + " needs a value");
+    if (option.empty())
+        literal_ = optionsEnded_;
     return items_[pos_++];
 }
 
-static void refuseOption(const std::string& word)
+void Args::file(const std::string& word, std::string& path) const
 {
-    if (word.size() > 1 && word[0] == '-')
-        throw UsageError("unknown option " + word);
-}
-
-void fileArgument(const std::string& word, std::string& file)
-{
-    refuseOption(word);
-    if (!file.empty())
+    if (!literal_ && word.size() > 1 && word[0] == '-')
+        throw UsageError("unknown option " + word + " (a file whose name starts with '-' goes after --)");
+    if (!path.empty())
         throw UsageError("one file at a time");
-    file = word;
+    path = word;
 }
 
-void fileArguments(const std::string& word, std::vector<std::string>& files)
+void Args::files(const std::string& word, std::vector<std::string>& paths) const
 {
-    refuseOption(word);
-    files.push_back(word);
+    if (!literal_ && word.size() > 1 && word[0] == '-')
+        throw UsageError("unknown option " + word + " (a file whose name starts with '-' goes after --)");
+    paths.push_back(word);
 }
 
 long long parseNumber(const std::string& text, const std::string& option, long long lo, long long hi)

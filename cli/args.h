@@ -15,29 +15,51 @@ struct UsageError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// A failure that concerns one file: printed as "zelvik-cli: FILE: message".
+struct FileError : std::runtime_error {
+    FileError(std::string path, const std::string& message)
+        : std::runtime_error(message)
+        , file(std::move(path))
+    {
+    }
+    std::string file;
+};
+
+// Every message of the commands goes out in one form: "zelvik-cli: FILE:
+// text", or "zelvik-cli: text" when `file` is empty.
+void printMessage(const std::string& file, const std::string& text);
+
 class Args {
 public:
     Args(int argc, char** argv, int first);
 
-    bool done() const { return pos_ >= items_.size(); }
-    // The next item; an option's value when `option` names it (for messages).
+    // Whether every word is taken; a "--" that ends the options is skipped.
+    bool done();
+    // The next word, or the value of `option` when that names one (then
+    // taken as it is, also "--" or a word starting with '-').
     std::string next(const std::string& option = "");
-    bool isOption() const { return !done() && items_[pos_].size() > 1 && items_[pos_][0] == '-'; }
-    const std::string& peek() const { return items_[pos_]; }
+    // Whether the word last taken by next() came after "--": a file name,
+    // whatever it looks like.
+    bool literal() const { return literal_; }
 
     // The value of `option` as an integer within lo..hi.
     long long number(const std::string& option, long long lo, long long hi);
     double decimal(const std::string& option, double lo, double hi);
 
+    // A word that is no known option names a file: unknown options are
+    // refused (unless after "--"), and `file` also refuses a second file.
+    void file(const std::string& word, std::string& path) const;
+    void files(const std::string& word, std::vector<std::string>& paths) const;
+
 private:
     std::vector<std::string> items_;
     size_t pos_ = 0;
+    bool optionsEnded_ = false;
+    bool literal_ = false;
 };
 
-// A word that is no known option names a file: unknown options are refused,
-// and `fileArgument` also refuses a second file.
-void fileArgument(const std::string& word, std::string& file);
-void fileArguments(const std::string& word, std::vector<std::string>& files);
+// Whether `argv[i]` of a command's arguments is "--", the end of its options.
+bool endsOptions(const char* word);
 
 long long parseNumber(const std::string& text, const std::string& option, long long lo, long long hi);
 

@@ -47,6 +47,7 @@ static Status convertOne(const std::string& in, const std::string& out, SaveForm
 {
     LoadContext ctx;
     ctx.questions = &answers;
+    answers.path = in;
     LoadResult r = LoadModuleFile(in, ctx);
     if (!r.ok())
         return r.status();
@@ -78,6 +79,10 @@ int runConvert(int argc, char** argv)
     bool split = false;
     while (!args.done()) {
         std::string a = args.next();
+        if (args.literal()) {
+            args.files(a, files);
+            continue;
+        }
         if (a == "--help" || a == "-h") {
             std::printf("usage: zelvik-cli convert [OPTIONS] IN OUT\n"
                         "       zelvik-cli convert [OPTIONS] --out-dir DIR FILE...\n"
@@ -102,7 +107,7 @@ int runConvert(int argc, char** argv)
             if (to != "pt3" && to != "zk2")
                 throw UsageError("--to takes pt3 or zk2 (got \"" + to + "\")");
         } else if (!answers.take(a, args))
-            fileArguments(a, files);
+            args.files(a, files);
     }
     if (outDir.empty()) {
         if (files.size() != 2)
@@ -112,7 +117,7 @@ int runConvert(int argc, char** argv)
             refuseOutputOverInputs(out, { files[0] });
         const Status converted = convertOne(files[0], files[1], format, split, answers, false);
         if (!converted.ok()) {
-            std::fprintf(stderr, "%s: %s\n", files[0].c_str(), converted.text().c_str());
+            printMessage(files[0], converted.text());
             return 1;
         }
         return 0;
@@ -138,10 +143,16 @@ int runConvert(int argc, char** argv)
             refuseOutputOverInputs(out, files);
         }
     }
+    // What the save path would refuse is refused now too, before the first
+    // conversion: a folder, a pipe, a folder that may not be written.
     std::error_code ec;
+    if (fs::exists(outDir, ec))
+        for (const auto& out : outputs)
+            for (const auto& path : possibleOutputs(out, split))
+                throwIfFailed(path, CheckOutputFile(path));
     fs::create_directories(outDir, ec);
     if (ec)
-        throw std::runtime_error("cannot create folder " + outDir + ": " + ec.message());
+        throw FileError(outDir, "Cannot create folder \"" + outDir + "\": " + ec.message());
     std::vector<std::pair<std::string, std::string>> failed;
     Progress progress("converting");
     for (size_t i = 0; i < files.size(); ++i) {
@@ -153,7 +164,7 @@ int runConvert(int argc, char** argv)
     progress.finish();
     std::printf("%zu of %zu converted\n", files.size() - failed.size(), files.size());
     for (const auto& [file, why] : failed)
-        std::printf("failed: %s: %s\n", file.c_str(), why.c_str());
+        printMessage(file, why);
     return failed.empty() ? 0 : 1;
 }
 

@@ -118,8 +118,17 @@ int runExport(int argc, char** argv)
     std::vector<std::string> files;
     std::string formatName;
     bool costOnly = false;
+    bool optionsEnded = false;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
+        if (optionsEnded) {
+            files.push_back(a);
+            continue;
+        }
+        if (endsOptions(argv[i])) {
+            optionsEnded = true;
+            continue;
+        }
         if (a == "--help" || a == "-h") {
             printHelp();
             return 0;

@@ -38,6 +38,10 @@ int runInfo(int argc, char** argv)
     int intFreq = kDefaultIntFreq;
     while (!args.done()) {
         std::string a = args.next();
+        if (args.literal()) {
+            args.files(a, files);
+            continue;
+        }
         if (a == "--help" || a == "-h") {
             std::printf(
                 "usage: zelvik-cli info [OPTIONS] FILE...\n"
@@ -50,7 +54,7 @@ int runInfo(int argc, char** argv)
         if (a == "--int-freq")
             intFreq = static_cast<int>(args.number(a, 1000, 2000000));
         else if (!answers.take(a, args))
-            fileArguments(a, files);
+            args.files(a, files);
     }
     if (files.empty())
         throw UsageError("no file given (see --help)");
@@ -58,9 +62,10 @@ int runInfo(int argc, char** argv)
     for (const auto& path : files) {
         LoadContext ctx;
         ctx.questions = &answers;
+        answers.path = path;
         LoadResult loaded = LoadModuleFile(path, ctx);
         if (!loaded.ok()) {
-            std::fprintf(stderr, "%s: %s\n", path.c_str(), loaded.status().text().c_str());
+            printMessage(path, loaded.status().text());
             status = 1;
             continue;
         }
@@ -75,7 +80,7 @@ int runInfo(int argc, char** argv)
         } else {
             printModule(*r.module, intFreq);
         }
-        for (const auto& line : ctx.report.lines())
+        for (const auto& line : reportLines(ctx.report))
             std::printf("Import note: %s\n", line.c_str());
         if (files.size() > 1)
             std::printf("\n");

@@ -141,6 +141,10 @@ int runPlay(int argc, char** argv)
     int device = -1, bufferMs = -1, buffers = -1;
     while (!args.done()) {
         std::string a = args.next();
+        if (args.literal()) {
+            args.file(a, file);
+            continue;
+        }
         if (a == "--help" || a == "-h") {
             std::printf("%s%s%s", playHelp(), EmulatorOptions::help(), FlagAnswers::help());
             return 0;
@@ -162,7 +166,7 @@ int runPlay(int argc, char** argv)
         } else if (a == "--buffers") {
             buffers = static_cast<int>(args.number(a, 2, 10));
         } else if (!emu.take(a, args) && !answers.take(a, args))
-            fileArgument(a, file);
+            args.file(a, file);
     }
     if (listDevices) {
         const auto names = AudioDeviceNames();
@@ -189,7 +193,7 @@ int runPlay(int argc, char** argv)
                 "pattern " + std::to_string(pattern) + " has " + std::to_string(p->Length) + " lines");
     } else {
         if (module.Positions.Length == 0)
-            throw std::runtime_error(file + ": the song has no positions to play");
+            throw FileError(file, "the song has no positions to play");
         if (fromPosition >= module.Positions.Length)
             throw UsageError("position " + std::to_string(fromPosition) + " is beyond the song ("
                 + std::to_string(module.Positions.Length) + " positions)");
@@ -308,9 +312,9 @@ int runPlay(int argc, char** argv)
     if (stopped && terminal)
         std::printf("stopped\n");
     if (wave.Underruns() > 0)
-        std::fprintf(stderr,
-            "zelvik-cli play: the sound card ran dry %llu times; try more or longer buffers\n",
-            static_cast<unsigned long long>(wave.Underruns()));
+        printMessage("",
+            "play: the sound card ran dry " + std::to_string(wave.Underruns())
+                + " times; try more or longer buffers");
     return 0;
 }
 

@@ -16,6 +16,10 @@ int runRegs(int argc, char** argv)
     long long maxTicks = -1;
     while (!args.done()) {
         std::string a = args.next();
+        if (args.literal()) {
+            args.file(a, file);
+            continue;
+        }
         if (a == "--help" || a == "-h") {
             std::printf("usage: zelvik-cli regs [OPTIONS] FILE\n"
                         "Prints one line per tick per chip: the tick, the chip (1 or 2) and R0..R13 as\n"
@@ -31,7 +35,7 @@ int runRegs(int argc, char** argv)
         else if (a == "--ticks")
             maxTicks = args.number(a, 0, 100000000);
         else if (!answers.take(a, args))
-            fileArgument(a, file);
+            args.file(a, file);
     }
     if (file.empty())
         throw UsageError("no file given (see --help)");

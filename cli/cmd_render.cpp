@@ -31,21 +31,24 @@ struct RenderSettings {
     EncodeSettings encode;
 };
 
-// Renders into `path` with only the channels in `heard` sounding; returns
-// the seconds written.
-double renderOne(
-    const RenderSettings& r, std::array<uint8_t, 2> heard, const std::string& path, Progress& progress)
+// Renders into `path` with only the channels in `heard` sounding and leaves
+// the complete file in `rendered`, not yet in place; returns the seconds
+// written.
+double renderOne(const RenderSettings& r, std::array<uint8_t, 2> heard, const std::string& path,
+    RenderedFile& rendered, Progress& progress)
 {
     AYEmulator emulator;
     applyEmulatorOptions(emulator, r.emu, r.chipFrequency);
     RenderJob job = r.job;
     job.heard = heard;
-    const RenderOutcome outcome = RenderToFile(emulator, job, path, r.format, r.encode, [&](double done) {
-        progress.update(done);
-        return true;
-    });
-    if (!outcome.status.ok())
-        throw std::runtime_error(outcome.status.message());
+    const RenderOutcome outcome = RenderToPendingFile(
+        emulator, job, path, r.format, r.encode,
+        [&](double done) {
+            progress.update(done);
+            return true;
+        },
+        rendered);
+    throwIfFailed(path, outcome.status);
     progress.finish();
     return outcome.seconds;
 }
@@ -58,16 +61,41 @@ void makeFolder(const std::string& dir)
     if (!ec && !std::filesystem::is_directory(dir, ec))
         ec = std::make_error_code(std::errc::not_a_directory);
     if (ec)
-        throw std::runtime_error("Cannot create folder \"" + dir + "\": " + ec.message());
+        throw FileError(dir, "Cannot create folder \"" + dir + "\": " + ec.message());
+}
+
+struct Stem {
+    std::string path;
+    std::string name; // "A" .. "2C", "mix"; empty for a plain render
+    std::array<uint8_t, 2> heard;
+};
+
+// The files of a render: OUT, or the stems and the mix in the folder OUT.
+std::vector<Stem> plannedFiles(
+    const RenderSettings& r, const std::string& file, const std::string& out, bool stems)
+{
+    if (!stems)
+        return { { out, "", { 7, 7 } } };
+    const std::string base = (std::filesystem::path(out) / std::filesystem::path(file).stem()).string();
+    const std::string extension = std::string(".") + AudioFormatOf(r.format).extension;
+    const int chips = r.job.second ? 2 : 1;
+    std::vector<Stem> list;
+    for (int chip = 0; chip < chips; ++chip)
+        for (int channel = 0; channel < 3; ++channel) {
+            std::string name = chips == 2 ? std::to_string(chip + 1) : "";
+            name += static_cast<char>('A' + channel);
+            std::array<uint8_t, 2> heard {};
+            heard[static_cast<size_t>(chip)] = static_cast<uint8_t>(1 << channel);
+            list.push_back({ base + "-" + name + extension, name, heard });
+        }
+    list.push_back({ base + "-mix" + extension, "mix", { 7, 7 } });
+    return list;
 }
 
 } // namespace
 
 int runRender(int argc, char** argv)
 {
-    // A file size limit then fails the write with its reason instead of
-    // ending the program with the temporary file left behind.
-    std::signal(SIGXFSZ, SIG_IGN);
     Args args(argc, argv, 1);
     FlagAnswers answers;
     RenderSettings r;
@@ -77,6 +105,10 @@ int runRender(int argc, char** argv)
     bool stems = false;
     while (!args.done()) {
         std::string a = args.next();
+        if (args.literal()) {
+            args.file(a, file);
+            continue;
+        }
         if (a == "--help" || a == "-h") {
             std::printf(
                 "usage: zelvik-cli render [OPTIONS] FILE -o OUT.wav|.flac|.ogg|.opus|.mp3\n"
@@ -112,14 +144,15 @@ int runRender(int argc, char** argv)
         else if (a == "--quality")
             r.encode.quality = args.decimal(a, -1e9, 1e9); // its range is the format's to check
         else if (!r.emu.take(a, args) && !answers.take(a, args))
-            fileArgument(a, file);
+            args.file(a, file);
     }
     if (file.empty())
         throw UsageError("no file given (see --help)");
     if (out.empty())
         throw UsageError(
             stems ? "no output folder given: --stems -o DIR" : "no output file given: -o OUT.wav");
-    refuseOutputOverInputs(out, { file });
+    if (!stems)
+        refuseOutputOverInputs(out, { file });
     if (!format.empty() && !stems)
         throw UsageError("--format is for --stems; a file's format follows its extension");
     const Result<AudioFormat> chosen
@@ -158,36 +191,29 @@ int runRender(int argc, char** argv)
               " or --loops, or a lower --rate, --bits or --channels");
     }
 
-    if (!stems) {
-        Progress progress("rendering");
-        const double secs = renderOne(r, { 7, 7 }, out, progress);
-        std::printf("Wrote %s (%.1f s)\n", out.c_str(), secs);
-        return 0;
+    // Every file is checked before the first is rendered, and none replaces
+    // its old one before all are complete: all or none.
+    const std::vector<Stem> list = plannedFiles(r, file, out, stems);
+    std::vector<std::string> paths;
+    for (const Stem& stem : list)
+        paths.push_back(stem.path);
+    refuseOutputsOverInputs(paths, { file });
+    if (stems)
+        makeFolder(out);
+    for (const auto& path : paths)
+        throwIfFailed(path, CheckOutputFile(path));
+    std::vector<RenderedFile> rendered(list.size());
+    std::vector<double> lengths(list.size());
+    for (size_t i = 0; i < list.size(); ++i) {
+        Progress progress(list[i].name.empty() ? "rendering" : "rendering " + list[i].name);
+        lengths[i] = renderOne(r, list[i].heard, list[i].path, rendered[i], progress);
     }
-
-    makeFolder(out);
-    const std::string base = (std::filesystem::path(out) / std::filesystem::path(file).stem()).string();
-    const int chips = job.second ? 2 : 1;
-    struct Stem {
-        std::string name;
-        std::array<uint8_t, 2> heard;
-    };
-    std::vector<Stem> list;
-    for (int chip = 0; chip < chips; ++chip)
-        for (int channel = 0; channel < 3; ++channel) {
-            std::string name = chips == 2 ? std::to_string(chip + 1) : "";
-            name += static_cast<char>('A' + channel);
-            std::array<uint8_t, 2> heard {};
-            heard[static_cast<size_t>(chip)] = static_cast<uint8_t>(1 << channel);
-            list.push_back({ name, heard });
-        }
-    list.push_back({ "mix", { 7, 7 } });
-    for (const Stem& stem : list) {
-        const std::string path = base + "-" + stem.name + "." + AudioFormatOf(r.format).extension;
-        Progress progress("rendering " + stem.name);
-        const double secs = renderOne(r, stem.heard, path, progress);
-        std::printf("Wrote %s (%.1f s)\n", path.c_str(), secs);
-    }
+    std::vector<AtomicFileWriter*> files;
+    for (RenderedFile& f : rendered)
+        files.push_back(&f.File());
+    throwIfFailed(paths.front(), AtomicFileWriter::CommitAll(files));
+    for (size_t i = 0; i < list.size(); ++i)
+        std::printf("Wrote %s (%.1f s)\n", list[i].path.c_str(), lengths[i]);
     return 0;
 }
 

@@ -17,4 +17,8 @@ int runConvert(int argc, char** argv);
 int runPlay(int argc, char** argv);
 int runExport(int argc, char** argv);
 
+// The whole program: picks the command named by argv[1], runs it and turns
+// its failure into one message; returns the exit status.
+int RunCommandLine(int argc, char** argv);
+
 } // namespace zk::cli

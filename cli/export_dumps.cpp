@@ -48,7 +48,9 @@ DumpOptions parse(const std::string& in, const std::string& out, int argc, char*
     bool seenIn = false, seenOut = false;
     while (!args.done()) {
         const std::string a = args.next();
-        if (a == "--format") {
+        if (args.literal()) {
+            continue; // the two files
+        } else if (a == "--format") {
             args.next(a);
         } else if (a == "--loops") {
             o.loops = static_cast<int>(args.number(a, 1, 1000));
@@ -120,8 +122,7 @@ int exportDump(DumpFormat format, const std::string& in, const std::string& out,
     const std::string bytes = format == DumpFormat::Psg ? WritePsg(dump)
         : format == DumpFormat::Ym                      ? WriteYm6(dump)
                                                         : WriteVgm(dump);
-    if (const Status written = WriteFileAtomically(out, bytes); !written.ok())
-        throw std::runtime_error(written.message());
+    throwIfFailed(out, WriteFileAtomically(out, bytes));
     std::printf(
         "Wrote %s (%zu ticks%s)\n", out.c_str(), dump.chip1.size(), dump.chip2.empty() ? "" : ", two chips");
     return 0;

@@ -18,6 +18,8 @@ int runExportSndh(const std::string& in, const std::string& out, int argc, char*
     Args args(argc, argv, 1);
     while (!args.done()) {
         const std::string a = args.next();
+        if (args.literal())
+            continue; // the two files
         if (a == "--year")
             settings.year = args.next(a);
         else if (a == "--clock")
@@ -35,17 +37,17 @@ int runExportSndh(const std::string& in, const std::string& out, int argc, char*
 
     const SndhFile f = BuildSndhFile(SndhPlayerImage(), *r.module, settings);
     if (!f.ok()) {
-        std::fprintf(stderr, "%s: %s\n", out.c_str(), f.message().c_str());
+        printMessage(out, f.message());
         return 1;
     }
     const Status written
         = WriteFileAtomically(out, std::string_view(reinterpret_cast<const char*>(f->data()), f->size()));
     if (!written.ok()) {
-        std::fprintf(stderr, "%s\n", written.message().c_str());
+        printMessage(out, written.message());
         return 1;
     }
     if (r.second)
-        std::fprintf(stderr, "%s: only the first module of the Turbo Sound pair is exported\n", in.c_str());
+        printMessage(in, "only the first module of the Turbo Sound pair is exported");
     const int rate = SndhTimerRate(settings.interruptFreq);
     std::printf("%s: %zu bytes, TC%d, %d s, chip clock %d Hz\n", out.c_str(), f->size(), rate,
         SndhSeconds(SongLength(*r.module), rate), settings.chipFreq);

@@ -16,7 +16,7 @@ namespace zk::cli {
 
 const char* const ZxExportOptionsHelp
     = "                 options of hobeta, hobeta-module, ay, scl and tap:\n"
-      "                 --address N   load address, decimal or 0x/#/$ hex (default 0xC000),\n"
+      "                 --address N   load address 0..65535, decimal or 0x/#/$ hex (default 0xC000),\n"
       "                               lowered when the export would pass the end of memory\n"
       "                 --no-loop     the player plays the song once\n"
       "                 --cost        print only what the player costs (its bytes and the\n"
@@ -44,8 +44,9 @@ uint32_t parseAddress(const std::string& text)
         digits = digits.substr(1);
         base = 16;
     }
-    if (digits.empty() || digits.size() > 10)
-        throw UsageError("--address needs a number, not \"" + text + "\"");
+    const std::string range = "--address takes an address from 0 to 65535 (0xFFFF), got \"" + text + "\"";
+    if (digits.empty())
+        throw UsageError(range);
     unsigned long long v = 0;
     for (char c : digits) {
         int d;
@@ -56,11 +57,13 @@ uint32_t parseAddress(const std::string& text)
         else if (base == 16 && c >= 'A' && c <= 'F')
             d = c - 'A' + 10;
         else
-            throw UsageError("--address needs a number, not \"" + text + "\"");
+            throw UsageError(range);
+        // The memory of the machine ends at 65535: a larger address is
+        // refused, never taken modulo 65536.
         v = v * static_cast<unsigned>(base) + static_cast<unsigned>(d);
+        if (v > 0xFFFF)
+            throw UsageError(range);
     }
-    if (v > 0xFFFFFFFFull)
-        throw UsageError("--address is too large: " + text);
     return static_cast<uint32_t>(v);
 }
 
@@ -70,6 +73,8 @@ ZxOptions parseOptions(int argc, char** argv)
     Args args(argc, argv, 1);
     while (!args.done()) {
         std::string a = args.next();
+        if (args.literal())
+            continue; // the two files
         if (a == "--address")
             o.address = parseAddress(args.next(a));
         else if (a == "--no-loop")
@@ -96,10 +101,11 @@ std::vector<uint8_t> compileOrThrow(const TModule& m)
 }
 
 // A refusal under its caption ("Cannot export: ..."), else the reason alone.
-void reportFailure(const Status& s)
+// A refusal of the export, about `file`.
+void reportFailure(const std::string& file, const Status& s)
 {
     const char* caption = IsZxExportRefusal(s) ? ZxRefusalCaption : "";
-    std::fprintf(stderr, "%s%s%s\n", caption, *caption ? ": " : "", s.message().c_str());
+    printMessage(file, std::string(caption) + (*caption ? ": " : "") + s.message());
 }
 
 int runZx(ZxExportType type, const std::string& in, const std::string& out, int argc, char** argv)
@@ -136,7 +142,7 @@ int runZx(ZxExportType type, const std::string& in, const std::string& out, int 
     if (withPlayer) {
         Result<ZxPlayerCost> measured = MeasureZxPlayerCost(job, m1, m2);
         if (!measured.ok()) {
-            reportFailure(measured.status());
+            reportFailure(out.empty() ? in : out, measured.status());
             return 1;
         }
         cost = *measured;
@@ -151,7 +157,7 @@ int runZx(ZxExportType type, const std::string& in, const std::string& out, int 
     }
     const Status r = WriteZxExport(job, out);
     if (!r.ok()) {
-        reportFailure(r);
+        reportFailure(out, r);
         return 1;
     }
     if (hints.address != o.address)

@@ -49,8 +49,9 @@ const char* FlagAnswers::help()
 
 bool FlagAnswers::askTurboSoundImport()
 {
-    std::fprintf(stderr, "This PT3 file may hold a second module for Turbo Sound: %s (--ts-import %s)\n",
-        tsImport ? "importing it" : "not importing it", tsImport ? "yes" : "no");
+    printMessage(path,
+        std::string("This PT3 file may hold a second module for Turbo Sound: ")
+            + (tsImport ? "importing it (--ts-import yes)" : "not importing it (--ts-import no)"));
     return tsImport;
 }
 
@@ -78,9 +79,10 @@ LoadedModule loadOrThrow(const std::string& path, FlagAnswers& answers)
 {
     LoadContext ctx;
     ctx.questions = &answers;
+    answers.path = path;
     LoadResult r = LoadModuleFile(path, ctx);
     if (!r.ok())
-        throw std::runtime_error(path + ": " + r.status().text());
+        throw FileError(path, r.status().text());
     printImportReport(path, ctx.report);
     return std::move(*r);
 }
@@ -89,14 +91,62 @@ void refuseOutputOverInputs(const std::string& out, const std::vector<std::strin
 {
     for (const auto& in : inputs)
         if (IsSameFile(out, in))
-            throw std::runtime_error(
-                "the output \"" + out + "\" is the input \"" + in + "\": refusing to overwrite it");
+            throw FileError(
+                out, "the output \"" + out + "\" is the input \"" + in + "\": refusing to overwrite it");
+}
+
+void refuseOutputsOverInputs(const std::vector<std::string>& outputs, const std::vector<std::string>& inputs)
+{
+    for (size_t i = 0; i < outputs.size(); ++i) {
+        refuseOutputOverInputs(outputs[i], inputs);
+        for (size_t j = 0; j < i; ++j)
+            if (IsSameFile(outputs[i], outputs[j]))
+                throw FileError(outputs[i],
+                    "the outputs \"" + outputs[j] + "\" and \"" + outputs[i]
+                        + "\" are one file: refusing to write either");
+    }
+}
+
+std::vector<std::unique_ptr<AtomicFileWriter>> openOutputs(const std::vector<std::string>& outputs)
+{
+    std::vector<std::unique_ptr<AtomicFileWriter>> files;
+    for (const auto& out : outputs) {
+        files.push_back(std::make_unique<AtomicFileWriter>());
+        throwIfFailed(out, files.back()->Open(out));
+    }
+    return files;
+}
+
+void commitOutputs(const std::vector<std::unique_ptr<AtomicFileWriter>>& files)
+{
+    std::vector<AtomicFileWriter*> all;
+    for (const auto& f : files)
+        all.push_back(f.get());
+    const Status committed = AtomicFileWriter::CommitAll(all);
+    throwIfFailed(files.empty() ? std::string() : files.front()->Path(), committed);
+}
+
+void throwIfFailed(const std::string& path, const Status& status)
+{
+    if (!status.ok())
+        throw FileError(path, status.message());
+}
+
+std::vector<std::string> reportLines(const ImportReport& report)
+{
+    std::vector<std::string> lines = report.lines();
+    if (lines.size() > kMaxReportLines) {
+        const size_t more = lines.size() - kMaxReportLines;
+        lines.resize(kMaxReportLines);
+        lines.push_back(std::to_string(more) + " more import note" + (more == 1 ? "" : "s") + " not shown");
+    }
+    return lines;
 }
 
 void printImportReport(const std::string& path, const ImportReport& report)
 {
-    for (const auto& line : report.lines())
-        std::fprintf(stderr, "%s: %s\n", path.c_str(), line.c_str());
+    for (const auto& line : reportLines(report))
+        printMessage(path, line);
 }
 
 } // namespace zk::cli

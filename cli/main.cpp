@@ -1,62 +1,7 @@
-// zelvik-cli: everything that needs no window — information about a module,
-// rendering to audio files, register dumps and conversion between formats.
-#include <cstdio>
-#include <cstring>
-#include <exception>
-#include <new>
-
-#include "cli/args.h"
+// The zelvik-cli program; its commands are in the zk_cli library.
 #include "cli/commands.h"
-
-using namespace zk::cli;
-
-static const Command kCommands[] = {
-    { "info", "show title, author, positions, speed and length of a module", runInfo },
-    { "render", "render a module to an audio file", runRender },
-    { "regs", "print the chip registers of every tick", runRegs },
-    { "convert", "convert modules to .zk2 or .pt3", runConvert },
-    { "play", "play a module through the sound card", runPlay },
-    { "export", "write a module for other players", runExport },
-};
-
-static void usage(FILE* to)
-{
-    std::fprintf(to, "usage: zelvik-cli COMMAND [OPTIONS] FILE...\n\ncommands:\n");
-    for (const auto& c : kCommands)
-        std::fprintf(to, "  %-8s %s\n", c.name, c.summary);
-    std::fprintf(to, "\n'zelvik-cli COMMAND --help' describes a command.\n");
-}
 
 int main(int argc, char** argv)
 {
-    if (argc < 2) {
-        usage(stderr);
-        return 2;
-    }
-    if (!std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h") || !std::strcmp(argv[1], "help")) {
-        usage(stdout);
-        return 0;
-    }
-    for (const auto& c : kCommands) {
-        if (std::strcmp(argv[1], c.name) != 0)
-            continue;
-        try {
-            return c.run(argc - 1, argv + 1);
-        } catch (const std::bad_alloc&) {
-            // Nothing is written before a command has all of it in memory,
-            // so a file it would have replaced is still as it was.
-            std::fprintf(
-                stderr, "zelvik-cli %s: out of memory (a file being written is left unchanged)\n", c.name);
-            return 1;
-        } catch (const UsageError& e) {
-            std::fprintf(stderr, "zelvik-cli %s: %s\n", c.name, e.what());
-            return 2;
-        } catch (const std::exception& e) {
-            std::fprintf(stderr, "zelvik-cli %s: %s\n", c.name, e.what());
-            return 1;
-        }
-    }
-    std::fprintf(stderr, "zelvik-cli: unknown command \"%s\"\n", argv[1]);
-    usage(stderr);
-    return 2;
+    return zk::cli::RunCommandLine(argc, argv);
 }

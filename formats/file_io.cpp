@@ -99,7 +99,7 @@ int writeTarget(const std::string& path, std::string& target)
 // Temporary files being written, removed by the signal handler. Fixed slots
 // of plain characters, as a handler may not allocate; a slot is claimed,
 // filled, then marked ready, and the handler touches ready slots only.
-constexpr size_t kTempSlots = 8;
+constexpr size_t kTempSlots = 32; // a render with stems holds 13 at once
 enum SlotState { SlotFree, SlotClaimed, SlotReady };
 struct TempSlot {
     std::atomic<int> state { SlotFree };
@@ -313,25 +313,36 @@ struct PendingFile {
     }
 };
 
+// Finds the file a save of `path` replaces (`target`, links followed) and
+// refuses one that is no regular file or that the user may not write;
+// `st` holds the target's state when `exists`.
+Status checkTarget(const std::string& path, std::string& target, struct stat& st, bool& exists)
+{
+    if (int err = writeTarget(path, target))
+        return reason("Cannot write file", path, err);
+    exists = ::stat(target.c_str(), &st) == 0;
+    if (exists) {
+        if (S_ISDIR(st.st_mode))
+            return reason("Cannot write file", path, EISDIR);
+        if (!S_ISREG(st.st_mode))
+            return reason("Cannot write file", path, notRegular(st.st_mode));
+        // The rename would replace a read-only file that an ordinary write may not touch.
+        if (::access(target.c_str(), W_OK) != 0)
+            return reason("Cannot write file", path, errno);
+    }
+    return {};
+}
+
 // Checks the target of `f` and creates its temporary file, registered for
 // removal on a signal and with the replaced file's permissions; `fd` is open
 // on it on success.
 Status openTemp(PendingFile& f, int& fd)
 {
     fd = -1;
-    if (int err = writeTarget(f.path, f.target))
-        return reason("Cannot write file", f.path, err);
     struct stat st { };
-    const bool exists = ::stat(f.target.c_str(), &st) == 0;
-    if (exists) {
-        if (S_ISDIR(st.st_mode))
-            return reason("Cannot write file", f.path, EISDIR);
-        if (!S_ISREG(st.st_mode))
-            return reason("Cannot write file", f.path, notRegular(st.st_mode));
-        // The rename would replace a read-only file that an ordinary write may not touch.
-        if (::access(f.target.c_str(), W_OK) != 0)
-            return reason("Cannot write file", f.path, errno);
-    }
+    bool exists = false;
+    if (Status checked = checkTarget(f.path, f.target, st, exists); !checked.ok())
+        return checked;
 
     // A long name is shortened so the temporary one still fits the folder's limit.
     const std::string folder = folderOf(f.target);
@@ -522,6 +533,18 @@ Status WriteFileAtomically(const std::string& path, std::string_view bytes)
     return WriteFilesAtomically({ { path, bytes } });
 }
 
+Status CheckOutputFile(const std::string& path)
+{
+    std::string target;
+    struct stat st { };
+    bool exists = false;
+    if (Status checked = checkTarget(path, target, st, exists); !checked.ok())
+        return checked;
+    if (::access(folderOf(target).c_str(), W_OK | X_OK) != 0)
+        return reason("Cannot create a temporary file beside", path, errno);
+    return {};
+}
+
 bool IsSameFile(const std::string& a, const std::string& b)
 {
     struct stat sa {
@@ -630,7 +653,7 @@ void AtomicFileWriter::StartWriteback()
     writtenBack_ = end;
 }
 
-Status AtomicFileWriter::Commit()
+Status AtomicFileWriter::flush()
 {
     if (fd_ < 0)
         return reason("Cannot write file", path_, EBADF);
@@ -642,15 +665,46 @@ Status AtomicFileWriter::Commit()
     if (calls().close(fd_) != 0 && err == 0)
         err = errno;
     fd_ = -1;
-    if (err == 0 && calls().rename(temp_.c_str(), target_.c_str()) != 0)
-        err = errno;
-    if (err != 0)
-        return fail(err);
+    return err != 0 ? fail(err) : Status {};
+}
+
+Status AtomicFileWriter::rename()
+{
+    if (calls().rename(temp_.c_str(), target_.c_str()) != 0)
+        return fail(errno);
     unregisterTemp(slot_);
     slot_ = -1;
     temp_.clear();
-    if (int e = syncFolder(folderOf(target_)))
-        return reason("Cannot write file", path_, e);
+    return {};
+}
+
+Status AtomicFileWriter::Commit()
+{
+    return CommitAll({ this });
+}
+
+Status AtomicFileWriter::CommitAll(const std::vector<AtomicFileWriter*>& files)
+{
+    auto discardAll = [&] {
+        for (AtomicFileWriter* f : files)
+            f->Discard();
+    };
+    for (AtomicFileWriter* f : files)
+        if (Status flushed = f->flush(); !flushed.ok()) {
+            discardAll();
+            return flushed;
+        }
+    std::set<std::string> folders;
+    for (AtomicFileWriter* f : files) {
+        if (Status renamed = f->rename(); !renamed.ok()) {
+            discardAll();
+            return renamed;
+        }
+        folders.insert(folderOf(f->target_));
+    }
+    for (const auto& folder : folders)
+        if (int err = syncFolder(folder))
+            return reason("Cannot write file", files.front()->path_, err);
     return {};
 }
 

@@ -47,6 +47,13 @@ Status WriteFileAtomically(const std::string& path, std::string_view bytes);
 // renamed into place, so a failure while writing changes none of them.
 Status WriteFilesAtomically(const std::vector<std::pair<std::string, std::string_view>>& files);
 
+// The checks a save of `path` makes before its first byte, without writing:
+// links followed, a folder, pipe, device or file the user may not write
+// refused, and a folder the user may not create files in. For a command
+// that plans many files before it writes the first; the message is the one
+// the save would give.
+Status CheckOutputFile(const std::string& path);
+
 // Whether both paths name one existing file: the same device and inode once
 // links are followed, or the same path once resolved.
 bool IsSameFile(const std::string& a, const std::string& b);
@@ -102,12 +109,21 @@ public:
     void StartWriteback();
     // Flushes to disk and renames over the target.
     Status Commit();
+    // Commits files that belong together (the stems of a render, the two
+    // dumps of a pair): every one is flushed to disk before the first is
+    // renamed into place, so a failure before the renames changes none of
+    // them and discards them all.
+    static Status CommitAll(const std::vector<AtomicFileWriter*>& files);
     // Removes the temporary file; the target stays as it was.
     void Discard();
     uint64_t Size() const { return size_; }
+    // The file as Open named it.
+    const std::string& Path() const { return path_; }
 
 private:
     Status fail(int err);
+    Status flush();
+    Status rename();
 
     std::string path_, target_, temp_;
     int fd_ = -1;

@@ -363,7 +363,7 @@ Status EncodedFileWriter::Write(const uint8_t* frames, size_t count)
     return {};
 }
 
-Status EncodedFileWriter::Commit()
+Status EncodedFileWriter::Finish()
 {
     if (!state_ || !state_->sound)
         return Status::Failure("Cannot write an audio file that is not open");
@@ -375,7 +375,19 @@ Status EncodedFileWriter::Commit()
         state_.reset();
         return s;
     }
-    const Status s = st.file.Commit();
+    return {};
+}
+
+AtomicFileWriter& EncodedFileWriter::File()
+{
+    return state_->file;
+}
+
+Status EncodedFileWriter::Commit()
+{
+    if (Status s = Finish(); !s.ok())
+        return s;
+    const Status s = state_->file.Commit();
     state_.reset();
     return s;
 }

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "core/status.h"
+#include "formats/file_io.h"
 
 namespace zk {
 
@@ -75,6 +76,10 @@ public:
     Status Write(const uint8_t* frames, size_t count);
     // Ends the stream, flushes it to disk and renames it over the target.
     Status Commit();
+    // Ends the stream and leaves the complete file uncommitted in File(),
+    // for files that go into place together (AtomicFileWriter::CommitAll).
+    Status Finish();
+    AtomicFileWriter& File(); // after Open succeeded, until Commit
 
 private:
     struct State;

@@ -46,10 +46,11 @@ void report(const RenderProgress& progress, const TickDriver& driver, const Rend
 // The samples stream into the WAV file's data chunk from a writing thread
 // while the next buffer is rendered; the header's sizes go in at the end.
 uint64_t renderWav(AYEmulator& emulator, TickDriver& driver, const RenderJob& job, const std::string& path,
-    const RenderProgress& progress)
+    const RenderProgress& progress, RenderedFile& rendered)
 {
     const EmulatorSettings& s = emulator.Config().Settings();
-    AtomicFileWriter file;
+    rendered.wav = std::make_unique<AtomicFileWriter>();
+    AtomicFileWriter& file = *rendered.wav;
     check(file.Open(path));
     const std::array<uint8_t, 44> blank {};
     check(file.Write(std::string_view(reinterpret_cast<const char*>(blank.data()), blank.size())));
@@ -82,15 +83,16 @@ uint64_t renderWav(AYEmulator& emulator, TickDriver& driver, const RenderJob& jo
     const auto header = wavHeader(
         static_cast<uint32_t>(data), static_cast<uint32_t>(s.SampleRate), s.NumberOfChannels, s.SampleBit);
     check(file.WriteAt(0, std::string_view(reinterpret_cast<const char*>(header.data()), header.size())));
-    check(file.Commit());
     return data / frameBytes;
 }
 
 uint64_t renderEncoded(AYEmulator& emulator, TickDriver& driver, const RenderJob& job,
-    const std::string& path, AudioFormat format, const EncodeSettings& encode, const RenderProgress& progress)
+    const std::string& path, AudioFormat format, const EncodeSettings& encode, const RenderProgress& progress,
+    RenderedFile& rendered)
 {
     const EmulatorSettings& s = emulator.Config().Settings();
-    EncodedFileWriter file;
+    rendered.encoded = std::make_unique<EncodedFileWriter>();
+    EncodedFileWriter& file = *rendered.encoded;
     check(file.Open(path, format, s.SampleRate, s.NumberOfChannels, s.SampleBit, encode));
     const size_t frameBytes = static_cast<size_t>(emulator.Config().Derived().FrameBytes);
     std::vector<uint8_t> buffer(kChunkFrames * frameBytes);
@@ -104,7 +106,7 @@ uint64_t renderEncoded(AYEmulator& emulator, TickDriver& driver, const RenderJob
         frames += n;
         report(progress, driver, job);
     }
-    check(file.Commit());
+    check(file.Finish());
     return frames;
 }
 
@@ -131,6 +133,16 @@ uint64_t RenderDataBound(const AYEmulator& e, long long ticks)
 RenderOutcome RenderToFile(AYEmulator& emulator, const RenderJob& job, const std::string& path,
     AudioFormat format, const EncodeSettings& encode, const RenderProgress& progress)
 {
+    RenderedFile rendered;
+    RenderOutcome outcome = RenderToPendingFile(emulator, job, path, format, encode, progress, rendered);
+    if (outcome.status.ok())
+        outcome.status = rendered.File().Commit();
+    return outcome;
+}
+
+RenderOutcome RenderToPendingFile(AYEmulator& emulator, const RenderJob& job, const std::string& path,
+    AudioFormat format, const EncodeSettings& encode, const RenderProgress& progress, RenderedFile& rendered)
+{
     RenderOutcome outcome;
     OfflineSong song(*job.first, job.second, job.passes);
     TickDriver& driver = song.Driver();
@@ -139,8 +151,8 @@ RenderOutcome RenderToFile(AYEmulator& emulator, const RenderJob& job, const std
     driver.SetHeardChannels(2, job.heard[1]);
     try {
         const uint64_t frames = format == AudioFormat::Wav
-            ? renderWav(emulator, driver, job, path, progress)
-            : renderEncoded(emulator, driver, job, path, format, encode, progress);
+            ? renderWav(emulator, driver, job, path, progress, rendered)
+            : renderEncoded(emulator, driver, job, path, format, encode, progress, rendered);
         outcome.seconds = static_cast<double>(frames) / emulator.Config().Settings().SampleRate;
     } catch (const Failed& f) {
         outcome.status = f.status;
@@ -148,6 +160,8 @@ RenderOutcome RenderToFile(AYEmulator& emulator, const RenderJob& job, const std
         outcome.status = Status::Failure(kCancelled);
         outcome.cancelled = true;
     }
+    if (!outcome.status.ok())
+        rendered = {}; // its temporary file goes
     return outcome;
 }
 

@@ -6,10 +6,12 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "core/module.h"
 #include "core/status.h"
+#include "formats/file_io.h"
 #include "render/audio_formats.h"
 #include "sound/ay_emulator.h"
 
@@ -40,6 +42,20 @@ struct RenderOutcome {
     bool cancelled = false; // the progress asked to stop (status is then a failure too)
     double seconds = 0; // of audio written
 };
+
+// A render's file, complete on disk but not yet in place.
+struct RenderedFile {
+    std::unique_ptr<AtomicFileWriter> wav;
+    std::unique_ptr<EncodedFileWriter> encoded;
+    AtomicFileWriter& File() { return wav ? *wav : encoded->File(); }
+};
+
+// As RenderToFile, but the complete file is left in `rendered` instead of
+// being renamed into place, so that the files of one command (the stems of
+// a render) go into place together through AtomicFileWriter::CommitAll.
+// On failure `rendered` holds nothing.
+RenderOutcome RenderToPendingFile(AYEmulator& emulator, const RenderJob& job, const std::string& path,
+    AudioFormat format, const EncodeSettings& encode, const RenderProgress& progress, RenderedFile& rendered);
 
 // Renders the job with `emulator`, whose settings give the sample format
 // (set up and reset by the caller), into `path` in `format`. The file

@@ -143,6 +143,10 @@ TEST_F(CliSafety, OutputThatIsAnInputIsRefused)
     fs::create_hard_link(dir / "song.zk2", dir / "hard.zk2");
     fs::create_directory(dir / "sub");
     fs::create_symlink("song.pt3", dir / "copy-1.pt3");
+    fs::create_directory(dir / "stems");
+    fs::create_symlink("../song.pt3", dir / "stems/song-mix.wav"); // the last of the stems
+    fs::create_directory(dir / "batch");
+    fs::create_symlink("../song.pt3", dir / "batch/song.pt3");
     struct Case {
         std::string args;
         std::string out, in;
@@ -153,6 +157,8 @@ TEST_F(CliSafety, OutputThatIsAnInputIsRefused)
         { "convert song.pt3 link.pt3", "link.pt3", "song.pt3" },
         { "convert song.zk2 hard.zk2", "hard.zk2", "song.zk2" },
         { "convert --split song.pt3 copy.pt3", "copy-1.pt3", "song.pt3" },
+        { "render song.pt3 --stems -o stems", "stems/song-mix.wav", "song.pt3" },
+        { "convert --out-dir batch song.zk2 song.pt3", "batch/song.pt3", "song.pt3" },
     };
     const auto before = snapshot(dir);
     for (const auto& c : cases) {
@@ -249,4 +255,36 @@ TEST_F(CliSafety, OutOfMemoryIsReportedAndKeepsTheOldFile)
     }
     EXPECT_EQ(slurp(dir / "out.pt3"), "keep me");
     EXPECT_EQ(snapshot(dir).size(), 2u);
+}
+
+// The stems of a render are planned and checked before the first is
+// rendered, and replace their old files only once all are complete.
+TEST_F(CliSafety, StemsAreWrittenAllOrNone)
+{
+    spit(dir / "song.zk2", songText(30));
+    for (const char* name : { "A", "B", "mix" })
+        spit(dir / "out" / ("song-" + std::string(name) + ".wav"), std::string("old ") + name);
+    struct Case {
+        std::string setUp, says;
+    } cases[] = {
+        { "mkdir out/song-C.wav", "Cannot write file \"out/song-C.wav\": Is a directory" },
+        { "mkfifo out/song-C.wav",
+            "Cannot write file \"out/song-C.wav\": not a regular file (a named pipe)" },
+        { "ln -s song-A.wav out/song-C.wav",
+            "the outputs \"out/song-A.wav\" and \"out/song-C.wav\" are one file" },
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(std::system(("cd " + dir.string() + " && " + c.setUp).c_str()), 0) << c.setUp;
+        const auto before = snapshot(dir);
+        const CliRun r = cli("render song.zk2 --stems -o out", "timeout 20 ");
+        EXPECT_EQ(r.status, 1) << c.setUp << "\n" << r.out;
+        EXPECT_NE(r.out.find("zelvik-cli: out/song-C.wav: " + c.says), std::string::npos) << c.setUp << "\n"
+                                                                                          << r.out;
+        EXPECT_EQ(snapshot(dir), before) << c.setUp;
+        fs::remove(dir / "out/song-C.wav");
+    }
+    const CliRun ok = cli("render song.zk2 --stems -o out");
+    ASSERT_EQ(ok.status, 0) << ok.out;
+    for (const char* name : { "A", "B", "C", "mix" })
+        EXPECT_EQ(slurp(dir / "out" / ("song-" + std::string(name) + ".wav")).substr(0, 4), "RIFF") << name;
 }

@@ -136,12 +136,12 @@ TEST_F(ExportZxCli, ModuleThePlayerDoesNotFitWithIsRefusedWithTheSizes)
         const fs::path out = dir_ / name;
         const auto r = test::runCli("export '" + in.string() + "' '" + out.string() + "'");
         EXPECT_EQ(r.status, 1) << name;
-        EXPECT_EQ(r.out, sizes) << name;
+        EXPECT_EQ(r.out, "zelvik-cli: " + out.string() + ": " + sizes) << name;
         EXPECT_FALSE(fs::exists(out)) << name;
     }
     const auto cost = test::runCli("export '" + in.string() + "' --cost");
     EXPECT_EQ(cost.status, 1);
-    EXPECT_EQ(cost.out, sizes);
+    EXPECT_EQ(cost.out, "zelvik-cli: " + in.string() + ": " + sizes);
     // Without the player it still goes.
     EXPECT_EQ(test::runCli("export '" + in.string() + "' '" + (dir_ / "big.$m").string() + "'").status, 0);
     EXPECT_NE(test::runCli("export '" + in.string() + "' --format hobeta-module --cost").status, 0);

@@ -297,30 +297,47 @@ mod_ofs:
         add hl,de
         ret
 
-; A = sample number: the channel's sample address, 0 when absent.
+; A = sample number: the channel's ticks, length and loop (0, 0 and 0
+; when the sample is absent).
 set_sample:
         push hl
         add a,a
         add a,105
         call ptr_at
-        ld (ix+H_SAMP),l
+        jr z,ss_set
+        ld a,(hl)
+        inc hl
+        ld e,(hl)
+        inc hl
+ss_set: ld (ix+H_SAMP),l
         ld (ix+H_SAMP+1),h
+        ld (ix+H_SLOOP),a
+        ld (ix+H_SLEN),e
         pop hl
         ret
 
-; A = ornament number: the channel's ornament, played from its start.
+; A = ornament number: the channel's ornament, played from its start (an
+; absent one as an empty ornament).
 set_orn:
         push hl
         add a,a
         add a,169
         call ptr_at
-        ld (ix+H_ORN),l
+        jr z,so_set
+        ld a,(hl)
+        inc hl
+        ld e,(hl)
+        inc hl
+so_set: ld (ix+H_ORN),l
         ld (ix+H_ORN+1),h
+        ld (ix+H_OLOOP),a
+        ld (ix+H_OLEN),e
         ld (ix+H_OPOS),0
         pop hl
         ret
 
-; HL = module + word at (module + A), or 0 when that word is 0.
+; HL = module + word at (module + A); HL, A and E 0 and zero set when that
+; word is 0.
 ptr_at: ld hl,(CURMOD)
         add a,l
         ld l,a
@@ -331,11 +348,13 @@ pa_1:   ld e,(hl)
         ld d,(hl)
         ld a,d
         or e
-        ld h,a
-        ld l,a
-        ret z
+        jr z,pa_0
         ld hl,(CURMOD)
         add hl,de
+        ret
+pa_0:   ld h,a
+        ld l,a
+        ld e,a
         ret
 
 ; Starts the pattern of the position at C_POS; at the list's end wraps to
@@ -520,23 +539,25 @@ pc_out:
         ld a,(iy+C_SEL)
         out (c),a
         ENDIF
-        ld hl,REGS
-        ld de,13
-pc_ol:  ld b,0FFh
-        out (c),d
-        ld b,0C0h               ; outi sends to 0BFFDh
-        outi
-        inc d
-        dec e
-        jr nz,pc_ol
-        ld a,(SHF)
+        ld hl,REGS+12
+        ld de,0FFC0h            ; outd sends to 0BFFDh
+        ld a,12
+pc_ol:  ld b,d
+        out (c),a
+        ld b,e
+        outd
+        dec a
+        jp p,pc_ol
+        ld hl,SHF
+        ld a,(hl)
         or a
         ret z
-        xor a
-        ld (SHF),a
-        ld b,0FFh
-        out (c),d
-        ld b,0C0h               ; outi sends to 0BFFDh
+        ld (hl),0
+        ld a,13
+        ld b,d
+        out (c),a
+        ld b,e
+        ld hl,REGS+13
         outi
         ret
 
@@ -825,7 +846,7 @@ env_on: ld (REGS+13),a
         ld a,(hl)
         inc hl
         ld (iy+C_ENVB),a
-        ld (ix+H_ENVON),1
+        ld (ix+H_ENVON),10h
         xor a
         ld (iy+C_ENVSL),a
         ld (iy+C_ENVSL+1),a
@@ -844,33 +865,25 @@ chan_frame:
         ld a,(ix+H_ON)
         or a
         jp z,cf_silent
-        ld l,(ix+H_SAMP)
-        ld h,(ix+H_SAMP+1)
-        ld a,h
-        or l
-        jp z,cf_notick
         ; the tick at the sample position, and the position moved on (nothing
         ; else reads it in this frame)
         ld a,(ix+H_SPOS)
         ld c,a
+        cp (ix+H_SLEN)
+        jp nc,cf_notick
         inc a
-        inc hl
-        cp (hl)
+        cp (ix+H_SLEN)
         jr c,cf_sp
-        dec hl
-        ld a,(hl)
-        inc hl
+        ld a,(ix+H_SLOOP)
 cf_sp:  ld (ix+H_SPOS),a
         ld a,c
-        cp (hl)
-        jp nc,cf_notick
-        ld e,c
-        ld d,0
-        ex de,hl
-        add hl,hl
-        add hl,hl
-        add hl,de
-        inc hl
+        add a,a
+        add a,a
+        add a,(ix+H_SAMP)
+        ld l,a
+        adc a,(ix+H_SAMP+1)
+        sub l
+        ld h,a
         ld c,(hl)
         inc hl
         ld b,(hl)
@@ -878,7 +891,6 @@ cf_sp:  ld (ix+H_SPOS),a
         ld e,(hl)
         inc hl
         ld d,(hl)
-        push bc
         ld l,(ix+H_TACC)
         ld h,(ix+H_TACC+1)
         add hl,de
@@ -886,13 +898,15 @@ cf_sp:  ld (ix+H_SPOS),a
         jr z,cf_t
         ld (ix+H_TACC),l
         ld (ix+H_TACC+1),h
-cf_t:   call cf_tone
+cf_t:   push bc
+        ex de,hl
+        call cf_tone
         pop bc
         push hl
         ; amplitude with its slide
+        ld a,(ix+H_AMPSL)
         bit 7,c
         jr z,cf_as
-        ld a,(ix+H_AMPSL)
         bit 6,c
         jr z,cf_dn
         cp 15
@@ -903,15 +917,16 @@ cf_dn:  cp 0F1h
         jr z,cf_as
         dec a
 cf_asw: ld (ix+H_AMPSL),a
-cf_as:  ld a,b
+cf_as:  ld e,a
+        ld a,b
         and 0Fh
-        add a,(ix+H_AMPSL)
+        add a,e
         jp p,cf_a1
         xor a
 cf_a1:  cp 16
         jr c,cf_a2
         ld a,15
-cf_a2:  add a,(ix+H_VOL)
+cf_a2:  or (ix+H_VOL)
         ld e,a
         ld d,0
         ld hl,VOLTAB
@@ -919,18 +934,17 @@ cf_a2:  add a,(ix+H_VOL)
         ld e,(hl)               ; E = amplitude
         bit 0,c
         jr nz,cf_ne
-        ld a,(ix+H_ENVON)
-        or a
-        jr z,cf_ne
-        set 4,e
+        ld a,e
+        or (ix+H_ENVON)
+        ld e,a
 cf_ne:  ; the sample's extra offset, signed 5 bits
         ld a,c
-        rra
-        and 1Fh
-        bit 4,a
-        jr z,cf_x1
-        or 0E0h
-cf_x1:  ld hl,MIX
+        add a,a
+        add a,a
+        sra a
+        sra a
+        sra a
+        ld hl,MIX
         bit 7,b
         jr z,cf_non
         set 6,(hl)              ; noise off
@@ -951,23 +965,38 @@ cf_non: add a,(ix+H_NACC)
 cf_mix: bit 4,b
         jr z,cf_m
         set 3,(hl)              ; tone off
-cf_m:   ld a,e
+cf_m:   srl (hl)
+        ld a,e
         pop hl
-        jr cf_shift
+        jr cf_onoff
 cf_notick:
-        ld hl,0
+        ; past the sample's end: no tick, the position goes to the loop (an
+        ; absent sample keeps it)
+        ld e,a
+        ld a,(ix+H_SAMP+1)
+        or (ix+H_SAMP)
+        jr z,cf_nt1
+        ld a,e
+        inc a
+        cp (ix+H_SLEN)
+        jr c,cf_nt2
+        ld a,(ix+H_SLOOP)
+cf_nt2: ld (ix+H_SPOS),a
+cf_nt1: ld de,0
         call cf_tone
         xor a
         jr cf_shift
 cf_silent:
         ld l,(ix+H_TONE)
         ld h,(ix+H_TONE+1)
-        xor a
 cf_shift:
         ld e,a
         ld a,(MIX)
         srl a
         ld (MIX),a
+        ld a,e
+cf_onoff:
+        ld e,a
         ld a,(ix+H_ONOFF)
         or a
         jr z,cf_ret
@@ -985,33 +1014,25 @@ cf_o1:  ld (ix+H_ONOFF),a
 cf_ret: ld a,e
         ret
 
-; HL = the sample's tone: adds the note's period (with the ornament) and the
+; DE = the sample's tone: adds the note's period (with the ornament) and the
 ; tone slide, moves the slide on; HL = the tone, also kept for silent frames.
 cf_tone:
-        push hl
         ld b,(ix+H_NOTE)
-        ld l,(ix+H_ORN)
-        ld h,(ix+H_ORN+1)
-        ld a,h
-        or l
-        jr z,ct_n
         ld a,(ix+H_OPOS)
         ld c,a
         inc a
-        inc hl
-        cp (hl)
+        cp (ix+H_OLEN)
         jr c,ct_o
-        dec hl
-        ld a,(hl)
-        inc hl
+        ld a,(ix+H_OLOOP)
 ct_o:   ld (ix+H_OPOS),a
         ld a,c
-        cp (hl)
+        cp (ix+H_OLEN)
         jr nc,ct_n
-        inc hl
-        ld e,c
-        ld d,0
-        add hl,de
+        add a,(ix+H_ORN)
+        ld l,a
+        adc a,(ix+H_ORN+1)
+        sub l
+        ld h,a
         ld a,(hl)
         add a,b
         ld b,a
@@ -1023,14 +1044,15 @@ ct_n1:  cp 96
         jr c,ct_n2
         ld a,95
 ct_n2:  add a,a
-        ld e,a
-        ld d,0
         ld hl,(CURNT)
-        add hl,de
-        ld e,(hl)
+        add a,l
+        ld l,a
+        jr nc,ct_n3
+        inc h
+ct_n3:  ld a,(hl)
         inc hl
-        ld d,(hl)
-        pop hl
+        ld h,(hl)
+        ld l,a
         add hl,de
         ld e,(ix+H_TSL)
         ld d,(ix+H_TSL+1)
@@ -1116,8 +1138,8 @@ CH0     equ C_NT + 192  ; three channel blocks
 H_PTR   equ 0           ; stream
 H_SKIP  equ 2
 H_SKC   equ 3
-H_SAMP  equ 4           ; sample address, 0 = none
-H_ORN   equ 6           ; ornament address, 0 = none
+H_SAMP  equ 4           ; sample ticks, 0 = none
+H_ORN   equ 6           ; ornament steps
 H_SPOS  equ 8
 H_OPOS  equ 9
 H_ON    equ 10
@@ -1138,11 +1160,15 @@ H_AMPSL equ 29
 H_EACC  equ 30
 H_NACC  equ 31
 H_VOL   equ 32          ; volume * 16
-H_ENVON equ 33
+H_ENVON equ 33          ; 10h = envelope on
 H_EFF   equ 34
 H_PREVN equ 35
 H_PREVS equ 36
-H_SIZE  equ 38
+H_SLEN  equ 38          ; sample length and loop
+H_SLOOP equ 39
+H_OLEN  equ 40          ; ornament length and loop
+H_OLOOP equ 41
+H_SIZE  equ 42
 
 CHIP_SIZE equ CH0 + 3*H_SIZE
 

@@ -23,4 +23,16 @@ constexpr uint16_t SamplePointers = 105; // 32 words, entry 0 unused
 constexpr uint16_t OrnamentPointers = 169; // 16 words
 constexpr uint16_t PositionsAt = 201; // pattern × 3 each, then 255
 
+// The features level a header names: from the ProTracker version digit
+// (3.0..3.5: 0, 3.7..3.9: 2, any other: 1), else 1 for the tracker's own
+// header and 0 for any other.
+constexpr int HeaderFeaturesLevel(bool proTracker, uint8_t versionDigit, bool zelvikHeader)
+{
+    if (proTracker)
+        return versionDigit >= '0' && versionDigit <= '5' ? 0
+            : versionDigit >= '7' && versionDigit <= '9'  ? 2
+                                                          : 1;
+    return zelvikHeader ? 1 : 0;
+}
+
 } // namespace zk::pt3

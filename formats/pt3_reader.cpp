@@ -27,12 +27,8 @@ void readHeader(const ModuleImage& img, TModule& m, const LoadOptions& opt, Impo
 {
     bool pt = img.matches(0, pt3::ProTrackerPrefix);
     uint8_t digit = img.u8(pt3::VersionDigit);
-    if (opt.detectFeaturesLevel) {
-        if (pt)
-            m.FeaturesLevel = digit >= '0' && digit <= '5' ? 0 : digit >= '7' && digit <= '9' ? 2 : 1;
-        else
-            m.FeaturesLevel = img.matches(0, "Zelvik Tracker II") ? 1 : 0;
-    }
+    if (opt.detectFeaturesLevel)
+        m.FeaturesLevel = pt3::HeaderFeaturesLevel(pt, digit, img.matches(0, "Zelvik Tracker II"));
     if (opt.detectModuleHeader)
         m.ZelvikTrackerII = !pt;
     m.Title = trimRight(img.text(pt3::TitleAt, 32));

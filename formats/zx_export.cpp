@@ -3,8 +3,10 @@
 #include <cstdio>
 #include <memory>
 
+#include "core/note_tables.h"
 #include "formats/binary_reader.h"
 #include "formats/file_io.h"
+#include "formats/pt3_layout.h"
 #include "players/zx/zx_players.h"
 
 namespace zk {
@@ -229,6 +231,140 @@ std::vector<uint8_t> tapFile(const ZxExportJob& job, const std::vector<uint8_t>&
     return out;
 }
 
+// Bytes of a pattern line's commands that follow the line's end, by the
+// stream's command code (1..9).
+constexpr int kCommandBytes[10] = { 0, 3, 5, 1, 1, 2, 0, 0, 3, 1 };
+// A line holds a handful of commands; a stream that goes on longer is broken.
+constexpr int kMaxLineBytes = 64;
+// Lines of one pattern, with room for skips of one line.
+constexpr int kMaxPatternSteps = 4096;
+
+struct StreamChannel {
+    uint16_t at = 0;
+    int skip = 1, count = 1;
+};
+
+// Reads one line of a channel's stream as the player does; adds the
+// features its command needs; false when the line does not end.
+bool readLine(const ModuleImage& m, StreamChannel& c, unsigned& features)
+{
+    int command = 0;
+    for (int n = 0; n < kMaxLineBytes; ++n) {
+        const uint8_t b = m.u8(c.at);
+        c.at = ModuleImage::wrap(c.at + 1);
+        int extra = 0;
+        bool end = false;
+        if (b >= 0x01 && b <= 0x0F)
+            command = b;
+        else if (b == 0x10 || b >= 0xF0)
+            extra = 1; // the sample byte
+        else if (b >= 0x11 && b <= 0x1F)
+            extra = 3; // envelope period, sample byte
+        else if (b == 0xB1)
+            c.skip = m.u8(c.at), extra = 1;
+        else if (b >= 0xB2 && b <= 0xBF)
+            extra = 2; // envelope period
+        else if ((b >= 0x50 && b <= 0xB0 && b != 0xB0) || b == 0xC0 || b == 0xD0)
+            end = true;
+        c.at = ModuleImage::wrap(c.at + extra);
+        if (!end)
+            continue;
+        if (command == 1 || command == 2)
+            features |= ZxToneSlides;
+        else if (command == 5)
+            features |= ZxOnOff;
+        else if (command == 8)
+            features |= ZxEnvelopeSlides;
+        if (command < 10)
+            c.at = ModuleImage::wrap(c.at + kCommandBytes[command]);
+        return true;
+    }
+    return false;
+}
+
+// The features a compiled module's patterns use, walked as the player walks
+// them: each position's pattern, its channels read line by line with their
+// skips until the first channel's stream ends. False for a broken module.
+bool songFeatures(const ModuleImage& m, unsigned& features)
+{
+    const uint16_t patterns = m.u16(pt3::PatternTableAt);
+    for (int pos = pt3::PositionsAt; pos < pt3::PositionsAt + 256 && m.u8(pos) != 0xFF; ++pos) {
+        StreamChannel ch[3];
+        for (int i = 0; i < 3; ++i)
+            ch[i].at = m.u16(patterns + 2 * m.u8(pos) + 2 * i);
+        int steps = 0;
+        while (!(ch[0].count == 1 && m.u8(ch[0].at) == 0)) {
+            if (++steps > kMaxPatternSteps)
+                return false;
+            for (StreamChannel& c : ch)
+                if (--c.count == 0) {
+                    if (!readLine(m, c, features))
+                        return false;
+                    c.count = c.skip;
+                }
+        }
+    }
+    return true;
+}
+
+// The note table packed as the player unpacks it: the first octave as
+// words; one bit per later note, the top bit first, for period = (period
+// an octave below + bit) / 2; then the count of notes that follow no such
+// rule and, for each, its byte offset from the 85th note and its period.
+bool packNoteTable(const NotePeriods& t, std::vector<uint8_t>& out)
+{
+    std::array<uint16_t, 96> made {};
+    for (int i = 0; i < 12; ++i) {
+        made[static_cast<size_t>(i)] = t[static_cast<size_t>(i)];
+        put16(out, t[static_cast<size_t>(i)]);
+    }
+    std::vector<int> odd;
+    uint8_t bits = 0;
+    for (int i = 12; i < 96; ++i) {
+        const unsigned below = made[static_cast<size_t>(i - 12)];
+        const unsigned want = t[static_cast<size_t>(i)];
+        const unsigned bit = want == below / 2 ? 0 : want == (below + 1) / 2 ? 1 : 0;
+        if (want != (below + bit) / 2)
+            odd.push_back(i);
+        made[static_cast<size_t>(i)] = static_cast<uint16_t>((below + bit) / 2);
+        bits = static_cast<uint8_t>(bits << 1 | bit);
+        if ((i - 12) % 8 == 7) {
+            out.push_back(bits);
+            bits = 0;
+        }
+    }
+    out.push_back(static_cast<uint8_t>(bits << 4)); // the last four notes
+    out.push_back(static_cast<uint8_t>(odd.size()));
+    for (int i : odd) {
+        const int offset = (i - 84) * 2;
+        if (offset < -128)
+            return false;
+        out.push_back(static_cast<uint8_t>(offset));
+        put16(out, t[static_cast<size_t>(i)]);
+    }
+    return true;
+}
+
+// The song's block of a song-built player for one compiled module, and the
+// features it uses; false when the module cannot be read so.
+bool songBlock(std::span<const uint8_t> bytes, std::vector<uint8_t>& block, unsigned& features)
+{
+    if (bytes.size() <= pt3::PositionsAt || bytes.size() > ModuleImage::Capacity)
+        return false;
+    auto m = std::make_unique<ModuleImage>();
+    m->load(bytes.data(), bytes.size());
+    if (!songFeatures(*m, features))
+        return false;
+    std::vector<uint8_t> b;
+    b.push_back(static_cast<uint8_t>(pt3::HeaderFeaturesLevel(
+        m->matches(0, pt3::ProTrackerPrefix), m->u8(pt3::VersionDigit), m->matches(0, "Zelvik Tracker II"))));
+    if (!packNoteTable(noteTable(m->u8(pt3::NoteTableAt)), b) || b.size() > ZxSongBlockSize)
+        return false;
+    b.resize(ZxSongBlockSize, 0);
+    append(block, b);
+    return true;
+}
+
 ZxPlayer loadBuiltin(bool twoChips)
 {
     ZxPlayer p;
@@ -296,9 +432,31 @@ const ZxPlayer& BuiltinZxPlayer(bool twoChips)
     return twoChips ? two : one;
 }
 
-ZxPlayer ZxPlayerForSong(std::span<const uint8_t>, std::span<const uint8_t> module2)
+unsigned ZxSongFeatures(std::span<const uint8_t> module1, std::span<const uint8_t> module2)
 {
-    return BuiltinZxPlayer(!module2.empty());
+    std::vector<uint8_t> blocks;
+    unsigned features = 0;
+    if (!songBlock(module1, blocks, features) || (!module2.empty() && !songBlock(module2, blocks, features)))
+        return ZxAllFeatures;
+    return features;
+}
+
+ZxPlayer ZxPlayerForSong(std::span<const uint8_t> module1, std::span<const uint8_t> module2)
+{
+    const bool two = !module2.empty();
+    std::vector<uint8_t> blocks;
+    unsigned features = 0;
+    if (!songBlock(module1, blocks, features) || (two && !songBlock(module2, blocks, features)))
+        return BuiltinZxPlayer(two);
+    for (const ZxSongPlayerImage& s : ZxSongPlayerImages()) {
+        ZxPlayer p;
+        if (s.twoChips != two || s.features != features || !ReadZxPlayer(s.image, p)
+            || s.block + blocks.size() > p.code.size())
+            continue;
+        std::copy(blocks.begin(), blocks.end(), p.code.begin() + s.block);
+        return p;
+    }
+    return BuiltinZxPlayer(two);
 }
 
 Status CheckZxFit(const ZxExportJob& job)

@@ -38,6 +38,10 @@ const ZxPlayer& BuiltinZxPlayer(bool twoChips);
 // its player from here.
 ZxPlayer ZxPlayerForSong(std::span<const uint8_t> module1, std::span<const uint8_t> module2 = {});
 
+// The features (ZxPlayerFeature bits) the compiled modules use, as the
+// song's player is chosen by them; ZxAllFeatures when they cannot be read.
+unsigned ZxSongFeatures(std::span<const uint8_t> module1, std::span<const uint8_t> module2 = {});
+
 // Offsets of the player interface from its load address.
 constexpr uint16_t ZxInitOffset = 0, ZxInitHLOffset = 3, ZxPlayOffset = 5, ZxMuteOffset = 8,
                    ZxSetupOffset = 10, ZxPositionOffset = 11;

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Plays every module of the shared corpus (or the files given) through the
-# Z80 players on libz80ex and compares each frame with the engine; prints
-# identical frames per module and the players' sizes and T-states per frame.
+# Z80 players on libz80ex (the one the export builds for the song, and the
+# general one) and compares each frame with the engine; prints identical
+# frames per module and the players' sizes and T-states per frame.
 # Usage: [ZK_CORPUS=DIR] scripts/zx_player_report.sh [BUILD_DIR] [FILE...]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)

@@ -10,6 +10,17 @@
 
         org BASE
 
+BLOCK_SIZE equ 46       ; the song's block per chip
+
+; IX = the first channel of the chip being played.
+CHAN_A  MACRO
+        IF TS
+        ld ix,(CURCH)
+        ELSE
+        ld ix,CHIP1+CH0
+        ENDIF
+        ENDM
+
 start:  jp init_default
         jr init_hl
         jp play
@@ -59,14 +70,23 @@ init_hl:
         IF TS
         push de
         ld iy,CHIP1
+        IF SONG
+        ld bc,block1
+        ENDIF
         call init_chip
         ld (iy+C_SEL),0FFh
         pop hl
         ld iy,CHIP2
+        IF SONG
+        ld bc,block2
+        ENDIF
         call init_chip
         ld (iy+C_SEL),0FEh
         ELSE
         ld iy,CHIP1
+        IF SONG
+        ld bc,block1
+        ENDIF
         call init_chip
         ENDIF
         ; VOLTAB[v*16+a] = (2va+15) div 30 by repeated addition, for
@@ -96,8 +116,13 @@ vt_nx:  ld e,a
         pop iy
         jp mute
 
-; HL = module, IY = chip block: the state of a fresh start at position 0.
+; HL = module, IY = chip block (BC = the song's block of features level
+; and note table in a player built for the song): the state of a fresh
+; start at position 0.
 init_chip:
+        IF SONG
+        push bc
+        ENDIF
         push hl
         push iy
         pop hl
@@ -111,8 +136,19 @@ init_chip:
         ld (iy+C_MOD),l
         ld (iy+C_MOD+1),h
         ld (CURMOD),hl
+        IF TS
+        call cur_ch
+        ENDIF
+        IF SONG
+        ex (sp),hl
+        ld a,(hl)
+        inc hl
+        ELSE
         call detect_level
+        ENDIF
         ld (iy+C_LEVEL),a
+        IF SONG
+        ELSE
         ld de,99
         add hl,de
         ld a,(hl)               ; note table
@@ -129,6 +165,7 @@ ic_nt:  push hl
         inc hl
         ld h,(hl)
         ld l,a
+        ENDIF
         push iy
         pop ix
         ld de,C_NT
@@ -137,11 +174,19 @@ ic_nt:  push hl
         pop de
         ld (iy+C_NTP),e
         ld (iy+C_NTP+1),d
+        IF TS
         ld (CURNT),de
+        ENDIF
         call gen_nt
         pop hl
+        IF SONG
+        ld de,100
+        add hl,de
+        ld a,(hl)               ; speed
+        ELSE
         inc hl
         ld a,(hl)               ; speed
+        ENDIF
         or a
         jr nz,ic_sp
         inc a
@@ -173,10 +218,7 @@ ic_lp:  inc hl
         call mod_ofs
         ld (iy+C_POS),l
         ld (iy+C_POS+1),h
-        push iy
-        pop ix
-        ld de,CH0
-        add ix,de
+        CHAN_A
         ld b,3
 ic_ch:  push bc
         ld a,1
@@ -193,6 +235,8 @@ ic_ch:  push bc
         ld (iy+C_STOP),1
         ret
 
+        IF SONG
+        ELSE
 ; HL = module: features level 0..2 from the header text.
 detect_level:
         push hl
@@ -233,6 +277,7 @@ cmpstr: ld a,(de)
         inc de
         djnz cmpstr
         ret
+        ENDIF
 
 ; HL = packed table, IX = destination (96 words).
 gen_nt: push ix
@@ -390,10 +435,7 @@ np_ok:
         ld e,(iy+C_PAT)
         ld d,(iy+C_PAT+1)
         add hl,de
-        push iy
-        pop ix
-        ld de,CH0
-        add ix,de
+        CHAN_A
         ld b,3
 np_lp:  ld e,(hl)
         inc hl
@@ -443,10 +485,11 @@ play_chip:
         ld l,(iy+C_NTP)
         ld h,(iy+C_NTP+1)
         ld (CURNT),hl
+        call cur_ch
         ENDIF
         dec (iy+C_DELCNT)
         jp nz,pc_frame
-        call chan_a
+        CHAN_A
         ld a,(ix+H_SKC)
         dec a
         jr nz,pc_read
@@ -462,7 +505,7 @@ play_chip:
         ld (iy+C_POS+1),h
         call new_pattern
         jr c,pc_stop
-        call chan_a
+        CHAN_A
         jr pc_read
 pc_stop:
         ld (iy+C_STOP),1
@@ -486,7 +529,7 @@ pc_frame:
         xor a
         ld (ENVADD),a
         ld (MIX),a
-        call chan_a
+        CHAN_A
         call chan_frame
         ld (REGS+0),hl
         ld (REGS+8),a
@@ -511,13 +554,16 @@ pc_frame:
         add a,a
         sbc a,a
         ld d,a
-        ld l,(iy+C_ENVSL)
-        ld h,(iy+C_ENVSL+1)
+        ld l,(iy+C_ENVB)
+        ld h,(iy+C_ENVB+1)
         add hl,de
-        ld e,(iy+C_ENVB)
-        ld d,(iy+C_ENVB+1)
+        IF F_ENVSL
+        ld e,(iy+C_ENVSL)
+        ld d,(iy+C_ENVSL+1)
         add hl,de
+        ENDIF
         ld (REGS+11),hl
+        IF F_ENVSL
         ld a,(iy+C_ENVSLC)
         or a
         jr z,pc_out
@@ -533,6 +579,7 @@ pc_frame:
         add hl,de
         ld (iy+C_ENVSL),l
         ld (iy+C_ENVSL+1),h
+        ENDIF
 pc_out:
         ld bc,0FFFDh
         IF TS
@@ -561,18 +608,28 @@ pc_ol:  ld b,d
         outi
         ret
 
-chan_a: push iy
-        pop ix
+        IF TS
+cur_ch: push hl
+        push iy
+        pop hl
         ld de,CH0
-        add ix,de
+        add hl,de
+        ld (CURCH),hl
+        pop hl
         ret
+        ENDIF
 
+        IF F_SLIDE
 ; A = note 0..95: DE = its period.
 period: push hl
         add a,a
         ld e,a
         ld d,0
+        IF TS
         ld hl,(CURNT)
+        ELSE
+        ld hl,CHIP1+C_NT
+        ENDIF
         add hl,de
         ld e,(hl)
         inc hl
@@ -591,17 +648,20 @@ sc_dif: ld a,h
         or 1
         rla
         ret
+        ENDIF
 
 ; Reads one line of the channel at IX when its skip count runs out.
 read_channel:
         dec (ix+H_SKC)
         ret nz
+        IF F_SLIDE
         ld a,(ix+H_NOTE)
         ld (ix+H_PREVN),a
         ld a,(ix+H_TSL)
         ld (ix+H_PREVS),a
         ld a,(ix+H_TSL+1)
         ld (ix+H_PREVS+1),a
+        ENDIF
         ld (ix+H_EFF),0
         ld l,(ix+H_PTR)
         ld h,(ix+H_PTR+1)
@@ -698,18 +758,26 @@ rc_reset:
 rc_end: ld a,(ix+H_EFF)
         or a
         jr z,rc_done
+        IF F_SLIDE
         dec a
         jr z,ef_slide
         dec a
         jr z,ef_porta
         dec a
+        ELSE
+        sub 3
+        ENDIF
         jr z,ef_spos
         dec a
         jr z,ef_opos
         dec a
+        IF F_VIB
         jr z,ef_vib
+        ENDIF
         sub 3
+        IF F_ENVSL
         jp z,ef_env
+        ENDIF
         dec a
         jr nz,rc_done
         ld a,(hl)
@@ -733,6 +801,7 @@ ef_opos:
         inc hl
         ld (ix+H_OPOS),a
         jr rc_done
+        IF F_VIB
 ef_vib: ld a,(hl)
         inc hl
         ld (ix+H_ONDUR),a
@@ -745,6 +814,8 @@ ef_vib: ld a,(hl)
         ld (ix+H_TSL),a
         ld (ix+H_TSL+1),a
         jr rc_done
+        ENDIF
+        IF F_SLIDE
 ef_slide:
         ld a,(hl)
         inc hl
@@ -815,6 +886,8 @@ ep_on:  ld (ix+H_PORTA),1
         ld (ix+H_ONOFF),0
         pop hl
         jp rc_done
+        ENDIF
+        IF F_ENVSL
 ef_env: ld a,(hl)
         inc hl
         ld (iy+C_ENVSLD),a
@@ -823,7 +896,9 @@ ef_env: ld a,(hl)
         ld (iy+C_ENVSTP),e
         ld (iy+C_ENVSTP+1),d
         jp rc_done
+        ENDIF
 
+        IF F_SLIDE + F_ENVSL
 ; DE = the signed step word at HL (a step of 0 whatever its sign byte).
 read_step:
         ld e,(hl)
@@ -835,6 +910,7 @@ read_step:
         ret nz
         ld d,a
         ret
+        ENDIF
 
 ; A = envelope shape, HL = its period (high byte first).
 env_on: ld (REGS+13),a
@@ -996,6 +1072,7 @@ cf_shift:
         ld (MIX),a
         ld a,e
 cf_onoff:
+        IF F_VIB
         ld e,a
         ld a,(ix+H_ONOFF)
         or a
@@ -1012,6 +1089,7 @@ cf_onoff:
         ld a,(ix+H_OFFDUR)
 cf_o1:  ld (ix+H_ONOFF),a
 cf_ret: ld a,e
+        ENDIF
         ret
 
 ; DE = the sample's tone: adds the note's period (with the ornament) and the
@@ -1044,7 +1122,11 @@ ct_n1:  cp 96
         jr c,ct_n2
         ld a,95
 ct_n2:  add a,a
+        IF TS
         ld hl,(CURNT)
+        ELSE
+        ld hl,CHIP1+C_NT
+        ENDIF
         add a,l
         ld l,a
         jr nc,ct_n3
@@ -1054,14 +1136,17 @@ ct_n3:  ld a,(hl)
         ld h,(hl)
         ld l,a
         add hl,de
+        IF F_SLIDE
         ld e,(ix+H_TSL)
         ld d,(ix+H_TSL+1)
         add hl,de
+        ENDIF
         ld a,h
         and 0Fh
         ld h,a
         ld (ix+H_TONE),l
         ld (ix+H_TONE+1),h
+        IF F_SLIDE
         ld a,(ix+H_SLCNT)
         or a
         ret z
@@ -1099,8 +1184,17 @@ ct_end: ld a,(ix+H_TARGET)
         ld (ix+H_TSL),a
         ld (ix+H_TSL+1),a
 ct_ret: pop hl
+        ENDIF
         ret
 
+        IF SONG
+; Written by the export for the song, per chip: its features level, then
+; its note table packed as note_tables.inc holds them.
+block1: ds BLOCK_SIZE
+        IF TS
+block2: ds BLOCK_SIZE
+        ENDIF
+        ELSE
 s_pt:   db "ProTracker 3."
 s_zk:   db "Zelvik Tracker II"
 
@@ -1108,10 +1202,16 @@ nt_ptrs:
         dw nt0, nt1, nt2, nt3, nt4
 
         include "note_tables.inc"
+        ENDIF
 
 code_end:
-        ; Read by the build and not part of the image: code and variable lengths.
-        dw code_end - start, vars_size
+        ; Read by the build and not part of the image: code and variable
+        ; lengths, and where the song's blocks are (0 in the general player).
+        IF SONG
+        dw code_end - start, vars_size, block1 - start
+        ELSE
+        dw code_end - start, vars_size, 0
+        ENDIF
 
 ; Chip block (IY).
 C_MOD   equ 0           ; module address
@@ -1182,7 +1282,8 @@ MIX     equ SHF + 1
 ENVADD  equ MIX + 1
 CURMOD  equ ENVADD + 1          ; module of the chip being played
 CURNT   equ CURMOD + 2          ; its note table
-CHIP1   equ CURNT + 2
+CURCH   equ CURNT + 2          ; its first channel
+CHIP1   equ CURCH + 2
         IF TS
 CHIP2   equ CHIP1 + CHIP_SIZE
 vars_size equ CHIP2 + CHIP_SIZE - code_end

@@ -1,10 +1,12 @@
 // The Z80 players on libz80ex against the tracker's engine: the same module,
 // frame for frame, over generated modules that reach every command, each
 // features level and note table, a Turbo Sound pair, three load addresses,
-// play-once and mute.
+// play-once and mute; each time with the general player and the player
+// built for the song, which is chosen by the features the song uses.
 #include <gtest/gtest.h>
 
 #include "core/song_time.h"
+#include "players/zx/zx_players.h"
 #include "tests/zx/zx_modules.h"
 #include "tests/zx_rig/z80_rig.h"
 
@@ -17,20 +19,104 @@ struct Played {
     std::string first;
 };
 
-// Plays the module one pass and a bit past its loop in both.
+// The general player and the one built for the song.
+std::vector<ZxPlayer> playersFor(
+    const std::vector<uint8_t>& module1, const std::vector<uint8_t>& module2 = {})
+{
+    return { BuiltinZxPlayer(!module2.empty()), ZxPlayerForSong(module1, module2) };
+}
+
+// Plays the module one pass and a bit past its loop in both, with each
+// player; the differences of both added up.
 Played compareOneChip(const TModule& m, uint16_t address = 0x6000)
 {
     const std::vector<uint8_t> image = CompileForZx(m);
     EXPECT_FALSE(image.empty());
     Played p;
     p.frames = SongLength(m) + 150;
-    Z80Rig rig(BuiltinZxPlayer(false), address, image);
-    EXPECT_GE(rig.init(), 0);
-    const auto z80 = PlayerFrames(rig, 1, p.frames);
     const auto engine = EngineFrames(m, nullptr, p.frames);
-    p.differences = CountFrameDifferences(z80, engine, 1, &p.first);
-    EXPECT_EQ(rig.strayWrites(), 0);
+    const std::vector<ZxPlayer> players = playersFor(image);
+    for (size_t i = 0; i < players.size(); ++i) {
+        Z80Rig rig(players[i], address, image);
+        EXPECT_GE(rig.init(), 0);
+        const auto z80 = PlayerFrames(rig, 1, p.frames);
+        std::string first;
+        p.differences += CountFrameDifferences(z80, engine, 1, &first);
+        if (p.first.empty() && !first.empty())
+            p.first = (i == 0 ? "general: " : "song's: ") + first;
+        EXPECT_EQ(rig.strayWrites(), 0);
+    }
     return p;
+}
+
+// Commands of the module by the features of the player they need.
+constexpr uint32_t bit(int n)
+{
+    return 1u << n;
+}
+constexpr uint32_t kSlideCommands = bit(1) | bit(2) | bit(3), kOnOffCommands = bit(6),
+                   kEnvelopeSlideCommands = bit(9) | bit(10), kPlainCommands = bit(4) | bit(5) | bit(11);
+
+uint32_t commandsFor(unsigned features)
+{
+    return kPlainCommands | (features & ZxToneSlides ? kSlideCommands : 0)
+        | (features & ZxOnOff ? kOnOffCommands : 0)
+        | (features & ZxEnvelopeSlides ? kEnvelopeSlideCommands : 0);
+}
+
+// Every set of features a song's player can be built with, each from a
+// module that needs exactly those: chosen so, and playing every frame as
+// the engine, alone and as either chip of a pair.
+TEST(ZxPlayer, EverySongBuiltPlayerPlaysItsSong)
+{
+    for (unsigned features = 0; features <= ZxAllFeatures; ++features) {
+        ZxModuleRecipe recipe;
+        recipe.seed = 900 + features;
+        recipe.commands = commandsFor(features);
+        recipe.density = 60;
+        recipe.featuresLevel = static_cast<int>(features % 3);
+        recipe.noteTable = static_cast<int>(features % 5);
+        auto m = MakeZxTestModule(recipe);
+        const std::vector<uint8_t> image = CompileForZx(*m);
+        EXPECT_EQ(ZxSongFeatures(image), features);
+        const ZxPlayer player = ZxPlayerForSong(image);
+        EXPECT_LT(player.codeLength, BuiltinZxPlayer(false).codeLength) << features;
+        const Played p = compareOneChip(*m);
+        EXPECT_EQ(p.differences, 0) << "features " << features << ": " << p.first;
+
+        ZxModuleRecipe other;
+        other.seed = 950 + features;
+        other.commands = commandsFor(ZxAllFeatures & ~features);
+        other.noteTable = static_cast<int>((features + 2) % 5);
+        auto m2 = MakeZxTestModule(other);
+        const std::vector<uint8_t> image2 = CompileForZx(*m2);
+        EXPECT_EQ(ZxSongFeatures(image, image2), ZxAllFeatures);
+        EXPECT_EQ(ZxSongFeatures(image2, image), ZxAllFeatures);
+        const int frames = std::max(SongLength(*m), SongLength(*m2)) + 50;
+        Z80Rig rig(ZxPlayerForSong(image2, image), 0x6000, image2, image);
+        ASSERT_GE(rig.init(), 0);
+        std::string first;
+        EXPECT_EQ(CountFrameDifferences(
+                      PlayerFrames(rig, 2, frames), EngineFrames(*m2, m.get(), frames), 2, &first),
+            0)
+            << "pair, features " << features << first;
+        EXPECT_EQ(rig.strayWrites(), 0);
+    }
+}
+
+// A module the song's player cannot read gets the general player.
+TEST(ZxPlayer, UnreadableModuleGetsTheGeneralPlayer)
+{
+    ZxModuleRecipe recipe;
+    auto m = MakeZxTestModule(recipe);
+    std::vector<uint8_t> image = CompileForZx(*m);
+    const uint16_t patterns = static_cast<uint16_t>(image[103] | image[104] << 8);
+    const uint16_t first = static_cast<uint16_t>(image[patterns] | image[patterns + 1] << 8);
+    std::fill(
+        image.begin() + first, image.end(), uint8_t { 0x20 }); // a line of noise commands that never ends
+    EXPECT_EQ(ZxSongFeatures(image), ZxAllFeatures);
+    EXPECT_EQ(ZxPlayerForSong(image).code, BuiltinZxPlayer(false).code);
+    EXPECT_EQ(ZxPlayerForSong({}).code, BuiltinZxPlayer(false).code);
 }
 
 TEST(ZxPlayer, GeneratedModulesPlayAsTheEngine)
@@ -95,18 +181,15 @@ TEST(ZxPlayer, RelocatedToThreeAddressesPlaysTheSameFrames)
     auto m = MakeZxTestModule(recipe);
     const std::vector<uint8_t> image = CompileForZx(*m);
     const int frames = SongLength(*m) + 50;
-    std::vector<ZxFrame> first;
-    for (uint16_t address : { 0x0000, 0x8123, 0xC000 }) {
-        Z80Rig rig(BuiltinZxPlayer(false), address, image);
-        ASSERT_GE(rig.init(), 0) << address;
-        const auto frames1 = PlayerFrames(rig, 1, frames);
-        EXPECT_EQ(rig.strayWrites(), 0) << address;
-        if (first.empty())
-            first = frames1;
-        else
-            EXPECT_EQ(CountFrameDifferences(first, frames1, 1), 0) << address;
-    }
-    EXPECT_EQ(CountFrameDifferences(first, EngineFrames(*m, nullptr, frames), 1), 0);
+    const auto engine = EngineFrames(*m, nullptr, frames);
+    for (const ZxPlayer& player : playersFor(image))
+        for (uint16_t address : { 0x0000, 0x8123, 0xC000 }) {
+            Z80Rig rig(player, address, image);
+            ASSERT_GE(rig.init(), 0) << address;
+            EXPECT_EQ(CountFrameDifferences(PlayerFrames(rig, 1, frames), engine, 1), 0)
+                << address << " code " << player.codeLength;
+            EXPECT_EQ(rig.strayWrites(), 0) << address;
+        }
 }
 
 TEST(ZxPlayer, PlayOnceStopsSilentAndFlagsTheLoop)
@@ -116,30 +199,31 @@ TEST(ZxPlayer, PlayOnceStopsSilentAndFlagsTheLoop)
     auto m = MakeZxTestModule(recipe);
     const std::vector<uint8_t> image = CompileForZx(*m);
     const int length = SongLength(*m);
-    for (bool noLoop : { false, true }) {
-        Z80Rig rig(BuiltinZxPlayer(false), 0x7000, image, {}, noLoop);
-        ASSERT_GE(rig.init(), 0);
-        const uint16_t setup = rig.address() + ZxSetupOffset;
-        EXPECT_EQ(rig.peek(setup), noLoop ? 1 : 0);
-        const auto before = PlayerFrames(rig, 1, length);
-        EXPECT_EQ(CountFrameDifferences(before, EngineFrames(*m, nullptr, length), 1), 0);
-        EXPECT_EQ(rig.peek(setup) & 0x80, 0) << "no loop yet";
-        const auto after = PlayerFrames(rig, 1, 30);
-        EXPECT_EQ(rig.peek(setup) & 0x80, 0x80) << "looped";
-        const bool silent = after.back().chips[0].regs[8] == 0 && after.back().chips[0].regs[9] == 0
-            && after.back().chips[0].regs[10] == 0;
-        if (noLoop) {
-            EXPECT_TRUE(silent);
-            for (const ZxFrame& f : after)
-                for (int r = 8; r <= 10; ++r)
-                    EXPECT_EQ(f.chips[0].regs[static_cast<size_t>(r)], 0);
-        } else {
-            const auto engine = EngineFrames(*m, nullptr, length + 30);
-            EXPECT_EQ(
-                CountFrameDifferences(after, std::vector<ZxFrame>(engine.begin() + length, engine.end()), 1),
-                0);
+    for (const ZxPlayer& player : playersFor(image))
+        for (bool noLoop : { false, true }) {
+            Z80Rig rig(player, 0x7000, image, {}, noLoop);
+            ASSERT_GE(rig.init(), 0);
+            const uint16_t setup = rig.address() + ZxSetupOffset;
+            EXPECT_EQ(rig.peek(setup), noLoop ? 1 : 0);
+            const auto before = PlayerFrames(rig, 1, length);
+            EXPECT_EQ(CountFrameDifferences(before, EngineFrames(*m, nullptr, length), 1), 0);
+            EXPECT_EQ(rig.peek(setup) & 0x80, 0) << "no loop yet";
+            const auto after = PlayerFrames(rig, 1, 30);
+            EXPECT_EQ(rig.peek(setup) & 0x80, 0x80) << "looped";
+            const bool silent = after.back().chips[0].regs[8] == 0 && after.back().chips[0].regs[9] == 0
+                && after.back().chips[0].regs[10] == 0;
+            if (noLoop) {
+                EXPECT_TRUE(silent);
+                for (const ZxFrame& f : after)
+                    for (int r = 8; r <= 10; ++r)
+                        EXPECT_EQ(f.chips[0].regs[static_cast<size_t>(r)], 0);
+            } else {
+                const auto engine = EngineFrames(*m, nullptr, length + 30);
+                EXPECT_EQ(CountFrameDifferences(
+                              after, std::vector<ZxFrame>(engine.begin() + length, engine.end()), 1),
+                    0);
+            }
         }
-    }
 }
 
 TEST(ZxPlayer, MuteSilencesAndInitStartsAgain)
@@ -148,19 +232,21 @@ TEST(ZxPlayer, MuteSilencesAndInitStartsAgain)
     recipe.seed = 600;
     auto m = MakeZxTestModule(recipe);
     const std::vector<uint8_t> image = CompileForZx(*m);
-    Z80Rig rig(BuiltinZxPlayer(false), 0x9000, image);
-    ASSERT_GE(rig.init(), 0);
-    PlayerFrames(rig, 1, 40);
-    ASSERT_GE(rig.mute(), 0);
-    for (int r = 8; r <= 10; ++r)
-        EXPECT_EQ(rig.chip(0).regs[static_cast<size_t>(r)], 0);
-    EXPECT_EQ(rig.chip(0).regs[7] & 0x3F, 0x3F);
-    // START again (the module address from the player's own layout) and
-    // START+3 with HL both restart the song.
-    ASSERT_GE(rig.call(rig.address()), 0);
-    EXPECT_EQ(CountFrameDifferences(PlayerFrames(rig, 1, 60), EngineFrames(*m, nullptr, 60), 1), 0);
-    ASSERT_GE(rig.call(rig.address() + ZxInitHLOffset, rig.module1Address()), 0);
-    EXPECT_EQ(CountFrameDifferences(PlayerFrames(rig, 1, 60), EngineFrames(*m, nullptr, 60), 1), 0);
+    for (const ZxPlayer& player : playersFor(image)) {
+        Z80Rig rig(player, 0x9000, image);
+        ASSERT_GE(rig.init(), 0);
+        PlayerFrames(rig, 1, 40);
+        ASSERT_GE(rig.mute(), 0);
+        for (int r = 8; r <= 10; ++r)
+            EXPECT_EQ(rig.chip(0).regs[static_cast<size_t>(r)], 0);
+        EXPECT_EQ(rig.chip(0).regs[7] & 0x3F, 0x3F);
+        // START again (the module address from the player's own layout) and
+        // START+3 with HL both restart the song.
+        ASSERT_GE(rig.call(rig.address()), 0);
+        EXPECT_EQ(CountFrameDifferences(PlayerFrames(rig, 1, 60), EngineFrames(*m, nullptr, 60), 1), 0);
+        ASSERT_GE(rig.call(rig.address() + ZxInitHLOffset, rig.module1Address()), 0);
+        EXPECT_EQ(CountFrameDifferences(PlayerFrames(rig, 1, 60), EngineFrames(*m, nullptr, 60), 1), 0);
+    }
 }
 
 TEST(ZxPlayer, CurrentPositionPointerFollowsThePositionList)
@@ -169,7 +255,7 @@ TEST(ZxPlayer, CurrentPositionPointerFollowsThePositionList)
     recipe.seed = 700;
     auto m = MakeZxTestModule(recipe);
     const std::vector<uint8_t> image = CompileForZx(*m);
-    Z80Rig rig(BuiltinZxPlayer(false), 0x9000, image);
+    Z80Rig rig(ZxPlayerForSong(image), 0x9000, image);
     ASSERT_GE(rig.init(), 0);
     auto pointer = [&] {
         const uint16_t at = rig.address() + ZxPositionOffset;
@@ -194,18 +280,20 @@ TEST(ZxPlayer, TurboSoundPairPlaysBothChips)
         auto m2 = MakeZxTestModule(b);
         const auto i1 = CompileForZx(*m1), i2 = CompileForZx(*m2);
         const int frames = std::max(SongLength(*m1), SongLength(*m2)) + 100;
-        Z80Rig rig(BuiltinZxPlayer(true), 0x6000, i1, i2);
-        ASSERT_GE(rig.init(), 0);
-        std::string first;
-        EXPECT_EQ(CountFrameDifferences(
-                      PlayerFrames(rig, 2, frames), EngineFrames(*m1, m2.get(), frames), 2, &first),
-            0)
-            << seed << first;
-        EXPECT_EQ(rig.strayWrites(), 0);
-        ASSERT_GE(rig.mute(), 0);
-        for (int chip = 0; chip < 2; ++chip)
-            for (int r = 8; r <= 10; ++r)
-                EXPECT_EQ(rig.chip(chip).regs[static_cast<size_t>(r)], 0);
+        for (const ZxPlayer& player : playersFor(i1, i2)) {
+            Z80Rig rig(player, 0x6000, i1, i2);
+            ASSERT_GE(rig.init(), 0);
+            std::string first;
+            EXPECT_EQ(CountFrameDifferences(
+                          PlayerFrames(rig, 2, frames), EngineFrames(*m1, m2.get(), frames), 2, &first),
+                0)
+                << seed << first;
+            EXPECT_EQ(rig.strayWrites(), 0);
+            ASSERT_GE(rig.mute(), 0);
+            for (int chip = 0; chip < 2; ++chip)
+                for (int r = 8; r <= 10; ++r)
+                    EXPECT_EQ(rig.chip(chip).regs[static_cast<size_t>(r)], 0);
+        }
     }
 }
 
@@ -220,7 +308,8 @@ TEST(ZxPlayer, TurboSoundPairPlayedOnceFallsSilentChipByChip)
     auto m2 = MakeZxTestModule(b);
     const int l1 = SongLength(*m1), l2 = SongLength(*m2);
     ASSERT_LT(l2, l1);
-    Z80Rig rig(BuiltinZxPlayer(true), 0x6000, CompileForZx(*m1), CompileForZx(*m2), true);
+    const auto i1 = CompileForZx(*m1), i2 = CompileForZx(*m2);
+    Z80Rig rig(ZxPlayerForSong(i1, i2), 0x6000, i1, i2, true);
     // START+3: both module addresses given.
     ASSERT_GE(rig.call(rig.address() + ZxInitHLOffset, rig.module1Address(), rig.module2Address()), 0);
     const auto z80 = PlayerFrames(rig, 2, l1 + 20);

@@ -127,7 +127,9 @@ TEST_F(ExportZxCli, ModuleThePlayerDoesNotFitWithIsRefusedWithTheSizes)
     auto big = test::moduleOfImageSize(65280);
     const fs::path in = dir_ / "big.zk2";
     ASSERT_TRUE(SaveModuleFile(in.string(), *big, nullptr, SaveFormat::Text).ok());
-    const ZxPlayer& p = BuiltinZxPlayer(false);
+    std::vector<uint8_t> image;
+    ASSERT_TRUE(CompilePT3Module(image, *big));
+    const ZxPlayer p = ZxPlayerForSong(image);
     const std::string sizes = "Cannot export: Size of module with player exceeds 65536 RAM size.\nPlayer "
         + GroupedDigits(p.codeLength) + " bytes code, " + GroupedDigits(p.varsLength)
         + " bytes variables; module 65,280 bytes: " + GroupedDigits(p.codeLength + p.varsLength + 65280)

@@ -323,7 +323,9 @@ TEST(ExportZxCommand, ModuleThePlayerDoesNotFitWithIsRefusedWithTheSizes)
     QString text, title;
     test::answerNextBox(QMessageBox::Ok, &text, &title);
     f.form->action("SaveforZXMenu")->trigger();
-    const ZxPlayer& p = BuiltinZxPlayer(false);
+    std::vector<uint8_t> image;
+    ASSERT_TRUE(CompilePT3Module(image, *big));
+    const ZxPlayer p = ZxPlayerForSong(image);
     const QString sizes
         = QString("Size of module with player exceeds 65536 RAM size.\nPlayer %1 bytes code, %2 "
                   "bytes variables; module 65,280 bytes: %3 bytes, 65,536 from 0000 to FFFF.")

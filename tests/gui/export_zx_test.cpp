@@ -153,8 +153,13 @@ TEST(ExportZxCommand, PairWithTheTwoChipPlayerAndAnyFileType)
     ASSERT_NE(f.form->activeChild()->TSPartner, nullptr);
     ExportZX& e = f.form->exportZX();
     uint32_t shownModule2 = 0;
+    QStringList costLines;
     e.runParameters = [&](TExpDlg& d) {
         shownModule2 = label(d, "Module2LengthValue").toUInt(nullptr, 16);
+        d.show();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return d.costShown(); }, 10000));
+        costLines = label(d, "PlayerCostValue").split('\n');
+        d.hide();
         d.setExportType(ZxExportType::Scl);
         d.findChild<QCheckBox*>("CheckBox1")->setChecked(true);
         return true;
@@ -166,6 +171,8 @@ TEST(ExportZxCommand, PairWithTheTwoChipPlayerAndAnyFileType)
     };
     f.form->action("SaveforZXMenu")->trigger();
     EXPECT_GT(shownModule2, 0u);
+    ASSERT_EQ(costLines.size(), 2) << "one line per chip";
+    EXPECT_TRUE(costLines[0].startsWith("player: ") && costLines[1].startsWith("player: "));
     QFile out(f.path("pair.bin"));
     ASSERT_TRUE(out.open(QIODevice::ReadOnly));
     const QByteArray bytes = out.readAll();

@@ -12,16 +12,16 @@ int ZxCostFrames(const TModule& module1, const TModule* module2)
 }
 
 ZxCostMeter::ZxCostMeter(const ZxExportJob& job, int frames)
-    : status_(CheckZxFit(job))
-    , chips_(job.module2.empty() ? 1 : 2)
+    : chips_(job.module2.empty() ? 1 : 2)
     , frames_(std::max(frames, 0))
 {
-    if (!status_.ok())
-        return;
     if (job.type == ZxExportType::HobetaWithoutPlayer || !job.player) {
         status_ = Status::Failure("This export has no player to measure.");
         return;
     }
+    status_ = CheckZxFit(job);
+    if (!status_.ok())
+        return;
     codeBytes_ = job.player->codeLength;
     varsBytes_ = job.player->varsLength;
     machine_ = std::make_unique<ZxMachine>(*job.player, job.address, job.module1, job.module2, job.noLoop);

@@ -386,8 +386,9 @@ void ModuleEditor::SetNoteTable(int table)
     if (!module_ || table < 0 || table > 4 || table == module_->NoteTable)
         return;
     const int old = module_->NoteTable;
-    convertEnvelopesToTable(*module_, old, table);
-    AddUndo(UndoKind::NoteTable, old, table);
+    auto changed = convertEnvelopesToTable(*module_, old, table);
+    if (TUndoEntry* e = AddUndo(UndoKind::NoteTable, old, table))
+        e->Copy = std::make_unique<UndoEnvelopes>(std::move(changed));
     module_->NoteTable = static_cast<uint8_t>(table);
     modified();
 }
@@ -645,7 +646,14 @@ void ModuleEditor::replay(TUndoEntry& e, bool backwards)
     }
     case UndoKind::NoteTable:
         if (s.Value >= 0 && s.Value <= 4 && s.Value != m.NoteTable) {
-            convertEnvelopesToTable(m, m.NoteTable, s.Value);
+            // The values each side had; converting back would not give them.
+            if (auto* kept = e.copyOf<UndoEnvelopes>(); kept && *kept) {
+                for (const EnvelopeChange& c : **kept)
+                    if (TPattern* p = m.pattern(c.pattern))
+                        p->Lines[c.line].Envelope = backwards ? c.before : c.after;
+            } else {
+                convertEnvelopesToTable(m, m.NoteTable, s.Value);
+            }
             m.NoteTable = static_cast<uint8_t>(s.Value);
         }
         break;

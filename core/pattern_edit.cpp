@@ -334,8 +334,9 @@ std::optional<Slide> slideToNextNote(const TPattern& p, int line, int channel, i
     return std::nullopt;
 }
 
-void convertEnvelopesToTable(TModule& m, int a, int b)
+std::vector<EnvelopeChange> convertEnvelopesToTable(TModule& m, int a, int b)
 {
+    std::vector<EnvelopeChange> changed;
     for (int n = TestPattern; n <= MaxPattern; ++n) {
         TPattern* p = m.pattern(n);
         if (!p)
@@ -354,9 +355,14 @@ void convertEnvelopesToTable(TModule& m, int a, int b)
                 out = std::nearbyint(NotePeriod(b, note) / 16.0);
             else
                 out = std::nearbyint(e / (static_cast<double>(NotePeriod(a, 0)) / NotePeriod(b, 0)));
-            p->Lines[static_cast<size_t>(l)].Envelope = static_cast<uint16_t>(std::clamp(out, 0.0, 65535.0));
+            const auto now = static_cast<uint16_t>(std::clamp(out, 0.0, 65535.0));
+            if (now != e)
+                changed.push_back(
+                    { static_cast<int16_t>(n), static_cast<uint8_t>(l), static_cast<uint16_t>(e), now });
+            p->Lines[static_cast<size_t>(l)].Envelope = now;
         }
     }
+    return changed;
 }
 
 } // namespace zk

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "core/module.h"
 #include "core/undo_list.h"
@@ -97,7 +98,8 @@ std::optional<Slide> slideToNextNote(const TPattern& p, int line, int channel, i
 
 // Envelope periods of every pattern follow a change of note table: a note's
 // period becomes the same note's in the new table, other periods scale by
-// the tables' C-1 ratio.
-void convertEnvelopesToTable(TModule& m, int from, int to);
+// the tables' C-1 ratio. The conversion cannot be reversed (two periods may
+// become one): the values it changed, to put back exactly.
+std::vector<EnvelopeChange> convertEnvelopesToTable(TModule& m, int from, int to);
 
 } // namespace zk

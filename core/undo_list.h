@@ -91,11 +91,23 @@ struct UndoSongCopy {
     std::array<std::unique_ptr<TPattern>, MaxPattern + 1> patterns;
 };
 
+// One envelope period that a note-table change rewrote.
+struct EnvelopeChange {
+    int16_t pattern = 0; // TestPattern..MaxPattern
+    uint8_t line = 0;
+    uint16_t before = 0, after = 0;
+    bool operator==(const EnvelopeChange&) const = default;
+};
+
+// The envelope periods a note-table change rewrote, each with its value
+// before and after.
+using UndoEnvelopes = std::vector<EnvelopeChange>;
+
 // What an entry keeps besides its values: nothing, one of the module's
-// records (swapped in and out on replay), or the two texts.
+// records (swapped in and out on replay), the two texts, or the envelopes.
 using UndoPayload = std::variant<std::monostate, std::unique_ptr<TPattern>, std::unique_ptr<TSample>,
     std::unique_ptr<TOrnament>, std::unique_ptr<TSampleTick>, std::unique_ptr<TPositionList>, UndoText,
-    std::unique_ptr<UndoSongCopy>>;
+    std::unique_ptr<UndoSongCopy>, std::unique_ptr<UndoEnvelopes>>;
 
 struct TUndoEntry {
     UndoKind Kind = UndoKind::Note;

@@ -353,6 +353,41 @@ TEST(ModuleEditor, EveryKindUndoesAndRedoesToIdenticalModules)
     }
 }
 
+// A note-table change rewrites envelope periods through a conversion that
+// merges values; undo and redo give back each side's values exactly, for
+// every pair of tables and a second change on top.
+TEST(ModuleEditor, NoteTableChangesUndoAndRedoExactly)
+{
+    for (int a = 0; a < NoteTableCount; ++a)
+        for (int b = 0; b < NoteTableCount; ++b) {
+            if (a == b)
+                continue;
+            Fixture f;
+            f.module->NoteTable = static_cast<uint8_t>(a);
+            f.module->pattern(0)->Length = MaxPatternLength;
+            // Every note's period, then periods that are no note's.
+            for (int l = 0; l < MaxPatternLength; ++l)
+                f.line(l).Envelope = static_cast<uint16_t>(
+                    l < NoteCount ? EnvelopePeriodFromNote(a, l) : (l - NoteCount) * 97 % 4096);
+            TPattern& test = f.module->ensurePattern(TestPattern);
+            test.Length = 2;
+            test.Lines[1].Envelope = static_cast<uint16_t>(EnvelopePeriodFromNote(a, 40));
+            const auto original = CloneModule(*f.module);
+            f.edit.SetNoteTable(b);
+            const auto once = CloneModule(*f.module);
+            f.edit.SetNoteTable(a);
+            const auto twice = CloneModule(*f.module);
+            ASSERT_EQ(f.edit.undo.count(), 2u);
+            TUndoEntry* e = f.edit.undo.stepBack();
+            f.edit.replay(*e, true);
+            EXPECT_TRUE(ModulesEqual(*f.module, *once)) << a << "->" << b << "->" << a;
+            f.undoAll();
+            EXPECT_TRUE(ModulesEqual(*f.module, *original)) << a << "->" << b;
+            f.redoAll();
+            EXPECT_TRUE(ModulesEqual(*f.module, *twice)) << a << "->" << b << "->" << a;
+        }
+}
+
 // A few thousand random edits: a full undo gives back the original module,
 // a full redo the edited one.
 TEST(ModuleEditor, RandomEditsUndoAndRedoCompletely)
@@ -367,7 +402,7 @@ TEST(ModuleEditor, RandomEditsUndoAndRedoCompletely)
         const int pattern = pick(0, 4); // 4 is absent: those edits do nothing
         const int line = pick(0, 70);
         const int channel = pick(0, 2);
-        switch (pick(0, 15)) {
+        switch (pick(0, 16)) {
         case 0:
         case 1:
             f.edit.ChangeNote(pattern, line, pick(0, 97) == 97 ? NoteEmpty : pick(0, 95), channel);
@@ -427,6 +462,9 @@ TEST(ModuleEditor, RandomEditsUndoAndRedoCompletely)
         }
         case 15:
             f.edit.FillEmptyPositions(pick(0, 12));
+            break;
+        case 16:
+            f.edit.SetNoteTable(pick(0, 4));
             break;
         }
     }

@@ -589,12 +589,13 @@ pc_out:
         ld hl,REGS+12
         ld de,0FFC0h            ; outd sends to 0BFFDh
         ld a,12
-pc_ol:  ld b,d
+        REPT 13
+        ld b,d
         out (c),a
         ld b,e
         outd
         dec a
-        jp p,pc_ol
+        ENDM
         ld hl,SHF
         ld a,(hl)
         or a

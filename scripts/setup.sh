@@ -4,7 +4,7 @@ set -euo pipefail
 ZK_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
 ZK_PACKAGES=(cmake ninja-build g++ clang libclang-rt-dev clang-format pkg-config
-    libgtest-dev libgmock-dev libbenchmark-dev
+    libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
     qt6-base-dev libsdl2-dev librtmidi-dev
     pasmo libz80ex-dev libgme-dev libsndfile1-dev binutils-m68k-linux-gnu libunicorn-dev
     xvfb xauth)

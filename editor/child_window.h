@@ -135,7 +135,11 @@ public:
 
     // Files.
     void SetFileName(const QString& name);
+    // True once the module (and a partner) is in its file, also when there was
+    // nothing to save; false after a cancelled dialog or a failed save.
     bool SaveModule();
+    // The dialog's filter gives the format, unless the name typed ends in
+    // ".zk2" or ".pt3": then that format is written.
     bool SaveModuleAs();
     // The backup beside the module's file: its whole name and ".bak"
     // (song.stc.bak, song.pt3.bak, song.bak), so modules of one stem in one
@@ -232,6 +236,8 @@ private:
     void noteReplaced(int channel, int note) override;
     // The view recorded with each undo entry.
     UndoContext undoContext() const;
+    // The partner's module is saved in this window's file (both have it).
+    bool sharesFileWithPartner() const;
 
     // The sample and ornament pages' editors and test lines as MIDI sinks.
     void connectMidiSinks();
@@ -260,7 +266,6 @@ private:
     std::vector<std::unique_ptr<MidiNoteSink>> pageSinks_;
     bool answered_ = false; // the close question was asked and answered
     bool loadFailed_ = false;
-    bool saveFailed_ = false; // the last save reached the file and failed
     TTracks* tracks_ = nullptr;
     TPositionGrid* grid_ = nullptr;
     std::unique_ptr<TModule> module_;

@@ -205,9 +205,7 @@ bool TMDIChild::SaveModule()
         name = fi.path() + "/" + fi.completeBaseName() + "." + want;
         SetFileName(name);
     }
-    const bool ok = host_ && host_->SavePT3(this, name, SaveAsText);
-    saveFailed_ = !ok;
-    return ok;
+    return host_ && host_->SavePT3(this, name, SaveAsText);
 }
 
 bool TMDIChild::SaveModuleAs()
@@ -221,13 +219,16 @@ bool TMDIChild::SaveModuleAs()
     const QString pt3 = "Pro Tracker 3 (*.pt3) (*.pt3)";
     QString filter = SaveAsText ? zk2 : pt3;
     QString name;
+    bool text = SaveAsText;
     for (;;) {
         name = QFileDialog::getSaveFileName(
             window(), QString(), proposal, zk2 + ";;" + pt3, &filter, QFileDialog::DontConfirmOverwrite);
         if (name.isEmpty())
             return false;
-        const bool text = filter == zk2;
+        // A name typed with either extension chooses that format over the filter.
         const QFileInfo fi(name);
+        const QString typed = fi.suffix().toLower();
+        text = typed == "zk2" || typed == "pt3" ? typed == "zk2" : filter == zk2;
         const QString ext = text ? "zk2" : "pt3";
         if (fi.suffix() != ext) // the chosen format's extension exactly, also over "X.ZK2"
             name = fi.path() + "/" + (fi.suffix().isEmpty() ? fi.fileName() : fi.completeBaseName()) + "."
@@ -237,9 +238,7 @@ bool TMDIChild::SaveModuleAs()
         proposal = name;
     }
     SetFileName(name);
-    const bool ok = host_ && host_->SavePT3(this, name, filter == zk2);
-    saveFailed_ = !ok;
-    return ok;
+    return host_ && host_->SavePT3(this, name, text);
 }
 
 QString TMDIChild::BackupFileName(const QString& file)
@@ -339,20 +338,27 @@ bool TMDIChild::FormCloseQuery()
         return false; // Cancel, or the box closed without an answer
     if (answer == QMessageBox::Yes) {
         // A pair is saved in one file; the partner's changes go with it.
-        if (!Modified)
-            Modified = true;
-        saveFailed_ = false;
-        SaveModule();
-        // A save that failed (not a cancelled dialog) keeps the window and its changes.
-        if (saveFailed_)
+        const bool wasModified = Modified;
+        Modified = true;
+        // A cancelled Save As or a failed save keeps the window and its changes
+        // (and stops an Exit: the frame asks every window again next time).
+        if (!SaveModule()) {
+            Modified = wasModified;
             return false;
+        }
     }
     // Modified is cleared only when the window really closes: a cancelled
     // Exit leaves the changes marked, and the question is asked again.
     answered_ = true;
-    if (TSPartner && TSPartner != this && TSPartner->FileName == FileName)
+    if (sharesFileWithPartner())
         TSPartner->answered_ = true; // the pair is saved in one file
     return true;
+}
+
+bool TMDIChild::sharesFileWithPartner() const
+{
+    // Two new modules have no file yet, so nothing is saved for both.
+    return TSPartner && TSPartner != this && !FileName.isEmpty() && TSPartner->FileName == FileName;
 }
 
 void TMDIChild::closeEvent(QCloseEvent* e)
@@ -368,7 +374,7 @@ void TMDIChild::closeEvent(QCloseEvent* e)
     closed_ = true;
     if (answered_) {
         Modified = false;
-        if (TSPartner && TSPartner != this && TSPartner->FileName == FileName)
+        if (sharesFileWithPartner())
             TSPartner->Modified = false;
     }
     if (host_)

@@ -401,7 +401,12 @@ void TMainForm::createSoundDock()
 {
     soundDock_ = new QDockWidget("Sound", this);
     soundDock_->setObjectName("SoundDock");
-    soundDock_->setWidget(new TSoundView(playback_->tap(), soundDock_));
+    auto* view = new TSoundView(playback_->tap(), soundDock_);
+    soundDock_->setWidget(view);
+    connect(this, &TMainForm::playingChanged, view, [view](bool on) {
+        if (!on)
+            view->clear();
+    });
     soundDock_->setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable);
     addDockWidget(Qt::BottomDockWidgetArea, soundDock_);
     QAction* show = action("ShowSound");

@@ -2,6 +2,7 @@
 #include "editor/position_list.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -101,6 +102,22 @@ QString TPositionGrid::cellText(int p) const
     return p == m->Positions.Loop ? "L" + t : t;
 }
 
+QFont TPositionGrid::cellFont(const QString& text) const
+{
+    QFont f = font();
+    const int room = CellWidth - 4; // the grid line and a pixel of air each side
+    const int wide = QFontMetrics(f).horizontalAdvance(text);
+    if (wide <= room || f.pixelSize() <= 0)
+        return f;
+    // Down to the largest size that fits.
+    for (int size = f.pixelSize() * room / wide; size >= 6; --size) {
+        f.setPixelSize(size);
+        if (QFontMetrics(f).horizontalAdvance(text) <= room)
+            break;
+    }
+    return f;
+}
+
 void TPositionGrid::setSelection(int l, int r)
 {
     left_ = std::clamp(std::min(l, r), 0, Cells - 1);
@@ -160,8 +177,10 @@ void TPositionGrid::paintEvent(QPaintEvent*)
             painter.drawRect(r.adjusted(1, 1, -1, -1));
         }
         painter.setPen(selected || bg != QColor(Qt::white) ? Qt::white : Qt::black);
-        painter.drawText(QRect(r.left(), r.top() + 2, r.width(), r.height() - 2),
-            Qt::AlignHCenter | Qt::AlignTop, cellText(p));
+        const QString text = cellText(p);
+        painter.setFont(cellFont(text));
+        painter.drawText(
+            QRect(r.left(), r.top() + 2, r.width(), r.height() - 2), Qt::AlignHCenter | Qt::AlignTop, text);
         painter.setPen(QColor(192, 192, 192));
         painter.drawLine(r.right() + 1, 0, r.right() + 1, CellHeight - 1);
         painter.drawLine(r.left(), CellHeight - 1, r.right() + 1, CellHeight - 1);

@@ -40,6 +40,9 @@ public:
     // Selects cell p as a click on it would (the window selects the position).
     void selectByUser(int p);
     QString cellText(int p) const;
+    // The font a cell's text is drawn in: the list's own, made smaller for a
+    // text that would not fit the cell otherwise ("L84").
+    QFont cellFont(const QString& text) const;
     void setRangeSelectionEnabled(bool on) { rangeEnabled_ = on; }
     int firstVisible() const;
     int lastVisible() const;

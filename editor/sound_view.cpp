@@ -40,6 +40,13 @@ bool TSoundView::refresh()
     return tap_.take(picture_);
 }
 
+void TSoundView::clear()
+{
+    tap_.take(picture_); // a picture still waiting would come back on the next frame
+    picture_ = {};
+    update();
+}
+
 void TSoundView::showEvent(QShowEvent*)
 {
     timer_->start();

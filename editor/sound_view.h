@@ -20,6 +20,9 @@ public:
 
     // Takes the newest picture (what the timer does); true when there was one.
     bool refresh();
+    // Playback stopped: the picture a last tick left is dropped and the view
+    // shows silence (flat traces, empty meters, registers at zero).
+    void clear();
     const SoundPicture& picture() const { return picture_; }
     QSize sizeHint() const override { return { 560, 150 }; }
 

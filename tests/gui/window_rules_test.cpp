@@ -525,6 +525,19 @@ TEST(ToolBar, EveryCommandHasAnIconAndItsShortcutInTheTip)
     EXPECT_EQ(f.form->action("FileSave1")->toolTip(), "Save (Ctrl+S)");
 }
 
+TEST(PositionList, EveryCellTextFitsItsCell)
+{
+    Frame f;
+    TMDIChild* w = f.form->CreateModuleWindow();
+    TPositionGrid* g = w->positionList();
+    for (const char* text : { "0", "84", "L1", "L11", "L84", "..." }) {
+        const QFont font = g->cellFont(text);
+        EXPECT_LE(QFontMetrics(font).horizontalAdvance(text), TPositionGrid::CellWidth - 4) << text;
+        EXPECT_GE(font.pixelSize(), 10) << text; // still readable
+    }
+    EXPECT_EQ(g->cellFont("7"), g->font()); // what fits keeps the list's font
+}
+
 TEST(PositionList, TheSelectionIsDistinctFromEveryPositionColour)
 {
     test::Frame f;
@@ -575,6 +588,12 @@ TEST(SoundView, ShowsThePlayingChipsRegistersFromTheTap)
     view->resize(640, 160);
     view->grab().save(ZK_BINARY_DIR "/sound_view.png");
     f.form->StopPlayback();
+    // Stopped: the scopes and the registers show silence, also after the next frames.
+    QTest::qWait(100);
+    const SoundPicture& p = view->picture();
+    EXPECT_EQ(p.frames[0].ToneA, 0);
+    for (const auto& c : p.channels)
+        EXPECT_TRUE(std::all_of(c.begin(), c.end(), [](int16_t v) { return v == 0; }));
     f.form->action("ShowSound")->setChecked(false);
     EXPECT_FALSE(view->isVisible());
 }

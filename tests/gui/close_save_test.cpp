@@ -203,7 +203,7 @@ TEST(CloseSave, OneWindow)
         if (!c.closes) {
             ASSERT_TRUE(isOpen(f, w));
             EXPECT_TRUE(w->Modified);
-            EXPECT_EQ(w->Module->Title, "Tune");
+            EXPECT_EQ(w->module().Title, "Tune");
             // It asks again next time.
             a.stop();
             Answers again({ box(QMessageBox::No) });

@@ -64,8 +64,9 @@ TEST(ScreenFit, TheFrameStaysOnTheScreenAndThePatternViewKeepsItsRows)
     const int rows = w->tracks()->VisibleLines;
     std::printf("%dx%d: frame %dx%d, pattern rows %d\n", screenSize.width(), screenSize.height(),
         form->frameGeometry().width(), form->frameGeometry().height(), rows);
-    if (screenSize.height() <= 700)
+    if (screenSize.height() <= 700) {
         EXPECT_GE(rows, 16);
+    }
 
     // A normal place larger than the screen and partly off it comes back
     // inside when the window is restored to it.

@@ -20,7 +20,7 @@ std::string ModuleImage::text(int pos, size_t count) const
     std::string s;
     s.reserve(count);
     for (size_t i = 0; i < count; ++i)
-        s.push_back(static_cast<char>(bytes_[wrap(pos + static_cast<int>(i))]));
+        s.push_back(static_cast<char>(bytes_[at(pos + static_cast<int>(i))]));
     return s;
 }
 

@@ -1,6 +1,8 @@
 // The one way to touch the bytes of a binary module. An image is always
 // 65536 bytes (zero-filled past the file's end); positions are 16-bit and
-// wrap, so no read can leave the image whatever the file says.
+// wrap, so no read can leave the image whatever the file says. A read past
+// the file's bytes is remembered: the loader tells the user that the file
+// may be cut short.
 #pragma once
 
 #include <array>
@@ -18,6 +20,7 @@ public:
     {
         bytes_.fill(0);
         size_ = 0;
+        pastEnd_ = false;
     }
     // Copies at most Capacity bytes of data to offset `at` (wrapping is not
     // applied: copying stops at the image's end). The size grows to cover it.
@@ -31,15 +34,15 @@ public:
     // their low 16 bits, which wraps past the image's end and below its start.
     static constexpr uint16_t wrap(int pos) { return static_cast<uint16_t>(pos & 0xFFFF); }
 
-    uint8_t u8(int pos) const { return bytes_[wrap(pos)]; }
-    int8_t s8(int pos) const { return static_cast<int8_t>(bytes_[wrap(pos)]); }
+    uint8_t u8(int pos) const { return bytes_[at(pos)]; }
+    int8_t s8(int pos) const { return static_cast<int8_t>(bytes_[at(pos)]); }
     uint16_t u16(int pos) const // little-endian; the second byte wraps
     {
-        return static_cast<uint16_t>(bytes_[wrap(pos)] | bytes_[wrap(pos + 1)] << 8);
+        return static_cast<uint16_t>(bytes_[at(pos)] | bytes_[at(pos + 1)] << 8);
     }
     uint16_t u16be(int pos) const
     {
-        return static_cast<uint16_t>(bytes_[wrap(pos)] << 8 | bytes_[wrap(pos + 1)]);
+        return static_cast<uint16_t>(bytes_[at(pos)] << 8 | bytes_[at(pos + 1)]);
     }
     void set(int pos, uint8_t v) { bytes_[wrap(pos)] = v; }
     void set16(int pos, uint16_t v)
@@ -49,14 +52,29 @@ public:
     }
     // `count` bytes from pos (wrapping), as they stand.
     std::string text(int pos, size_t count) const;
-    // True when bytes from pos match `s` exactly.
+    // True when bytes from pos match `s` exactly (a probe: no read past the end is noted).
     bool matches(int pos, const char* s) const;
 
     const uint8_t* data() const { return bytes_.data(); }
 
+    // Whether a read (u8, s8, u16, u16be, text) since the image was loaded
+    // or since forgetPastEnd fell beyond the file's bytes.
+    bool readPastEnd() const { return pastEnd_; }
+    // Detection probes before the format's reader runs do not count.
+    void forgetPastEnd() { pastEnd_ = false; }
+
 private:
+    uint16_t at(int pos) const
+    {
+        const uint16_t p = wrap(pos);
+        if (p >= size_)
+            pastEnd_ = true;
+        return p;
+    }
+
     std::array<uint8_t, Capacity> bytes_ {};
     size_t size_ = 0;
+    mutable bool pastEnd_ = false;
 };
 
 // A read position in an image: reads advance it and wrap at 65536.

@@ -92,6 +92,7 @@ std::string garbageVerdict(const GarbageSigns& g)
     sign(g.pointerNotes > 0, g.pointerNotes >= 3 ? 2 : 1, "parts point outside the file");
     sign(g.speed > 31, 1, "the song starts slower than any tune would");
     sign(g.importNotes >= 8, 1, "much had to be mended");
+    sign(g.cutShort, 1, "the file ends before its data");
     sign(g.sampleSteps >= 64 && g.sampleJumps * 100 >= g.sampleSteps * 15, 1,
         "the samples' volumes jump about");
     return weight >= 2 ? why : std::string();

@@ -78,6 +78,9 @@ struct DetectInfo {
 // reader takes any bytes, so random data (or another format under this
 // extension) still gives a module. Notes are counted over the patterns the
 // song plays, samples over all samples.
+// The note of a load whose reader ran past the end of the file's bytes.
+inline constexpr const char* CutShortNote = "the file ends before its data: it may be cut short";
+
 struct GarbageSigns {
     int positions = 0;
     int ticks = 0; // of one pass over the song (SongLength)
@@ -85,6 +88,7 @@ struct GarbageSigns {
     bool controlText = false; // the title or author holds control characters
     int pointerNotes = 0; // import notes of something pointing outside the file
     int importNotes = 0; // import notes in all
+    bool cutShort = false; // the reader ran past the file's end (set by the loader)
     int notes = 0; // notes the song plays
     int extremeNotes = 0; // of them in the lowest or the highest octave (where clamping puts them)
     int sampleSteps = 0; // tick-to-tick amplitude steps inside samples

@@ -252,10 +252,14 @@ static void loadSecondImage(
     image->load(bytes.data(), bytes.size());
     if (!applyFixup(det.secondCode, *image))
         return;
+    image->forgetPastEnd();
     auto m = NewModule(ctx.options.defaults);
     std::unique_ptr<TModule> third; // a pair inside a pair is not kept
     if (!f->read(*image, *m, third, ctx))
         return;
+    r.secondCutShort = image->readPastEnd();
+    if (r.secondCutShort)
+        ctx.report.note(CutShortNote);
     r.second = std::move(m);
     r.secondFormat = det.secondCode;
 }
@@ -302,10 +306,14 @@ static Status explainNotText(const ModuleFileBytes& file, std::string_view fileN
 // file looks like garbage rather than music.
 static void flagGarbage(std::string_view fileName, LoadedModule& r, ImportReport& report)
 {
-    std::string why = garbageVerdict(garbageSigns(*r.module, report));
+    GarbageSigns first = garbageSigns(*r.module, report);
+    first.cutShort = r.cutShort;
+    std::string why = garbageVerdict(first);
     std::string whose = "";
     if (why.empty() && r.second && r.secondFormat != FormatText) {
-        why = garbageVerdict(garbageSigns(*r.second, report));
+        GarbageSigns second = garbageSigns(*r.second, report);
+        second.cutShort = r.secondCutShort;
+        why = garbageVerdict(second);
         whose = "its second module: ";
     }
     if (why.empty())
@@ -338,12 +346,17 @@ static LoadResult loadFile(
         r.format = code;
         auto m = NewModule(ctx.options.defaults);
         std::unique_ptr<TModule> second;
+        image->forgetPastEnd(); // what detection probed is not the reader's
         if (!LoadModuleImage(code, *image, *m, second, ctx)) {
             const FormatEntry* f = formatByCode(code);
             return Status::Failure(ctx.report.empty()
                     ? std::string("Not a valid ") + std::string(f->name) + " module"
                     : ctx.report.lines().back());
         }
+        // Data the reader took from past the end came as zeros, not from the file.
+        r.cutShort = image->readPastEnd();
+        if (r.cutShort)
+            ctx.report.note(CutShortNote);
         r.module = std::move(m);
         r.saveAsText = code != FormatPT3;
         if (second) {

@@ -80,6 +80,9 @@ struct LoadedModule {
     // A binary import that looks like garbage (garbageVerdict); the first
     // import note says why.
     bool looksLikeGarbage = false;
+    // The reader of the first (second) module ran past the end of its bytes
+    // (CutShortNote); one of the signs of a damaged file.
+    bool cutShort = false, secondCutShort = false;
 };
 
 // A failure carries the text reader's text with its line, the reason a file

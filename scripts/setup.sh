@@ -28,4 +28,6 @@ zk_configure() {
     cmake -S "$ZK_ROOT" -B "$dir" -G Ninja "$@" >/dev/null
 }
 
-zk_jobs() { nproc 2>/dev/null || echo 2; }
+# Parallel jobs of every build and test run (./test, tsan.sh, fuzz.sh):
+# ZK_JOBS, or the machine's cores.
+zk_jobs() { echo "${ZK_JOBS:-$(nproc 2>/dev/null || echo 2)}"; }

@@ -7,7 +7,7 @@ set -euo pipefail
 source "$(dirname "$0")/setup.sh"
 zk_install_missing
 zk_configure "$ZK_ROOT/build-tsan" -DCMAKE_BUILD_TYPE=Debug -DZK_TSAN=ON -DZK_GUI=ON -DZK_BENCH=OFF
-ninja -C "$ZK_ROOT/build-tsan" test_core test_sound test_gui
+ninja -C "$ZK_ROOT/build-tsan" -j "$(zk_jobs)" test_core test_sound test_gui
 export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
     "$ZK_ROOT/build-tsan/tests/test_core" --gtest_filter='InstrumentEditing.*'

@@ -97,8 +97,8 @@ TEST(CutShort, ModulesCutAtSeveralLengthsSaySo)
             if (!r.ok())
                 continue; // refused outright: not silent either
             ++loaded;
-            EXPECT_TRUE(saysCutShort(ctx)) << f.name << " cut to " << percent << " % (" << size << " of "
-                                           << f.bytes.size() << " bytes)";
+            EXPECT_TRUE(saysCutShort(ctx))
+                << f.name << " cut to " << percent << " % (" << size << " of " << f.bytes.size() << " bytes)";
             EXPECT_TRUE(r->cutShort) << f.name << " " << percent;
         }
         EXPECT_GT(loaded, 0) << f.name << ": every cut was refused, none shows the note";

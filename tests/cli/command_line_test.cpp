@@ -130,7 +130,8 @@ TEST_F(CommandLine, ImportNotesBeyondTenAreCountedInOneLine)
     const auto& bytes = f.b.data();
     spit(dir / "damaged.stp", std::string(bytes.begin(), bytes.end()));
 
-    // 16 notes: a line without an end and 15 samples of length 0.
+    // 18 notes: a line without an end, 15 samples of length 0, the last
+    // sample cut short by the file's end, and the damaged-file warning.
     struct Case {
         std::string cmd, noteStart;
     } cases[] = {
@@ -145,7 +146,7 @@ TEST_F(CommandLine, ImportNotesBeyondTenAreCountedInOneLine)
             if (l.rfind(c.noteStart, 0) == 0)
                 notes.push_back(l.substr(c.noteStart.size()));
         ASSERT_EQ(notes.size(), 11u) << c.cmd << "\n" << r.out;
-        EXPECT_EQ(notes.back(), "6 more import notes not shown") << c.cmd;
+        EXPECT_EQ(notes.back(), "8 more import notes not shown") << c.cmd;
     }
 }
 

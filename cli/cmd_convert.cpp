@@ -22,23 +22,13 @@ static SaveFormat formatOfOutput(const std::string& path)
     throw UsageError("the output file must end in .zk2 or .pt3: " + path);
 }
 
-// "dir/song.pt3" -> "dir/song-2.pt3"
-static std::string numbered(const std::string& path, int n)
-{
-    fs::path p(path);
-    fs::path name = p.stem();
-    name += "-" + std::to_string(n);
-    name += p.extension();
-    return (p.parent_path() / name).string();
-}
-
 // The files converting `out` may write: with --split a pair goes to OUT-1
 // and OUT-2 and a single module to OUT, which only the load can tell.
 static std::vector<std::string> possibleOutputs(const std::string& out, bool split)
 {
     if (!split)
         return { out };
-    return { out, numbered(out, 1), numbered(out, 2) };
+    return { out, numberedPath(out, 1), numberedPath(out, 2) };
 }
 
 // Converts one file.
@@ -64,7 +54,8 @@ static Status convertOne(const std::string& in, const std::string& out, SaveForm
         auto view = [](const std::vector<uint8_t>& v) {
             return std::string_view(reinterpret_cast<const char*>(v.data()), v.size());
         };
-        return WriteFilesAtomically({ { numbered(out, 1), view(*a) }, { numbered(out, 2), view(*b) } });
+        return WriteFilesAtomically(
+            { { numberedPath(out, 1), view(*a) }, { numberedPath(out, 2), view(*b) } });
     }
     return SaveModuleFile(out, *r->module, r->second.get(), format);
 }

@@ -30,8 +30,10 @@ static const ExportFormat kExportFormats[] = {
         "      --clock HZ        the chip clock the module was written for, 1000000..3546800\n"
         "                        (default the module's ChipFreq, else 1750000)\n"
         "      --int-freq MHZ    the player's call rate in thousandths of Hz (default 48828)\n" },
-    { "psg", "psg", "register dump of the ZX emulators (one chip)", exportPsg, kDumpValueOptions, "" },
-    { "ym", "ym", "YM6 register dump, uncompressed (one chip)", exportYm, kDumpValueOptions, "" },
+    { "psg", "psg", "register dump of the ZX emulators (one chip; a pair as OUT, OUT-2)", exportPsg,
+        kDumpValueOptions, "" },
+    { "ym", "ym", "YM6 register dump, uncompressed (one chip; a pair as OUT, OUT-2)", exportYm,
+        kDumpValueOptions, "" },
     { "vgm", "vgm", "VGM 1.71 register log (both chips of a pair)", exportVgm, kDumpValueOptions,
         kDumpOptionsHelp },
     { nullptr, nullptr, nullptr, nullptr, nullptr, nullptr },

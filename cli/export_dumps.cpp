@@ -1,9 +1,11 @@
 // zelvik-cli export to register dumps: the song is stepped through the tick
 // driver exactly as render plays it, and every tick's registers are written
-// in the chosen format (formats/register_dump.h).
+// in the chosen format (formats/register_dump.h) as they come, so memory
+// stays the same whatever the length.
 #include "cli/export_dumps.h"
 
 #include <cstdio>
+#include <memory>
 
 #include "cli/args.h"
 #include "cli/loading.h"
@@ -26,12 +28,13 @@ const char* const kDumpOptionsHelp
       "                 --clock HZ      chip clock, 1000000..3546800 (default the module's\n"
       "                                 ChipFreq, else 1750000)\n"
       "                 --int-freq MHZ  tick rate in thousandths of Hz (default 48828; psg\n"
-      "                                 and ym hold it in whole Hz)\n"
-      "                 --comment TEXT  the comment of ym and vgm (default \"Zelvik Tracker II\")\n";
+      "                                 and ym hold it in whole Hz, psg at most 255)\n"
+      "                 --comment TEXT  the comment of ym and vgm (default \"Zelvik Tracker II\")\n"
+      "                 psg and ym hold one chip: a Turbo Sound pair goes to OUT and OUT-2 (chip 2),\n"
+      "                 both files or neither; vgm holds both chips. A song longer than a format\n"
+      "                 can count (vgm: 2^32 samples, about 27 hours) is refused before writing.\n";
 
 namespace {
-
-enum class DumpFormat { Psg, Ym, Vgm };
 
 struct DumpOptions {
     FlagAnswers answers;
@@ -85,46 +88,100 @@ int loopTick(const TModule& m)
         : 0;
 }
 
+// Writes every tick's frames to the files' dump writers.
+class FileSink final : public DumpSink {
+public:
+    explicit FileSink(AtomicFileWriter& file)
+        : file_(file)
+    {
+    }
+    Status Write(std::string_view bytes) override { return file_.Write(bytes); }
+    Status WriteAt(uint64_t offset, std::string_view bytes) override { return file_.WriteAt(offset, bytes); }
+
+private:
+    AtomicFileWriter& file_;
+};
+
+// The ticks the song gives, counted up to one past `most` (a longer song
+// is refused anyway, and need not be played to its end for that).
+uint64_t countTicks(TModule& first, TModule* second, int loops, uint64_t most)
+{
+    OfflineSong song(first, second, loops);
+    uint64_t n = 0;
+    while (n <= most && song.Driver().NextTick())
+        ++n;
+    return n;
+}
+
 int exportDump(DumpFormat format, const std::string& in, const std::string& out, int argc, char** argv)
 {
     DumpOptions o = parse(in, out, argc, argv);
     LoadedModule r = loadOrThrow(in, o.answers);
     TModule* second = r.second && r.second->Positions.Length > 0 ? r.second.get() : nullptr;
-    if (second && format != DumpFormat::Vgm) {
-        std::fprintf(stderr, "%s: holds one chip; the second module of the pair is left out\n", out.c_str());
-        second = nullptr;
-    }
+    // PSG and YM6 hold one chip: a pair goes to OUT and OUT-2, both or neither.
+    const bool split = second && format != DumpFormat::Vgm;
+    std::vector<std::string> outputs = { out };
+    if (split)
+        outputs.push_back(numberedPath(out, 2));
+    refuseOutputsOverInputs(outputs, { in });
 
-    RegisterDump dump;
-    dump.ChipType = o.chipType.value_or(2);
-    dump.clock
+    DumpHeader header;
+    header.ChipType = o.chipType.value_or(2);
+    header.clock
         = o.clock.value_or(r.chipFrequency && *r.chipFrequency >= 1000000 && *r.chipFrequency <= 3546800
                 ? static_cast<uint32_t>(*r.chipFrequency)
                 : 1750000u);
-    dump.intFreq = o.intFreq.value_or(48828u);
-    dump.title = r.module->Title;
-    dump.author = r.module->Author;
-    dump.comment = o.comment;
+    header.intFreq = o.intFreq.value_or(48828u);
+    header.comment = o.comment;
+    header.pair = second && !split;
 
-    OfflineSong song(*r.module, second, o.loops);
-    TickDriver& driver = song.Driver();
-    while (driver.NextTick()) {
-        dump.chip1.push_back(driver.Frame(1));
-        if (driver.Chips() == 2)
-            dump.chip2.push_back(driver.Frame(2));
-    }
+    // The song is played twice: once to count its ticks, so that every
+    // field is known and checked before a file is made, then to write.
+    header.ticks = countTicks(*r.module, second, o.loops, MaxDumpTicks(format, header));
     // A pair loops only when both songs come back to their loops together.
     const int loop = loopTick(*r.module);
     const bool loopsTogether
         = !second || (SongLength(*second) == SongLength(*r.module) && loopTick(*second) == loop);
-    dump.loopFrame = loopsTogether && loop < static_cast<int>(dump.chip1.size()) ? loop : -1;
+    header.loopFrame = loopsTogether && static_cast<uint64_t>(loop) < header.ticks ? loop : -1;
+    std::vector<DumpHeader> headers;
+    for (size_t i = 0; i < outputs.size(); ++i) {
+        const TModule& m = i == 0 ? *r.module : *second;
+        DumpHeader h = header;
+        h.title = m.Title;
+        h.author = m.Author;
+        if (Status fits = CheckDumpFits(format, h); !fits.ok())
+            throw UsageError(out + ": " + fits.message()
+                + (format == DumpFormat::Psg ? "" : "; give fewer --loops, or export to another format"));
+        headers.push_back(std::move(h));
+    }
 
-    const std::string bytes = format == DumpFormat::Psg ? WritePsg(dump)
-        : format == DumpFormat::Ym                      ? WriteYm6(dump)
-                                                        : WriteVgm(dump);
-    throwIfFailed(out, WriteFileAtomically(out, bytes));
-    std::printf(
-        "Wrote %s (%zu ticks%s)\n", out.c_str(), dump.chip1.size(), dump.chip2.empty() ? "" : ", two chips");
+    std::vector<std::unique_ptr<AtomicFileWriter>> files = openOutputs(outputs);
+    std::vector<std::unique_ptr<FileSink>> sinks;
+    std::vector<std::unique_ptr<DumpWriter>> writers;
+    for (size_t i = 0; i < outputs.size(); ++i) {
+        sinks.push_back(std::make_unique<FileSink>(*files[i]));
+        writers.push_back(std::make_unique<DumpWriter>(format, headers[i], *sinks.back()));
+    }
+    OfflineSong song(*r.module, second, o.loops);
+    TickDriver& driver = song.Driver();
+    while (driver.NextTick()) {
+        const RegisterFrame* chip2 = driver.Chips() == 2 ? &driver.Frame(2) : nullptr;
+        if (split) {
+            throwIfFailed(outputs[0], writers[0]->Add(driver.Frame(1)));
+            throwIfFailed(outputs[1], writers[1]->Add(*chip2));
+        } else {
+            throwIfFailed(out, writers[0]->Add(driver.Frame(1), chip2));
+        }
+    }
+    for (size_t i = 0; i < outputs.size(); ++i)
+        throwIfFailed(outputs[i], writers[i]->Finish());
+    commitOutputs(files);
+    for (size_t i = 0; i < outputs.size(); ++i)
+        std::printf("Wrote %s (%llu ticks%s)\n", outputs[i].c_str(),
+            static_cast<unsigned long long>(header.ticks),
+            header.pair ? ", two chips"
+                : split ? (i == 0 ? ", chip 1 of the pair" : ", chip 2 of the pair")
+                        : "");
     return 0;
 }
 
@@ -137,7 +194,7 @@ int exportPsg(const std::string& in, const std::string& out, int argc, char** ar
 
 int exportYm(const std::string& in, const std::string& out, int argc, char** argv)
 {
-    return exportDump(DumpFormat::Ym, in, out, argc, argv);
+    return exportDump(DumpFormat::Ym6, in, out, argc, argv);
 }
 
 int exportVgm(const std::string& in, const std::string& out, int argc, char** argv)

@@ -1,6 +1,7 @@
 #include "cli/loading.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <stdexcept>
 
 #include "formats/file_io.h"
@@ -85,6 +86,15 @@ LoadedModule loadOrThrow(const std::string& path, FlagAnswers& answers)
         throw FileError(path, r.status().text());
     printImportReport(path, ctx.report);
     return std::move(*r);
+}
+
+std::string numberedPath(const std::string& path, int n)
+{
+    std::filesystem::path p(path);
+    std::filesystem::path name = p.stem();
+    name += "-" + std::to_string(n);
+    name += p.extension();
+    return (p.parent_path() / name).string();
 }
 
 void refuseOutputOverInputs(const std::string& out, const std::vector<std::string>& inputs)

@@ -33,6 +33,9 @@ public:
 // failure throws a message naming the file and the reason.
 LoadedModule loadOrThrow(const std::string& path, FlagAnswers& answers);
 
+// "dir/song.pt3" -> "dir/song-2.pt3": the files of a pair.
+std::string numberedPath(const std::string& path, int n);
+
 // Throws a message naming both files when `out` is one of `inputs` (the same
 // file once links are followed): a command never writes over what it reads.
 void refuseOutputOverInputs(const std::string& out, const std::vector<std::string>& inputs);

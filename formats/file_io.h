@@ -96,7 +96,8 @@ public:
     Status Open(const std::string& path);
     // Appends at the end of what is written.
     Status Write(std::string_view bytes);
-    // Overwrites bytes already written (a header patched at the end).
+    // Overwrites bytes already written (a header patched at the end), or
+    // writes past the end, the gap reading as zeros until it is written.
     Status WriteAt(uint64_t offset, std::string_view bytes);
     // Reserves room for a file of about `bytes` up front, so that the writes
     // need not find blocks piece by piece. A hint: nothing fails, a file

@@ -3,13 +3,17 @@
 
 #include "formats/cp1252.h"
 
-#include <array>
+#include <cstdio>
 
 namespace zk {
 
 namespace {
 
-using Registers = std::array<uint8_t, 14>;
+constexpr uint64_t kMax32 = 0xFFFFFFFFull;
+constexpr size_t kVgmHeader = 0x100;
+// Bytes gathered before they go to the sink, and YM6 ticks per block.
+constexpr size_t kBufferBytes = size_t { 1 } << 20;
+constexpr uint64_t kYmBlockTicks = 65536;
 
 void put8(std::string& out, unsigned v)
 {
@@ -28,75 +32,51 @@ void putBE(std::string& out, uint64_t v, int bytes)
         put8(out, static_cast<unsigned>(v >> (8 * i)));
 }
 
-void patchLE(std::string& out, size_t at, uint32_t v)
+std::string le32(uint64_t v)
 {
-    for (int i = 0; i < 4; ++i)
-        out[at + static_cast<size_t>(i)] = static_cast<char>((v >> (8 * i)) & 0xFF);
+    std::string s;
+    putLE(s, v, 4);
+    return s;
 }
 
-// Calls write(register, value) for what tick `t` of `frames` writes.
-template <class F> void changes(const std::vector<RegisterFrame>& frames, size_t t, F write)
+uint32_t wholeHz(uint32_t intFreq)
 {
-    const Registers now = frames[t].registers();
-    const Registers before = t > 0 ? frames[t - 1].registers() : Registers {};
-    for (int r = 0; r < 13; ++r)
-        if (t == 0 || now[static_cast<size_t>(r)] != before[static_cast<size_t>(r)])
-            write(r, now[static_cast<size_t>(r)]);
-    if (frames[t].EnvelopeShapeWritten)
-        write(13, now[13]);
+    return (intFreq + 500) / 1000;
 }
 
-} // namespace
-
-std::string WritePsg(const RegisterDump& dump)
+std::string hours(double seconds)
 {
-    std::string out = "PSG\x1A";
-    put8(out, 10); // version
-    // The tick rate in whole Hz (a byte; 50 is what most readers assume).
-    const uint32_t hz = (dump.intFreq + 500) / 1000;
-    put8(out, hz > 255 ? 0 : hz);
-    out.resize(16, '\0');
-    for (size_t t = 0; t < dump.chip1.size(); ++t) {
-        put8(out, 0xFF);
-        changes(dump.chip1, t, [&](int r, uint8_t v) {
-            put8(out, static_cast<unsigned>(r));
-            put8(out, v);
-        });
-    }
-    put8(out, 0xFD);
-    return out;
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.1f", seconds / 3600.0);
+    return buf;
 }
 
-std::string WriteYm6(const RegisterDump& dump)
+std::string songHours(uint64_t ticks, uint32_t intFreq)
 {
-    const size_t n = dump.chip1.size();
+    return hours(static_cast<double>(ticks) * 1000.0 / intFreq);
+}
+
+// The header of a YM6 file up to its registers.
+std::string ymHeader(const DumpHeader& h)
+{
     std::string out = "YM6!LeOnArD!";
-    putBE(out, n, 4);
+    putBE(out, h.ticks, 4);
     putBE(out, 1, 4); // interleaved registers
     putBE(out, 0, 2); // no digidrums
-    putBE(out, dump.clock, 4);
-    putBE(out, (dump.intFreq + 500) / 1000, 2);
-    putBE(out, dump.loopFrame > 0 ? static_cast<uint32_t>(dump.loopFrame) : 0, 4);
+    putBE(out, h.clock, 4);
+    putBE(out, wholeHz(h.intFreq), 2);
+    putBE(out, h.loopFrame > 0 ? static_cast<uint64_t>(h.loopFrame) : 0, 4);
     putBE(out, 0, 2); // no additional data
-    for (const std::string* text : { &dump.title, &dump.author, &dump.comment }) {
+    for (const std::string* text : { &h.title, &h.author, &h.comment }) {
         for (char c : *text)
             if (c != '\0')
                 out += c;
         put8(out, 0);
     }
-    std::vector<std::array<uint8_t, 16>> ticks(n);
-    for (size_t t = 0; t < n; ++t) {
-        const Registers r = dump.chip1[t].registers();
-        std::copy(r.begin(), r.end(), ticks[t].begin());
-        if (!dump.chip1[t].EnvelopeShapeWritten)
-            ticks[t][13] = 0xFF;
-    }
-    for (size_t r = 0; r < 16; ++r)
-        for (size_t t = 0; t < n; ++t)
-            put8(out, ticks[t][r]);
-    out += "End!";
     return out;
 }
+
+} // namespace
 
 uint64_t VgmSampleOfTick(uint64_t tick, uint32_t intFreq)
 {
@@ -110,49 +90,213 @@ uint64_t VgmSampleOfTick(uint64_t tick, uint32_t intFreq)
     return q;
 }
 
-std::string WriteVgm(const RegisterDump& dump)
+uint64_t MaxDumpTicks(DumpFormat format, const DumpHeader& header)
 {
-    constexpr size_t headerSize = 0x100;
-    const bool pair = !dump.chip2.empty() && dump.chip2.size() == dump.chip1.size();
-    const size_t n = dump.chip1.size();
-    std::string out(headerSize, '\0');
-    out.replace(0, 4, "Vgm ");
-    patchLE(out, 0x08, 0x171);
-    patchLE(out, 0x34, headerSize - 0x34);
-    patchLE(out, 0x74, dump.clock | (pair ? 1u << 30 : 0u));
-    out[0x78] = static_cast<char>(dump.ChipType == 1 ? 0x00 : 0x10); // AY8910 or YM2149
-    out[0x79] = 0x01; // the usual output mixing
+    switch (format) {
+    case DumpFormat::Psg:
+        return UINT64_MAX;
+    case DumpFormat::Ym6:
+        return kMax32;
+    case DumpFormat::Vgm:
+        break;
+    }
+    if (header.intFreq == 0)
+        return kMax32;
+    // The most ticks whose samples the 32-bit total can count.
+    uint64_t n = kMax32 * header.intFreq / 44100000;
+    while (VgmSampleOfTick(n + 1, header.intFreq) <= kMax32)
+        ++n;
+    while (n > 0 && VgmSampleOfTick(n, header.intFreq) > kMax32)
+        --n;
+    return n;
+}
 
-    uint32_t loopOffset = 0;
-    uint64_t loopSample = 0;
-    for (size_t t = 0; t < n; ++t) {
-        if (dump.loopFrame >= 0 && t == static_cast<size_t>(dump.loopFrame)) {
-            loopOffset = static_cast<uint32_t>(out.size());
-            loopSample = VgmSampleOfTick(t, dump.intFreq);
-        }
-        for (int chip = 0; chip < (pair ? 2 : 1); ++chip)
-            changes(chip == 0 ? dump.chip1 : dump.chip2, t, [&](int r, uint8_t v) {
-                put8(out, 0xA0);
-                put8(out, static_cast<unsigned>(r) | (chip == 1 ? 0x80u : 0u));
-                put8(out, v);
-            });
-        // One wait per tick, so that a reader can count the ticks.
-        const uint64_t wait = VgmSampleOfTick(t + 1, dump.intFreq) - VgmSampleOfTick(t, dump.intFreq);
-        if (wait >= 1 && wait <= 16) {
-            put8(out, 0x70 + static_cast<unsigned>(wait - 1));
+Status CheckDumpFits(DumpFormat format, const DumpHeader& h)
+{
+    if (h.intFreq == 0)
+        return Status::Failure("a register dump needs a tick rate above 0");
+    const uint64_t most = MaxDumpTicks(format, h);
+    switch (format) {
+    case DumpFormat::Psg:
+        if (wholeHz(h.intFreq) > 255)
+            return Status::Failure("a PSG file holds a tick rate of at most 255 Hz in its byte, not "
+                + std::to_string(wholeHz(h.intFreq)) + " Hz");
+        return {};
+    case DumpFormat::Ym6:
+        if (h.ticks > most)
+            return Status::Failure("a YM6 file counts at most " + std::to_string(most)
+                + " frames (32 bits), and this song has more");
+        return {};
+    case DumpFormat::Vgm:
+        if (h.ticks > most)
+            return Status::Failure("a VGM file counts at most " + std::to_string(kMax32)
+                + " samples (32 bits, " + songHours(most, h.intFreq)
+                + " hours at this tick rate), and this song plays longer");
+        // One wait of 16 bits per tick.
+        if (VgmSampleOfTick(1, h.intFreq) > 0xFFFF)
+            return Status::Failure("a VGM wait holds at most 65535 samples: the tick rate is too low");
+        return {};
+    }
+    return {};
+}
+
+DumpWriter::DumpWriter(DumpFormat format, DumpHeader header, DumpSink& sink)
+    : format_(format)
+    , header_(std::move(header))
+    , sink_(sink)
+{
+}
+
+Status DumpWriter::flush()
+{
+    if (buffer_.empty())
+        return {};
+    const Status s = sink_.Write(buffer_);
+    written_ += buffer_.size();
+    buffer_.clear();
+    return s;
+}
+
+Status DumpWriter::begin()
+{
+    begun_ = true;
+    if (Status fits = CheckDumpFits(format_, header_); !fits.ok())
+        return fits;
+    switch (format_) {
+    case DumpFormat::Psg:
+        buffer_ = "PSG\x1A";
+        put8(buffer_, 10); // version
+        put8(buffer_, wholeHz(header_.intFreq));
+        buffer_.resize(16, '\0');
+        break;
+    case DumpFormat::Ym6:
+        buffer_ = ymHeader(header_);
+        ymData_ = buffer_.size();
+        break;
+    case DumpFormat::Vgm:
+        // The sizes and offsets go in at the end.
+        buffer_.assign(kVgmHeader, '\0');
+        buffer_.replace(0, 4, "Vgm ");
+        buffer_.replace(0x08, 4, le32(0x171));
+        buffer_.replace(0x34, 4, le32(kVgmHeader - 0x34));
+        buffer_.replace(0x74, 4, le32(header_.clock | (header_.pair ? 1u << 30 : 0u)));
+        buffer_[0x78] = static_cast<char>(header_.ChipType == 1 ? 0x00 : 0x10); // AY8910 or YM2149
+        buffer_[0x79] = 0x01; // the usual output mixing
+        break;
+    }
+    return {};
+}
+
+// The (register, value) writes of one tick of `chip`, into the buffer.
+void DumpWriter::changes(int chip, const RegisterFrame& f)
+{
+    const Registers now = f.registers();
+    Registers& before = last_[static_cast<size_t>(chip)];
+    auto write = [&](unsigned r, uint8_t v) {
+        if (format_ == DumpFormat::Vgm) {
+            put8(buffer_, 0xA0);
+            put8(buffer_, r | (chip == 1 ? 0x80u : 0u));
         } else {
-            put8(out, 0x61);
-            putLE(out, wait, 2);
+            put8(buffer_, r);
         }
-    }
-    put8(out, 0x66);
-    const uint64_t total = VgmSampleOfTick(n, dump.intFreq);
-    patchLE(out, 0x18, static_cast<uint32_t>(total));
-    if (loopOffset != 0) {
-        patchLE(out, 0x1C, loopOffset - 0x1C);
-        patchLE(out, 0x20, static_cast<uint32_t>(total - loopSample));
-    }
+        put8(buffer_, v);
+    };
+    for (unsigned r = 0; r < 13; ++r)
+        if (tick_ == 0 || now[r] != before[r])
+            write(r, now[r]);
+    if (f.EnvelopeShapeWritten)
+        write(13, now[13]);
+    before = now;
+}
 
+Status DumpWriter::flushYmBlock()
+{
+    const uint64_t n = header_.ticks;
+    for (size_t r = 0; r < ymBlock_.size(); ++r) {
+        if (ymBlock_[r].empty())
+            continue;
+        if (Status s = sink_.WriteAt(ymData_ + r * n + ymBlockStart_, ymBlock_[r]); !s.ok())
+            return s;
+        ymBlock_[r].clear();
+    }
+    ymBlockStart_ = tick_;
+    return {};
+}
+
+Status DumpWriter::Add(const RegisterFrame& chip1, const RegisterFrame* chip2)
+{
+    if (!begun_)
+        if (Status s = begin(); !s.ok())
+            return s;
+    if (tick_ >= header_.ticks)
+        return Status::Failure(
+            "the song gave more ticks than the " + std::to_string(header_.ticks) + " counted");
+    if (format_ == DumpFormat::Ym6) {
+        if (tick_ == 0)
+            if (Status s = flush(); !s.ok()) // the header
+                return s;
+        Registers r = chip1.registers();
+        for (size_t i = 0; i < 14; ++i)
+            ymBlock_[i] += static_cast<char>(r[i]);
+        ymBlock_[13].back() = static_cast<char>(chip1.EnvelopeShapeWritten ? r[13] : 0xFF);
+        ymBlock_[14] += '\0';
+        ymBlock_[15] += '\0';
+        ++tick_;
+        return tick_ - ymBlockStart_ >= kYmBlockTicks ? flushYmBlock() : Status {};
+    }
+    if (format_ == DumpFormat::Psg) {
+        put8(buffer_, 0xFF);
+        changes(0, chip1);
+    } else {
+        if (header_.loopFrame >= 0 && tick_ == static_cast<uint64_t>(header_.loopFrame)) {
+            loopOffset_ = written_ + buffer_.size();
+            loopSample_ = VgmSampleOfTick(tick_, header_.intFreq);
+        }
+        changes(0, chip1);
+        if (header_.pair && chip2)
+            changes(1, *chip2);
+        // One wait per tick, so that a reader can count the ticks.
+        const uint64_t wait
+            = VgmSampleOfTick(tick_ + 1, header_.intFreq) - VgmSampleOfTick(tick_, header_.intFreq);
+        if (wait >= 1 && wait <= 16) {
+            put8(buffer_, 0x70 + static_cast<unsigned>(wait - 1));
+        } else {
+            put8(buffer_, 0x61);
+            putLE(buffer_, wait, 2);
+        }
+        // The end offset is 32 bits: a file that would pass it is refused
+        // before it does.
+        if (written_ + buffer_.size() > kMax32)
+            return Status::Failure("a VGM file holds at most 4 GiB (its offsets are 32 bits); this song's "
+                                   "register writes need more");
+    }
+    ++tick_;
+    return buffer_.size() >= kBufferBytes ? flush() : Status {};
+}
+
+Status DumpWriter::Finish()
+{
+    if (!begun_)
+        if (Status s = begin(); !s.ok())
+            return s;
+    if (tick_ != header_.ticks)
+        return Status::Failure("the song gave " + std::to_string(tick_) + " ticks, not the "
+            + std::to_string(header_.ticks) + " counted");
+    switch (format_) {
+    case DumpFormat::Psg:
+        put8(buffer_, 0xFD);
+        return flush();
+    case DumpFormat::Ym6:
+        if (Status s = flush(); !s.ok()) // the header of an empty song
+            return s;
+        if (Status s = flushYmBlock(); !s.ok())
+            return s;
+        return sink_.WriteAt(ymData_ + 16 * header_.ticks, "End!");
+    case DumpFormat::Vgm:
+        break;
+    }
+    put8(buffer_, 0x66);
+    const uint64_t gd3At = written_ + buffer_.size();
     // GD3 tag: eleven UTF-16 texts.
     std::string gd3;
     auto text = [&](const std::string& bytes) {
@@ -162,16 +306,88 @@ std::string WriteVgm(const RegisterDump& dump)
         putLE(gd3, 0, 2);
     };
     const std::string empty;
-    for (const std::string* s : { &dump.title, &empty, &empty, &empty, &empty, &empty, &dump.author, &empty,
-             &empty, &empty, &dump.comment })
+    const DumpHeader& h = header_;
+    for (const std::string* s :
+        { &h.title, &empty, &empty, &empty, &empty, &empty, &h.author, &empty, &empty, &empty, &h.comment })
         text(*s);
-    patchLE(out, 0x14, static_cast<uint32_t>(out.size() - 0x14));
-    out += "Gd3 ";
-    putLE(out, 0x100, 4);
-    putLE(out, gd3.size(), 4);
-    out += gd3;
-    patchLE(out, 0x04, static_cast<uint32_t>(out.size() - 4));
-    return out;
+    buffer_ += "Gd3 ";
+    putLE(buffer_, 0x100, 4);
+    putLE(buffer_, gd3.size(), 4);
+    buffer_ += gd3;
+    const uint64_t end = written_ + buffer_.size();
+    if (end - 4 > kMax32)
+        return Status::Failure("a VGM file holds at most 4 GiB (its offsets are 32 bits); this song's "
+                               "register writes need more");
+    if (Status s = flush(); !s.ok())
+        return s;
+    const uint64_t total = VgmSampleOfTick(header_.ticks, header_.intFreq);
+    Status s = sink_.WriteAt(0x04, le32(end - 4));
+    if (s.ok())
+        s = sink_.WriteAt(0x14, le32(gd3At - 0x14));
+    if (s.ok())
+        s = sink_.WriteAt(0x18, le32(total));
+    if (s.ok() && loopOffset_ != 0) {
+        s = sink_.WriteAt(0x1C, le32(loopOffset_ - 0x1C));
+        if (s.ok())
+            s = sink_.WriteAt(0x20, le32(total - loopSample_));
+    }
+    return s;
+}
+
+namespace {
+
+class StringSink final : public DumpSink {
+public:
+    Status Write(std::string_view bytes) override
+    {
+        bytes_ += bytes;
+        return {};
+    }
+    Status WriteAt(uint64_t offset, std::string_view bytes) override
+    {
+        if (offset + bytes.size() > bytes_.size())
+            bytes_.resize(offset + bytes.size(), '\0');
+        bytes_.replace(offset, bytes.size(), bytes);
+        return {};
+    }
+    std::string bytes_;
+};
+
+std::string inMemory(DumpFormat format, const RegisterDump& dump)
+{
+    DumpHeader h;
+    h.ticks = dump.chip1.size();
+    h.loopFrame = dump.loopFrame;
+    h.pair = format == DumpFormat::Vgm && !dump.chip2.empty() && dump.chip2.size() == dump.chip1.size();
+    h.ChipType = dump.ChipType;
+    h.clock = dump.clock;
+    h.intFreq = dump.intFreq;
+    h.title = dump.title;
+    h.author = dump.author;
+    h.comment = dump.comment;
+    StringSink sink;
+    DumpWriter writer(format, h, sink);
+    for (size_t t = 0; t < dump.chip1.size(); ++t)
+        if (!writer.Add(dump.chip1[t], h.pair ? &dump.chip2[t] : nullptr).ok())
+            return {};
+    return writer.Finish().ok() ? sink.bytes_ : std::string();
+}
+
+} // namespace
+
+std::string WritePsg(const RegisterDump& dump)
+{
+    return inMemory(DumpFormat::Psg, dump);
+}
+
+std::string WriteYm6(const RegisterDump& dump)
+{
+    return inMemory(DumpFormat::Ym6, dump);
+}
+
+std::string WriteVgm(const RegisterDump& dump)
+{
+    return inMemory(DumpFormat::Vgm, dump);
 }
 
 } // namespace zk

@@ -32,6 +32,7 @@ protected:
         fs::create_directories(dir);
         first->Title = "Dump test";
         first->Author = "Tests";
+        second->Title = "Partner";
         spit(dir / "single.zk2", TextModuleFileText(*first, nullptr, {}));
         spit(dir / "pair.zk2", TextModuleFileText(*first, second.get(), {}));
     }
@@ -127,13 +128,43 @@ TEST_F(ExportDumps, PairInVgmHoldsBothChips)
     expectSameTicks(d.chip1, frames[0]);
     expectSameTicks(d.chip2, frames[1]);
     EXPECT_EQ(d.loopFrame, -1);
+}
 
-    // The one-chip formats take the first module and say so.
-    const test::CliRun ym
-        = test::runCli("export " + (dir / "pair.zk2").string() + " " + (dir / "p.ym").string());
-    ASSERT_EQ(ym.status, 0) << ym.out;
-    EXPECT_NE(ym.out.find("second module of the pair is left out"), std::string::npos) << ym.out;
-    expectSameTicks(test::readYm6(slurp(dir / "p.ym")).chip1, engineFrames(false, 1)[0]);
+// PSG and YM6 hold one chip: a pair goes to OUT and OUT-2, each the frames
+// of its chip as the engine plays the pair; both files or neither.
+TEST_F(ExportDumps, PairInPsgOrYmIsTwoFilesOneChipEach)
+{
+    const auto frames = engineFrames(true, 1);
+    struct Case {
+        const char* out;
+        const char* second;
+        test::ReadDump (*read)(const std::string&);
+    } cases[] = {
+        { "p.ym", "p-2.ym", test::readYm6 },
+        { "p.psg", "p-2.psg", test::readPsg },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.out);
+        const test::CliRun r
+            = test::runCli("export " + (dir / "pair.zk2").string() + " " + (dir / c.out).string());
+        ASSERT_EQ(r.status, 0) << r.out;
+        EXPECT_EQ(r.out.find("left out"), std::string::npos) << r.out;
+        const test::ReadDump one = c.read(slurp(dir / c.out)), two = c.read(slurp(dir / c.second));
+        ASSERT_EQ(one.error, "");
+        ASSERT_EQ(two.error, "");
+        expectSameTicks(one.chip1, frames[0]);
+        expectSameTicks(two.chip1, frames[1]);
+    }
+    EXPECT_EQ(test::readYm6(slurp(dir / "p-2.ym")).title, second->Title);
+
+    // The second file cannot be written: neither is, and the old first stays.
+    spit(dir / "q.ym", "keep me");
+    fs::create_directory(dir / "q-2.ym");
+    const test::CliRun r
+        = test::runCli("export " + (dir / "pair.zk2").string() + " " + (dir / "q.ym").string());
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_NE(r.out.find("q-2.ym: Cannot write file"), std::string::npos) << r.out;
+    EXPECT_EQ(slurp(dir / "q.ym"), "keep me");
 }
 
 TEST_F(ExportDumps, FailureKeepsTheOldFile)
@@ -154,6 +185,80 @@ TEST_F(ExportDumps, FailureKeepsTheOldFile)
     EXPECT_EQ(slurp(kept), "keep me");
     for (const auto& e : fs::directory_iterator(dir))
         EXPECT_EQ(e.path().filename().string().find(".vgm."), std::string::npos) << e.path();
+}
+
+// One pattern of 256 lines played `positions` times at `speed`: a song of
+// positions * 256 * speed ticks from a file of a few hundred bytes.
+std::string longSong(int positions, int speed)
+{
+    auto m = NewModule();
+    m->Speed = static_cast<uint8_t>(speed);
+    m->ensureSample(1).Ticks[0].Amplitude = 15;
+    auto& p = m->ensurePattern(0);
+    p.Length = MaxPatternLength;
+    p.Lines[0].Channel[0].Note = 30;
+    p.Lines[0].Channel[0].Sample = 1;
+    m->Positions.Length = positions;
+    m->Positions.Loop = 0;
+    return TextModuleFileText(*m, nullptr, {});
+}
+
+// What a field cannot hold is refused before anything is written, with the
+// limit named; what fits is written with its exact totals.
+TEST_F(ExportDumps, LengthsAFormatCannotCountAreRefusedBeforeWriting)
+{
+    spit(dir / "day.zk2", longSong(256, 73)); // 4,784,128 ticks: 27.2 hours at 48.828 Hz
+    spit(dir / "short.zk2", longSong(50, 7)); // 89,600 ticks: 3,951,360,000 samples at 1 Hz
+    spit(dir / "old.vgm", "keep me");
+    spit(dir / "old.psg", "keep me");
+    struct Case {
+        std::string args, says;
+    } cases[] = {
+        { "day.zk2 old.vgm", "old.vgm: a VGM file counts at most 4294967295 samples (32 bits" },
+        // One pass fits 32 bits; two do not.
+        { "short.zk2 old.vgm --int-freq 1000 --loops 2",
+            "old.vgm: a VGM file counts at most 4294967295 samples" },
+        { "short.zk2 old.psg --int-freq 300000", "old.psg: a PSG file holds a tick rate of at most 255 Hz" },
+    };
+    for (const auto& c : cases) {
+        const test::CliRun r = test::runCli("export " + c.args, "cd " + dir.string() + " && ");
+        EXPECT_EQ(r.status, 2) << c.args << "\n" << r.out;
+        EXPECT_NE(r.out.find("zelvik-cli: " + c.says), std::string::npos) << c.args << "\n" << r.out;
+        EXPECT_EQ(slurp(dir / "old.vgm"), "keep me") << c.args;
+        EXPECT_EQ(slurp(dir / "old.psg"), "keep me") << c.args;
+    }
+    for (const auto& e : fs::directory_iterator(dir))
+        EXPECT_EQ(e.path().filename().string().find(".vgm."), std::string::npos) << e.path();
+
+    const test::CliRun r
+        = test::runCli("export short.zk2 old.vgm --int-freq 1000", "cd " + dir.string() + " && ");
+    ASSERT_EQ(r.status, 0) << r.out;
+    const test::ReadDump d = test::readVgm(slurp(dir / "old.vgm"));
+    ASSERT_EQ(d.error, "");
+    EXPECT_EQ(d.chip1.size(), 89600u);
+    EXPECT_EQ(d.totalSamples, 89600ull * 44100);
+    EXPECT_EQ(d.loopFrame, 0);
+    EXPECT_EQ(d.loopSamples, 89600ull * 44100);
+}
+
+// A dump of 20 million ticks (a YM6 file of 333 MB) is written as it is
+// played: its memory is that of a short one.
+TEST_F(ExportDumps, MemoryStaysFlatOverATwentyMillionTickExport)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers' own memory hides the dump's";
+#endif
+    spit(dir / "long.zk2", longSong(160, 255)); // 10,444,800 ticks a pass
+    const std::string out = (dir / "long.ym").string();
+    const long peak = test::peakKiB({ "export", (dir / "long.zk2").string(), out, "--loops", "2" });
+    ASSERT_GT(peak, 0);
+    const uint64_t ticks = 2ull * 160 * 256 * 255;
+    std::string header(16, '\0');
+    std::ifstream(out, std::ios::binary).read(header.data(), 16);
+    EXPECT_EQ(test::Bytes(header).be(12, 4), ticks); // the frame count
+    EXPECT_GT(fs::file_size(out), ticks * 16);
+    EXPECT_LT(peak, 64 * 1024) << peak << " KiB for " << ticks << " ticks";
+    fs::remove(out);
 }
 
 } // namespace

@@ -167,34 +167,15 @@ TEST_F(Render, StreamedFileEqualsInMemoryRenderInEveryMode)
     }
 }
 
-// Peak resident memory of one run of the tool, in KiB.
-long peakKiB(const std::vector<std::string>& args)
-{
-    std::vector<std::string> items { std::string(ZK_BINARY_DIR) + "/zelvik-cli" };
-    items.insert(items.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& s : items)
-        argv.push_back(s.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
-        return -1;
-    int status = 0;
-    struct rusage usage { };
-    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return -1;
-    return usage.ru_maxrss;
-}
-
 // Ten minutes of sound (about 100 MB of samples) need no more memory than
 // ten seconds: the samples go to the file a buffer at a time.
 TEST_F(Render, MemoryStaysFlatOverALongRender)
 {
     const std::string out = (dir / "long.wav").string();
     const long shortRun
-        = peakKiB({ "render", single.string(), "-o", out, "--seconds", "10", "--mode", "performance" });
-    const long longRun
-        = peakKiB({ "render", single.string(), "-o", out, "--seconds", "600", "--mode", "performance" });
+        = test::peakKiB({ "render", single.string(), "-o", out, "--seconds", "10", "--mode", "performance" });
+    const long longRun = test::peakKiB(
+        { "render", single.string(), "-o", out, "--seconds", "600", "--mode", "performance" });
     ASSERT_GT(shortRun, 0);
     ASSERT_GT(longRun, 0);
     EXPECT_GT(fs::file_size(out), 100'000'000u);

@@ -5,9 +5,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <spawn.h>
 #include <sstream>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <vector>
 
 namespace zk::test {
 
@@ -46,6 +49,26 @@ inline void spit(const std::filesystem::path& p, const std::string& bytes)
 {
     std::ofstream f(p, std::ios::binary);
     f << bytes;
+}
+
+// Peak resident memory of one successful run of the tool, in KiB; -1 when
+// it failed.
+inline long peakKiB(const std::vector<std::string>& args)
+{
+    std::vector<std::string> items { std::string(ZK_BINARY_DIR) + "/zelvik-cli" };
+    items.insert(items.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& s : items)
+        argv.push_back(s.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+        return -1;
+    int status = 0;
+    struct rusage usage { };
+    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return -1;
+    return usage.ru_maxrss;
 }
 
 } // namespace zk::test

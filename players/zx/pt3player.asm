@@ -362,20 +362,28 @@ ss_set: ld (ix+H_SAMP),l
         ret
 
 ; A = ornament number: the channel's ornament, played from its start (an
-; absent one as an empty ornament).
+; absent one, and one of a single step 0, as an empty ornament, which the
+; frame skips).
 set_orn:
         push hl
         add a,a
         add a,169
         call ptr_at
+        ld d,a
         jr z,so_set
-        ld a,(hl)
+        ld d,(hl)
         inc hl
         ld e,(hl)
         inc hl
+        ld a,e
+        dec a
+        jr nz,so_set
+        or (hl)
+        jr nz,so_set
+        ld e,a
 so_set: ld (ix+H_ORN),l
         ld (ix+H_ORN+1),h
-        ld (ix+H_OLOOP),a
+        ld (ix+H_OLOOP),d
         ld (ix+H_OLEN),e
         ld (ix+H_OPOS),0
         pop hl
@@ -1097,6 +1105,9 @@ cf_ret: ld a,e
 ; tone slide, moves the slide on; HL = the tone, also kept for silent frames.
 cf_tone:
         ld b,(ix+H_NOTE)
+        ld a,(ix+H_OLEN)
+        or a
+        jr z,ct_n
         ld a,(ix+H_OPOS)
         ld c,a
         inc a

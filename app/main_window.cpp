@@ -251,6 +251,8 @@ void TMainForm::createActions()
         &TMainForm::SaveSNDHMenuClick);
     connect(addAction("SaveforZXMenu", "Save with ZX Spectrum player"), &QAction::triggered, this,
         [this] { exportZX().SaveforZXMenuClick(); });
+    connect(addAction("RenderToFile", "Render to file..."), &QAction::triggered, this,
+        &TMainForm::RenderToFileClick);
     connect(addAction("Options1", "Options...", QKeySequence("Ctrl+Shift+O")), &QAction::triggered, this,
         &TMainForm::Options1Click);
     for (int i = 0; i < 6; ++i) {
@@ -351,6 +353,7 @@ void TMainForm::createMenus()
     QMenu* exports = file->addMenu("Ex&ports");
     exports->addAction(action("SaveSNDHMenu"));
     exports->addAction(action("SaveforZXMenu"));
+    exports->addAction(action("RenderToFile"));
     file->addSeparator();
     file->addAction(action("Options1"));
     file->addSeparator();
@@ -537,6 +540,7 @@ void TMainForm::updateActions()
         action(n)->setEnabled(any);
     action("Stop1")->setEnabled(any && playing);
     action("SaveforZXMenu")->setEnabled(any);
+    action("RenderToFile")->setEnabled(any);
     action("Undo")->setEnabled(any && c->canUndo());
     action("Redo")->setEnabled(any && c->canRedo());
     QWidget* f = QApplication::focusWidget();

@@ -102,6 +102,9 @@ public:
     // saved): compile failures are shown before the year box; nothing is
     // created unless the whole file is written. False when nothing was saved.
     bool SaveSNDH(TMDIChild* w, const QString& file);
+    // File, Exports, "Render to file...": the render dialog (TRenderDlg) for
+    // the active window's song and its Turbo Sound partner's.
+    void RenderToFileClick();
     void CheckCommandLine(const QStringList& args);
     QString openDialogFolder() const { return lastOpenFolder_; }
     // "Save with ZX Spectrum player" and its kept state.
@@ -345,6 +348,7 @@ private:
     QDockWidget* soundDock_ = nullptr;
     std::unique_ptr<ExportZX> exportZX_;
     QString sndhFolder_; // the SNDH save dialog's folder, once it has one
+    QString renderFile_; // the last file rendered to, offered next
     QPointer<TMDIChild> lastPrepared_;
     TTrMng* trMng_ = nullptr;
     TGlbTrans* glbTrans_ = nullptr;

@@ -130,6 +130,26 @@ uint64_t RenderDataBound(const AYEmulator& e, long long ticks)
     return static_cast<uint64_t>(ticks) * perTick * static_cast<uint64_t>(e.Config().Derived().FrameBytes);
 }
 
+void SetUpRenderEmulator(
+    AYEmulator& emulator, const EmulatorSettings& s, const ChannelWeights& weights, int sampleRate)
+{
+    EmulatorConfig& c = emulator.Config();
+    c.InitEmulator(sampleRate, s.NumberOfChannels, s.SampleBit);
+    c.SetChipType(s.ChipType);
+    c.SetChipFreq(s.AY_Freq);
+    c.SetIntFreq(s.Interrupt_Freq);
+    c.SetOptimization(s.Optimization);
+    c.SetFilter(s.Filtering, s.FilterQ);
+    for (int channel = 0; channel < 3; ++channel)
+        c.SetChannelWeights(
+            channel, weights.Left[static_cast<size_t>(channel)], weights.Right[static_cast<size_t>(channel)]);
+    c.SetChannelAllocation(s.StdChannelsAllocation); // a custom one keeps the weights just set
+    c.RebuildLevelTables(s.Volume);
+    for (int chip = 0; chip < 2; ++chip)
+        emulator.ResetChip(chip);
+    emulator.ClearFilter();
+}
+
 RenderOutcome RenderToFile(AYEmulator& emulator, const RenderJob& job, const std::string& path,
     AudioFormat format, const EncodeSettings& encode, const RenderProgress& progress)
 {

@@ -34,6 +34,11 @@ long long RenderTicksForPasses(const TModule& first, const TModule* second, int 
 // settings (a WAV file holds at most kMaxWavData).
 uint64_t RenderDataBound(const AYEmulator& emulator, long long ticks);
 
+// Sets `emulator` up as `settings` and `weights` (another emulator's, the
+// tracker's) describe, at `sampleRate`, with both chips reset.
+void SetUpRenderEmulator(
+    AYEmulator& emulator, const EmulatorSettings& settings, const ChannelWeights& weights, int sampleRate);
+
 // Hears the fraction done (0..1) after each buffer; false cancels.
 using RenderProgress = std::function<bool(double fraction)>;
 

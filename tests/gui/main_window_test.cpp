@@ -138,6 +138,8 @@ TEST(MainWindow, EveryCommandDoesItsWork)
         { "SaveSNDHMenu", "Save in SNDH (Atari ST)", {}, onNote, expectModal("QFileDialog"), true },
         { "SaveforZXMenu", "Save with ZX Spectrum player", {}, onNote,
             expectModal("zk::TExpDlg: ZX Spectrum PT3/TS player parameters"), true },
+        { "RenderToFile", "Render to file...", {}, onNote, expectModal("zk::TRenderDlg: Render to file"),
+            true },
         { "Options1", "Options...", QKeySequence("Ctrl+Shift+O"), onNote, expectModal("zk::TForm1"), true },
         { "HelpAbout1", "&About...", {}, onNote, expectModal("QMessageBox: About"), true },
         { "Play1", "Play from start", QKeySequence(Qt::Key_F6), onNote,

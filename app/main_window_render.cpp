@@ -1,0 +1,36 @@
+// Main window: "Render to file..." (File, Exports).
+#include <QFileInfo>
+
+#include "app/main_window.h"
+#include "app/render_dialog.h"
+#include "editor/child_window.h"
+#include "sound/ay_emulator.h"
+
+namespace zk {
+
+void TMainForm::RenderToFileClick()
+{
+    TMDIChild* w = activeChild();
+    if (!w || !w->Module)
+        return;
+    TMDIChild* partner = w->TSPartner && w->TSPartner != w ? w->TSPartner : nullptr;
+    TModule* second
+        = partner && partner->Module && partner->Module->Positions.Length > 0 ? partner->Module.get() : nullptr;
+    // The module's name in the folder and format rendered to last; at first
+    // beside the module.
+    const QString base = w->FileName.isEmpty() ? QString("ZKIIModule%1").arg(w->WindowId)
+                                               : QFileInfo(w->FileName).completeBaseName();
+    QString folder = QFileInfo(renderFile_).absolutePath();
+    if (renderFile_.isEmpty())
+        folder = w->FileName.isEmpty() ? lastOpenFolder_ : QFileInfo(w->FileName).absolutePath();
+    const QString ext = renderFile_.isEmpty() ? QString("wav") : QFileInfo(renderFile_).suffix();
+    const QString proposal = (folder.isEmpty() ? base : folder + "/" + base) + "." + ext;
+
+    const EmulatorConfig& config = emulator().Config();
+    TRenderDlg dialog(this, *w->Module, second, config.Settings(), config.Weights(), proposal);
+    dialog.allowSave = [this](const QString& file) { return AllowSave(file); };
+    if (dialog.exec() == QDialog::Accepted)
+        renderFile_ = dialog.fileName();
+}
+
+} // namespace zk

@@ -1,0 +1,79 @@
+// TRenderDlg: "Render to file" (File, Exports). Renders the active window's
+// song (both chips of a Turbo Sound pair) with the tracker's emulator
+// settings into a WAV, FLAC, Ogg Vorbis, Opus or MP3 file, on a thread of
+// its own, with a progress bar and Cancel. The render is the command line's
+// (render/render_file.h): the file appears complete or not at all, and a
+// cancelled render leaves neither the file nor a temporary.
+#pragma once
+
+#include <QDialog>
+#include <QString>
+
+#include <atomic>
+#include <functional>
+#include <thread>
+
+#include "core/module.h"
+#include "render/render_file.h"
+#include "sound/emulator_config.h"
+
+class QComboBox;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QSpinBox;
+class QTimer;
+
+namespace zk {
+
+class TRenderDlg final : public QDialog {
+    Q_OBJECT
+public:
+    // `first`, and `second` (chip 2, or null), stay unchanged while the
+    // dialog is open; the settings are copied now. `proposal` is the file
+    // offered, whose extension chooses the format when it names one.
+    TRenderDlg(QWidget* parent, TModule& first, TModule* second, const EmulatorSettings& settings,
+        const ChannelWeights& weights, const QString& proposal);
+    ~TRenderDlg() override; // a render still running is cancelled first
+
+    QString fileName() const;
+    AudioFormat format() const;
+    bool rendering() const { return worker_.joinable(); }
+
+    // Asked before an existing file is replaced; true goes on.
+    std::function<bool(const QString&)> allowSave;
+    // The Browse button's file dialog: the file chosen, empty when cancelled.
+    std::function<QString(const QString& proposal, const QString& filters)> chooseFile;
+
+protected:
+    void reject() override; // Cancel, Esc, the close box: stops a render first
+
+private:
+    void formatChosen();
+    void browse();
+    void startRender();
+    void poll();
+    void setInputsEnabled(bool on);
+
+    TModule& first_;
+    TModule* second_;
+    EmulatorSettings settings_;
+    ChannelWeights weights_;
+
+    QLineEdit* file_ = nullptr;
+    QComboBox* formatBox_ = nullptr;
+    QSpinBox* quality_ = nullptr;
+    QSpinBox* passes_ = nullptr;
+    QProgressBar* progress_ = nullptr;
+    QPushButton* render_ = nullptr;
+    QPushButton* cancel_ = nullptr;
+    QTimer* poll_ = nullptr;
+
+    std::thread worker_;
+    std::atomic<bool> stop_ { false };
+    std::atomic<bool> done_ { false };
+    std::atomic<int> permille_ { 0 };
+    RenderOutcome outcome_; // the worker's, read once done_
+};
+
+} // namespace zk

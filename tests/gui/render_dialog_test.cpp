@@ -1,0 +1,168 @@
+// File, Exports, "Render to file...": the dialog renders the active song in
+// the format chosen, with the module's tags; a render cancelled halfway
+// leaves neither the file nor a temporary; a failure is shown and keeps the
+// dialog open.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSpinBox>
+
+#include "app/render_dialog.h"
+#include "editor/child_window.h"
+#include "formats/module_loader.h"
+#include "gui_support.h"
+#include "tests/cli/decoded_audio.h"
+
+namespace zk {
+namespace {
+
+using test::Frame;
+
+// Runs `drive` on the render dialog once it is shown modally.
+void onRenderDialog(std::function<void(TRenderDlg&)> drive)
+{
+    auto* timer = new QTimer;
+    timer->setInterval(20);
+    QObject::connect(timer, &QTimer::timeout, [timer, drive] {
+        auto* d = qobject_cast<TRenderDlg*>(QApplication::activeModalWidget());
+        if (!d)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        drive(*d);
+    });
+    timer->start();
+}
+
+TMDIChild* openModule(Frame& f, const TModule& m, const QString& name)
+{
+    const QString path = f.path(name);
+    const Status r = SaveModuleFile(path.toStdString(), m, nullptr, SaveFormat::Text);
+    EXPECT_TRUE(r.ok()) << r.message();
+    return f.form->CreateModuleWindow(path);
+}
+
+void choose(QComboBox* box, const QString& startsWith)
+{
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_Home);
+    while (!box->currentText().startsWith(startsWith) && box->currentIndex() + 1 < box->count())
+        QTest::keyClick(box, Qt::Key_Down);
+}
+
+// Renders through the dialog in the format whose name starts with `format`;
+// returns the file the dialog proposed.
+QString renderThroughDialog(Frame& f, const QString& format, const QString& typed = QString())
+{
+    QString proposed;
+    onRenderDialog([&](TRenderDlg& d) {
+        auto* file = d.findChild<QLineEdit*>("FileEdit");
+        proposed = file->text();
+        choose(d.findChild<QComboBox*>("FormatBox"), format);
+        if (!typed.isEmpty()) {
+            file->selectAll();
+            QTest::keyClicks(file, typed);
+        }
+        QTest::mouseClick(d.findChild<QPushButton*>("RenderButton"), Qt::LeftButton);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !d.isVisible(); }, 20000));
+    });
+    f.form->action("RenderToFile")->trigger();
+    return proposed;
+}
+
+TEST(RenderToFile, RendersTheActiveSongInTheChosenFormat)
+{
+    Frame f;
+    ASSERT_NE(openModule(f, *test::smallSong(), "song.zk2"), nullptr);
+
+    const QString proposed = renderThroughDialog(f, "WAV");
+    EXPECT_EQ(proposed, QDir(f.path("")).filePath("song.wav"));
+    const test::DecodedAudio wav = test::decodeAudio(f.path("song.wav").toStdString());
+    ASSERT_TRUE(wav.ok) << wav.error;
+    EXPECT_EQ(wav.rate, 44100);
+    EXPECT_GT(wav.frames(), 10000u);
+
+    // Choosing FLAC changes the extension, and the next render starts there.
+    EXPECT_EQ(renderThroughDialog(f, "FLAC"), QDir(f.path("")).filePath("song.wav"));
+    const test::DecodedAudio flac = test::decodeAudio(f.path("song.flac").toStdString());
+    ASSERT_TRUE(flac.ok) << flac.error;
+    EXPECT_TRUE(flac.samples == wav.samples);
+    EXPECT_EQ(flac.title, "Test tune");
+    EXPECT_EQ(flac.author, "Tester");
+
+    // A typed name with another format's extension chooses that format;
+    // Opus renders at the rate it takes.
+    EXPECT_EQ(renderThroughDialog(f, "FLAC", f.path("typed.opus")), QDir(f.path("")).filePath("song.flac"));
+    const test::DecodedAudio opus = test::decodeAudio(f.path("typed.opus").toStdString());
+    ASSERT_TRUE(opus.ok) << opus.error;
+    EXPECT_EQ(opus.rate, 48000);
+    EXPECT_EQ(opus.channels, 2);
+}
+
+// A song of many hours: no render of it ends before the test cancels it.
+std::unique_ptr<TModule> longSong()
+{
+    auto m = test::smallSong();
+    m->Speed = 31;
+    m->ensurePattern(0).Length = 256;
+    m->Positions.Length = 256;
+    for (int i = 0; i < 256; ++i)
+        m->Positions.Pattern[i] = 0;
+    return m;
+}
+
+TEST(RenderToFile, ACancelledRenderLeavesNoFileAndNoTemporary)
+{
+    Frame f;
+    ASSERT_NE(openModule(f, *longSong(), "long.zk2"), nullptr);
+    bool closed = false;
+    onRenderDialog([&](TRenderDlg& d) {
+        choose(d.findChild<QComboBox*>("FormatBox"), "Ogg");
+        auto* progress = d.findChild<QProgressBar*>("RenderProgress");
+        auto* render = d.findChild<QPushButton*>("RenderButton");
+        QTest::mouseClick(render, Qt::LeftButton);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return progress->value() > 0; }, 10000));
+        EXPECT_FALSE(render->isEnabled());
+        EXPECT_FALSE(d.findChild<QLineEdit*>("FileEdit")->isEnabled());
+        QTest::mouseClick(d.findChild<QPushButton*>("CancelButton"), Qt::LeftButton);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !d.rendering(); }, 10000));
+        QTest::qWait(100); // the poll that sees the end
+        EXPECT_TRUE(d.isVisible()); // the first Cancel stops the render only
+        EXPECT_TRUE(render->isEnabled());
+        EXPECT_EQ(progress->value(), 0);
+        QTest::mouseClick(d.findChild<QPushButton*>("CancelButton"), Qt::LeftButton);
+        closed = !d.isVisible();
+    });
+    f.form->action("RenderToFile")->trigger();
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(QDir(f.path("")).entryList(QDir::Files), QStringList { "long.zk2" });
+}
+
+TEST(RenderToFile, AFailureIsShownAndTheDialogStaysOpen)
+{
+    Frame f;
+    ASSERT_NE(openModule(f, *test::smallSong(), "song.zk2"), nullptr);
+    QString text;
+    bool open = false;
+    onRenderDialog([&](TRenderDlg& d) {
+        auto* file = d.findChild<QLineEdit*>("FileEdit");
+        file->selectAll();
+        QTest::keyClicks(file, f.path("absent/x.mp3"));
+        test::answerNextBox(QMessageBox::Ok, &text);
+        QTest::mouseClick(d.findChild<QPushButton*>("RenderButton"), Qt::LeftButton);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !text.isEmpty(); }, 10000));
+        open = d.isVisible();
+        d.findChild<QPushButton*>("CancelButton")->click();
+    });
+    f.form->action("RenderToFile")->trigger();
+    EXPECT_TRUE(open);
+    EXPECT_TRUE(text.contains("No such file or directory")) << text.toStdString();
+    EXPECT_FALSE(QDir(f.path("absent")).exists());
+}
+
+} // namespace
+} // namespace zk

@@ -14,8 +14,9 @@ void TMainForm::RenderToFileClick()
     if (!w || !w->Module)
         return;
     TMDIChild* partner = w->TSPartner && w->TSPartner != w ? w->TSPartner : nullptr;
-    TModule* second
-        = partner && partner->Module && partner->Module->Positions.Length > 0 ? partner->Module.get() : nullptr;
+    TModule* second = partner && partner->Module && partner->Module->Positions.Length > 0
+        ? partner->Module.get()
+        : nullptr;
     // The module's name in the folder and format rendered to last; at first
     // beside the module.
     const QString base = w->FileName.isEmpty() ? QString("ZKIIModule%1").arg(w->WindowId)

@@ -211,7 +211,8 @@ void TRenderDlg::startRender()
         SetUpRenderEmulator(probe, settings_, weights_, rate);
         if (RenderDataBound(probe, job.ticks) > kMaxWavData) {
             QMessageBox::warning(this, "Zelvik Tracker II",
-                "The song is longer than the 4 GiB of samples a WAV file can hold; render it to FLAC or fewer "
+                "The song is longer than the 4 GiB of samples a WAV file can hold; render it to FLAC or "
+                "fewer "
                 "times through.");
             return;
         }

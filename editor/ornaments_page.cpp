@@ -186,7 +186,8 @@ void OrnamentsPage::runGenerator()
         return;
     }
     const QString folder = QCoreApplication::applicationDirPath();
-    const QString program = GeneratorProgram.isEmpty() ? QDir(folder).filePath("orgen") : GeneratorProgram;
+    const QString program
+        = GeneratorProgram.isEmpty() ? QDir(folder).filePath("zelvik-orgen") : GeneratorProgram;
     process_ = new QProcess(this);
     process_->setProgram(program);
     process_->setArguments({ exchangeFile_ }); // no shell: the path is one argument

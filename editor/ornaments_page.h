@@ -43,9 +43,9 @@ public:
     void refreshLook();
 
     // "OrGen": runs the generator without waiting; a second click while it
-    // runs does nothing. The program is "orgen" beside ours unless set.
+    // runs does nothing. The program is "zelvik-orgen" beside ours unless set.
     void runGenerator();
-    static QString GeneratorProgram; // empty: "orgen" in the program's folder
+    static QString GeneratorProgram; // empty: "zelvik-orgen" in the program's folder
     static int GeneratorTimeLimitMs; // a run taking longer gets no answer
     bool generatorRunning() const { return process_ != nullptr; }
 

@@ -725,7 +725,7 @@ TEST(OrnamentGenerator, ProtocolWithOurGeneratorAndBrokenStandIns)
         return waitFor([&] { return !page->generatorRunning(); }, 10000);
     };
 
-    OrnamentsPage::GeneratorProgram = QString(ZK_BINARY_DIR) + "/orgen";
+    OrnamentsPage::GeneratorProgram = QString(ZK_BINARY_DIR) + "/zelvik-orgen";
     ASSERT_TRUE(QFile::exists(OrnamentsPage::GeneratorProgram));
     QString exchange;
     page->OrGen->click();

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The install tree and the Debian package: exactly the expected files, the
-# installed tool works from there, the package names its dependencies.
+# installed tools work from there, the package names its dependencies, and
+# Debian's checkers accept it: lintian, appstreamcli, desktop-file-validate.
 # Usage: package_test.sh BUILD_DIR GUI(ON|OFF)
 set -euo pipefail
 build="$1"
@@ -9,14 +10,19 @@ work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
+metainfo=share/metainfo/org.zelvik_tracker.zelvik.metainfo.xml
 expected=(
-    bin/orgen
     bin/zelvik-cli
+    bin/zelvik-orgen
     share/applications/zelvik.desktop
+    share/doc/zelvik-tracker/changelog.gz
+    share/doc/zelvik-tracker/copyright
     share/doc/zelvik-tracker/examples/demo.zk2
     share/icons/hicolor/scalable/apps/zelvik.svg
     share/man/man1/zelvik-cli.1.gz
+    share/man/man1/zelvik-orgen.1.gz
     share/man/man1/zelvik.1.gz
+    "$metainfo"
     share/mime/packages/zelvik.xml
 )
 [ "$gui" = ON ] && expected+=(bin/zelvik)
@@ -26,8 +32,12 @@ want="$(printf '%s\n' "${expected[@]}" | sort)"
 cmake --install "$build" --prefix "$work/root" >/dev/null
 got="$(cd "$work/root" && find . -type f -o -type l | sed 's|^\./||' | sort)"
 [ "$got" = "$want" ] || fail "install tree differs:"$'\n'"$(diff <(echo "$want") <(echo "$got"))"
-"$work/root/bin/zelvik-cli" render "$work/root/share/doc/zelvik-tracker/examples/demo.zk2" \
-    -o "$work/demo.wav" --seconds 1 >/dev/null || fail "the installed zelvik-cli does not render"
+for ext in wav flac; do
+    "$work/root/bin/zelvik-cli" render "$work/root/share/doc/zelvik-tracker/examples/demo.zk2" \
+        -o "$work/demo.$ext" --seconds 1 >/dev/null || fail "the installed zelvik-cli does not render .$ext"
+done
+"$work/root/bin/zelvik-orgen" "$work/chord.txt" 0 4 7 && [ -s "$work/chord.txt" ] ||
+    fail "the installed zelvik-orgen writes no ornament"
 grep -q '^Exec=zelvik %F$' "$work/root/share/applications/zelvik.desktop" || fail "desktop entry: Exec"
 grep -q '^Icon=zelvik$' "$work/root/share/applications/zelvik.desktop" || fail "desktop entry: Icon"
 for type in text/x-zelvik-module audio/x-pt3 audio/x-zx-tracker-module; do
@@ -37,7 +47,7 @@ done
 for ext in zk2 pt3 stc stp asc psc psm fls ftc gtr sqt pt1 pt2 fxm ay; do
     grep -q "pattern=\"\*\.$ext\"" "$work/root/share/mime/packages/zelvik.xml" || fail "no MIME glob for .$ext"
 done
-for page in zelvik zelvik-cli; do
+for page in zelvik zelvik-cli zelvik-orgen; do
     zcat "$work/root/share/man/man1/$page.1.gz" | grep -q "^\.TH $(echo "$page" | tr a-z A-Z) 1" ||
         fail "manual page $page"
 done
@@ -56,4 +66,18 @@ done
 if [ "$gui" = ON ]; then
     [[ "$depends" == *libqt6widgets6* ]] || fail "Depends lacks Qt: $depends"
 fi
-echo "install tree and package hold the ${#expected[@]} expected files"
+maintainer="$(dpkg-deb -f "$deb" Maintainer)"
+[[ "$maintainer" == *"<noreply@"* && "$maintainer" != *localhost* ]] || fail "Maintainer: $maintainer"
+zcat "$work/root/share/doc/zelvik-tracker/changelog.gz" | head -1 | grep -q "^zelvik-tracker ($(dpkg-deb -f "$deb" Version))" ||
+    fail "the changelog does not start with this version"
+grep -q "^License: Expat$" "$work/root/share/doc/zelvik-tracker/copyright" || fail "copyright: no licence"
+
+# Debian's checkers. Lintian may say nothing worse than information (the
+# desktop entry names the tracker, so a package without it may be warned).
+lint="$(lintian --tag-display-limit 0 "$deb" 2>/dev/null | grep -E '^(E|W): ' || true)"
+[ "$gui" = ON ] || lint="$(grep '^E: ' <<<"$lint" || true)"
+[ -z "$lint" ] || fail "lintian:"$'\n'"$lint"
+appstreamcli validate --no-net "$work/root/$metainfo" >"$work/appstream.log" 2>&1 ||
+    fail "appstreamcli validate:"$'\n'"$(cat "$work/appstream.log")"
+desktop-file-validate "$work/root/share/applications/zelvik.desktop" || fail "desktop-file-validate"
+echo "install tree and package hold the ${#expected[@]} expected files; lintian, appstreamcli and desktop-file-validate accept them"

@@ -1,10 +1,10 @@
-// orgen: the ornament generator the "OrGen" button starts. It writes an
+// zelvik-orgen: the ornament generator the "OrGen" button starts. It writes an
 // arpeggio ornament in the tracker's ornament text format to the file named
 // by its first argument, and ends. The steps are the further arguments
 // (semitone offsets, -96..96); without them a major chord, 0 4 7, looping
 // from its start. A step written "L7" marks the loop.
 //
-//   orgen FILE [STEP...]
+//   zelvik-orgen FILE [STEP...]
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -16,7 +16,7 @@ namespace {
 
 int usage()
 {
-    std::fprintf(stderr, "usage: orgen FILE [STEP...]\n");
+    std::fprintf(stderr, "usage: zelvik-orgen FILE [STEP...]\n");
     return 2;
 }
 
@@ -48,7 +48,7 @@ int main(int argc, char** argv)
     }
     const zk::Status written = zk::WriteFileAtomically(argv[1], zk::OrnamentFileText(&o));
     if (!written.ok()) {
-        std::fprintf(stderr, "orgen: %s\n", written.message().c_str());
+        std::fprintf(stderr, "zelvik-orgen: %s\n", written.message().c_str());
         return 1;
     }
     return 0;

@@ -11,12 +11,10 @@ namespace zk {
 void TMainForm::RenderToFileClick()
 {
     TMDIChild* w = activeChild();
-    if (!w || !w->Module)
+    if (!w)
         return;
     TMDIChild* partner = w->TSPartner && w->TSPartner != w ? w->TSPartner : nullptr;
-    TModule* second = partner && partner->Module && partner->Module->Positions.Length > 0
-        ? partner->Module.get()
-        : nullptr;
+    const TModule* second = partner && partner->module().Positions.Length > 0 ? &partner->module() : nullptr;
     // The module's name in the folder and format rendered to last; at first
     // beside the module.
     const QString base = w->FileName.isEmpty() ? QString("ZKIIModule%1").arg(w->WindowId)
@@ -28,7 +26,7 @@ void TMainForm::RenderToFileClick()
     const QString proposal = (folder.isEmpty() ? base : folder + "/" + base) + "." + ext;
 
     const EmulatorConfig& config = emulator().Config();
-    TRenderDlg dialog(this, *w->Module, second, config.Settings(), config.Weights(), proposal);
+    TRenderDlg dialog(this, w->module(), second, config.Settings(), config.Weights(), proposal);
     dialog.allowSave = [this](const QString& file) { return AllowSave(file); };
     if (dialog.exec() == QDialog::Accepted)
         renderFile_ = dialog.fileName();

@@ -15,6 +15,7 @@
 
 #include <cmath>
 
+#include "core/module_lock.h"
 #include "formats/cp1252.h"
 #include "render/wav_writer.h"
 
@@ -38,14 +39,19 @@ QString filterOf(const AudioFormatInfo& f)
 
 } // namespace
 
-TRenderDlg::TRenderDlg(QWidget* parent, TModule& first, TModule* second, const EmulatorSettings& settings,
-    const ChannelWeights& weights, const QString& proposal)
+TRenderDlg::TRenderDlg(QWidget* parent, const TModule& first, const TModule* second,
+    const EmulatorSettings& settings, const ChannelWeights& weights, const QString& proposal)
     : QDialog(parent)
-    , first_(first)
-    , second_(second)
     , settings_(settings)
     , weights_(weights)
 {
+    {
+        // The playback thread keeps its channel state in the modules.
+        ModuleDataLock lock;
+        first_ = CloneModule(first);
+        if (second)
+            second_ = CloneModule(*second);
+    }
     setObjectName("RenderDlg");
     setWindowTitle("Render to file");
     chooseFile = [this](const QString& p, const QString& filters) {
@@ -193,8 +199,8 @@ void TRenderDlg::startRender()
     EncodeSettings encode;
     if (AudioFormatOf(fmt).lossy && quality_->value() >= kMinEncodeQuality)
         encode.quality = quality_->value();
-    encode.title = Cp1252ToUtf8(first_.Title);
-    encode.author = Cp1252ToUtf8(first_.Author);
+    encode.title = Cp1252ToUtf8(first_->Title);
+    encode.author = Cp1252ToUtf8(first_->Author);
     // The sound card's rate, unless the encoder takes another.
     const int rate = EncodeSampleRate(fmt, settings_.SampleRate);
     if (Status s = CheckEncodeSettings(fmt, encode, rate); !s.ok()) {
@@ -202,10 +208,10 @@ void TRenderDlg::startRender()
         return;
     }
     RenderJob job;
-    job.first = &first_;
-    job.second = second_;
+    job.first = first_.get();
+    job.second = second_.get();
     job.passes = passes_->value();
-    job.ticks = RenderTicksForPasses(first_, second_, job.passes);
+    job.ticks = RenderTicksForPasses(*first_, second_.get(), job.passes);
     if (fmt == AudioFormat::Wav) {
         AYEmulator probe;
         SetUpRenderEmulator(probe, settings_, weights_, rate);

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <thread>
 
 #include "core/module.h"
@@ -29,10 +30,11 @@ namespace zk {
 class TRenderDlg final : public QDialog {
     Q_OBJECT
 public:
-    // `first`, and `second` (chip 2, or null), stay unchanged while the
-    // dialog is open; the settings are copied now. `proposal` is the file
-    // offered, whose extension chooses the format when it names one.
-    TRenderDlg(QWidget* parent, TModule& first, TModule* second, const EmulatorSettings& settings,
+    // Renders copies of `first` and `second` (chip 2, or null) taken now,
+    // so that playback and edits go on untouched; the settings are copied
+    // too. `proposal` is the file offered, whose extension chooses the
+    // format when it names one.
+    TRenderDlg(QWidget* parent, const TModule& first, const TModule* second, const EmulatorSettings& settings,
         const ChannelWeights& weights, const QString& proposal);
     ~TRenderDlg() override; // a render still running is cancelled first
 
@@ -55,8 +57,7 @@ private:
     void poll();
     void setInputsEnabled(bool on);
 
-    TModule& first_;
-    TModule* second_;
+    std::unique_ptr<TModule> first_, second_;
     EmulatorSettings settings_;
     ChannelWeights weights_;
 

@@ -119,6 +119,9 @@ TEST(RenderToFile, ACancelledRenderLeavesNoFileAndNoTemporary)
 {
     Frame f;
     ASSERT_NE(openModule(f, *longSong(), "long.zk2"), nullptr);
+    // The render reads its own copy of the song: playback goes on beside it.
+    f.form->PlayFromStart();
+    ASSERT_TRUE(f.form->isPlaying());
     bool closed = false;
     onRenderDialog([&](TRenderDlg& d) {
         choose(d.findChild<QComboBox*>("FormatBox"), "Ogg");
@@ -138,6 +141,8 @@ TEST(RenderToFile, ACancelledRenderLeavesNoFileAndNoTemporary)
         closed = !d.isVisible();
     });
     f.form->action("RenderToFile")->trigger();
+    EXPECT_TRUE(f.form->isPlaying());
+    f.form->StopPlayback();
     EXPECT_TRUE(closed);
     EXPECT_EQ(QDir(f.path("")).entryList(QDir::Files), QStringList { "long.zk2" });
 }

@@ -83,30 +83,26 @@ void AYEmulator::generateQuality()
     const uint32_t limit = std::min(tickUngenerated_, GenerateSteps);
     tickUngenerated_ -= limit;
 
-    auto push = [this](uint32_t count, int32_t left, int32_t right) {
-        if (!pending_.empty() && pending_.back().left == left && pending_.back().right == right)
-            pending_.back().count += count;
-        else
-            pending_.push_back({ count, left, right });
-    };
     const bool filtering = config_.Settings().Filtering;
     if (filtering) {
         stepLeft_.resize(GenerateSteps);
         stepRight_.resize(GenerateSteps);
         stepHead_ = stepEnd_ = 0;
     }
-    // Equal neighbours are joined before they reach the filter.
     filterInput_.clear();
-    auto emit = [&](uint32_t count, int32_t left, int32_t right) {
-        if (count == 0)
+    // Equal neighbours are joined, for the averaging or before the filter.
+    std::vector<Run>& runs = filtering ? filterInput_ : pending_;
+    runs.reserve(GenerateSteps);
+    // Steps from `runStart` on hold the value now mixed; `end` ends that run.
+    uint32_t runStart = 0;
+    auto emit = [&](uint32_t end, int32_t left, int32_t right) {
+        if (end == runStart)
             return;
-        if (!filtering)
-            push(count, left, right);
-        else if (!filterInput_.empty() && filterInput_.back().left == left
-            && filterInput_.back().right == right)
-            filterInput_.back().count += count;
+        if (!runs.empty() && runs.back().left == left && runs.back().right == right)
+            runs.back().count += end - runStart;
         else
-            filterInput_.push_back({ count, left, right });
+            runs.push_back({ end - runStart, left, right });
+        runStart = end;
     };
 
     const int chips = chipsInUse_;
@@ -127,8 +123,6 @@ void AYEmulator::generateQuality()
         for (int i = 0; i < chips; ++i)
             heardLevels[i] = sinkLevels(chips_[i], levels[i]);
     int32_t left = mixLeft[0] + mixLeft[1], right = mixRight[0] + mixRight[1];
-    // Steps up to `now` are emitted.
-    uint32_t now = 0;
     uint32_t nextAt[2] = { schedule[0].next(), chips == 2 ? schedule[1].next() : NoEvent };
     for (;;) {
         const uint32_t at = std::min(nextAt[0], nextAt[1]);
@@ -153,15 +147,13 @@ void AYEmulator::generateQuality()
             }
             nextAt[i] = schedule[i].next();
         }
-        if (changed) {
-            emit(at - now - 1, left, right);
+        if (changed) { // from step `at` on (counted from 1)
+            emit(at - 1, left, right);
             left = mixLeft[0] + mixLeft[1];
             right = mixRight[0] + mixRight[1];
-            emit(1, left, right);
-            now = at;
         }
     }
-    emit(limit - now, left, right);
+    emit(limit, left, right);
     if (sink)
         for (int i = 0; i < chips; ++i)
             if (limit > reportedAt[i])
@@ -192,6 +184,7 @@ template <int Bits, int Channels> bool AYEmulator::renderQualityAs(OutputBuffer&
     const size_t capacity = out.capacity;
     size_t filled = out.filled;
     const uint32_t increment = config_.Derived().StepIncrement;
+    constexpr size_t FrameBytes = Bits / 8 * Channels;
     auto sample = [&] {
         pacing += increment - (steps << 16);
         const int64_t l = average(sl, steps), r = average(sr, steps);
@@ -206,36 +199,46 @@ template <int Bits, int Channels> bool AYEmulator::renderQualityAs(OutputBuffer&
         size_t head = pendingHead_;
         while (head < runCount && filled < capacity) {
             Run& run = runs[head];
-            // Whole samples inside one run: their average is the run's value.
-            if (steps == 0) {
-                uint32_t whole = std::max<uint32_t>(1, pacing >> 16);
-                while (run.count >= whole && filled < capacity) {
-                    run.count -= whole;
-                    remaining -= whole;
-                    pacing += increment - (whole << 16);
-                    putFrame<Bits, Channels>(data, filled++, run.left, run.right);
-                    whole = std::max<uint32_t>(1, pacing >> 16);
+            uint32_t count = run.count;
+            if (steps != 0) { // the sample begun by the runs before
+                const uint32_t target = std::max<uint32_t>(1, pacing >> 16);
+                if (steps < target) {
+                    const uint32_t m = std::min(count, target - steps);
+                    sl += int64_t(run.left) * m;
+                    sr += int64_t(run.right) * m;
+                    steps += m;
+                    remaining -= m;
+                    count -= m;
                 }
-                if (run.count == 0) {
-                    ++head;
+                if (steps >= target)
+                    sample();
+                if (count == 0 || filled >= capacity) {
+                    run.count = count;
+                    head += count == 0 ? 1 : 0;
                     continue;
                 }
-                if (filled >= capacity)
-                    break;
             }
-            const uint32_t target = std::max<uint32_t>(1, pacing >> 16);
-            if (steps < target) {
-                const uint32_t m = std::min(run.count, target - steps);
-                sl += int64_t(run.left) * m;
-                sr += int64_t(run.right) * m;
-                steps += m;
-                remaining -= m;
-                run.count -= m;
-                if (run.count == 0)
-                    ++head;
+            // Whole samples inside the run: their average is the run's value,
+            // clipped once.
+            uint8_t frame[FrameBytes];
+            putFrame<Bits, Channels>(frame, 0, run.left, run.right);
+            uint32_t whole = std::max<uint32_t>(1, pacing >> 16);
+            while (count >= whole && filled < capacity) {
+                count -= whole;
+                remaining -= whole;
+                pacing += increment - (whole << 16);
+                std::memcpy(data + FrameBytes * filled++, frame, FrameBytes);
+                whole = std::max<uint32_t>(1, pacing >> 16);
             }
-            if (steps >= target)
-                sample();
+            if (count > 0 && filled < capacity) { // the rest begins the next sample
+                sl += int64_t(run.left) * count;
+                sr += int64_t(run.right) * count;
+                steps = count;
+                remaining -= count;
+                count = 0;
+            }
+            run.count = count;
+            head += count == 0 ? 1 : 0;
         }
         pendingHead_ = head;
         // Single filtered steps.

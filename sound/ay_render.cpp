@@ -85,8 +85,8 @@ void AYEmulator::generateQuality()
 
     const bool filtering = config_.Settings().Filtering;
     if (filtering) {
-        stepLeft_.resize(GenerateSteps);
-        stepRight_.resize(GenerateSteps);
+        stepLeft_.resize(GenerateSteps + FilterBlock);
+        stepRight_.resize(GenerateSteps + FilterBlock);
         stepHead_ = stepEnd_ = 0;
     }
     filterInput_.clear();

@@ -27,25 +27,60 @@ inline int32_t scaleDown(double x)
 #define ZK_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
 #endif
 
-// left[t] += dl * k[t], right[t] += dr * k[t] for t < n. The hot loop of
-// the filter: built for AVX2 too, chosen at run time. Every product and sum
-// is an exact integer, so the vector width changes no bit of the result.
-ZK_VECTOR_CLONES void addScaled(double* __restrict left, double* __restrict right, const double* __restrict k,
-    double dl, double dr, uint32_t n)
+// n rounded up to whole blocks.
+inline size_t wholeBlocks(uint32_t n)
 {
-    for (uint32_t t = 0; t < n; ++t) {
+    return (size_t(n) + FilterBlock - 1) & ~size_t { FilterBlock - 1 };
+}
+
+inline void addBlocks(double* __restrict left, double* __restrict right, const double* __restrict k,
+    double dl, double dr, size_t n)
+{
+    for (size_t t = 0; t < n; ++t) {
         left[t] += dl * k[t];
         right[t] += dr * k[t];
     }
 }
 
-// out[t] = (acc[t] + run) / 2^24 towards zero for t in [from, to): a stretch
-// without a settling change. Exact integers again, so any vector width.
-ZK_VECTOR_CLONES void scaleStretch(
-    const double* __restrict acc, int32_t* __restrict out, double run, uint32_t from, uint32_t to)
+// The work of the changes still young: for each, left[t] += dl * k[age + i]
+// and right[t] += dr * k[age + i] over its steps of the chunk, in whole
+// blocks (the coefficients end in zeros, the accumulators have room past the
+// chunk). The hot loop of the filter: built for AVX2 too, chosen at run
+// time. Every product and sum is an exact integer, so the vector width
+// changes no bit of the result.
+ZK_VECTOR_CLONES void addYoung(double* __restrict left, double* __restrict right, const double* __restrict k,
+    const uint64_t* born, const int32_t* deltaLeft, const int32_t* deltaRight, size_t from, size_t to,
+    uint64_t now, uint32_t length, uint32_t order)
 {
-    for (uint32_t t = from; t < to; ++t)
-        out[t] = scaleDown(acc[t] + run);
+    for (size_t j = from; j < to; ++j) {
+        const uint32_t start = born[j] > now ? static_cast<uint32_t>(born[j] - now) : 0;
+        const uint32_t age = static_cast<uint32_t>(now + start - born[j]);
+        const uint32_t n = std::min(length - start, order - age);
+        addBlocks(left + start, right + start, k + age, deltaLeft[j], deltaRight[j], wholeBlocks(n));
+    }
+}
+
+// out[t] = (acc[t] + C[q] * x[t]) / 2^24 towards zero, run by run, in whole
+// blocks: a block that runs past its run is overwritten by the next one.
+// Exact integers again, so any vector width.
+ZK_VECTOR_CLONES void scaleRuns(const double* __restrict accLeft, const double* __restrict accRight,
+    int32_t* __restrict outLeft, int32_t* __restrict outRight, const StepRun* runs, size_t runCount,
+    double full)
+{
+    size_t from = 0;
+    for (size_t i = 0; i < runCount; ++i) {
+        const double baseLeft = full * runs[i].left, baseRight = full * runs[i].right;
+        const size_t n = wholeBlocks(runs[i].count);
+        const double* const al = accLeft + from;
+        const double* const ar = accRight + from;
+        int32_t* const ol = outLeft + from;
+        int32_t* const orr = outRight + from;
+        for (size_t t = 0; t < n; ++t) {
+            ol[t] = scaleDown(al[t] + baseLeft);
+            orr[t] = scaleDown(ar[t] + baseRight);
+        }
+        from += runs[i].count;
+    }
 }
 
 } // namespace
@@ -79,25 +114,28 @@ std::vector<int32_t> firCoefficients(int order, int sampleRate, int ayFreq)
 void FirFilter::setCoefficients(const std::vector<int32_t>& k)
 {
     prefix_.resize(k.size());
-    prefixDouble_.resize(k.size());
     int64_t sum = 0;
     for (size_t i = 0; i < k.size(); ++i) {
         sum += k[i];
         prefix_[i] = sum;
-        prefixDouble_[i] = static_cast<double>(sum);
     }
     order_ = k.empty() ? 0 : static_cast<uint32_t>(k.size() - 1);
+    full_ = k.empty() ? 0 : static_cast<double>(prefix_[order_]);
+    young_.assign(size_t(order_) + FilterBlock, 0.0);
+    for (uint32_t a = 0; a < order_; ++a)
+        young_[a] = static_cast<double>(prefix_[a] - prefix_[order_]);
     // Alive: at most q older changes and one per step of a chunk.
     born_.assign(2 * (size_t(order_) + FilterChunk) + 2, 0);
     deltaLeft_.assign(born_.size(), 0);
     deltaRight_.assign(born_.size(), 0);
+    accLeft_.assign(FilterChunk + FilterBlock, 0.0);
+    accRight_.assign(FilterChunk + FilterBlock, 0.0);
     clear();
 }
 
 void FirFilter::clear()
 {
     head_ = tail_ = 0;
-    settledLeft_ = settledRight_ = 0;
     lastLeft_ = lastRight_ = 0;
     now_ = 0;
 }
@@ -113,12 +151,8 @@ void FirFilter::filter(const StepRun* runs, size_t runCount, int32_t* outLeft, i
         }
         return;
     }
-    const int64_t full = prefix_[order_];
-    while (head_ < tail_ && now_ - born_[head_] >= order_) {
-        settledLeft_ += deltaLeft_[head_] * full;
-        settledRight_ += deltaRight_[head_] * full;
-        ++head_;
-    }
+    while (head_ < tail_ && now_ - born_[head_] >= order_)
+        ++head_; // settled: C[q] * x holds it now
     if (born_.size() - tail_ < FilterChunk) { // compact: the alive ones move to the front
         const size_t alive = tail_ - head_;
         std::copy(born_.begin() + head_, born_.begin() + tail_, born_.begin());
@@ -141,58 +175,23 @@ void FirFilter::filter(const StepRun* runs, size_t runCount, int32_t* outLeft, i
         }
         length += run.count;
     }
-    accLeft_.resize(FilterChunk);
-    accRight_.resize(FilterChunk);
-    settleLeft_.resize(born_.size());
-    settleRight_.resize(born_.size());
-    settleAt_.resize(born_.size());
     double* accLeft = accLeft_.data();
     double* accRight = accRight_.data();
-    std::fill(accLeft, accLeft + length, 0.0);
-    std::fill(accRight, accRight + length, 0.0);
-    const double* c = prefixDouble_.data();
-    const double fullDouble = prefixDouble_[order_];
-    // Each change adds d * C[age] while it is younger than q steps, then
-    // d * C[q] for good from the step it settles on. Changes settle in the
-    // order they were born, so the settled sum is constant between them.
-    size_t settles = 0;
-    for (size_t j = head_; j < tail_; ++j) {
-        const uint64_t born = born_[j];
-        const uint32_t start = born > now_ ? static_cast<uint32_t>(born - now_) : 0;
-        const uint32_t age = static_cast<uint32_t>(now_ + start - born);
-        const uint32_t end
-            = static_cast<uint32_t>(std::min<uint64_t>(length, uint64_t(start) + (order_ - age)));
-        const double dl = deltaLeft_[j], dr = deltaRight_[j];
-        addScaled(accLeft + start, accRight + start, c + age, dl, dr, end - start);
-        if (end < length) {
-            settleAt_[settles] = end;
-            settleLeft_[settles] = dl * fullDouble;
-            settleRight_[settles] = dr * fullDouble;
-            ++settles;
-        }
-    }
-    double runLeft = static_cast<double>(settledLeft_), runRight = static_cast<double>(settledRight_);
-    uint32_t from = 0;
-    for (size_t k = 0; k <= settles; ++k) {
-        const uint32_t to = k < settles ? settleAt_[k] : length;
-        scaleStretch(accLeft, outLeft, runLeft, from, to);
-        scaleStretch(accRight, outRight, runRight, from, to);
-        from = to;
-        if (k < settles) {
-            runLeft += settleLeft_[k];
-            runRight += settleRight_[k];
-        }
-    }
+    std::fill(accLeft, accLeft + length + FilterBlock, 0.0);
+    std::fill(accRight, accRight + length + FilterBlock, 0.0);
+    addYoung(accLeft, accRight, young_.data(), born_.data(), deltaLeft_.data(), deltaRight_.data(), head_,
+        tail_, now_, length, order_);
+    scaleRuns(accLeft, accRight, outLeft, outRight, runs, runCount, full_);
     now_ += length;
 }
 
 void FirFilter::push(int32_t left, int32_t right, int64_t& outLeft, int64_t& outRight)
 {
-    int32_t l, r;
+    int32_t l[1 + FilterBlock], r[1 + FilterBlock];
     const StepRun run { 1, left, right };
-    filter(&run, 1, &l, &r);
-    outLeft = l;
-    outRight = r;
+    filter(&run, 1, l, r);
+    outLeft = l[0];
+    outRight = r[0];
 }
 
 } // namespace zk

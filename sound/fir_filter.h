@@ -27,11 +27,16 @@ std::vector<int32_t> firCoefficients(int order, int sampleRate, int ayFreq);
 //
 // The input is piecewise constant, so the filter keeps the changes of x
 // instead of its samples: with C[k] = K[0] + ... + K[k], the sum equals the
-// sum over changes d at age a (steps since) of d * C[min(a, q)], and only
-// changes younger than q steps need work per step. The sums are exact
-// integers below 2^53 (|x| < 2^17, |C| < 2^25, at most q changes), which
-// lets the kernel add them as doubles without changing a bit of the result.
+// sum over changes d at age a (steps since) of d * C[min(a, q)], which is
+// C[q] * x now plus the sum over changes younger than q steps of
+// d * (C[a] - C[q]); only those need work per step. The sums are exact
+// integers below 2^53 (|d| < 2^18, |C[a] - C[q]| < 2^25, at most q changes),
+// which lets the kernels add them as doubles in any order without changing a
+// bit of the result.
 constexpr uint32_t FilterChunk = 1024;
+// The kernels work in whole blocks of this many steps: the outputs of
+// filter() need room for this many values past the steps given.
+constexpr uint32_t FilterBlock = 4;
 
 // Storage for the vector kernels: cache-line aligned, so that their speed
 // does not depend on where the heap happens to place the arrays.
@@ -52,7 +57,8 @@ public:
     void clear();
 
     // Filters the steps of `runs` (at most FilterChunk of them in all) into
-    // outLeft and outRight, one value per step.
+    // outLeft and outRight, one value per step; the values after them, up to
+    // FilterBlock more, are overwritten.
     void filter(const StepRun* runs, size_t runCount, int32_t* outLeft, int32_t* outRight);
 
     // One step.
@@ -60,19 +66,17 @@ public:
 
 private:
     std::vector<int64_t> prefix_; // C[0..q]
-    AlignedDoubles prefixDouble_; // the same, for the kernel
+    // C[a] - C[q] for ages a < q, then zeros for the blocks that run past q.
+    AlignedDoubles young_;
+    double full_ = 0; // C[q]
     uint32_t order_ = 0; // q
     // Changes younger than q steps, oldest first, in [head_, tail_).
     std::vector<uint64_t> born_;
     std::vector<int32_t> deltaLeft_, deltaRight_;
     size_t head_ = 0, tail_ = 0;
-    int64_t settledLeft_ = 0, settledRight_ = 0; // sum of d * C[q] of older changes
     int32_t lastLeft_ = 0, lastRight_ = 0;
     uint64_t now_ = 0; // steps filtered since clear()
-    AlignedDoubles accLeft_, accRight_; // FilterChunk each
-    // Changes that settle within the chunk: the step, and d * C[q].
-    std::vector<uint32_t> settleAt_;
-    AlignedDoubles settleLeft_, settleRight_;
+    AlignedDoubles accLeft_, accRight_; // FilterChunk + FilterBlock each
 };
 
 } // namespace zk

@@ -102,10 +102,10 @@ TEST(FirFilter, MatchesDirectConvolutionAcrossChunks)
                 if (runs[i].count == 0)
                     ++i;
             }
-            std::vector<int32_t> l(length), r(length);
+            std::vector<int32_t> l(length + FilterBlock), r(length + FilterBlock);
             f.filter(chunk.data(), chunk.size(), l.data(), r.data());
-            gotLeft.insert(gotLeft.end(), l.begin(), l.end());
-            gotRight.insert(gotRight.end(), r.begin(), r.end());
+            gotLeft.insert(gotLeft.end(), l.begin(), l.begin() + length);
+            gotRight.insert(gotRight.end(), r.begin(), r.begin() + length);
         }
         ASSERT_EQ(gotLeft.size(), x.size());
         for (size_t n = 0; n < x.size(); ++n) {

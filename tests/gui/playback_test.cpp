@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTabWidget>
 
 #include <cstdlib>
 #include <utility>
@@ -15,6 +16,8 @@
 #include "app/playback_link.h"
 #include "editor/child_window.h"
 #include "editor/position_list.h"
+#include "editor/sample_editor.h"
+#include "editor/samples_page.h"
 #include "editor/tracks_view.h"
 #include "formats/module_loader.h"
 #include "gui_support.h"
@@ -61,6 +64,71 @@ TEST(Playback, CursorFollowsTheSongAndTheEndRestoresControls)
         EXPECT_LT(seen[i - 1], seen[i]) << "step " << i; // never backwards
     EXPECT_EQ(seen.back().first, 1); // reached the second position
     EXPECT_EQ(w->PatternNumber, 1);
+}
+
+// Changes made through the window while its song plays on the playback
+// thread: channel toggles and channel buttons, position drags (moves, copies,
+// duplicates that create patterns) and sample ticks typed, inserted and
+// deleted on the "Samples" tab. Each goes through the editing layer under
+// the module data lock; under ThreadSanitizer (scripts/tsan.sh) one that
+// bypassed it is reported as a race with the player.
+TEST(Playback, EditsWhileTheSongPlaysReachTheModuleUnderTheLock)
+{
+    ::setenv("SDL_AUDIODRIVER", "disk", 1);
+    ::setenv("SDL_DISKAUDIOFILE", "/dev/null", 1);
+    test::Frame f;
+    auto song = test::smallSong();
+    song->Speed = 1;
+    song->ensureSample(1).Length = 8;
+    const QString path = f.path("edits.zk2");
+    ASSERT_TRUE(SaveModuleFile(path.toStdString(), *song, nullptr, SaveFormat::Text).ok());
+    TMDIChild* w = f.form->CreateModuleWindow(path);
+    ASSERT_NE(w, nullptr);
+    test::control<QTabWidget>(w, "PageControl1")->setCurrentIndex(1);
+    TSamples* ticks = w->samplesPage()->list();
+    ticks->setFocus();
+    f.form->setLooping(true);
+    f.form->PlayFromStart();
+    ASSERT_TRUE(f.form->isPlaying());
+
+    int copies = 0, duplicates = 0;
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; clock.elapsed() < 1500; ++i) {
+        test::channelToggle(w, i % 3, (i / 3) % 3)->click();
+        if (i % 7 == 0)
+            test::control<QAbstractButton>(w, qPrintable(QString("SpeedButton%1").arg(4 * (i % 3) + 1)))
+                ->click();
+        if (i % 4 == 0)
+            w->StringGrid1DragDrop(0, 0, 1, false, false); // the first two positions swap
+        if (i % 9 == 0 && copies < 4) {
+            w->StringGrid1DragDrop(0, 0, 1, true, false); // a copy after position 1
+            ++copies;
+        }
+        if (i % 11 == 0 && duplicates < 4) {
+            w->StringGrid1DragDrop(1, 1, 2, false, true); // a fresh pattern at position 2
+            ++duplicates;
+        }
+        QTest::keyClick(ticks, i % 2 ? Qt::Key_T : Qt::Key_N);
+        if (i % 5 == 0)
+            QTest::keyClick(ticks, i % 10 == 0 ? Qt::Key_Insert : Qt::Key_Delete);
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+        QTest::qWait(2);
+    }
+    EXPECT_TRUE(f.form->isPlaying());
+    f.form->StopPlayback();
+
+    const TModule& m = w->module();
+    EXPECT_EQ(m.Positions.Length, 2 + copies + duplicates);
+    for (int p = 0; p < m.Positions.Length; ++p)
+        EXPECT_NE(m.pattern(m.Positions.Pattern[static_cast<size_t>(p)]), nullptr) << p;
+    for (int c = 0; c < 3; ++c) {
+        const TChannelState& s = m.ChannelState[static_cast<size_t>(c)];
+        const bool on[3] = { s.ToneToggle, s.NoiseToggle, s.EnvelopeToggle };
+        for (int k = 0; k < 3; ++k)
+            EXPECT_EQ(test::channelToggle(w, c, k)->isChecked(), on[k]) << c << " " << k;
+    }
+    EXPECT_GT(w->editor().undo.count(), 0u);
 }
 
 TEST(Playback, MissingDeviceShowsTheEngineMessageAndRestoresControls)

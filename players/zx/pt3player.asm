@@ -671,7 +671,8 @@ read_channel:
         ld a,(ix+H_TSL+1)
         ld (ix+H_PREVS+1),a
         ENDIF
-        ld (ix+H_EFF),0
+        xor a
+        ld (EFF),a
         ld l,(ix+H_PTR)
         ld h,(ix+H_PTR+1)
 rc_lp:  ld a,(hl)
@@ -724,7 +725,7 @@ rc_noise:
         jr rc_lp
 rc_eff: or a
         jr z,rc_lp
-        ld (ix+H_EFF),a
+        ld (EFF),a
         jr rc_lp
 rc_envoff:
         call env_off
@@ -755,16 +756,20 @@ rc_reset:
         xor a
         ld (ix+H_SPOS),a
         ld (ix+H_OPOS),a
+        IF F_SLIDE
         ld (ix+H_SLCNT),a
-        ld (ix+H_ONOFF),a
         ld (ix+H_TSL),a
         ld (ix+H_TSL+1),a
+        ENDIF
+        IF F_VIB
+        ld (ix+H_ONOFF),a
+        ENDIF
         ld (ix+H_TACC),a
         ld (ix+H_TACC+1),a
         ld (ix+H_AMPSL),a
         ld (ix+H_EACC),a
         ld (ix+H_NACC),a
-rc_end: ld a,(ix+H_EFF)
+rc_end: ld a,(EFF)
         or a
         jr z,rc_done
         IF F_SLIDE
@@ -1273,14 +1278,13 @@ H_EACC  equ 30
 H_NACC  equ 31
 H_VOL   equ 32          ; volume * 16
 H_ENVON equ 33          ; 10h = envelope on
-H_EFF   equ 34
-H_PREVN equ 35
-H_PREVS equ 36
-H_SLEN  equ 38          ; sample length and loop
-H_SLOOP equ 39
-H_OLEN  equ 40          ; ornament length and loop
-H_OLOOP equ 41
-H_SIZE  equ 42
+H_PREVN equ 34
+H_PREVS equ 35
+H_SLEN  equ 37          ; sample length and loop
+H_SLOOP equ 38
+H_OLEN  equ 39          ; ornament length and loop
+H_OLOOP equ 40
+H_SIZE  equ 41
 
 CHIP_SIZE equ CH0 + 3*H_SIZE
 
@@ -1293,9 +1297,14 @@ SHF     equ REGS + 14           ; R13 is to be written
 MIX     equ SHF + 1
 ENVADD  equ MIX + 1
 CURMOD  equ ENVADD + 1          ; module of the chip being played
-CURNT   equ CURMOD + 2          ; its note table
-CURCH   equ CURNT + 2          ; its first channel
+EFF     equ CURMOD + 2          ; command of the line being read
+        IF TS
+CURNT   equ EFF + 1             ; note table of the chip being played
+CURCH   equ CURNT + 2           ; its first channel
 CHIP1   equ CURCH + 2
+        ELSE
+CHIP1   equ EFF + 1
+        ENDIF
         IF TS
 CHIP2   equ CHIP1 + CHIP_SIZE
 vars_size equ CHIP2 + CHIP_SIZE - code_end

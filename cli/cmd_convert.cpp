@@ -31,8 +31,9 @@ static std::vector<std::string> possibleOutputs(const std::string& out, bool spl
     return { out, numberedPath(out, 1), numberedPath(out, 2) };
 }
 
-// Converts one file.
-static Status convertOne(const std::string& in, const std::string& out, SaveFormat format, bool split,
+// Converts one file; a failure throws a FileError naming the file it is
+// about (the input that cannot be read, or the output that cannot be written).
+static void convertOne(const std::string& in, const std::string& out, SaveFormat format, bool split,
     FlagAnswers& answers, bool quiet)
 {
     LoadContext ctx;
@@ -40,24 +41,28 @@ static Status convertOne(const std::string& in, const std::string& out, SaveForm
     answers.path = in;
     LoadResult r = LoadModuleFile(in, ctx);
     if (!r.ok())
-        return r.status();
+        throw FileError(in, r.status().text());
     if (!quiet)
         printImportReport(in, ctx.report);
     if (r->second && split) {
         // Both modules are built and written together: both files or neither.
-        const Result<std::vector<uint8_t>> a = BuildModuleFile(*r->module, nullptr, format);
-        if (!a.ok())
-            return a.status();
-        const Result<std::vector<uint8_t>> b = BuildModuleFile(*r->second, nullptr, format);
-        if (!b.ok())
-            return b.status();
-        auto view = [](const std::vector<uint8_t>& v) {
-            return std::string_view(reinterpret_cast<const char*>(v.data()), v.size());
-        };
-        return WriteFilesAtomically(
-            { { numberedPath(out, 1), view(*a) }, { numberedPath(out, 2), view(*b) } });
+        const std::vector<std::string> outs = { numberedPath(out, 1), numberedPath(out, 2) };
+        std::vector<std::vector<uint8_t>> bytes;
+        for (const TModule* m : { r->module.get(), r->second.get() }) {
+            Result<std::vector<uint8_t>> built = BuildModuleFile(*m, nullptr, format);
+            if (!built.ok())
+                throw FileError(in, built.status().text());
+            bytes.push_back(std::move(*built));
+        }
+        const auto files = openOutputs(outs);
+        for (size_t i = 0; i < outs.size(); ++i)
+            throwIfFailed(outs[i],
+                files[i]->Write(
+                    std::string_view(reinterpret_cast<const char*>(bytes[i].data()), bytes[i].size())));
+        commitOutputs(files);
+        return;
     }
-    return SaveModuleFile(out, *r->module, r->second.get(), format);
+    throwIfFailed(out, SaveModuleFile(out, *r->module, r->second.get(), format));
 }
 
 int runConvert(int argc, char** argv)
@@ -106,11 +111,7 @@ int runConvert(int argc, char** argv)
         SaveFormat format = formatOfOutput(files[1]);
         for (const auto& out : possibleOutputs(files[1], split))
             refuseOutputOverInputs(out, { files[0] });
-        const Status converted = convertOne(files[0], files[1], format, split, answers, false);
-        if (!converted.ok()) {
-            printMessage(files[0], converted.text());
-            return 1;
-        }
+        convertOne(files[0], files[1], format, split, answers, false);
         return 0;
     }
 
@@ -148,9 +149,11 @@ int runConvert(int argc, char** argv)
     Progress progress("converting");
     for (size_t i = 0; i < files.size(); ++i) {
         progress.update(static_cast<double>(i) / static_cast<double>(files.size()));
-        const Status converted = convertOne(files[i], outputs[i], format, split, answers, true);
-        if (!converted.ok())
-            failed.emplace_back(files[i], converted.text());
+        try {
+            convertOne(files[i], outputs[i], format, split, answers, true);
+        } catch (const FileError& e) {
+            failed.emplace_back(e.file, e.what());
+        }
     }
     progress.finish();
     std::printf("%zu of %zu converted\n", files.size() - failed.size(), files.size());

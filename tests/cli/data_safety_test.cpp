@@ -23,6 +23,7 @@ namespace {
 using test::CliRun;
 
 using test::slurp;
+using test::snapshot;
 
 // Writes bytes, making the folders on the way.
 void spit(const fs::path& p, const std::string& bytes)
@@ -41,24 +42,6 @@ std::string songText(int note)
     c.Sample = 1;
     m->Positions.Length = 1;
     return TextModuleFileText(*m, nullptr, {});
-}
-
-// Every file below the folder with a digest of its contents (links as "-> target").
-std::map<std::string, std::string> snapshot(const fs::path& dir)
-{
-    std::map<std::string, std::string> files;
-    for (const auto& e : fs::recursive_directory_iterator(dir)) {
-        const std::string name = fs::relative(e.path(), dir).string();
-        if (e.is_symlink())
-            files[name] = "-> " + fs::read_symlink(e.path()).string();
-        else if (e.is_regular_file()) {
-            const std::string bytes = slurp(e.path());
-            files[name] = std::to_string(bytes.size()) + " bytes, hash "
-                + std::to_string(std::hash<std::string> {}(bytes));
-        } else
-            files[name] = "(other)";
-    }
-    return files;
 }
 
 class CliSafety : public ::testing::Test {

@@ -250,14 +250,19 @@ TEST_F(ExportDumps, MemoryStaysFlatOverATwentyMillionTickExport)
 #endif
     spit(dir / "long.zk2", longSong(160, 255)); // 10,444,800 ticks a pass
     const std::string out = (dir / "long.ym").string();
+    // Against a short export: a spawned child's peak starts from ours.
+    spit(dir / "short.zk2", longSong(1, 3));
+    const long shortRun = test::peakKiB({ "export", (dir / "short.zk2").string(), out });
     const long peak = test::peakKiB({ "export", (dir / "long.zk2").string(), out, "--loops", "2" });
+    ASSERT_GT(shortRun, 0);
     ASSERT_GT(peak, 0);
     const uint64_t ticks = 2ull * 160 * 256 * 255;
     std::string header(16, '\0');
     std::ifstream(out, std::ios::binary).read(header.data(), 16);
     EXPECT_EQ(test::Bytes(header).be(12, 4), ticks); // the frame count
     EXPECT_GT(fs::file_size(out), ticks * 16);
-    EXPECT_LT(peak, 64 * 1024) << peak << " KiB for " << ticks << " ticks";
+    EXPECT_LT(peak - shortRun, 32 * 1024)
+        << peak << " KiB for " << ticks << " ticks, " << shortRun << " for 768";
     fs::remove(out);
 }
 

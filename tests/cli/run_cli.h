@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <spawn.h>
 #include <sstream>
 #include <string>
@@ -49,6 +51,26 @@ inline void spit(const std::filesystem::path& p, const std::string& bytes)
 {
     std::ofstream f(p, std::ios::binary);
     f << bytes;
+}
+
+// Every file below the folder with a digest of its contents (links as
+// "-> target", anything else but files as "(other)").
+inline std::map<std::string, std::string> snapshot(const std::filesystem::path& dir)
+{
+    namespace fs = std::filesystem;
+    std::map<std::string, std::string> files;
+    for (const auto& e : fs::recursive_directory_iterator(dir)) {
+        const std::string name = fs::relative(e.path(), dir).string();
+        if (e.is_symlink())
+            files[name] = "-> " + fs::read_symlink(e.path()).string();
+        else if (e.is_regular_file()) {
+            const std::string bytes = slurp(e.path());
+            files[name] = std::to_string(bytes.size()) + " bytes, hash "
+                + std::to_string(std::hash<std::string> {}(bytes));
+        } else
+            files[name] = "(other)";
+    }
+    return files;
 }
 
 // Peak resident memory of one successful run of the tool, in KiB; -1 when

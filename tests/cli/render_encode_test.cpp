@@ -104,6 +104,19 @@ TEST_F(RenderEncoded, EachFormatDecodesToTheRendersLengthWithTagsAndFlacToTheWav
     }
 }
 
+TEST_F(RenderEncoded, MemoryStaysFlatWhileEncoding)
+{
+    const std::string out = (dir / "long.flac").string();
+    const long shortRun
+        = test::peakKiB({ "render", module.string(), "-o", out, "--seconds", "10", "--mode", "performance" });
+    const long longRun
+        = test::peakKiB({ "render", module.string(), "-o", out, "--seconds", "300", "--mode", "performance" });
+    ASSERT_GT(shortRun, 0);
+    ASSERT_GT(longRun, 0);
+    EXPECT_NEAR(static_cast<double>(test::decodeAudio(out).frames()), 300.0 * 44100, 44100);
+    EXPECT_LT(longRun - shortRun, 8 * 1024) << shortRun << " KiB for 10 s, " << longRun << " KiB for 300 s";
+}
+
 TEST_F(RenderEncoded, StemsInAnEncodedFormat)
 {
     const fs::path out = dir / "stems";

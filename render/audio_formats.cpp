@@ -323,8 +323,12 @@ Status EncodedFileWriter::Open(const std::string& path, AudioFormat format, int 
         sf_set_string(st.sound, SF_STR_TITLE, settings.title.c_str());
     if (!settings.author.empty())
         sf_set_string(st.sound, SF_STR_ARTIST, settings.author.c_str());
-    if (format == AudioFormat::Mp3 || format == AudioFormat::Opus) {
-        int mode = SF_BITRATE_MODE_VARIABLE;
+    if (format == AudioFormat::Mp3) {
+        // An average rate, which the level then sets (about 320 down to 40
+        // kbit/s): the chip's square waves drive a variable rate to its top
+        // at any level, and a constant one loses the exact length at the
+        // lower rates.
+        int mode = SF_BITRATE_MODE_AVERAGE;
         sf_command(st.sound, SFC_SET_BITRATE_MODE, &mode, sizeof mode);
     }
     if (settings.quality) {

@@ -104,13 +104,30 @@ TEST_F(RenderEncoded, EachFormatDecodesToTheRendersLengthWithTagsAndFlacToTheWav
     }
 }
 
+// Every quality in the range encodes, and a higher one makes a larger file.
+TEST_F(RenderEncoded, QualityRunsFromSmallestToBest)
+{
+    for (const char* ext : { "ogg", "opus", "mp3" }) {
+        SCOPED_TRACE(ext);
+        uintmax_t last = 0;
+        for (const char* q : { "0", "5", "10" }) {
+            const fs::path out = dir / (std::string("q") + q + "." + ext);
+            const test::CliRun r = test::runCli(
+                "render " + module.string() + " --seconds 5 --quality " + q + " -o " + out.string());
+            ASSERT_EQ(r.status, 0) << q << ": " << r.out;
+            EXPECT_GT(fs::file_size(out), last) << "quality " << q;
+            last = fs::file_size(out);
+        }
+    }
+}
+
 TEST_F(RenderEncoded, MemoryStaysFlatWhileEncoding)
 {
     const std::string out = (dir / "long.flac").string();
     const long shortRun
         = test::peakKiB({ "render", module.string(), "-o", out, "--seconds", "10", "--mode", "performance" });
-    const long longRun
-        = test::peakKiB({ "render", module.string(), "-o", out, "--seconds", "300", "--mode", "performance" });
+    const long longRun = test::peakKiB(
+        { "render", module.string(), "-o", out, "--seconds", "300", "--mode", "performance" });
     ASSERT_GT(shortRun, 0);
     ASSERT_GT(longRun, 0);
     EXPECT_NEAR(static_cast<double>(test::decodeAudio(out).frames()), 300.0 * 44100, 44100);

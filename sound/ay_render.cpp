@@ -128,6 +128,46 @@ void AYEmulator::generateQuality()
         const uint32_t at = std::min(nextAt[0], nextAt[1]);
         if (at > limit)
             break;
+        // The noise of one chip often changes many times between the other
+        // events; those changes only switch the chip between two mixes.
+        if (const int i = nextAt[0] == at ? 0 : 1; !sink && schedule[i].dueAt[GenNoise] == at) {
+            ChipSchedule& sc = schedule[i];
+            const uint32_t stop = std::min({ sc.dueAt[GenToneA], sc.dueAt[GenToneB], sc.dueAt[GenToneC],
+                sc.dueAt[GenEnvelope], nextAt[1 - i] });
+            if (at < stop && sc.noiseShifts > 0) {
+                const ChipState& chip = chips_[i];
+                int32_t withNoise[2][2];
+                mixChipWithNoise(chip, levels[i], 0, withNoise[0][0], withNoise[0][1]);
+                mixChipWithNoise(chip, levels[i], 1, withNoise[1][0], withNoise[1][1]);
+                const int32_t restLeft = left - mixLeft[i], restRight = right - mixRight[i];
+                const uint32_t p2 = 2 * chip.noisePeriod();
+                const uint32_t end = std::min(stop - 1, limit);
+                uint32_t reg = chip.NoiseRegister, shifts = sc.noiseShifts, due = at, last = at;
+                while (due <= end) {
+                    const uint32_t before = reg;
+                    reg = shiftedNoise(reg, shifts);
+                    last = due;
+                    shifts = noiseShiftsToChange(reg);
+                    due = last + shifts * p2;
+                    if (((before ^ reg) & 0x10000) != 0) { // from step `last` on
+                        emit(last - 1, left, right);
+                        const uint32_t bit = reg >> 16 & 1;
+                        left = restLeft + withNoise[bit][0];
+                        right = restRight + withNoise[bit][1];
+                    }
+                }
+                ChipState& s = chips_[i];
+                s.NoiseRegister = reg;
+                s.NoiseCounter = 0;
+                mixLeft[i] = left - restLeft;
+                mixRight[i] = right - restRight;
+                sc.syncedAt[GenNoise] = last;
+                sc.dueAt[GenNoise] = due;
+                sc.noiseShifts = shifts;
+                nextAt[i] = sc.next();
+                continue;
+            }
+        }
         bool changed = false;
         for (int i = 0; i < chips; ++i) {
             if (nextAt[i] != at)

@@ -36,11 +36,11 @@ inline void channelLevels(const ChipState& s, const LevelTables& t, ChannelLevel
     }
 }
 
-// The chip's contribution to both sides now. Branch-free: the tone and
-// noise bits change too often to predict.
-inline void mixChip(const ChipState& s, const ChannelLevels& levels, int32_t& left, int32_t& right)
+// The chip's contribution to both sides with the noise output `noise` (0
+// or 1). Branch-free: the tone and noise bits change too often to predict.
+inline void mixChipWithNoise(
+    const ChipState& s, const ChannelLevels& levels, uint32_t noise, int32_t& left, int32_t& right)
 {
-    const uint32_t noise = s.noiseBit();
     const uint32_t mixer = s.Mixer;
     left = right = 0;
     for (int c = 0; c < 3; ++c) {
@@ -49,6 +49,12 @@ inline void mixChip(const ChipState& s, const ChannelLevels& levels, int32_t& le
         left += levels.left[c] & mask;
         right += levels.right[c] & mask;
     }
+}
+
+// The chip's contribution to both sides now.
+inline void mixChip(const ChipState& s, const ChannelLevels& levels, int32_t& left, int32_t& right)
+{
+    mixChipWithNoise(s, levels, s.noiseBit(), left, right);
 }
 
 // Applies the envelope rule `runs` times. Every shape repeats with a period
@@ -66,14 +72,18 @@ inline void runEnvelope(ChipState& s, uint64_t runs)
 
 // n < 131071 applications of nextNoise. The fed-back bits only look 14 or
 // more places back, so up to 14 of them are made at once.
-inline void shiftNoiseBy(ChipState& s, uint32_t n)
+inline uint32_t shiftedNoise(uint32_t r, uint32_t n)
 {
-    uint32_t r = s.NoiseRegister;
     for (; n >= 14; n -= 14)
         r = ((r << 14) | (~((r >> 3) ^ r) & 0x3FFF)) & 0x1FFFF;
     if (n > 0)
         r = ((r << n) | (~((r >> (17 - n)) ^ (r >> (14 - n))) & ((1u << n) - 1))) & 0x1FFFF;
-    s.NoiseRegister = r;
+    return r;
+}
+
+inline void shiftNoiseBy(ChipState& s, uint32_t n)
+{
+    s.NoiseRegister = shiftedNoise(s.NoiseRegister, n);
 }
 
 // Any number of shifts: the register repeats after 131071 of them.

@@ -219,8 +219,22 @@ ic_lp:  inc hl
         ld (iy+C_POS),l
         ld (iy+C_POS+1),h
         CHAN_A
+        IF TS
+        ELSE
+        ld hl,REGS
+        ENDIF
         ld b,3
 ic_ch:  push bc
+        IF TS
+        ELSE
+        ld (ix+H_TONE),l        ; the channel's tone in the frame, from 0
+        ld (ix+H_TONE+1),h
+        xor a
+        ld (hl),a
+        inc hl
+        ld (hl),a
+        inc hl
+        ENDIF
         ld a,1
         call set_sample
         xor a
@@ -1079,6 +1093,14 @@ cf_nt1: ld de,0
 cf_silent:
         ld l,(ix+H_TONE)
         ld h,(ix+H_TONE+1)
+        IF TS
+        ELSE
+        ld a,(hl)
+        inc hl
+        ld h,(hl)
+        ld l,a
+        xor a
+        ENDIF
 cf_shift:
         ld e,a
         ld a,(MIX)
@@ -1161,8 +1183,10 @@ ct_n3:  ld a,(hl)
         ld a,h
         and 0Fh
         ld h,a
+        IF TS
         ld (ix+H_TONE),l
         ld (ix+H_TONE+1),h
+        ENDIF
         IF F_SLIDE
         ld a,(ix+H_SLCNT)
         or a
@@ -1271,7 +1295,8 @@ H_TSL   equ 20          ; tone slide
 H_ONDUR equ 22
 H_OFFDUR equ 23
 H_ONOFF equ 24
-H_TONE  equ 25          ; last tone, kept while silent
+H_TONE  equ 25          ; last tone, kept while silent (one chip: where
+                        ; the frame holds it)
 H_TACC  equ 27
 H_AMPSL equ 29
 H_EACC  equ 30

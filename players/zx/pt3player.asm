@@ -464,7 +464,8 @@ np_lp:  ld e,(hl)
         ld d,(hl)
         inc hl
         push hl
-        call mod_ofs
+        ld hl,(CURMOD)
+        add hl,de
         ld (ix+H_PTR),l
         ld (ix+H_PTR+1),h
         ld (ix+H_SKIP),1

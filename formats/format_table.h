@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "core/module.h"
+#include "core/status.h"
 #include "formats/binary_reader.h"
 #include "formats/load_context.h"
 
@@ -33,10 +34,11 @@ enum FormatCode : int {
 };
 
 // Reads a binary image into `module` (already a NewModule). A reader that
-// finds a second module (Turbo Sound) puts it into `second`. Returns false
-// when the image holds nothing usable; must never crash or hang on any input.
-using BinaryReaderFn
-    = bool (*)(const ModuleImage& image, TModule& module, std::unique_ptr<TModule>& second, LoadContext& ctx);
+// finds a second module (Turbo Sound) puts it into `second`; what it could
+// not carry over goes to ctx.report. A failure says why the image gave no
+// module; a reader must never crash or hang on any input.
+using BinaryReaderFn = Status (*)(
+    const ModuleImage& image, TModule& module, std::unique_ptr<TModule>& second, LoadContext& ctx);
 // Converts absolute addresses in the image to image offsets; false = not found.
 using AddressFixupFn = bool (*)(ModuleImage& image);
 

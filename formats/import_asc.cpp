@@ -113,7 +113,7 @@ public:
     {
     }
 
-    bool run()
+    Status run()
     {
         const int patterns = img_.u16(kPatternsPointer);
         const int count = img_.u8(kPositionCount);
@@ -146,7 +146,7 @@ public:
         storeSamples();
         storeOrnaments(
             m_, ornaments_, [this](int item) { return readOrnament(item); }, ctx_.report);
-        return true;
+        return {};
     }
 
 private:
@@ -412,7 +412,7 @@ private:
 
 } // namespace
 
-bool ImportASC(const ModuleImage& image, TModule& module, std::unique_ptr<TModule>&, LoadContext& ctx)
+Status ImportASC(const ModuleImage& image, TModule& module, std::unique_ptr<TModule>&, LoadContext& ctx)
 {
     return AscImport(image, module, ctx).run();
 }

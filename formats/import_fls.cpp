@@ -183,7 +183,7 @@ bool FixupFlashTrackerAddresses(ModuleImage& image)
     return true;
 }
 
-bool ImportFLS(const ModuleImage& image, TModule& m, std::unique_ptr<TModule>&, LoadContext& ctx)
+Status ImportFLS(const ModuleImage& image, TModule& m, std::unique_ptr<TModule>&, LoadContext& ctx)
 {
     ImportReport& report = ctx.report;
     clearSongData(m);
@@ -236,7 +236,7 @@ bool ImportFLS(const ModuleImage& image, TModule& m, std::unique_ptr<TModule>&, 
                                      : repeatOf(repeat, image.u8(r + kSampleRepeatLength));
         storeUnrolledSample(image, ticks, shape, m.ensureSample(n));
     }
-    return true;
+    return {};
 }
 
 } // namespace zk

@@ -243,7 +243,7 @@ TOrnament readOrnament(const ModuleImage& image, int r)
 
 } // namespace
 
-bool ImportFTC(const ModuleImage& image, TModule& m, std::unique_ptr<TModule>&, LoadContext& ctx)
+Status ImportFTC(const ModuleImage& image, TModule& m, std::unique_ptr<TModule>&, LoadContext& ctx)
 {
     ImportReport& report = ctx.report;
     std::string text = trimBoth(image.text(kText, kTextLength));
@@ -286,7 +286,7 @@ bool ImportFTC(const ModuleImage& image, TModule& m, std::unique_ptr<TModule>&, 
     storeSamples(image, m, samples, report);
     storeOrnaments(
         m, ornaments, [&](int item) { return readOrnament(image, item); }, report);
-    return true;
+    return {};
 }
 
 } // namespace zk

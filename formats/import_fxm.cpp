@@ -545,7 +545,7 @@ public:
     {
     }
 
-    bool run()
+    Status run()
     {
         const uint16_t table = ctx_.detect.loadAddress;
         const int count = ctx_.detect.count;
@@ -582,10 +582,8 @@ public:
         params.patternSize = DefaultPatternLength;
         params.transpose = fallsBelowZero ? 0 : -1;
         params.noiseMask = fileMask;
-        if (!ctx_.ask().askFxmParameters(params)) {
-            report.note("the FXM import was cancelled");
-            return false;
-        }
+        if (!ctx_.ask().askFxmParameters(params))
+            return Status::Failure("the FXM import was cancelled");
 
         length_ = pick(params.length, 1, FxmParameters::MaxLength, proposal.length, "Length");
         loop_ = pick(
@@ -608,7 +606,7 @@ public:
         m_.NoteTable = 1;
         m_.Speed = static_cast<uint8_t>(tempo_);
         convert();
-        return true;
+        return {};
     }
 
 private:
@@ -756,7 +754,7 @@ private:
 
 } // namespace
 
-bool ImportFXM(const ModuleImage& image, TModule& module, std::unique_ptr<TModule>&, LoadContext& ctx)
+Status ImportFXM(const ModuleImage& image, TModule& module, std::unique_ptr<TModule>&, LoadContext& ctx)
 {
     return FxmImport(image, module, ctx).run();
 }

@@ -143,7 +143,7 @@ private:
 
 } // namespace
 
-bool ImportGTR(const ModuleImage& image, TModule& m, std::unique_ptr<TModule>&, LoadContext& ctx)
+Status ImportGTR(const ModuleImage& image, TModule& m, std::unique_ptr<TModule>&, LoadContext& ctx)
 {
     ImportReport& report = ctx.report;
     clearSongData(m);
@@ -197,7 +197,7 @@ bool ImportGTR(const ModuleImage& image, TModule& m, std::unique_ptr<TModule>&, 
             s.Ticks[static_cast<size_t>(i)] = t;
         }
     }
-    return true;
+    return {};
 }
 
 } // namespace zk

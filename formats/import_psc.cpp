@@ -112,7 +112,7 @@ public:
         oldVersion_ = v >= '0' && v <= '3';
     }
 
-    bool run()
+    Status run()
     {
         m_.Title = trimRight(img_.text(kTitle, kNameLength));
         m_.Author = trimRight(img_.text(kAuthor, kNameLength));
@@ -155,7 +155,7 @@ public:
         storeSamples();
         storeOrnaments(
             m_, ornaments_, [this](int item) { return readOrnament(item); }, ctx_.report);
-        return true;
+        return {};
     }
 
 private:
@@ -463,7 +463,7 @@ private:
 
 } // namespace
 
-bool ImportPSC(const ModuleImage& image, TModule& module, std::unique_ptr<TModule>&, LoadContext& ctx)
+Status ImportPSC(const ModuleImage& image, TModule& module, std::unique_ptr<TModule>&, LoadContext& ctx)
 {
     return PscImport(image, module, ctx).run();
 }

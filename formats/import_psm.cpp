@@ -95,7 +95,7 @@ public:
     {
     }
 
-    bool run()
+    Status run()
     {
         readText();
         m_.NoteTable = 1;
@@ -134,7 +134,7 @@ public:
         }
         storeSamples();
         storeOrnaments();
-        return true;
+        return {};
     }
 
 private:
@@ -444,7 +444,7 @@ private:
 
 } // namespace
 
-bool ImportPSM(const ModuleImage& image, TModule& module, std::unique_ptr<TModule>&, LoadContext& ctx)
+Status ImportPSM(const ModuleImage& image, TModule& module, std::unique_ptr<TModule>&, LoadContext& ctx)
 {
     return PsmImport(image, module, ctx).run();
 }

@@ -125,7 +125,7 @@ SampleShape sampleShape(const ModuleImage& image, int n, ImportReport& report)
 
 } // namespace
 
-bool ImportPT1(const ModuleImage& image, TModule& m, std::unique_ptr<TModule>&, LoadContext& ctx)
+Status ImportPT1(const ModuleImage& image, TModule& m, std::unique_ptr<TModule>&, LoadContext& ctx)
 {
     ImportReport& report = ctx.report;
     clearSongData(m);
@@ -178,7 +178,7 @@ bool ImportPT1(const ModuleImage& image, TModule& m, std::unique_ptr<TModule>&, 
             s.Ticks[static_cast<size_t>(i)]
                 = soundTrackerTick(image, at + kSampleTicks + SoundTrackerTickSize * i);
     }
-    return true;
+    return {};
 }
 
 } // namespace zk

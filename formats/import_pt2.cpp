@@ -210,7 +210,7 @@ private:
 
 } // namespace
 
-bool ImportPT2(const ModuleImage& image, TModule& m, std::unique_ptr<TModule>&, LoadContext& ctx)
+Status ImportPT2(const ModuleImage& image, TModule& m, std::unique_ptr<TModule>&, LoadContext& ctx)
 {
     ImportReport& report = ctx.report;
     if (ctx.options.detectFeaturesLevel)
@@ -242,7 +242,7 @@ bool ImportPT2(const ModuleImage& image, TModule& m, std::unique_ptr<TModule>&, 
         });
     }
     positions.finish(m, image.u8(kLoopPosition), report);
-    return true;
+    return {};
 }
 
 } // namespace zk

@@ -114,7 +114,7 @@ public:
     {
     }
 
-    bool run()
+    Status run()
     {
         m_.NoteTable = 1;
         const uint16_t list = img_.u16(kPositionsPointer), loopAt = img_.u16(kLoopPointer);
@@ -156,7 +156,7 @@ public:
         m_.Positions.Length = length;
         storeSamples();
         storeOrnaments();
-        return true;
+        return {};
     }
 
 private:
@@ -492,7 +492,7 @@ private:
 
 } // namespace
 
-bool ImportSQT(const ModuleImage& image, TModule& module, std::unique_ptr<TModule>&, LoadContext& ctx)
+Status ImportSQT(const ModuleImage& image, TModule& module, std::unique_ptr<TModule>&, LoadContext& ctx)
 {
     return SqtImport(image, module, ctx).run();
 }

@@ -253,7 +253,7 @@ int findPattern(const ModuleImage& image, int number)
 
 } // namespace
 
-bool ImportSTC(const ModuleImage& image, TModule& m, std::unique_ptr<TModule>&, LoadContext& ctx)
+Status ImportSTC(const ModuleImage& image, TModule& m, std::unique_ptr<TModule>&, LoadContext& ctx)
 {
     ImportReport& report = ctx.report;
     clearSongData(m);
@@ -295,7 +295,7 @@ bool ImportSTC(const ModuleImage& image, TModule& m, std::unique_ptr<TModule>&, 
     for (int n = 1; n <= kRecords; ++n)
         if (usage.sampleUsed[static_cast<size_t>(n)])
             readSample(image, m, n, report);
-    return true;
+    return {};
 }
 
 } // namespace zk

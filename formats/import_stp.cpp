@@ -233,7 +233,7 @@ void readSample(const ModuleImage& image, uint16_t at, int n, TModule& m, Import
 
 } // namespace
 
-bool ImportSTP(const ModuleImage& image, TModule& m, std::unique_ptr<TModule>&, LoadContext& ctx)
+Status ImportSTP(const ModuleImage& image, TModule& m, std::unique_ptr<TModule>&, LoadContext& ctx)
 {
     ImportReport& report = ctx.report;
     clearSongData(m);
@@ -285,7 +285,7 @@ bool ImportSTP(const ModuleImage& image, TModule& m, std::unique_ptr<TModule>&, 
     for (int n = 1; n <= kSamples; ++n)
         if (usage.sampleUsed[static_cast<size_t>(n)])
             readSample(image, image.u16(samples + 2 * (n - 1)), n, m, report);
-    return true;
+    return {};
 }
 
 } // namespace zk

@@ -5,19 +5,19 @@
 
 namespace zk {
 
-bool ReadPT3Module(const ModuleImage&, TModule&, std::unique_ptr<TModule>&, LoadContext&);
-bool ImportSTC(const ModuleImage&, TModule&, std::unique_ptr<TModule>&, LoadContext&);
-bool ImportASC(const ModuleImage&, TModule&, std::unique_ptr<TModule>&, LoadContext&);
-bool ImportSTP(const ModuleImage&, TModule&, std::unique_ptr<TModule>&, LoadContext&);
-bool ImportPSC(const ModuleImage&, TModule&, std::unique_ptr<TModule>&, LoadContext&);
-bool ImportFLS(const ModuleImage&, TModule&, std::unique_ptr<TModule>&, LoadContext&);
-bool ImportFTC(const ModuleImage&, TModule&, std::unique_ptr<TModule>&, LoadContext&);
-bool ImportPT1(const ModuleImage&, TModule&, std::unique_ptr<TModule>&, LoadContext&);
-bool ImportPT2(const ModuleImage&, TModule&, std::unique_ptr<TModule>&, LoadContext&);
-bool ImportSQT(const ModuleImage&, TModule&, std::unique_ptr<TModule>&, LoadContext&);
-bool ImportGTR(const ModuleImage&, TModule&, std::unique_ptr<TModule>&, LoadContext&);
-bool ImportFXM(const ModuleImage&, TModule&, std::unique_ptr<TModule>&, LoadContext&);
-bool ImportPSM(const ModuleImage&, TModule&, std::unique_ptr<TModule>&, LoadContext&);
+Status ReadPT3Module(const ModuleImage&, TModule&, std::unique_ptr<TModule>&, LoadContext&);
+Status ImportSTC(const ModuleImage&, TModule&, std::unique_ptr<TModule>&, LoadContext&);
+Status ImportASC(const ModuleImage&, TModule&, std::unique_ptr<TModule>&, LoadContext&);
+Status ImportSTP(const ModuleImage&, TModule&, std::unique_ptr<TModule>&, LoadContext&);
+Status ImportPSC(const ModuleImage&, TModule&, std::unique_ptr<TModule>&, LoadContext&);
+Status ImportFLS(const ModuleImage&, TModule&, std::unique_ptr<TModule>&, LoadContext&);
+Status ImportFTC(const ModuleImage&, TModule&, std::unique_ptr<TModule>&, LoadContext&);
+Status ImportPT1(const ModuleImage&, TModule&, std::unique_ptr<TModule>&, LoadContext&);
+Status ImportPT2(const ModuleImage&, TModule&, std::unique_ptr<TModule>&, LoadContext&);
+Status ImportSQT(const ModuleImage&, TModule&, std::unique_ptr<TModule>&, LoadContext&);
+Status ImportGTR(const ModuleImage&, TModule&, std::unique_ptr<TModule>&, LoadContext&);
+Status ImportFXM(const ModuleImage&, TModule&, std::unique_ptr<TModule>&, LoadContext&);
+Status ImportPSM(const ModuleImage&, TModule&, std::unique_ptr<TModule>&, LoadContext&);
 
 bool FixupFlashTrackerAddresses(ModuleImage&);
 bool FixupSQTrackerAddresses(ModuleImage&);

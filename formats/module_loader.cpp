@@ -210,12 +210,12 @@ FormatCode DetectModuleFormat(ModuleImage& image, const ModuleFileBytes& file, s
     return code;
 }
 
-bool LoadModuleImage(FormatCode code, const ModuleImage& image, TModule& module,
+Status LoadModuleImage(FormatCode code, const ModuleImage& image, TModule& module,
     std::unique_ptr<TModule>& second, LoadContext& ctx)
 {
     const FormatEntry* f = formatByCode(code);
     if (!f || !f->read)
-        return false;
+        return Status::Failure("Not a module of a binary format");
     return f->read(image, module, second, ctx);
 }
 
@@ -255,7 +255,7 @@ static void loadSecondImage(
     image->forgetPastEnd();
     auto m = NewModule(ctx.options.defaults);
     std::unique_ptr<TModule> third; // a pair inside a pair is not kept
-    if (!f->read(*image, *m, third, ctx))
+    if (!f->read(*image, *m, third, ctx).ok())
         return;
     r.secondCutShort = image->readPastEnd();
     if (r.secondCutShort)
@@ -347,12 +347,8 @@ static LoadResult loadFile(
         auto m = NewModule(ctx.options.defaults);
         std::unique_ptr<TModule> second;
         image->forgetPastEnd(); // what detection probed is not the reader's
-        if (!LoadModuleImage(code, *image, *m, second, ctx)) {
-            const FormatEntry* f = formatByCode(code);
-            return Status::Failure(ctx.report.empty()
-                    ? std::string("Not a valid ") + std::string(f->name) + " module"
-                    : ctx.report.lines().back());
-        }
+        if (Status read = LoadModuleImage(code, *image, *m, second, ctx); !read.ok())
+            return read;
         // Data the reader took from past the end came as zeros, not from the file.
         r.cutShort = image->readPastEnd();
         if (r.cutShort)

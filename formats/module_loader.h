@@ -64,9 +64,9 @@ FormatCode DetectModuleFormat(ModuleImage& image, const ModuleFileBytes& file, s
     DetectedFormat& out, DetectInfo& info);
 
 // Runs the binary reader of `code` on `image` into `module` (a NewModule).
-// A reader may put a second module into `second`. False when the format has
-// no binary reader or the reader found nothing usable.
-bool LoadModuleImage(FormatCode code, const ModuleImage& image, TModule& module,
+// A reader may put a second module into `second`. A failure when the format
+// has no binary reader or the reader found nothing usable, saying why.
+Status LoadModuleImage(FormatCode code, const ModuleImage& image, TModule& module,
     std::unique_ptr<TModule>& second, LoadContext& ctx);
 
 struct LoadedModule {

@@ -375,7 +375,7 @@ void clampLoop(TModule& m, int loop)
 
 } // namespace
 
-bool ReadPT3Module(const ModuleImage& img, TModule& m, std::unique_ptr<TModule>& second, LoadContext& ctx)
+Status ReadPT3Module(const ModuleImage& img, TModule& m, std::unique_ptr<TModule>& second, LoadContext& ctx)
 {
     second.reset();
     readHeader(img, m, ctx.options, ctx.report);
@@ -428,7 +428,7 @@ bool ReadPT3Module(const ModuleImage& img, TModule& m, std::unique_ptr<TModule>&
         second->Positions.Length = count;
         clampLoop(*second, loop);
     }
-    return true;
+    return {};
 }
 
 } // namespace zk

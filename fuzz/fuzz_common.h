@@ -81,7 +81,7 @@ inline std::unique_ptr<TModule> readCompiled(const std::vector<uint8_t>& image)
     auto m = NewModule();
     std::unique_ptr<TModule> none;
     LoadContext ctx;
-    ReadPT3Module(img, *m, none, ctx);
+    (void)ReadPT3Module(img, *m, none, ctx);
     return m;
 }
 

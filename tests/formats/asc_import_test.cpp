@@ -17,7 +17,7 @@ std::unique_ptr<TModule> importAsc(const Asc& f, LoadContext& ctx, bool expectOk
 {
     auto m = NewModule();
     std::unique_ptr<TModule> second;
-    EXPECT_EQ(ImportASC(f.b.image(), *m, second, ctx), expectOk);
+    EXPECT_EQ(ImportASC(f.b.image(), *m, second, ctx).ok(), expectOk);
     EXPECT_EQ(second, nullptr);
     return m;
 }

@@ -76,7 +76,7 @@ std::unique_ptr<TModule> importFls(ModuleImage image, LoadContext& ctx, bool& fi
     fixed = FixupFlashTrackerAddresses(image);
     if (fixed) {
         std::unique_ptr<TModule> second;
-        EXPECT_TRUE(ImportFLS(image, *m, second, ctx));
+        EXPECT_TRUE(ImportFLS(image, *m, second, ctx).ok());
     }
     return m;
 }

@@ -54,7 +54,7 @@ std::unique_ptr<TModule> importFxm(
     ctx.detect.parameter = 31;
     auto m = NewModule();
     std::unique_ptr<TModule> second;
-    EXPECT_EQ(ImportFXM(img, *m, second, ctx), expectOk);
+    EXPECT_EQ(ImportFXM(img, *m, second, ctx).ok(), expectOk);
     return m;
 }
 

@@ -62,7 +62,7 @@ void readAndCheck(const FormatEntry& format, const ModuleImage& image, const Det
     std::unique_ptr<TModule> second;
     LoadContext ctx;
     ctx.detect = detect;
-    const bool loaded = format.read(image, *m, second, ctx);
+    const bool loaded = format.read(image, *m, second, ctx).ok();
     if (takesAnyImage(format.code)) {
         EXPECT_TRUE(loaded);
         EXPECT_EQ(second, nullptr);

@@ -11,6 +11,7 @@
 #include "core/module.h"
 #include "core/player.h"
 #include "formats/binary_reader.h"
+#include "formats/format_table.h"
 #include "formats/load_context.h"
 
 namespace zk::test {
@@ -32,7 +33,7 @@ inline void startSong(PlayerEngine& p, TModule& m)
     p.ResetPlayer(true);
 }
 
-using ImportFn = bool (*)(const ModuleImage&, TModule&, std::unique_ptr<TModule>&, LoadContext&);
+using ImportFn = BinaryReaderFn;
 
 // Runs `import` on a fresh module made with `defaults`, expecting it to
 // succeed with one module (only Turbo Sound files give a second).
@@ -41,7 +42,8 @@ inline std::unique_ptr<TModule> importWith(
 {
     auto m = NewModule(defaults);
     std::unique_ptr<TModule> second;
-    EXPECT_TRUE(import(image, *m, second, ctx));
+    const Status read = import(image, *m, second, ctx);
+    EXPECT_TRUE(read.ok()) << read.message();
     EXPECT_EQ(second, nullptr);
     return m;
 }

@@ -36,7 +36,7 @@ TEST(PsmImport, ModuleFromLayoutComesOverFieldByField)
     auto m = NewModule();
     std::unique_ptr<TModule> second;
     LoadContext ctx;
-    ASSERT_TRUE(ImportPSM(f.b.image(), *m, second, ctx));
+    ASSERT_TRUE(ImportPSM(f.b.image(), *m, second, ctx).ok());
     expectModuleInRange(*m);
     EXPECT_EQ(m->Title, "A TITLE");
     EXPECT_EQ(m->Author, "");

@@ -100,7 +100,7 @@ std::unique_ptr<Loaded> read(const Pt3File& f, LoadQuestions* q = nullptr, LoadO
     r->ctx.questions = q;
     r->m = NewModule();
     auto img = std::make_unique<ModuleImage>(f.build());
-    EXPECT_TRUE(ReadPT3Module(*img, *r->m, r->second, r->ctx));
+    EXPECT_TRUE(ReadPT3Module(*img, *r->m, r->second, r->ctx).ok());
     return r;
 }
 
@@ -433,7 +433,7 @@ TEST(PT3Reader, ZeroImageGives256PositionsOfOneLine)
     auto m = NewModule();
     std::unique_ptr<TModule> second;
     LoadContext ctx;
-    EXPECT_TRUE(ReadPT3Module(*img, *m, second, ctx));
+    EXPECT_TRUE(ReadPT3Module(*img, *m, second, ctx).ok());
     EXPECT_EQ(m->Positions.Length, 256);
     EXPECT_EQ(m->pattern(0)->Length, 1);
     EXPECT_EQ(second, nullptr);

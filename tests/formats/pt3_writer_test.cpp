@@ -46,7 +46,7 @@ std::unique_ptr<TModule> reread(const Bytes& img, std::unique_ptr<TModule>* seco
     auto m = NewModule();
     std::unique_ptr<TModule> s;
     LoadContext ctx;
-    ReadPT3Module(*image, *m, s, ctx);
+    EXPECT_TRUE(ReadPT3Module(*image, *m, s, ctx).ok());
     if (second)
         *second = std::move(s);
     return m;

@@ -41,7 +41,7 @@ std::unique_ptr<TModule> import(const StcFile& f, LoadContext* out = nullptr)
     auto m = NewModule();
     std::unique_ptr<TModule> second;
     LoadContext ctx;
-    EXPECT_TRUE(ImportSTC(*image, *m, second, ctx));
+    EXPECT_TRUE(ImportSTC(*image, *m, second, ctx).ok());
     EXPECT_EQ(second, nullptr);
     if (out)
         *out = ctx;
@@ -165,7 +165,7 @@ TEST(STCImport, Titles)
     auto m = NewModule();
     std::unique_ptr<TModule> second;
     LoadContext ctx;
-    ImportSTC(img, *m, second, ctx);
+    ASSERT_TRUE(ImportSTC(img, *m, second, ctx).ok());
     EXPECT_EQ(m->Title, "Eighteen chars long!");
 }
 

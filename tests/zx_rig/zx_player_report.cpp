@@ -28,7 +28,7 @@ std::unique_ptr<TModule> readBack(const std::vector<uint8_t>& image)
     auto m = NewModule();
     std::unique_ptr<TModule> second;
     LoadContext ctx;
-    ReadPT3Module(*img, *m, second, ctx);
+    (void)ReadPT3Module(*img, *m, second, ctx); // any bytes make a module
     return m;
 }
 

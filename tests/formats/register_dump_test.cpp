@@ -168,3 +168,61 @@ TEST(RegisterDumps, EmptySongIsAValidFile)
 
 } // namespace
 } // namespace zk
+
+namespace zk {
+namespace {
+
+// The longest dump a format's fields can count is taken, one tick more is
+// refused with the limit named: never a field that wraps.
+TEST(RegisterDumps, LimitsOfTheFieldsAreExact)
+{
+    for (uint32_t intFreq : { 1000u, 48828u, 50000u, 2000000u }) {
+        SCOPED_TRACE(intFreq);
+        DumpHeader h;
+        h.intFreq = intFreq;
+        h.ticks = MaxDumpTicks(DumpFormat::Vgm, h);
+        EXPECT_LE(VgmSampleOfTick(h.ticks, intFreq), 0xFFFFFFFFull);
+        EXPECT_GT(VgmSampleOfTick(h.ticks + 1, intFreq), 0xFFFFFFFFull);
+        EXPECT_TRUE(CheckDumpFits(DumpFormat::Vgm, h).ok());
+        ++h.ticks;
+        const Status refused = CheckDumpFits(DumpFormat::Vgm, h);
+        EXPECT_NE(refused.message().find("a VGM file counts at most 4294967295 samples"), std::string::npos)
+            << refused.message();
+    }
+    DumpHeader ym;
+    ym.ticks = 0xFFFFFFFFull;
+    EXPECT_TRUE(CheckDumpFits(DumpFormat::Ym6, ym).ok());
+    ym.ticks = 0x100000000ull;
+    EXPECT_NE(
+        CheckDumpFits(DumpFormat::Ym6, ym).message().find("a YM6 file counts at most 4294967295 frames"),
+        std::string::npos);
+    DumpHeader psg;
+    psg.intFreq = 255499;
+    EXPECT_TRUE(CheckDumpFits(DumpFormat::Psg, psg).ok());
+    psg.intFreq = 255500; // 256 Hz once rounded
+    EXPECT_NE(CheckDumpFits(DumpFormat::Psg, psg).message().find("at most 255 Hz"), std::string::npos);
+}
+
+// A writer given fewer or more ticks than its header counted says so
+// rather than writing a file whose fields disagree with its data.
+TEST(RegisterDumps, TicksOtherThanCountedAreRefused)
+{
+    class Discard final : public DumpSink {
+        Status Write(std::string_view) override { return {}; }
+        Status WriteAt(uint64_t, std::string_view) override { return {}; }
+    } sink;
+    for (DumpFormat f : { DumpFormat::Psg, DumpFormat::Ym6, DumpFormat::Vgm }) {
+        DumpHeader h;
+        h.ticks = 2;
+        DumpWriter fewer(f, h, sink);
+        ASSERT_TRUE(fewer.Add(RegisterFrame {}).ok());
+        EXPECT_FALSE(fewer.Finish().ok());
+        DumpWriter more(f, h, sink);
+        ASSERT_TRUE(more.Add(RegisterFrame {}).ok());
+        ASSERT_TRUE(more.Add(RegisterFrame {}).ok());
+        EXPECT_FALSE(more.Add(RegisterFrame {}).ok());
+    }
+}
+
+} // namespace
+} // namespace zk

@@ -60,7 +60,7 @@ void ExportZX::SaveforZXMenuClick()
     TMDIChild* w = main_.activeChild();
     if (!w)
         return;
-    TMDIChild* partner = w->TSPartner && w->TSPartner != w ? w->TSPartner : nullptr;
+    TMDIChild* partner = w->partner() && w->partner() != w ? w->partner() : nullptr;
     ZxExportJob job;
     if (!compileOrTell(&main_, w, job.module1))
         return;
@@ -79,9 +79,9 @@ void ExportZX::SaveforZXMenuClick()
 
     if (folder_.isEmpty())
         folder_ = main_.openDialogFolder();
-    QString name = !w->FileName.isEmpty()         ? w->FileName
-        : partner && !partner->FileName.isEmpty() ? partner->FileName
-                                                  : QString("ZKIIModule%1").arg(w->WindowId);
+    QString name = !w->fileName().isEmpty()         ? w->fileName()
+        : partner && !partner->fileName().isEmpty() ? partner->fileName()
+                                                    : QString("ZKIIModule%1").arg(w->windowId());
     name = QFileInfo(name).completeBaseName();
     QStringList filters;
     for (const char* f : kFilters)

@@ -532,7 +532,7 @@ void TMainForm::updateActions()
     const bool any = c != nullptr;
     const bool playing = isPlaying();
     action("FileClose1")->setEnabled(any);
-    action("FileSave1")->setEnabled(any && (c->Modified || (c->TSPartner && c->TSPartner->Modified)));
+    action("FileSave1")->setEnabled(any && (c->isModified() || (c->partner() && c->partner()->isModified())));
     action("FileSaveAs1")->setEnabled(any);
     action("SaveSNDHMenu")->setEnabled(any);
     for (const char* n :

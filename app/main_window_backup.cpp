@@ -45,11 +45,11 @@ void TMainForm::SaveBackups()
     savingBackups_ = true;
     std::set<QString> written;
     for (TMDIChild* w : children()) {
-        if (!w->Modified || w->FileName.isEmpty() || w->isClosing())
+        if (!w->isModified() || w->fileName().isEmpty() || w->isClosing())
             continue;
         // A Turbo Sound pair shares one file: both modified write it once.
-        const QString both = TMDIChild::BackupFileName(w->FileName);
-        if (w->TSPartner && w->TSPartner != w && written.count(both))
+        const QString both = TMDIChild::BackupFileName(w->fileName());
+        if (w->partner() && w->partner() != w && written.count(both))
             continue;
         QString name;
         const QString error = w->SaveModuleBackup(&name);
@@ -230,27 +230,28 @@ QStringList TMainForm::writeEmergencyBackups()
     const QString stamp = QDateTime::currentDateTime().toString("yyyyMMdd-HHmmss");
     std::set<const TMDIChild*> done;
     for (TMDIChild* w : children()) {
-        const bool partner = w->TSPartner && w->TSPartner != w;
-        if (done.count(w) || !(w->Modified || (partner && w->TSPartner->Modified)))
+        const bool partner = w->partner() && w->partner() != w;
+        if (done.count(w) || !(w->isModified() || (partner && w->partner()->isModified())))
             continue;
         done.insert(w);
         if (partner)
-            done.insert(w->TSPartner);
+            done.insert(w->partner());
         if (written.isEmpty() && !QDir().mkpath(folder))
             return written;
         // A long module name is shortened so the whole name fits the folder's limit.
-        const QString base = (w->FileName.isEmpty() ? QString("MyBestTrack%1").arg(w->WindowId)
-                                                    : QFileInfo(w->FileName).completeBaseName())
+        const QString base = (w->fileName().isEmpty() ? QString("MyBestTrack%1").arg(w->windowId())
+                                                      : QFileInfo(w->fileName()).completeBaseName())
                                  .left(100);
-        const QString stem = folder + QString("/%1-%2-%3-%4").arg(base, stamp, instanceId_).arg(w->WindowId);
+        const QString stem
+            = folder + QString("/%1-%2-%3-%4").arg(base, stamp, instanceId_).arg(w->windowId());
         QString name = stem + ".zk2";
         for (int n = 2; QFileInfo::exists(name); ++n)
             name = stem + QString("-%1.zk2").arg(n);
-        const TModule* second = partner ? &w->TSPartner->module() : nullptr;
+        const TModule* second = partner ? &w->partner()->module() : nullptr;
         if (!SaveModuleFile(name.toStdString(), w->module(), second, SaveFormat::Text).ok())
             continue;
         written << name;
-        index.push_back({ name, w->FileName });
+        index.push_back({ name, w->fileName() });
     }
     if (!written.isEmpty()) {
         QString text;
@@ -304,12 +305,9 @@ void TMainForm::OfferEmergencyBackups()
         if (!w)
             continue;
         // The copy stands for the module: saving it writes the module's file.
-        if (!e.original.isEmpty()) {
-            w->SetFileName(e.original);
-            w->SaveAsText = QFileInfo(e.original).suffix().toLower() != "pt3";
-        }
-        w->Modified = true;
-        emit w->modifiedChanged();
+        if (!e.original.isEmpty())
+            w->standFor(e.original);
+        w->setModified(true);
     }
 }
 

@@ -89,10 +89,7 @@ TMDIChild* TMainForm::CreateModuleWindow(const QString& file)
     if (!ok)
         return nullptr;
     if (first && last && first != last) {
-        first->TSPartner = last;
-        last->TSPartner = first;
-        first->setPartnerButtonText(last->caption());
-        last->setPartnerButtonText(first->caption());
+        first->pairWith(last);
         if (GetChildsCount() == 2)
             mdi_->tileSubWindows();
     }
@@ -221,7 +218,7 @@ bool TMainForm::SavePT3(TMDIChild* w, const QString& file, bool asText)
 {
     if (!w)
         return false;
-    const TModule* partner = w->TSPartner && w->TSPartner != w ? &w->TSPartner->module() : nullptr;
+    const TModule* partner = w->partner() && w->partner() != w ? &w->partner()->module() : nullptr;
     Status r;
     try {
         r = SaveModuleFile(
@@ -274,10 +271,10 @@ void TMainForm::DeleteWindowListItem(TMDIChild* w)
         if (const int i = windowListIndex(w); i > 0)
             tsSelect_->removeEntry(i);
     windowList_.erase(std::remove(windowList_.begin(), windowList_.end(), w), windowList_.end());
-    w->TSPartner = nullptr;
+    w->forgetPartner();
     for (TMDIChild* c : windowList_) {
-        if (c->TSPartner == w) {
-            c->TSPartner = nullptr;
+        if (c->partner() == w) {
+            c->forgetPartner();
             c->setPartnerButtonText(windowListText(0));
         }
     }

@@ -93,7 +93,7 @@ void TMainForm::PlayPattern()
     if (!c)
         return;
     notePrepared(c);
-    c->ValidatePattern2(c->PatternNumber);
+    c->ValidatePattern2(c->patternNumber());
     runPlayCommand([&] { playback_->control().PlayPatternFromStart(playback_->windowOf(c)); });
 }
 
@@ -103,7 +103,7 @@ void TMainForm::PlayPatternFromLine()
     if (!c)
         return;
     notePrepared(c);
-    c->ValidatePattern2(c->PatternNumber);
+    c->ValidatePattern2(c->patternNumber());
     runPlayCommand([&] { playback_->control().PlayPattern(playback_->windowOf(c)); });
 }
 
@@ -232,7 +232,7 @@ void TMainForm::CheckSecondWindow()
     TMDIChild* first = playing_[0];
     if (!first)
         return;
-    TMDIChild* p = first->TSPartner;
+    TMDIChild* p = first->partner();
     if (p && p != first && p->module().Positions.Length > 0) {
         playing_[1] = p;
         p->disableForPlay(true);

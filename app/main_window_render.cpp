@@ -13,15 +13,15 @@ void TMainForm::RenderToFileClick()
     TMDIChild* w = activeChild();
     if (!w)
         return;
-    TMDIChild* partner = w->TSPartner && w->TSPartner != w ? w->TSPartner : nullptr;
+    TMDIChild* partner = w->partner() && w->partner() != w ? w->partner() : nullptr;
     const TModule* second = partner && partner->module().Positions.Length > 0 ? &partner->module() : nullptr;
     // The module's name in the folder and format rendered to last; at first
     // beside the module.
-    const QString base = w->FileName.isEmpty() ? QString("ZKIIModule%1").arg(w->WindowId)
-                                               : QFileInfo(w->FileName).completeBaseName();
+    const QString base = w->fileName().isEmpty() ? QString("ZKIIModule%1").arg(w->windowId())
+                                                 : QFileInfo(w->fileName()).completeBaseName();
     QString folder = QFileInfo(renderFile_).absolutePath();
     if (renderFile_.isEmpty())
-        folder = w->FileName.isEmpty() ? lastOpenFolder_ : QFileInfo(w->FileName).absolutePath();
+        folder = w->fileName().isEmpty() ? lastOpenFolder_ : QFileInfo(w->fileName()).absolutePath();
     const QString ext = renderFile_.isEmpty() ? QString("wav") : QFileInfo(renderFile_).suffix();
     const QString proposal = (folder.isEmpty() ? base : folder + "/" + base) + "." + ext;
 

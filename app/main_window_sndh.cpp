@@ -22,8 +22,8 @@ void TMainForm::SaveSNDHMenuClick()
         return;
     if (sndhFolder_.isEmpty())
         sndhFolder_ = lastOpenFolder_;
-    const QString base = w->FileName.isEmpty() ? QString("ZKIIModule%1").arg(w->WindowId)
-                                               : QFileInfo(w->FileName).completeBaseName();
+    const QString base = w->fileName().isEmpty() ? QString("ZKIIModule%1").arg(w->windowId())
+                                                 : QFileInfo(w->fileName()).completeBaseName();
     QString proposal = sndhFolder_.isEmpty() ? base : sndhFolder_ + "/" + base;
     QString name;
     for (;;) {

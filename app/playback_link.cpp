@@ -19,13 +19,13 @@ public:
     {
     }
     TModule& Module() override { return *w_->editor().playerModule(); }
-    int PositionNumber() const override { return w_->PositionNumber; }
-    int PatternNumber() const override { return w_->PatternNumber; }
+    int PositionNumber() const override { return w_->positionNumber(); }
+    int PatternNumber() const override { return w_->patternNumber(); }
     int CentreLine() const override { return w_->tracks()->CentreLine; }
     int CursorLine() const override { return std::max(0, w_->tracks()->cursorLine()); }
     PlaybackWindow* TSPartner() override
     {
-        TMDIChild* p = w_->TSPartner;
+        TMDIChild* p = w_->partner();
         return p && p != w_ ? &link_->windowOf(p) : nullptr;
     }
     TMDIChild* child() const { return w_; }

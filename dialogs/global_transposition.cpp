@@ -87,7 +87,7 @@ void TGlbTrans::showEvent(QShowEvent* e)
 {
     QWidget::showEvent(e);
     if (TMDIChild* w = window_ ? window_() : nullptr)
-        pattern->setValue(w->PatternNumber);
+        pattern->setValue(w->patternNumber());
     semitones->setFocus();
     semitones->selectAll();
 }
@@ -129,7 +129,7 @@ void TGlbTrans::Button1Click()
                     == QMessageBox::Yes;
             });
     });
-    w->tracks()->ShownPattern = w->module().pattern(w->PatternNumber);
+    w->tracks()->ShownPattern = w->module().pattern(w->patternNumber());
     w->tracks()->update();
     w->undoStateChanged();
 }

@@ -197,7 +197,7 @@ namespace {
 // The window shows what the operation left in its current pattern.
 void refresh(TMDIChild& w)
 {
-    w.tracks()->ShownPattern = w.module().pattern(w.PatternNumber);
+    w.tracks()->ShownPattern = w.module().pattern(w.patternNumber());
     w.tracks()->update();
     w.CalcTotLen();
     w.undoStateChanged();

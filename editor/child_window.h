@@ -45,25 +45,42 @@ public:
     TMDIChild(EditorHost* host, int windowId, QWidget* parent = nullptr);
     ~TMDIChild() override;
 
-    int WindowId = 0;
-    QString FileName;
-    bool SaveAsText = true;
-    bool Modified = false;
-    TMDIChild* TSPartner = nullptr;
-    int PatternNumber = 0;
-    int SampleNumber = 1;
-    int OrnamentNumber = 1;
-    int PositionNumber = 0;
-    bool AutoStep = false;
-    bool AutoEnv = false;
-    int ToneRatio = 1, EnvelopeRatio = 1;
-    int RatioPreset = 0;
-    int TypedPosition = 0;
-    bool PluginRunning = false;
-    bool Synchronizing = false;
-
-    // Time display cache (ticks).
-    int PosTicks = 0, PosSpeed = 3, LineTicks = 0, TotalTicks = 0;
+    int windowId() const { return WindowId; }
+    // The module's file; empty until it is saved or loaded.
+    const QString& fileName() const { return FileName; }
+    bool savesAsText() const { return SaveAsText; }
+    // The module differs from its file.
+    bool isModified() const { return Modified; }
+    // A restored backup is unsaved work; a window that must close without
+    // asking is not.
+    void setModified(bool on);
+    // The window now stands for `file` (a restored backup): its name, and the
+    // save format its extension names.
+    void standFor(const QString& file);
+    // The Turbo Sound partner (the second chip's window), or null.
+    TMDIChild* partner() const { return TSPartner; }
+    // Pairs the two windows both ways; each button names the other.
+    void pairWith(TMDIChild* other);
+    // Drops the link to the partner (that window is going away).
+    void forgetPartner() { TSPartner = nullptr; }
+    int patternNumber() const { return PatternNumber; }
+    int positionNumber() const { return PositionNumber; }
+    // The samples and ornaments pages keep their current numbers here.
+    int sampleNumber() const { return SampleNumber; }
+    void setSampleNumber(int n) { SampleNumber = n; }
+    int ornamentNumber() const { return OrnamentNumber; }
+    void setOrnamentNumber(int n) { OrnamentNumber = n; }
+    bool autoStep() const { return AutoStep; }
+    bool autoEnv() const { return AutoEnv; }
+    int toneRatio() const { return ToneRatio; }
+    int envelopeRatio() const { return EnvelopeRatio; }
+    // The standard tone : envelope ratio chosen, -1 after a ratio button.
+    int ratioPreset() const { return RatioPreset; }
+    // A typed pattern number for the position list ends here.
+    void endTypedPosition() { TypedPosition = 0; }
+    // The external ornament generator runs: the window must stay open.
+    bool pluginRunning() const { return PluginRunning; }
+    void setPluginRunning(bool on) { PluginRunning = on; }
 
     QString caption() const { return windowTitle(); }
     bool isClosing() const { return closed_; }
@@ -91,17 +108,12 @@ public:
 
     // Header and pattern operations.
     void ChangePattern(int n);
-    void ChangePatternLength(int length);
     void CheckTracksAfterSizeChanged(int length);
     void ValidatePattern2(int n);
-    void SetInitDelay(int speed);
     QString GetSpeedBPMString(int speed) const;
     void UpdateSpeedBPM();
     void SetToolsPattern();
-    void CalcHLStep();
-    void ChangeHLStep(int step);
     void ResetChanAlloc();
-    void ChangeNoteTable(int table);
     // Shows the module's header fields, position list, pattern and times.
     void showModule();
     // Applies pending font and line-count changes, redraws and refits.
@@ -123,13 +135,10 @@ public:
 
     // Time display.
     void CalcTotLen();
-    void ShowAllTots();
     void CalculatePos0();
-    void CalculatePos(int line);
     void ShowStat();
     void ReCalcTimes();
     void GoToTime(int ticks);
-    void SinchronizeModules();
     // Moves the view to a playing position (the redraw message's handler).
     void RedrawPlWindow(int position, int pattern, int line);
 
@@ -189,16 +198,10 @@ public:
     void setOctave(int octave);
     int editStep() const;
 
-    // The window's own keys, seen before the focused control; true when taken.
-    bool FormKeyDown(QKeyEvent* e);
     PatternInput* patternInput() const { return input_; }
     // The editors that take MIDI notes, each in its slot (null: none there).
     void setMidiSink(MidiSinkSlot slot, MidiNoteSink* sink) { midiSinks_[static_cast<size_t>(slot)] = sink; }
     MidiNoteSink* midiSink(MidiSinkSlot slot) const { return midiSinks_[static_cast<size_t>(slot)]; }
-    void ToggleAutoStep();
-    void ToggleAutoEnv();
-    // Next standard tone : envelope ratio (AutoEnv goes on).
-    void ToggleStdAutoEnv();
     // Shows the module's tone, noise and envelope toggles on their buttons.
     void showChannelToggles();
 
@@ -206,9 +209,6 @@ public:
     const TModule& module() const { return *module_; }
     // The editing layer: every change of the module goes through it.
     ModuleEditor& editor() { return edit_; }
-    // UndoLocked: while set, changes are not recorded (creation, loading, replay).
-    bool undoLocked() const { return edit_.undo.Locked; }
-    void setUndoLocked(bool on) { edit_.undo.Locked = on; }
     // DoUndo: replays up to `steps` entries back (undo) or forward.
     void DoUndo(int steps, bool undo);
     bool canUndo() const { return edit_.undo.canUndo(); }
@@ -230,6 +230,24 @@ protected:
     bool focusNextPrevChild(bool next) override;
 
 private:
+    void ChangePatternLength(int length);
+    void SetInitDelay(int speed);
+    void CalcHLStep();
+    void ChangeHLStep(int step);
+    void ChangeNoteTable(int table);
+    void ShowAllTots();
+    void CalculatePos(int line);
+    void SinchronizeModules();
+    // The window's own keys, seen before the focused control; true when taken.
+    bool FormKeyDown(QKeyEvent* e);
+    void ToggleAutoStep();
+    void ToggleAutoEnv();
+    // Next standard tone : envelope ratio (AutoEnv goes on).
+    void ToggleStdAutoEnv();
+    // UndoLocked: while set, changes are not recorded (creation, loading, replay).
+    bool undoLocked() const { return edit_.undo.Locked; }
+    void setUndoLocked(bool on) { edit_.undo.Locked = on; }
+
     // EditListener.
     void moduleModified() override;
     void songTimeChanged() override;
@@ -259,6 +277,25 @@ private:
     void applyPatternToView(int n);
     void channelButtonClicked(int channel);
     void toggleClicked(int channel, int which, bool on);
+
+    int WindowId = 0;
+    QString FileName;
+    bool SaveAsText = true;
+    bool Modified = false;
+    TMDIChild* TSPartner = nullptr;
+    int PatternNumber = 0;
+    int SampleNumber = 1;
+    int OrnamentNumber = 1;
+    int PositionNumber = 0;
+    bool AutoStep = false;
+    bool AutoEnv = false;
+    int ToneRatio = 1, EnvelopeRatio = 1;
+    int RatioPreset = 0;
+    int TypedPosition = 0;
+    bool PluginRunning = false;
+    bool Synchronizing = false;
+    // Time display cache (ticks).
+    int PosTicks = 0, PosSpeed = 3, LineTicks = 0, TotalTicks = 0;
 
     EditorHost* host_;
     bool closed_ = false;

@@ -179,6 +179,20 @@ bool TMDIChild::LoadTrackerModule(const QString& file, std::unique_ptr<TModule>&
     return true;
 }
 
+void TMDIChild::setModified(bool on)
+{
+    Modified = on;
+    if (on)
+        answered_ = false; // the close question is asked again
+    emit modifiedChanged();
+}
+
+void TMDIChild::standFor(const QString& file)
+{
+    SetFileName(file);
+    SaveAsText = QFileInfo(file).suffix().toLower() != "pt3";
+}
+
 void TMDIChild::savedAs(const QString& file, bool asText)
 {
     SaveAsText = asText;
@@ -270,6 +284,16 @@ QString TMDIChild::SaveModuleBackup(QString* written)
 }
 
 // ---- Turbo Sound pairing ----------------------------------------------------
+
+void TMDIChild::pairWith(TMDIChild* other)
+{
+    if (!other || other == this)
+        return;
+    TSPartner = other;
+    other->TSPartner = this;
+    setPartnerButtonText(other->caption());
+    other->setPartnerButtonText(caption());
+}
 
 QString TMDIChild::PrepareTSString(QWidget* control, const QString& text) const
 {

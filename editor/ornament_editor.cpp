@@ -40,7 +40,7 @@ QSize TOrnaments::sizeHint() const
 
 const TOrnament* TOrnaments::ornament() const
 {
-    return owner_->module().ornament(owner_->OrnamentNumber);
+    return owner_->module().ornament(owner_->ornamentNumber());
 }
 
 int TOrnaments::length() const
@@ -99,12 +99,12 @@ void TOrnaments::moveTo(int step, int unit, bool extend)
 
 bool TOrnaments::setLength(int length)
 {
-    return owner_->editor().SetOrnamentLength(owner_->OrnamentNumber, length);
+    return owner_->editor().SetOrnamentLength(owner_->ornamentNumber(), length);
 }
 
 bool TOrnaments::setLoop(int loop)
 {
-    return owner_->editor().SetOrnamentLoop(owner_->OrnamentNumber, loop);
+    return owner_->editor().SetOrnamentLoop(owner_->ornamentNumber(), loop);
 }
 
 void TOrnaments::shapeChanged()
@@ -116,14 +116,14 @@ bool TOrnaments::setStep(int value)
 {
     if (CaretStep >= length())
         return false;
-    owner_->editor().SetOrnamentStep(owner_->OrnamentNumber, CaretStep, value);
+    owner_->editor().SetOrnamentStep(owner_->ornamentNumber(), CaretStep, value);
     update();
     return true;
 }
 
 void TOrnaments::replaceWith(const TOrnament& o)
 {
-    owner_->editor().ReplaceOrnament(owner_->OrnamentNumber, std::make_unique<TOrnament>(o));
+    owner_->editor().ReplaceOrnament(owner_->ornamentNumber(), std::make_unique<TOrnament>(o));
     emit ornamentShapeChanged();
     update();
 }

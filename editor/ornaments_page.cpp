@@ -66,7 +66,7 @@ OrnamentsPage::OrnamentsPage(TMDIChild* owner, QWidget* parent)
 
 int OrnamentsPage::currentNumber() const
 {
-    return owner_->OrnamentNumber;
+    return owner_->ornamentNumber();
 }
 
 OrnamentsPage::~OrnamentsPage()
@@ -88,7 +88,7 @@ void OrnamentsPage::ChangeOrnament(int n, bool resetView)
 {
     if (n < 1 || n > MaxOrnament)
         return;
-    owner_->OrnamentNumber = n;
+    owner_->setOrnamentNumber(n);
     testLine_->setOrnament(n);
     if (resetView)
         grid_->resetView();
@@ -98,20 +98,20 @@ void OrnamentsPage::ChangeOrnament(int n, bool resetView)
 void OrnamentsPage::ShowOrnStats()
 {
     const TModule* m = &owner_->module();
-    const int n = owner_->OrnamentNumber;
+    const int n = owner_->ornamentNumber();
     const TOrnament* o = m ? m->ornament(n) : nullptr;
     showStats(n, o ? o->Length : 1, o ? o->Loop : 0, QChar(DigitText(static_cast<uint8_t>(n))));
 }
 
 void OrnamentsPage::ChangeOrnamentLength(int n)
 {
-    owner_->editor().SetOrnamentLength(owner_->OrnamentNumber, n);
+    owner_->editor().SetOrnamentLength(owner_->ornamentNumber(), n);
     ShowOrnStats();
 }
 
 void OrnamentsPage::ChangeOrnamentLoop(int n)
 {
-    owner_->editor().SetOrnamentLoop(owner_->OrnamentNumber, n);
+    owner_->editor().SetOrnamentLoop(owner_->ornamentNumber(), n);
     ShowOrnStats();
 }
 
@@ -120,21 +120,21 @@ void OrnamentsPage::ValidateOrnament(int n)
     if (n < 1 || n > MaxOrnament)
         return;
     owner_->editor().EnsureOrnament(n);
-    if (n == owner_->OrnamentNumber)
+    if (n == owner_->ornamentNumber())
         ShowOrnStats();
 }
 
 void OrnamentsPage::CopyOrnament()
 {
     const int to = UpDown13->value();
-    if (owner_->editor().CopyOrnament(owner_->OrnamentNumber, to))
+    if (owner_->editor().CopyOrnament(owner_->ornamentNumber(), to))
         ChangeOrnament(to);
 }
 
 QString OrnamentsPage::SaveOrnament(const QString& file)
 {
     const TModule* m = &owner_->module();
-    const std::string text = OrnamentFileText(m ? m->ornament(owner_->OrnamentNumber) : nullptr);
+    const std::string text = OrnamentFileText(m ? m->ornament(owner_->ornamentNumber()) : nullptr);
     return QString::fromStdString(WriteFileAtomically(file.toStdString(), text).message());
 }
 
@@ -149,7 +149,7 @@ QString OrnamentsPage::LoadOrnament(const QString& file, bool generated)
     if (!o.ok())
         return QString::fromStdString(o.message());
     const int caret = grid_->CaretStep, first = grid_->FirstStep;
-    owner_->editor().ReplaceOrnament(owner_->OrnamentNumber, std::move(*o),
+    owner_->editor().ReplaceOrnament(owner_->ornamentNumber(), std::move(*o),
         generated ? UndoKind::GeneratedOrnament : UndoKind::LoadOrnament);
     ShowOrnStats();
     grid_->setView(caret, first); // the caret cell is kept
@@ -170,7 +170,7 @@ void OrnamentsPage::loadClicked()
 
 void OrnamentsPage::runGenerator()
 {
-    if (process_ || owner_->PluginRunning)
+    if (process_ || owner_->pluginRunning())
         return; // a run is in progress
     // A private folder of our own: no other user can plant or read the file.
     exchangeDir_ = std::make_unique<QTemporaryDir>();
@@ -217,7 +217,7 @@ void OrnamentsPage::runGenerator()
         generatorEnded(answered ? LoadOrnament(exchangeFile_, true) : QString());
     });
     OrGen->setEnabled(false);
-    owner_->PluginRunning = true;
+    owner_->setPluginRunning(true);
     limit_->start(GeneratorTimeLimitMs);
     process_->start();
 }
@@ -238,7 +238,7 @@ void OrnamentsPage::generatorEnded(const QString& message)
         QFile::remove(exchangeFile_);
     exchangeDir_.reset();
     OrGen->setEnabled(true);
-    owner_->PluginRunning = false;
+    owner_->setPluginRunning(false);
     if (!message.isEmpty())
         showPageMessage(this, message);
     emit generatorFinished();
@@ -262,7 +262,7 @@ void OrnamentsPage::OrnamentsMidiNoteOff(int note)
         return;
     if (mostHeld_ > 2) {
         owner_->editor().ReplaceOrnament(
-            owner_->OrnamentNumber, std::make_unique<TOrnament>(chordOrnament(chord_)));
+            owner_->ornamentNumber(), std::make_unique<TOrnament>(chordOrnament(chord_)));
         ShowOrnStats();
     }
     chord_ = {};

@@ -44,7 +44,7 @@ NotationSettings notation()
 // pattern: the view shows what the module now holds.
 void refreshView(TMDIChild& w)
 {
-    w.tracks()->ShownPattern = w.module().pattern(w.PatternNumber);
+    w.tracks()->ShownPattern = w.module().pattern(w.patternNumber());
     w.tracks()->update();
 }
 
@@ -80,7 +80,7 @@ namespace PatternCommands {
 void Copy(TMDIChild& w)
 {
     const BlockRect b = selection(*w.tracks());
-    const std::string text = PatternClipboardText(w.module().pattern(w.PatternNumber), b.top, b.bottom,
+    const std::string text = PatternClipboardText(w.module().pattern(w.patternNumber()), b.top, b.bottom,
         b.left, b.right, w.module().NoteTable, notation(), editorGlobals().ChanAlloc);
     QGuiApplication::clipboard()->setText(
         QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
@@ -89,11 +89,11 @@ void Copy(TMDIChild& w)
 void Cut(TMDIChild& w)
 {
     Copy(w);
-    w.ValidatePattern2(w.PatternNumber);
+    w.ValidatePattern2(w.patternNumber());
     const BlockRect b = selection(*w.tracks());
     TUndoEntry* e = nullptr;
     changeModule(w.host(), [&] {
-        e = w.editor().ClearBlock(w.PatternNumber, b.top, b.bottom, b.left, b.right,
+        e = w.editor().ClearBlock(w.patternNumber(), b.top, b.bottom, b.left, b.right,
             editorGlobals().ChanAlloc, editorGlobals().DecBaseNoise);
     });
     storeAfterView(w, e, UndoKind::ClearBlock);
@@ -111,11 +111,11 @@ void Paste(TMDIChild& w, bool merge)
         return;
     TTracks* t = w.tracks();
     const BlockRect dest = selection(*t);
-    w.ValidatePattern2(w.PatternNumber);
+    w.ValidatePattern2(w.patternNumber());
     bool pasted = false;
     TUndoEntry* e = nullptr;
     changeModule(w.host(), [&] {
-        e = w.editor().PasteBlock(w.PatternNumber, *block, dest, merge, editorGlobals().ChanAlloc,
+        e = w.editor().PasteBlock(w.patternNumber(), *block, dest, merge, editorGlobals().ChanAlloc,
             editorGlobals().DecBaseNoise, &pasted);
     });
     if (!pasted)
@@ -144,7 +144,7 @@ void Transpose(TMDIChild& w, int semitones, int lookupTable)
     const TTracks* t = w.tracks();
     bool done = false;
     changeModule(w.host(), [&] {
-        done = w.editor().TransposeSelection(w.PatternNumber, semitones, t->CursorColumn, t->AnchorColumn,
+        done = w.editor().TransposeSelection(w.patternNumber(), semitones, t->CursorColumn, t->AnchorColumn,
             t->AnchorLine, t->cursorLine(), editorGlobals().ChanAlloc, lookupTable);
     });
     if (done) {
@@ -156,7 +156,7 @@ void Transpose(TMDIChild& w, int semitones, int lookupTable)
 void Expand(TMDIChild& w)
 {
     bool done = false;
-    changeModule(w.host(), [&] { done = w.editor().ExpandPattern(w.PatternNumber); });
+    changeModule(w.host(), [&] { done = w.editor().ExpandPattern(w.patternNumber()); });
     if (!done) {
         QMessageBox::information(w.window(), "Zelvik Tracker II",
             QString("To expand pattern size twice original size must be ") + "128" + " or smaller.");
@@ -169,7 +169,7 @@ void Expand(TMDIChild& w)
 void Compress(TMDIChild& w)
 {
     bool done = false;
-    changeModule(w.host(), [&] { done = w.editor().CompressPattern(w.PatternNumber); });
+    changeModule(w.host(), [&] { done = w.editor().CompressPattern(w.patternNumber()); });
     if (!done) {
         QMessageBox::information(w.window(), "Zelvik Tracker II",
             "To compress pattern size twice original size must be 2 or bigger.");
@@ -182,7 +182,7 @@ void Compress(TMDIChild& w)
 QString SavePatternFile(TMDIChild& w, const QString& file)
 {
     const std::string text
-        = PatternFileText(w.module().pattern(w.PatternNumber), w.module().NoteTable, notation());
+        = PatternFileText(w.module().pattern(w.patternNumber()), w.module().NoteTable, notation());
     return QString::fromStdString(WriteFileAtomically(file.toStdString(), text).message());
 }
 
@@ -194,7 +194,7 @@ QString LoadPatternFile(TMDIChild& w, const QString& file)
     PatternFileResult r = ReadPatternFile(*read, w.module().NoteTable);
     if (!r.ok()) // with its line, as the module loader tells its errors
         return QString::fromStdString(r.status().text());
-    const int n = w.PatternNumber;
+    const int n = w.patternNumber();
     w.ValidatePattern2(n);
     TUndoEntry* e = nullptr;
     changeModule(w.host(), [&] { e = w.editor().ReplacePattern(n, std::move(*r)); });

@@ -48,7 +48,7 @@ int PatternInput::cursorChannel() const
 
 bool PatternInput::preparePattern()
 {
-    window_->ValidatePattern2(window_->PatternNumber);
+    window_->ValidatePattern2(window_->patternNumber());
     const int line = view_->cursorLine();
     return line >= 0 && line < view_->patternLength();
 }
@@ -56,7 +56,7 @@ bool PatternInput::preparePattern()
 bool PatternInput::DoStep(int line, bool forward)
 {
     const int step = window_->editStep();
-    if (!window_->AutoStep || step == 0)
+    if (!window_->autoStep() || step == 0)
         return false;
     const int target = forward ? line + step : line - step;
     if (target < 0 || target >= view_->patternLength())
@@ -97,11 +97,12 @@ void PatternInput::noteEntry(int key, int v, bool shift, bool ctrl, bool alt)
         return;
     if (!shift)
         view_->collapseSelection();
-    const int pattern = window_->PatternNumber, line = view_->cursorLine(), channel = cursorChannel();
+    const int pattern = window_->patternNumber(), line = view_->cursorLine(), channel = cursorChannel();
     edit_.ChangeNote(pattern, line, *note, channel);
     if (editorGlobals().DupNoteParams)
         edit_.FillLastNoteParams(pattern, line, channel);
-    edit_.DoAutoEnv(pattern, line, channel, window_->AutoEnv, window_->ToneRatio, window_->EnvelopeRatio);
+    edit_.DoAutoEnv(
+        pattern, line, channel, window_->autoEnv(), window_->toneRatio(), window_->envelopeRatio());
     finishEntry(line);
 }
 
@@ -114,7 +115,7 @@ void PatternInput::envelopeNoteEntry(int key, int v, bool shift, bool ctrl, bool
         return;
     const int line = view_->cursorLine();
     edit_.SetEnvelopeFromNote(
-        window_->PatternNumber, line, *note, window_->ToneRatio, window_->EnvelopeRatio);
+        window_->patternNumber(), line, *note, window_->toneRatio(), window_->envelopeRatio());
     if (!shift)
         view_->collapseSelection();
     view_->HeldKey = key;
@@ -131,22 +132,23 @@ void PatternInput::digitEntry(int key, int digit, bool shift)
         return;
     if (!shift)
         view_->collapseSelection();
-    const int pattern = window_->PatternNumber, line = view_->cursorLine(), channel = cursorChannel();
+    const int pattern = window_->patternNumber(), line = view_->cursorLine(), channel = cursorChannel();
     edit_.ChangeTracks(pattern, line, true, digit, column, channel, editorGlobals().DecBaseNoise);
     if (fieldOfColumn(column) == CellField::EnvelopeType)
-        edit_.DoAutoEnv(pattern, line, channel, window_->AutoEnv, window_->ToneRatio, window_->EnvelopeRatio);
+        edit_.DoAutoEnv(
+            pattern, line, channel, window_->autoEnv(), window_->toneRatio(), window_->envelopeRatio());
     finishEntry(line);
 }
 
 void PatternInput::lineOperation(ModuleEditor::LineOp op, bool wholeLine)
 {
     // An operation needs the pattern and a cursor line inside it.
-    const TPattern* p = window_->module().pattern(window_->PatternNumber);
+    const TPattern* p = window_->module().pattern(window_->patternNumber());
     const int line = view_->cursorLine();
     if (!p || line < 0 || line >= p->Length)
         return;
     const LineScope scope = wholeLine ? LineScope::WholeLine : scopeOfColumn(view_->CursorColumn);
-    TUndoEntry* e = edit_.LineOperation(op, window_->PatternNumber, line, scope, cursorChannel());
+    TUndoEntry* e = edit_.LineOperation(op, window_->patternNumber(), line, scope, cursorChannel());
     if (DoStep(line, true))
         window_->ShowStat();
     view_->update();
@@ -158,7 +160,7 @@ void PatternInput::lineOperation(ModuleEditor::LineOp op, bool wholeLine)
 
 void PatternInput::clearSelectionOrEnvelope()
 {
-    const int pattern = window_->PatternNumber;
+    const int pattern = window_->patternNumber();
     window_->ValidatePattern2(pattern);
     if (view_->CursorColumn <= 3)
         edit_.ClearEnvelope(pattern, view_->cursorLine());
@@ -184,7 +186,7 @@ void PatternInput::playFromCursor(bool shift)
     if (!shift)
         view_->collapseSelection();
     view_->HeldKey = enter;
-    window_->ValidatePattern2(window_->PatternNumber);
+    window_->ValidatePattern2(window_->patternNumber());
     if (EditorHost* h = window_->host()) {
         h->setEnterHeld(true);
         h->RestartPlayingPatternLine(window_);
@@ -312,7 +314,7 @@ void PatternInput::TracksKeyDown(QKeyEvent* e)
     case Qt::Key_Backslash:
     case Qt::Key_Bar:
         if (shift && ctrl) {
-            if (edit_.SlideToNextNote(window_->PatternNumber, view_->cursorLine(), cursorChannel()))
+            if (edit_.SlideToNextNote(window_->patternNumber(), view_->cursorLine(), cursorChannel()))
                 view_->update();
             return;
         }
@@ -363,18 +365,19 @@ void PatternInput::TracksMidiNoteOn(int note)
         if (!preparePattern())
             return;
         lastMidiNote_ = note;
-        const int pattern = window_->PatternNumber, line = view_->cursorLine(), channel = cursorChannel();
+        const int pattern = window_->patternNumber(), line = view_->cursorLine(), channel = cursorChannel();
         edit_.ChangeNote(pattern, line, note, channel);
         if (editorGlobals().DupNoteParams)
             edit_.FillLastNoteParams(pattern, line, channel);
-        edit_.DoAutoEnv(pattern, line, channel, window_->AutoEnv, window_->ToneRatio, window_->EnvelopeRatio);
+        edit_.DoAutoEnv(
+            pattern, line, channel, window_->autoEnv(), window_->toneRatio(), window_->envelopeRatio());
         finishEntry(line);
     } else if (column <= 3) {
         if (!preparePattern())
             return;
         const int line = view_->cursorLine();
         edit_.SetEnvelopeFromNote(
-            window_->PatternNumber, line, note, window_->ToneRatio, window_->EnvelopeRatio);
+            window_->patternNumber(), line, note, window_->toneRatio(), window_->envelopeRatio());
         lastMidiNote_ = note;
         finishEntry(line);
     }

@@ -217,7 +217,7 @@ void TPositionGrid::keyPressEvent(QKeyEvent* e)
         return;
     }
     // Any other key ends a typed pattern number.
-    owner_->TypedPosition = 0;
+    owner_->endTypedPosition();
     if (e->key() == Qt::Key_QuoteLeft && mods == Qt::NoModifier) {
         owner_->focusTracks();
         return;

@@ -40,7 +40,7 @@ void Insert(TMDIChild& w)
         w.CalcTotLen();
         w.CalculatePos0();
     }
-    w.TypedPosition = 0;
+    w.endTypedPosition();
     repaint(w);
 }
 
@@ -60,7 +60,7 @@ void Delete(TMDIChild& w)
         else
             w.CalculatePos0();
     }
-    w.TypedPosition = 0;
+    w.endTypedPosition();
     repaint(w);
 }
 
@@ -77,7 +77,7 @@ void Renumber(TMDIChild& w)
     if (p < pl.Length)
         w.ChangePattern(pl.Pattern[static_cast<size_t>(p)]);
     else
-        w.ChangePattern(w.PatternNumber); // the view takes the pattern now under that number
+        w.ChangePattern(w.patternNumber()); // the view takes the pattern now under that number
     w.CalcTotLen();
     w.CalculatePos0();
     repaint(w);

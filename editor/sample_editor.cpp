@@ -71,7 +71,7 @@ void TSamples::resizeEvent(QResizeEvent*)
 
 int TSamples::sampleNumber() const
 {
-    return owner_->SampleNumber;
+    return owner_->sampleNumber();
 }
 
 const TSample* TSamples::sample() const

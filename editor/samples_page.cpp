@@ -64,7 +64,7 @@ SamplesPage::SamplesPage(TMDIChild* owner, QWidget* parent)
 
 int SamplesPage::currentNumber() const
 {
-    return owner_->SampleNumber;
+    return owner_->sampleNumber();
 }
 
 bool SamplesPage::eventFilter(QObject* o, QEvent* e)
@@ -94,7 +94,7 @@ void SamplesPage::ChangeSample(int n, bool resetView)
 {
     if (n < 1 || n > MaxSample)
         return;
-    owner_->SampleNumber = n;
+    owner_->setSampleNumber(n);
     testLine_->setSample(n);
     if (resetView)
         list_->resetView();
@@ -105,20 +105,20 @@ void SamplesPage::ChangeSample(int n, bool resetView)
 void SamplesPage::ShowSamStats()
 {
     const TModule* m = &owner_->module();
-    const int n = owner_->SampleNumber;
+    const int n = owner_->sampleNumber();
     const TSample* s = m ? m->sample(n) : nullptr;
     showStats(n, s ? s->Length : 1, s ? s->Loop : 0, QChar(SampleNumberText(static_cast<uint8_t>(n))));
 }
 
 void SamplesPage::ChangeSampleLength(int n)
 {
-    owner_->editor().SetSampleLength(owner_->SampleNumber, n);
+    owner_->editor().SetSampleLength(owner_->sampleNumber(), n);
     ShowSamStats();
 }
 
 void SamplesPage::ChangeSampleLoop(int n)
 {
-    owner_->editor().SetSampleLoop(owner_->SampleNumber, n);
+    owner_->editor().SetSampleLoop(owner_->sampleNumber(), n);
     ShowSamStats();
 }
 
@@ -127,25 +127,25 @@ void SamplesPage::ValidateSample2(int n)
     if (n < 1 || n > MaxSample)
         return;
     owner_->editor().EnsureSample(n);
-    if (n == owner_->SampleNumber)
+    if (n == owner_->sampleNumber())
         ShowSamStats();
 }
 
 void SamplesPage::CopySample()
 {
     const int to = UpDown14->value();
-    if (to == owner_->SampleNumber)
+    if (to == owner_->sampleNumber())
         return;
-    if (owner_->editor().CopySample(owner_->SampleNumber, to))
+    if (owner_->editor().CopySample(owner_->sampleNumber(), to))
         ChangeSample(to);
 }
 
 void SamplesPage::Unloop(int count)
 {
-    const TSample* s = owner_->module().sample(owner_->SampleNumber);
+    const TSample* s = owner_->module().sample(owner_->sampleNumber());
     TSample copy = s ? *s : TSample {};
     if (unloopSample(copy, count)) {
-        owner_->editor().ReplaceSample(owner_->SampleNumber, std::make_unique<TSample>(copy));
+        owner_->editor().ReplaceSample(owner_->sampleNumber(), std::make_unique<TSample>(copy));
         ShowSamStats();
     }
 }
@@ -172,7 +172,7 @@ QString SamplesPage::SaveSample(const QString& file)
 {
     const TModule* m = &owner_->module();
     const std::string text
-        = SampleFileText(m ? m->sample(owner_->SampleNumber) : nullptr, editorGlobals().DecBaseNoise);
+        = SampleFileText(m ? m->sample(owner_->sampleNumber()) : nullptr, editorGlobals().DecBaseNoise);
     return QString::fromStdString(WriteFileAtomically(file.toStdString(), text).message());
 }
 
@@ -195,7 +195,7 @@ QString SamplesPage::LoadSample(const QString& file)
             }
         return error;
     }
-    owner_->editor().ReplaceSample(owner_->SampleNumber, std::move(*s));
+    owner_->editor().ReplaceSample(owner_->sampleNumber(), std::move(*s));
     ShowSamStats();
     return {};
 }

@@ -130,9 +130,9 @@ void TTestLine::playNote(int key, int note)
     if (h && l.Channel[0].Note < NoteCount)
         h->setTestNote(l.Channel[0].Note); // a portamento slides from the previous test note
     l.Channel[0].Note = static_cast<uint8_t>(note);
-    if (owner_->AutoEnv)
+    if (owner_->autoEnv())
         if (const auto period = autoEnvelope(
-                owner_->module().NoteTable, l.Channel[0], owner_->ToneRatio, owner_->EnvelopeRatio))
+                owner_->module().NoteTable, l.Channel[0], owner_->toneRatio(), owner_->envelopeRatio()))
             l.Envelope = static_cast<uint16_t>(std::clamp(*period, 0, 0xFFFF));
     store(l);
     play(key);
@@ -150,9 +150,9 @@ bool TTestLine::typeDigit(int key, int digit)
         return true;
     TPatternLine l = current();
     setFieldValue(l, c, 0, mergeDigit(fieldValue(l, c, 0), c, digit, false));
-    if (f == CellField::EnvelopeType && owner_->AutoEnv)
+    if (f == CellField::EnvelopeType && owner_->autoEnv())
         if (const auto period = autoEnvelope(
-                owner_->module().NoteTable, l.Channel[0], owner_->ToneRatio, owner_->EnvelopeRatio))
+                owner_->module().NoteTable, l.Channel[0], owner_->toneRatio(), owner_->envelopeRatio()))
             l.Envelope = static_cast<uint16_t>(std::clamp(*period, 0, 0xFFFF));
     store(l);
     if (f == CellField::Sample && TestLine == 1 && l.Channel[0].Sample != 0)

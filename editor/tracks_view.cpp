@@ -164,7 +164,7 @@ std::vector<TTracks::Row> TTracks::rows() const
     const TPattern* prev = nullptr;
     const TPattern* next = nullptr;
     if (m && owner_) {
-        const int p = owner_->PositionNumber;
+        const int p = owner_->positionNumber();
         if (p >= 1 && p - 1 < m->Positions.Length)
             prev = m->pattern(m->Positions.Pattern[p - 1]);
         if (p + 1 < m->Positions.Length)

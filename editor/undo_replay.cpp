@@ -168,10 +168,10 @@ void UndoReplay::restoreView(const TUndoEntry& e, const TUndoState& s)
     case UndoKind::InsertPosition:
     case UndoKind::DeletePosition:
         // Renumbering swaps patterns too: the view must not keep the one it had.
-        w->tracks()->ShownPattern = m.pattern(w->PatternNumber);
+        w->tracks()->ShownPattern = m.pattern(w->patternNumber());
         w->tracks()->update();
         w->CalcTotLen();
-        w->TypedPosition = 0;
+        w->endTypedPosition();
         w->SelectPosition2(e.Position);
         if (e.Position >= 0 && e.Position < m.Positions.Length)
             w->ChangePattern(m.Positions.Pattern[static_cast<size_t>(e.Position)]);
@@ -185,7 +185,7 @@ void UndoReplay::restoreView(const TUndoEntry& e, const TUndoState& s)
             w->ChangePattern(m.Positions.Pattern[static_cast<size_t>(s.Value)]);
         break;
     case UndoKind::PositionValue:
-        w->TypedPosition = 0;
+        w->endTypedPosition();
         if (e.Position >= 0 && e.Position < m.Positions.Length) {
             w->SelectPosition2(e.Position);
             w->ChangePattern(m.Positions.Pattern[static_cast<size_t>(e.Position)]);

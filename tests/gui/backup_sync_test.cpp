@@ -72,9 +72,10 @@ TEST(Backups, ModifiedNamedWindowsAreBackedUpInTheirFormatAndStayModified)
     TMDIChild* pt3 = savedWindow(f, "tune.pt3", false, "Binary tune");
     TMDIChild* clean = savedWindow(f, "clean.zk2", true, "Clean");
     TMDIChild* unnamed = f.form->CreateModuleWindow();
-    unnamed->Modified = true;
+    unnamed->setModified(true);
     test::fixture(text).Title = "Text song, changed";
-    text->Modified = pt3->Modified = true;
+    text->setModified(true);
+    pt3->setModified(true);
     const auto recent = f.form->RecentFiles;
 
     f.form->SaveBackups();
@@ -88,10 +89,10 @@ TEST(Backups, ModifiedNamedWindowsAreBackedUpInTheirFormatAndStayModified)
     EXPECT_FALSE(QFileInfo::exists(f.path("clean.zk2.bak"))) << "an unchanged module gets no backup";
     EXPECT_FALSE(QFileInfo::exists(f.path("tune.zk2.bak")));
     for (TMDIChild* w : { text, pt3, unnamed })
-        EXPECT_TRUE(w->Modified) << w->caption().toStdString();
-    EXPECT_FALSE(clean->Modified);
-    EXPECT_EQ(text->FileName, f.path("song.zk2"));
-    EXPECT_EQ(pt3->FileName, f.path("tune.pt3"));
+        EXPECT_TRUE(w->isModified()) << w->caption().toStdString();
+    EXPECT_FALSE(clean->isModified());
+    EXPECT_EQ(text->fileName(), f.path("song.zk2"));
+    EXPECT_EQ(pt3->fileName(), f.path("tune.pt3"));
     EXPECT_EQ(f.form->RecentFiles, recent);
     EXPECT_EQ(QDir(f.path("")).entryList({ "*.bak" }, QDir::Files).size(), 2);
 }
@@ -110,7 +111,7 @@ TEST(Backups, ModulesOfOneStemInOneFolderKeepTheirOwnBackups)
     for (const Case& c : cases) {
         TMDIChild* w = savedWindow(f, c.file, c.asText, c.file);
         test::fixture(w).Title = std::string(c.file) + ", changed";
-        w->Modified = true;
+        w->setModified(true);
     }
     f.form->SaveBackups();
     EXPECT_EQ(QDir(f.path("")).entryList({ "*.bak" }, QDir::Files).size(), 4);
@@ -128,17 +129,18 @@ TEST(Backups, ATurboSoundPairIsWrittenTogether)
     TMDIChild* a = savedWindow(f, "pair.zk2", true, "First");
     TMDIChild* b = f.form->CreateModuleWindow();
     test::fixture(b).Title = "Second";
-    a->TSPartner = b;
-    b->TSPartner = a;
-    b->SetFileName(a->FileName);
-    a->Modified = b->Modified = true;
+    a->pairWith(b);
+    b->SetFileName(a->fileName());
+    a->setModified(true);
+    b->setModified(true);
     f.form->SaveBackups();
     const LoadResult r = loadBackup(f.path("pair.zk2.bak"), "pair.zk2");
     ASSERT_TRUE(r.ok()) << r.message();
     ASSERT_NE(r->second, nullptr);
     EXPECT_EQ(r->module->Title, "First");
     EXPECT_EQ(r->second->Title, "Second");
-    a->TSPartner = b->TSPartner = nullptr;
+    a->forgetPartner();
+    b->forgetPartner();
 }
 
 TEST(Backups, AModuleTooLargeForPT3IsBackedUpAsText)
@@ -146,7 +148,7 @@ TEST(Backups, AModuleTooLargeForPT3IsBackedUpAsText)
     Frame f;
     TMDIChild* w = savedWindow(f, "big.pt3", false, "Big");
     test::fillTooLargeForPT3(test::fixture(w));
-    w->Modified = true;
+    w->setModified(true);
     BoxCounter boxes;
     f.form->SaveBackups();
     f.form->SaveBackups();
@@ -154,7 +156,7 @@ TEST(Backups, AModuleTooLargeForPT3IsBackedUpAsText)
     const LoadResult r = loadBackup(f.path("big.pt3.bak"), "big.pt3.bak");
     ASSERT_TRUE(r.ok()) << r.message();
     EXPECT_EQ(r->module->Positions.Length, 85);
-    EXPECT_FALSE(w->SaveAsText) << "the window still saves as PT3";
+    EXPECT_FALSE(w->savesAsText()) << "the window still saves as PT3";
 }
 
 TEST(Backups, AFailingBackupShowsOneMessageAndKeepsTheModuleModified)
@@ -165,15 +167,15 @@ TEST(Backups, AFailingBackupShowsOneMessageAndKeepsTheModuleModified)
     w->SetFileName(f.path("gone/song.zk2"));
     ASSERT_TRUE(f.form->SavePT3(w, f.path("gone/song.zk2"), true));
     ASSERT_TRUE(QDir(f.path("gone")).removeRecursively());
-    w->Modified = true;
+    w->setModified(true);
     BoxCounter boxes;
     f.form->SaveBackups();
     f.form->SaveBackups(); // the same failure again: no second message
     EXPECT_EQ(boxes.count, 1);
     ASSERT_FALSE(boxes.texts.isEmpty());
     EXPECT_TRUE(boxes.texts[0].contains("song.zk2.bak")) << boxes.texts[0].toStdString();
-    EXPECT_TRUE(w->Modified);
-    EXPECT_EQ(w->FileName, f.path("gone/song.zk2"));
+    EXPECT_TRUE(w->isModified());
+    EXPECT_EQ(w->fileName(), f.path("gone/song.zk2"));
 
     // Once the folder is back the backup goes through; a later failure is told again.
     ASSERT_TRUE(QDir().mkpath(f.path("gone")));
@@ -188,7 +190,7 @@ TEST(Backups, AWriteFailingPartWayLeavesTheOldBackup)
 {
     Frame f;
     TMDIChild* w = savedWindow(f, "keep.zk2", true, "Old");
-    w->Modified = true;
+    w->setModified(true);
     f.form->SaveBackups();
     const Result<std::string> before = ReadWholeFile(f.path("keep.zk2.bak").toStdString());
     ASSERT_TRUE(before.ok());
@@ -205,7 +207,7 @@ TEST(Backups, AWriteFailingPartWayLeavesTheOldBackup)
     setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, oldSignal);
     EXPECT_EQ(boxes.count, 1);
-    EXPECT_TRUE(w->Modified);
+    EXPECT_TRUE(w->isModified());
     EXPECT_EQ(ReadWholeFile(f.path("keep.zk2.bak").toStdString()).value(), *before);
     EXPECT_EQ(QDir(f.path("")).entryList(QDir::Files).size(), 2) << "no temporary file is left";
 }
@@ -328,10 +330,10 @@ TEST(EmergencyBackups, AFatalErrorWritesEveryModifiedModuleAndTheNextStartOffers
     Frame f;
     TMDIChild* named = savedWindow(f, "song.zk2", true, "Named");
     test::fixture(named).Title = "Named, changed";
-    named->Modified = true;
+    named->setModified(true);
     TMDIChild* unnamed = f.form->CreateModuleWindow();
     test::fixture(unnamed).Title = "Never saved";
-    unnamed->Modified = true;
+    unnamed->setModified(true);
     savedWindow(f, "clean.pt3", false, "Clean");
 
     std::vector<int> exits;
@@ -377,10 +379,10 @@ TEST(EmergencyBackups, AFatalErrorWritesEveryModifiedModuleAndTheNextStartOffers
     ASSERT_EQ(next->GetChildsCount(), 2);
     TMDIChild* back = nullptr;
     for (TMDIChild* w : next->children())
-        if (w->FileName == f.path("song.zk2"))
+        if (w->fileName() == f.path("song.zk2"))
             back = w;
     ASSERT_NE(back, nullptr);
-    EXPECT_TRUE(back->Modified);
+    EXPECT_TRUE(back->isModified());
     EXPECT_EQ(back->module().Title, "Named, changed");
 
     // Offered once only.
@@ -394,13 +396,13 @@ TEST(EmergencyBackups, LaterCrashesAndOtherInstancesWriteNoCopyOverAnother)
     // same module, end on an error twice: four copies, all offered.
     Frame f;
     TMDIChild* a = savedWindow(f, "song.zk2", true, "A1");
-    a->Modified = true;
+    a->setModified(true);
     TMainForm other(f.path("cfg/config.ini"));
     TMDIChild* b = other.CreateModuleWindow();
     b->SetFileName(f.path("song.zk2"));
     test::fixture(b).Title = "B1";
-    b->Modified = true;
-    ASSERT_EQ(a->WindowId, b->WindowId);
+    b->setModified(true);
+    ASSERT_EQ(a->windowId(), b->windowId());
     EXPECT_EQ(TMainForm::WriteEmergencyBackups().size(), 2);
     test::fixture(a).Title = "A2";
     test::fixture(b).Title = "B2";
@@ -429,7 +431,7 @@ TEST(EmergencyBackups, ABackupOlderThanItsModuleIsNotOffered)
 {
     Frame f;
     TMDIChild* w = savedWindow(f, "song.zk2", true, "Song");
-    w->Modified = true;
+    w->setModified(true);
     ASSERT_EQ(TMainForm::WriteEmergencyBackups().size(), 1);
     // The module was saved again afterwards.
     QFile module(f.path("song.zk2"));

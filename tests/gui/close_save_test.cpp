@@ -129,7 +129,7 @@ void typeTitle(TMDIChild* w, const char* text)
     auto* title = test::control<QLineEdit>(w, "Edit3");
     title->setFocus();
     QTest::keyClicks(title, text);
-    ASSERT_TRUE(w->Modified);
+    ASSERT_TRUE(w->isModified());
 }
 
 bool isOpen(test::Frame& f, TMDIChild* w)
@@ -202,7 +202,7 @@ TEST(CloseSave, OneWindow)
         expectFailureShown(a, c);
         if (!c.closes) {
             ASSERT_TRUE(isOpen(f, w));
-            EXPECT_TRUE(w->Modified);
+            EXPECT_TRUE(w->isModified());
             EXPECT_EQ(w->module().Title, "Tune");
             // It asks again next time.
             a.stop();
@@ -220,8 +220,7 @@ TEST(CloseSave, APairSavedInOneFile)
         test::Frame f;
         TMDIChild* a = f.form->CreateModuleWindow();
         TMDIChild* b = f.form->CreateModuleWindow();
-        a->TSPartner = b;
-        b->TSPartner = a;
+        a->pairWith(b);
         typeTitle(a, "First chip");
         typeTitle(b, "Second chip");
         const QString file = f.path("pair.zk2");
@@ -239,18 +238,18 @@ TEST(CloseSave, APairSavedInOneFile)
         ASSERT_TRUE(isOpen(f, b));
         if (c.dialog == Dialog::Saved) {
             // Both modules went into the one file: the partner has nothing left to save.
-            EXPECT_EQ(b->FileName, file);
-            EXPECT_FALSE(b->Modified);
+            EXPECT_EQ(b->fileName(), file);
+            EXPECT_FALSE(b->isModified());
         } else {
             // No: the partner's changes are its own and still unsaved.
-            EXPECT_TRUE(b->Modified);
-            EXPECT_TRUE(b->FileName.isEmpty());
+            EXPECT_TRUE(b->isModified());
+            EXPECT_TRUE(b->fileName().isEmpty());
         }
         if (!c.closes) {
             ASSERT_TRUE(isOpen(f, a));
-            EXPECT_TRUE(a->Modified);
-            EXPECT_EQ(a->TSPartner, b);
-            EXPECT_EQ(b->TSPartner, a);
+            EXPECT_TRUE(a->isModified());
+            EXPECT_EQ(a->partner(), b);
+            EXPECT_EQ(b->partner(), a);
             EXPECT_FALSE(QFile::exists(file));
         }
         answers.stop();
@@ -296,7 +295,7 @@ TEST(CloseSave, ExitWithThreeModifiedWindows)
         EXPECT_EQ(f.form->GetChildsCount(), 3);
         for (TMDIChild* x : w) {
             EXPECT_TRUE(isOpen(f, x));
-            EXPECT_TRUE(x->Modified);
+            EXPECT_TRUE(x->isModified());
         }
         answers.stop();
         Answers again({ box(QMessageBox::No), box(QMessageBox::No), box(QMessageBox::No) });
@@ -335,14 +334,14 @@ TEST(CloseSave, ATypedExtensionChoosesTheFormatOverTheFilter)
         EXPECT_TRUE(w->SaveModuleAs());
         EXPECT_TRUE(a.done());
         EXPECT_TRUE(a.mismatches.isEmpty()) << a.mismatches.join("; ").toStdString();
-        EXPECT_EQ(w->FileName, f.path(r.saved));
-        EXPECT_EQ(w->SaveAsText, r.asText);
+        EXPECT_EQ(w->fileName(), f.path(r.saved));
+        EXPECT_EQ(w->savesAsText(), r.asText);
         QFile saved(f.path(r.saved));
         ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
         const QByteArray head = saved.read(64);
         EXPECT_EQ(head.startsWith("["), r.asText)
             << head.toStdString(); // the text format opens with a section
-        EXPECT_FALSE(w->Modified);
+        EXPECT_FALSE(w->isModified());
     }
     QFile kept(other);
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));

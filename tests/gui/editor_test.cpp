@@ -63,8 +63,8 @@ TEST(EditorWindow, OpenShowsHeaderAndPatternRows)
     EXPECT_EQ(w->caption(), QString("1: song.zk2 (%1/)").arg(f.dir.path()));
     EXPECT_EQ(f.form->windowTitle(), w->caption() + " - Zelvik Tracker II");
     EXPECT_EQ(f.form->RecentFiles[0], path);
-    EXPECT_FALSE(w->Modified);
-    EXPECT_TRUE(w->SaveAsText);
+    EXPECT_FALSE(w->isModified());
+    EXPECT_TRUE(w->savesAsText());
     auto edit = [&](const char* n) { return w->findChild<QLineEdit*>(n); };
     EXPECT_EQ(edit("Edit3")->text(), "Test tune");
     EXPECT_EQ(edit("Edit4")->text(), "Tester");
@@ -117,7 +117,7 @@ TEST(EditorWindow, PreviousPatternIsHighlightedByDistanceFromItsEnd)
     ASSERT_NE(w, nullptr);
     w->positionList()->setFocus();
     w->SelectPosition(1); // pattern 1 (12 lines, step 3 with "Auto")
-    ASSERT_EQ(w->PatternNumber, 1);
+    ASSERT_EQ(w->patternNumber(), 1);
     TTracks* t = w->tracks();
     t->HighlightStep = 4;
     const int C = t->CentreRow;
@@ -137,21 +137,21 @@ TEST(EditorWindow, SavesAsTextAndPt3AndReopens)
     test::control<QLineEdit>(w, "Edit3")->setText("Saved");
     test::fixture(w).Title = "Saved";
     test::control<QSpinBox>(w, "UpDown3")->setValue(6);
-    ASSERT_TRUE(w->Modified);
+    ASSERT_TRUE(w->isModified());
     EXPECT_EQ(w->module().Speed, 6);
     for (const char* name : { "out.zk2", "out.pt3" }) {
         const QString path = f.path(name);
         const bool text = QString(name).endsWith("zk2");
         ASSERT_TRUE(f.form->SavePT3(w, path, text)) << name;
-        EXPECT_FALSE(w->Modified);
-        EXPECT_EQ(w->SaveAsText, text);
+        EXPECT_FALSE(w->isModified());
+        EXPECT_EQ(w->savesAsText(), text);
         TMDIChild* back = f.form->CreateModuleWindow(path);
         ASSERT_NE(back, nullptr) << name;
         EXPECT_EQ(back->module().Speed, 6) << name;
         EXPECT_EQ(back->module().Positions.Length, 1) << name;
-        EXPECT_EQ(back->SaveAsText, text) << name;
+        EXPECT_EQ(back->savesAsText(), text) << name;
         EXPECT_EQ(back->findChild<QLineEdit*>("Edit3")->text().trimmed(), "Saved") << name;
-        w->Modified = true;
+        w->setModified(true);
     }
     // An unwritable place: the message names the file, the module stays modified.
     QFile blocker(f.path("nodir"));
@@ -160,7 +160,7 @@ TEST(EditorWindow, SavesAsTextAndPt3AndReopens)
     QString text;
     test::answerNextBox(QMessageBox::Ok, &text);
     EXPECT_FALSE(f.form->SavePT3(w, f.path("nodir/x.zk2"), true));
-    EXPECT_TRUE(w->Modified);
+    EXPECT_TRUE(w->isModified());
     EXPECT_TRUE(text.contains("x.zk2")) << text.toStdString();
 }
 
@@ -173,39 +173,39 @@ TEST(EditorWindow, SavesFollowLinksAndRefuseWhatTheyCannotWriteWhole)
     auto small = test::smallSong();
     TMDIChild* first = f.form->CreateModuleWindow(saveFixture(f, "big.zk2", *full, small.get()));
     ASSERT_NE(first, nullptr);
-    ASSERT_NE(first->TSPartner, nullptr);
+    ASSERT_NE(first->partner(), nullptr);
     const QString pt3 = f.path("big.pt3");
     ASSERT_TRUE(WriteFileAtomically(pt3.toStdString(), "old pair").ok());
-    first->Modified = true;
+    first->setModified(true);
     QString text, title;
     test::answerNextBox(QMessageBox::Ok, &text, &title);
     EXPECT_FALSE(f.form->SavePT3(first, pt3, false));
     EXPECT_EQ(text.toStdString(), PT3SizeLimitMessage);
     EXPECT_EQ(title, pt3);
     EXPECT_EQ(ReadWholeFile(pt3.toStdString()).value(), "old pair");
-    EXPECT_TRUE(first->Modified);
+    EXPECT_TRUE(first->isModified());
 
     // Saving through a link whose target does not exist yet writes the
     // target and keeps the link.
     TMDIChild* w = f.form->CreateModuleWindow();
     test::fixture(w).Title = "Linked";
-    w->Modified = true;
+    w->setModified(true);
     const QString link = f.path("link.zk2");
     ASSERT_TRUE(QFile::link("saved.zk2", link));
     ASSERT_TRUE(f.form->SavePT3(w, link, true));
     EXPECT_TRUE(QFileInfo(link).isSymLink());
     EXPECT_TRUE(QFileInfo(f.path("saved.zk2")).isFile());
-    EXPECT_FALSE(w->Modified);
+    EXPECT_FALSE(w->isModified());
 
     // A named pipe is not replaced; the message names it.
     const QString pipe = f.path("pipe.zk2");
     ASSERT_EQ(::mkfifo(pipe.toLocal8Bit().constData(), 0600), 0);
-    w->Modified = true;
+    w->setModified(true);
     test::answerNextBox(QMessageBox::Ok, &text);
     EXPECT_FALSE(f.form->SavePT3(w, pipe, true));
     EXPECT_TRUE(text.contains("pipe.zk2") && text.contains("not a regular file")) << text.toStdString();
     EXPECT_TRUE(QFileInfo(pipe).exists() && !QFileInfo(pipe).isFile());
-    EXPECT_TRUE(w->Modified);
+    EXPECT_TRUE(w->isModified());
 }
 
 TEST(EditorWindow, TurboSoundFileOpensTwoPairedWindows)
@@ -221,20 +221,20 @@ TEST(EditorWindow, TurboSoundFileOpensTwoPairedWindows)
         ASSERT_NE(first, nullptr);
         ASSERT_EQ(f.form->GetChildsCount(), before + 2) << name;
         TMDIChild* second = f.form->windowListWindow(before + 2);
-        EXPECT_EQ(first->TSPartner, second);
-        EXPECT_EQ(second->TSPartner, first);
+        EXPECT_EQ(first->partner(), second);
+        EXPECT_EQ(second->partner(), first);
         EXPECT_EQ(second->module().Title.substr(0, 11), "Second chip");
         EXPECT_EQ(
             test::control<QPushButton>(first, "TSBut")->property("fullText").toString(), second->caption());
         EXPECT_EQ(f.form->activeChild(), second); // the window created last
         EXPECT_EQ(f.form->windowTitle(), second->caption() + " - Zelvik Tracker II");
         const bool pt3 = QString(name).endsWith("pt3");
-        EXPECT_EQ(first->SaveAsText, !pt3);
-        EXPECT_EQ(second->SaveAsText, !pt3);
+        EXPECT_EQ(first->savesAsText(), !pt3);
+        EXPECT_EQ(second->savesAsText(), !pt3);
     }
     // Left from column 0 jumps into the partner's last column and makes it the active window.
     TMDIChild* second = f.form->activeChild();
-    TMDIChild* first = second->TSPartner;
+    TMDIChild* first = second->partner();
     ASSERT_NE(first, nullptr);
     second->tracks()->setFocus();
     QTest::keyClick(second->tracks(), Qt::Key_Left);
@@ -316,16 +316,16 @@ TEST(PositionList, TypedDigitsFormPatternNumbers)
     };
     const Case cases[] = { { "30", 30 }, { "85", 5 }, { "99", 9 }, { "12", 12 } };
     for (const Case& c : cases) {
-        w->TypedPosition = 0;
+        w->endTypedPosition();
         g->setSelection(1, 1); // the first free cell appends
         for (const char* k = c.keys; *k; ++k)
             w->StringGrid1KeyPress(*k - '0');
         EXPECT_EQ(w->module().Positions.Length, 2) << c.keys;
         EXPECT_EQ(w->module().Positions.Pattern[1], c.want) << c.keys;
-        EXPECT_EQ(w->PatternNumber, c.want) << c.keys;
+        EXPECT_EQ(w->patternNumber(), c.want) << c.keys;
         EXPECT_NE(w->module().pattern(c.want), nullptr) << c.keys;
     }
-    EXPECT_TRUE(w->Modified);
+    EXPECT_TRUE(w->isModified());
 }
 
 TEST(PositionList, DraggingBlocksMovesAndCopies)
@@ -498,10 +498,10 @@ TEST(PatternView, NumpadKeysBackquoteAndTheLengthBox)
     };
     for (const Case& c : cases) {
         QTest::keyClick(t, c.key, c.mods);
-        EXPECT_EQ(w->PatternNumber, c.pattern) << c.key << " " << c.mods;
+        EXPECT_EQ(w->patternNumber(), c.pattern) << c.key << " " << c.mods;
         EXPECT_EQ(test::control<QSpinBox>(w, "UpDown1")->value(), c.pattern);
         EXPECT_EQ(w->positionList()->selLeft(), c.position);
-        EXPECT_EQ(w->PositionNumber, c.position);
+        EXPECT_EQ(w->positionNumber(), c.position);
     }
     const bool envelopeAsNote = test::control<QCheckBox>(w, "chk1")->isChecked();
     QTest::keyClick(t, Qt::Key_Slash, pad);
@@ -531,24 +531,24 @@ TEST(EditorWindow, WindowKeysReachTheSwitchesAndTabsFromAnyControl)
     TTracks* t = w->tracks();
     const auto ctrl = Qt::ControlModifier;
     QTest::keyClick(test::control<QLineEdit>(w, "Edit3"), Qt::Key_R, ctrl);
-    EXPECT_TRUE(w->AutoStep);
+    EXPECT_TRUE(w->autoStep());
     EXPECT_TRUE(test::control<QAbstractButton>(w, "SpeedButton22")->isChecked());
     QTest::keyClick(t, Qt::Key_E, ctrl);
-    EXPECT_TRUE(w->AutoEnv);
+    EXPECT_TRUE(w->autoEnv());
     QTest::keyClick(t, Qt::Key_0, ctrl | Qt::KeypadModifier);
-    EXPECT_FALSE(w->AutoEnv);
+    EXPECT_FALSE(w->autoEnv());
     QTest::keyClick(t, Qt::Key_E, ctrl | Qt::AltModifier); // the next standard ratio, AutoEnv on
-    EXPECT_TRUE(w->AutoEnv);
-    EXPECT_EQ(w->RatioPreset, 1);
-    EXPECT_EQ(std::make_pair(w->ToneRatio, w->EnvelopeRatio), std::make_pair(3, 4));
+    EXPECT_TRUE(w->autoEnv());
+    EXPECT_EQ(w->ratioPreset(), 1);
+    EXPECT_EQ(std::make_pair(w->toneRatio(), w->envelopeRatio()), std::make_pair(3, 4));
     test::control<QAbstractButton>(w, "SpeedButton16")->click(); // a ratio button leaves the table
-    EXPECT_EQ(w->RatioPreset, -1);
-    EXPECT_EQ(w->ToneRatio, 4);
+    EXPECT_EQ(w->ratioPreset(), -1);
+    EXPECT_EQ(w->toneRatio(), 4);
     EXPECT_EQ(test::control<QAbstractButton>(w, "SpeedButton16")->text(), "4");
     QTest::keyClick(t, Qt::Key_Space); // the pattern view's own switches
-    EXPECT_FALSE(w->AutoStep);
+    EXPECT_FALSE(w->autoStep());
     QTest::keyClick(t, Qt::Key_0, Qt::KeypadModifier);
-    EXPECT_FALSE(w->AutoEnv);
+    EXPECT_FALSE(w->autoEnv());
     QTest::keyClick(t, Qt::Key_2, ctrl);
     EXPECT_EQ(test::control<QTabWidget>(w, "PageControl1")->currentIndex(), 2);
     QTest::keyClick(test::control<QTabWidget>(w, "PageControl1"), Qt::Key_QuoteLeft, ctrl);
@@ -569,13 +569,13 @@ TEST(PatternView, MovingBetweenPatternsSelectsTheNeighbouringPosition)
     t->setFocus();
     QTest::keyClick(t, Qt::Key_Down, Qt::ControlModifier); // last line of pattern 0
     QTest::keyClick(t, Qt::Key_Down);
-    EXPECT_EQ(w->PositionNumber, 1);
-    EXPECT_EQ(w->PatternNumber, 5);
+    EXPECT_EQ(w->positionNumber(), 1);
+    EXPECT_EQ(w->patternNumber(), 5);
     EXPECT_EQ(t->cursorLine(), 0);
     EXPECT_EQ(w->findChild<QLabel*>("CurrentTick")->text(), QString("(%1").arg(64 * w->module().Speed));
     QTest::keyClick(t, Qt::Key_Up);
-    EXPECT_EQ(w->PositionNumber, 0);
-    EXPECT_EQ(w->PatternNumber, 0);
+    EXPECT_EQ(w->positionNumber(), 0);
+    EXPECT_EQ(w->patternNumber(), 0);
     EXPECT_EQ(t->cursorLine(), 63);
     editorGlobals().MoveBetweenPatterns = was;
 }
@@ -668,29 +668,29 @@ TEST(TurboSound, PairingMovesFromOneWindowToAnother)
     TMDIChild* c = f.form->CreateModuleWindow();
     chooseInNextDialog(2); // entry 2 = window b
     a->TSButClick();
-    EXPECT_EQ(a->TSPartner, b);
-    EXPECT_EQ(b->TSPartner, a);
+    EXPECT_EQ(a->partner(), b);
+    EXPECT_EQ(b->partner(), a);
     EXPECT_EQ(test::control<QPushButton>(b, "TSBut")->property("fullText").toString(), a->caption());
     EXPECT_EQ(test::control<QPushButton>(a, "TSBut")->property("fullText").toString(), b->caption());
 
     chooseInNextDialog(1); // c picks a: a's old partner b is unpaired
     c->TSButClick();
-    EXPECT_EQ(c->TSPartner, a);
-    EXPECT_EQ(a->TSPartner, c);
-    EXPECT_EQ(b->TSPartner, nullptr);
+    EXPECT_EQ(c->partner(), a);
+    EXPECT_EQ(a->partner(), c);
+    EXPECT_EQ(b->partner(), nullptr);
     EXPECT_EQ(
         test::control<QPushButton>(b, "TSBut")->property("fullText").toString(), "2nd soundchip is disabled");
 
     chooseInNextDialog(3); // a window choosing itself changes nothing
     c->TSButClick();
-    EXPECT_EQ(c->TSPartner, a);
+    EXPECT_EQ(c->partner(), a);
     chooseInNextDialog(-1);
     c->TSButClick();
-    EXPECT_EQ(c->TSPartner, a);
+    EXPECT_EQ(c->partner(), a);
     chooseInNextDialog(0); // entry 0 unpairs both
     c->TSButClick();
-    EXPECT_EQ(c->TSPartner, nullptr);
-    EXPECT_EQ(a->TSPartner, nullptr);
+    EXPECT_EQ(c->partner(), nullptr);
+    EXPECT_EQ(a->partner(), nullptr);
     EXPECT_EQ(
         test::control<QPushButton>(a, "TSBut")->property("fullText").toString(), "2nd soundchip is disabled");
 }
@@ -743,7 +743,7 @@ TEST(TimeDisplay, FollowsPositionCursorAndEndOfSong)
     EXPECT_EQ(label("CurrentTime"), label("TotalTime"));
     editorGlobals().interruptFreq = freq;
     w->GoToTime(10000); // beyond the song: the view stays
-    EXPECT_EQ(w->PatternNumber, 1);
+    EXPECT_EQ(w->patternNumber(), 1);
     // Following the play position, the highlight follows each pattern's length.
     w->RedrawPlWindow(0, 0, 3);
     EXPECT_EQ(w->tracks()->HighlightStep, 4);

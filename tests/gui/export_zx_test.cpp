@@ -150,7 +150,7 @@ TEST(ExportZxCommand, PairWithTheTwoChipPlayerAndAnyFileType)
     ASSERT_TRUE(SaveModuleFile(path.toStdString(), *a, b.get(), SaveFormat::Text).ok());
     TMDIChild* w = f.form->CreateModuleWindow(path);
     ASSERT_NE(w, nullptr);
-    ASSERT_NE(f.form->activeChild()->TSPartner, nullptr);
+    ASSERT_NE(f.form->activeChild()->partner(), nullptr);
     ExportZX& e = f.form->exportZX();
     uint32_t shownModule2 = 0;
     QStringList costLines;

@@ -76,7 +76,7 @@ struct PageFrame : test::Frame {
     const TSample& sample(int n = 1) const { return *w->module().sample(n); }
     TSampleTick tick(int row) const
     {
-        const TSample* s = w->module().sample(w->SampleNumber);
+        const TSample* s = w->module().sample(w->sampleNumber());
         return s ? s->Ticks[static_cast<size_t>(row)] : TSampleTick {};
     }
     void showSamples()
@@ -174,7 +174,7 @@ TEST(SamplesPage, KeySequencesGiveTheirTicks)
         f.list()->setFocus();
         press(f.list(), c.keys);
         EXPECT_TRUE(c.check(f.tick(c.row))) << c.name;
-        EXPECT_TRUE(f.w->Modified) << c.name;
+        EXPECT_TRUE(f.w->isModified()) << c.name;
     }
 }
 
@@ -270,7 +270,7 @@ TEST(SamplesPage, UndoBringsBackTheSampleAndItsView)
     EXPECT_EQ(l->CaretRow, 0);
     f.w->DoUndo(1, true);
     EXPECT_EQ(f.w->module().sample(3)->Ticks[2].Amplitude, 0);
-    EXPECT_EQ(f.w->SampleNumber, 3);
+    EXPECT_EQ(f.w->sampleNumber(), 3);
     EXPECT_EQ(f.samples->UpDown6->value(), 3);
     EXPECT_EQ(l->CaretRow, 2);
     EXPECT_EQ(l->CaretColumn, 19);
@@ -330,9 +330,9 @@ TEST(SamplesPage, WindowKeysFocusTheEditors)
     // Ctrl+Numpad + and - choose the next and previous sample.
     test::control<QTabWidget>(f.w, "PageControl1")->setCurrentIndex(1);
     QTest::keyClick(f.list(), Qt::Key_Plus, Qt::ControlModifier | Qt::KeypadModifier);
-    EXPECT_EQ(f.w->SampleNumber, 2);
+    EXPECT_EQ(f.w->sampleNumber(), 2);
     QTest::keyClick(f.list(), Qt::Key_Minus, Qt::ControlModifier | Qt::KeypadModifier);
-    EXPECT_EQ(f.w->SampleNumber, 1);
+    EXPECT_EQ(f.w->sampleNumber(), 1);
     // The column help reaches the status bar and the hint.
     QTest::keyClick(f.list(), Qt::Key_End);
     EXPECT_EQ(f.list()->toolTip(), "+ Volume up, - Volume down, _ without volume shift.");
@@ -348,7 +348,7 @@ TEST(SamplesPage, CopyToAndUnloop)
     press(f.list(), { { Qt::Key_Down, {} }, { Qt::Key_Down, {} }, { Qt::Key_T, {} } });
     f.samples->UpDown14->setValue(5);
     f.samples->CopyButton->click();
-    EXPECT_EQ(f.w->SampleNumber, 5);
+    EXPECT_EQ(f.w->sampleNumber(), 5);
     EXPECT_EQ(f.sample(5), f.sample(1));
     f.samples->Unloop(1);
     EXPECT_EQ(f.sample(5).Length, 6);
@@ -562,12 +562,12 @@ TEST(OrnamentsPage, NoteKeysInsertDeleteAndTheCopyBuffer)
     EXPECT_EQ(f.w->module().ornament(1)->Steps[1], 7);
     // Ctrl+Numpad + and - choose the neighbour ornaments.
     press(g, { { Qt::Key_Plus, Qt::ControlModifier | Qt::KeypadModifier } });
-    EXPECT_EQ(f.w->OrnamentNumber, 2);
+    EXPECT_EQ(f.w->ornamentNumber(), 2);
     EXPECT_EQ(f.ornaments->testLine()->text().mid(14, 1), "2");
     // Everything undoes back to no ornament.
     while (f.w->canUndo())
         f.w->DoUndo(1, true);
-    EXPECT_EQ(f.w->OrnamentNumber, 1);
+    EXPECT_EQ(f.w->ornamentNumber(), 1);
     EXPECT_EQ(f.w->module().ornament(1)->Length, 1);
     EXPECT_EQ(f.w->module().ornament(1)->Steps[0], 0);
 }
@@ -642,10 +642,10 @@ TEST(TestLines, HeldKeyPlaysOnTheTestChannelAndItsReleasePauses)
     // Typing a sample on the test line makes it the page's sample.
     line->CaretColumn = 12;
     QTest::keyClick(line, Qt::Key_5);
-    EXPECT_EQ(f.w->SampleNumber, 5);
+    EXPECT_EQ(f.w->sampleNumber(), 5);
     EXPECT_EQ(f.samples->UpDown6->value(), 5);
     f.form->StopPlayback();
-    EXPECT_FALSE(f.w->Modified); // test lines are saved nowhere
+    EXPECT_FALSE(f.w->isModified()); // test lines are saved nowhere
 }
 
 TEST(TestLines, EditingKeysStopTheNoteUnlessTestForever)
@@ -729,12 +729,12 @@ TEST(OrnamentGenerator, ProtocolWithOurGeneratorAndBrokenStandIns)
     ASSERT_TRUE(QFile::exists(OrnamentsPage::GeneratorProgram));
     QString exchange;
     page->OrGen->click();
-    EXPECT_TRUE(f.w->PluginRunning);
+    EXPECT_TRUE(f.w->pluginRunning());
     EXPECT_FALSE(page->OrGen->isEnabled());
     EXPECT_FALSE(f.w->FormCloseQuery()); // the window stays while it runs
     ASSERT_TRUE(waitFor([&] { return !page->generatorRunning(); }, 10000));
     EXPECT_TRUE(page->OrGen->isEnabled());
-    EXPECT_FALSE(f.w->PluginRunning);
+    EXPECT_FALSE(f.w->pluginRunning());
     const TOrnament* o = f.w->module().ornament(1);
     ASSERT_NE(o, nullptr);
     EXPECT_EQ(o->Length, 3);
@@ -771,7 +771,7 @@ TEST(OrnamentGenerator, ProtocolWithOurGeneratorAndBrokenStandIns)
         EXPECT_EQ(f.w->module().ornament(1), nullptr) << c.name; // nothing changed
         EXPECT_EQ(f.w->editor().undo.count(), undoCount) << c.name;
         EXPECT_TRUE(page->OrGen->isEnabled()) << c.name;
-        EXPECT_FALSE(f.w->PluginRunning) << c.name;
+        EXPECT_FALSE(f.w->pluginRunning()) << c.name;
         if (std::string(c.name) == "ends without an answer")
             EXPECT_TRUE(f.messages.texts.isEmpty()) << c.name; // no file: nothing to load
         else if (c.message.isEmpty())

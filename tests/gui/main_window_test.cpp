@@ -75,7 +75,7 @@ TEST(MainWindow, EveryCommandDoesItsWork)
     w->ChangePattern(4);
     TTracks* t = w->tracks();
     TPositionGrid* list = w->positionList();
-    auto note = [&] { return w->module().pattern(w->PatternNumber)->Lines[0].Channel[0].Note; };
+    auto note = [&] { return w->module().pattern(w->patternNumber())->Lines[0].Channel[0].Note; };
     // The cursor on channel A's note of line 0, no selection.
     auto onNote = [&] {
         t->setFocus();
@@ -124,14 +124,13 @@ TEST(MainWindow, EveryCommandDoesItsWork)
         { "FileSave1", "&Save", QKeySequence("Ctrl+S"),
             [&] {
                 onNote();
-                w->SetFileName(f.path("song.zk2"));
-                w->SaveAsText = true;
-                w->Modified = true;
+                w->standFor(f.path("song.zk2"));
+                w->setModified(true);
                 f.form->updateActions();
             },
             [&] {
                 EXPECT_TRUE(QFile::exists(f.path("song.zk2")));
-                EXPECT_FALSE(w->Modified);
+                EXPECT_FALSE(w->isModified());
             } },
         { "FileSaveAs1", "Save &As...", QKeySequence("Ctrl+Shift+S"), onNote, expectModal("QFileDialog"),
             true },
@@ -254,12 +253,12 @@ TEST(MainWindow, EveryCommandDoesItsWork)
             QKeySequence(Qt::ControlModifier | Qt::ShiftModifier | Qt::KeypadModifier | Qt::Key_Asterisk),
             [&] {
                 onNote();
-                length = w->module().pattern(w->PatternNumber)->Length;
+                length = w->module().pattern(w->patternNumber())->Length;
             },
-            [&] { EXPECT_EQ(w->module().pattern(w->PatternNumber)->Length, 2 * length); } },
+            [&] { EXPECT_EQ(w->module().pattern(w->patternNumber())->Length, 2 * length); } },
         { "Compresspattern1", "Compress pattern",
             QKeySequence(Qt::ControlModifier | Qt::ShiftModifier | Qt::KeypadModifier | Qt::Key_Slash),
-            onNote, [&] { EXPECT_EQ(w->module().pattern(w->PatternNumber)->Length, length); } },
+            onNote, [&] { EXPECT_EQ(w->module().pattern(w->patternNumber())->Length, length); } },
         // Position commands, in the position list.
         { "SetLoopPos", "Set loop position", QKeySequence("Ctrl+L"), [&] { onList(2); },
             [&] { EXPECT_EQ(w->module().Positions.Loop, 2); } },
@@ -374,7 +373,7 @@ TEST(MainWindow, NewWindowsAreNumberedAndCaptioned)
     // A new module has one position holding pattern 0 and is not modified.
     EXPECT_EQ(a->module().Positions.Length, 1);
     EXPECT_EQ(a->module().Positions.Pattern[0], 0);
-    EXPECT_FALSE(a->Modified);
+    EXPECT_FALSE(a->isModified());
     f.form->updateActions();
     EXPECT_FALSE(f.form->action("FileSave1")->isEnabled());
     EXPECT_TRUE(f.form->action("FileSaveAs1")->isEnabled());
@@ -463,7 +462,7 @@ TEST(MainWindow, ClosePromptOnModifiedModule)
     TMDIChild* w = f.form->CreateModuleWindow();
     test::control<QLineEdit>(w, "Edit3")->setFocus();
     QTest::keyClicks(test::control<QLineEdit>(w, "Edit3"), "Hi");
-    ASSERT_TRUE(w->Modified);
+    ASSERT_TRUE(w->isModified());
     EXPECT_EQ(w->module().Title, "Hi");
     QString text;
     test::answerNextBox(QMessageBox::Cancel, &text);
@@ -482,15 +481,14 @@ TEST(MainWindow, ClosingAPartnerUnpairsTheOther)
     Frame f;
     TMDIChild* a = f.form->CreateModuleWindow();
     TMDIChild* b = f.form->CreateModuleWindow();
-    a->TSPartner = b;
-    b->TSPartner = a;
-    b->Modified = true; // only the partner is modified: closing a still asks
+    a->pairWith(b);
+    b->setModified(true); // only the partner is modified: closing a still asks
     QString text;
     test::answerNextBox(QMessageBox::No, &text);
     a->subWindow()->close();
     QApplication::processEvents();
     EXPECT_FALSE(text.isEmpty());
-    EXPECT_EQ(b->TSPartner, nullptr);
+    EXPECT_EQ(b->partner(), nullptr);
     EXPECT_TRUE(test::control<QPushButton>(b, "TSBut")->property("fullText").toString()
         == "2nd soundchip is disabled");
     EXPECT_EQ(f.form->windowListWindow(1), b);
@@ -511,7 +509,7 @@ TEST(MainWindow, OpeningManyFilesOpensSeventeenLastFirst)
         files << f.path(QString("missing%1.pt3").arg(i)); // missing files open empty windows
     f.form->openFiles(files);
     ASSERT_EQ(f.form->GetChildsCount(), 17);
-    EXPECT_EQ(f.form->windowListWindow(1)->WindowId, 1);
+    EXPECT_EQ(f.form->windowListWindow(1)->windowId(), 1);
     EXPECT_EQ(f.form->LastChildId, 17);
 }
 
@@ -526,8 +524,8 @@ TEST(MainWindow, CommandLineAndDroppedFilesOpen)
     }
     f.form->CheckCommandLine(paths);
     ASSERT_EQ(f.form->GetChildsCount(), 3);
-    EXPECT_TRUE(f.form->windowListWindow(1)->FileName.endsWith("c.zk2")); // the last argument first
-    EXPECT_TRUE(f.form->windowListWindow(3)->FileName.endsWith("a.zk2"));
+    EXPECT_TRUE(f.form->windowListWindow(1)->fileName().endsWith("c.zk2")); // the last argument first
+    EXPECT_TRUE(f.form->windowListWindow(3)->fileName().endsWith("a.zk2"));
 
     QMimeData data;
     data.setUrls({ QUrl::fromLocalFile(paths[1]) });
@@ -537,7 +535,7 @@ TEST(MainWindow, CommandLineAndDroppedFilesOpen)
     QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(f.form.get(), &drop);
     ASSERT_EQ(f.form->GetChildsCount(), 4);
-    EXPECT_TRUE(f.form->windowListWindow(4)->FileName.endsWith("b.zk2"));
+    EXPECT_TRUE(f.form->windowListWindow(4)->fileName().endsWith("b.zk2"));
     EXPECT_EQ(f.form->RecentFiles[0], paths[1]);
 
     // Over a text box, which takes dropped text, a file still opens.
@@ -564,7 +562,8 @@ TEST(MainWindow, ClosingTheFrameAsksEveryWindowBeforeAnythingCloses)
     test::Frame f;
     TMDIChild* a = f.form->CreateModuleWindow();
     TMDIChild* b = f.form->CreateModuleWindow();
-    a->Modified = b->Modified = true;
+    a->setModified(true);
+    b->setModified(true);
     test::answerBoxes({ QMessageBox::No, QMessageBox::Cancel });
     EXPECT_FALSE(f.form->close());
     QApplication::processEvents();

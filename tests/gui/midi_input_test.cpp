@@ -153,7 +153,7 @@ struct MidiFrame : Frame {
     }
     int note(int line) const
     {
-        return w->module().pattern(w->PatternNumber)->Lines[static_cast<size_t>(line)].Channel[0].Note;
+        return w->module().pattern(w->patternNumber())->Lines[static_cast<size_t>(line)].Channel[0].Note;
     }
 };
 
@@ -202,7 +202,7 @@ TEST(MidiInput, TheRealPagesTakeNotesAndAChordBecomesTheOrnament)
     ASSERT_TRUE(w->ornamentsPage()->testLine()->hasFocus());
     send({ 0x90, 60, 100, 0x90, 64, 100, 0x90, 67, 100 }); // C E G held together
     send({ 0x80, 60, 0, 0x80, 64, 0, 0x80, 67, 0 });
-    const TOrnament* o = w->module().ornament(w->OrnamentNumber);
+    const TOrnament* o = w->module().ornament(w->ornamentNumber());
     ASSERT_NE(o, nullptr);
     EXPECT_EQ(o->Length, 3);
     EXPECT_EQ(o->Steps[0], 0);

@@ -91,7 +91,7 @@ TEST(WindowTools, CopyInOneWindowPasteInAnother)
     EXPECT_EQ(b->tracks()->cursorLine(), 2); // the destination's top left cell
     EXPECT_EQ(b->tracks()->CursorColumn, 8);
     ASSERT_TRUE(b->canUndo());
-    EXPECT_TRUE(b->Modified);
+    EXPECT_TRUE(b->isModified());
     b->DoUndo(1, true);
     EXPECT_EQ(lineOf(b, 2).Channel[0], TChannelCell {});
     EXPECT_FALSE(b->canUndo());
@@ -195,7 +195,7 @@ TEST(WindowTools, PositionListCommandsAndMenu)
     EXPECT_EQ(pl.Length, 7);
     EXPECT_EQ(pl.Pattern[4], 3);
     EXPECT_EQ(pl.Pattern[6], 5);
-    EXPECT_EQ(w->PatternNumber, 5);
+    EXPECT_EQ(w->patternNumber(), 5);
     w->DoUndo(1, true);
     EXPECT_EQ(pl.Length, 4);
 

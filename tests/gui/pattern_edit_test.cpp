@@ -48,7 +48,7 @@ void keys(QWidget* w, const std::vector<std::pair<Qt::Key, Qt::KeyboardModifiers
 const TChannelCell& cellOf(TMDIChild* w, int line, int channel = 0)
 {
     return w->module()
-        .pattern(w->PatternNumber)
+        .pattern(w->patternNumber())
         ->Lines[static_cast<size_t>(line)]
         .Channel[static_cast<size_t>(channel)];
 }
@@ -72,7 +72,7 @@ TEST(PatternEditing, TypedTuneSavesReopensAndPlaysLikeTheModuleBuiltInCode)
     TTracks* t = f.t;
     const auto none = Qt::NoModifier;
     keys(t, { { Qt::Key_Space, none }, { Qt::Key_Tab, none } }); // AutoStep on, channel A's note
-    ASSERT_TRUE(w->AutoStep);
+    ASSERT_TRUE(w->autoStep());
     keys(t,
         { { Qt::Key_Z, none }, { Qt::Key_X, none }, { Qt::Key_Z, Qt::ShiftModifier }, { Qt::Key_A, none } });
     EXPECT_EQ(t->cursorLine(), 4);
@@ -84,7 +84,7 @@ TEST(PatternEditing, TypedTuneSavesReopensAndPlaysLikeTheModuleBuiltInCode)
     // Speed 4 in the header, title typed into its box.
     test::control<QSpinBox>(w, "UpDown3")->setValue(4);
     QTest::keyClicks(test::control<QLineEdit>(w, "Edit3"), "Typed");
-    EXPECT_TRUE(w->Modified);
+    EXPECT_TRUE(w->isModified());
 
     auto expected
         = NewModule(ModuleDefaults { editorGlobals().moduleFeaturesLevel(), editorGlobals().zelvikHeader });
@@ -158,12 +158,12 @@ TEST(PatternEditing, EntryByColumnAndTheSpecialKeys)
     std::vector<std::pair<int, int>> ratios;
     for (int i = 0; i < 8; ++i) {
         test::control<QAbstractButton>(w, "SpeedButton17")->click();
-        ratios.emplace_back(w->ToneRatio, w->EnvelopeRatio);
+        ratios.emplace_back(w->toneRatio(), w->envelopeRatio());
     }
     const std::vector<std::pair<int, int>> cycle { { 3, 4 }, { 1, 2 }, { 1, 4 }, { 3, 1 }, { 5, 2 }, { 2, 1 },
         { 3, 2 }, { 1, 1 } };
     EXPECT_EQ(ratios, cycle);
-    EXPECT_TRUE(w->AutoEnv);
+    EXPECT_TRUE(w->autoEnv());
 }
 
 TEST(PatternEditing, AHeldKeyEntersOnceAndNegativeStepsMoveUp)
@@ -248,7 +248,7 @@ TEST(PatternEditing, UndoAndRedoRestoreCellsViewsAndHeaderFields)
     while (undo->isEnabled())
         undo->trigger();
     EXPECT_FALSE(w->canUndo());
-    EXPECT_TRUE(w->Modified);
+    EXPECT_TRUE(w->isModified());
 }
 
 TEST(PatternEditing, TypingANewPositionIsUndoneToTheDots)

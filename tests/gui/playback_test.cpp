@@ -63,7 +63,7 @@ TEST(Playback, CursorFollowsTheSongAndTheEndRestoresControls)
     for (size_t i = 1; i < seen.size(); ++i)
         EXPECT_LT(seen[i - 1], seen[i]) << "step " << i; // never backwards
     EXPECT_EQ(seen.back().first, 1); // reached the second position
-    EXPECT_EQ(w->PatternNumber, 1);
+    EXPECT_EQ(w->patternNumber(), 1);
 }
 
 // Changes made through the window while its song plays on the playback

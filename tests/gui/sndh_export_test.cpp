@@ -159,7 +159,7 @@ TEST(SndhExportCommand, ProposesZKIIModuleAndTheWindowNumberForANewModule)
     TMDIChild* w = f.form->CreateModuleWindow();
     ASSERT_NE(w, nullptr);
     f.form->action("SaveSNDHMenu")->trigger(); // cancelled
-    EXPECT_EQ(QFileInfo(dialog.proposal).fileName(), QString("ZKIIModule%1").arg(w->WindowId));
+    EXPECT_EQ(QFileInfo(dialog.proposal).fileName(), QString("ZKIIModule%1").arg(w->windowId()));
     delete answer.data();
 }
 

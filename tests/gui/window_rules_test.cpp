@@ -41,7 +41,7 @@ using test::Frame;
 
 void edit(TMDIChild* w, int note)
 {
-    w->editor().ChangeNote(w->PatternNumber, 0, note, 0);
+    w->editor().ChangeNote(w->patternNumber(), 0, note, 0);
 }
 
 TEST(WindowRules, ACancelledExitLeavesEveryWindowAskingAgain)
@@ -55,7 +55,7 @@ TEST(WindowRules, ACancelledExitLeavesEveryWindowAskingAgain)
     EXPECT_FALSE(f.form->close());
     QApplication::processEvents();
     ASSERT_EQ(f.form->GetChildsCount(), 2);
-    EXPECT_TRUE(a->Modified); // "No" discards only when the window really closes
+    EXPECT_TRUE(a->isModified()); // "No" discards only when the window really closes
 
     // a changes again and is closed on its own: it asks (Cancel keeps it).
     edit(a, 12);
@@ -135,7 +135,7 @@ TEST(WindowRules, PositionListClicksShiftArrowsAndTypedNumbers)
     QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, inside);
     EXPECT_EQ(g->selLeft(), 3);
     EXPECT_EQ(g->selRight(), 3);
-    EXPECT_EQ(w->PatternNumber, 3);
+    EXPECT_EQ(w->patternNumber(), 3);
 
     // "1", Ctrl+L, "2" types 2: any other key ends the number.
     g->selectByUser(4);

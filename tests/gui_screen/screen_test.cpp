@@ -83,7 +83,7 @@ TEST(ScreenFit, TheFrameStaysOnTheScreenAndThePatternViewKeepsItsRows)
     expectFrameInside(*form, "two windows");
     for (QMdiSubWindow* s : form->mdiArea()->subWindowList())
         if (auto* c = qobject_cast<TMDIChild*>(s->widget()))
-            c->Modified = false;
+            c->setModified(false);
 }
 
 } // namespace

@@ -114,6 +114,16 @@ std::string trimmedNumber(double v)
     return text;
 }
 
+// "wav, flac, ..." of the available formats (`lossy`: only those).
+std::string availableExtensions(bool lossy)
+{
+    std::string list;
+    for (const AudioFormatInfo& f : kFormats)
+        if ((f.lossy || !lossy) && AudioFormatAvailable(f.format))
+            list += (list.empty() ? "" : ", ") + std::string(f.extension);
+    return list;
+}
+
 } // namespace
 
 std::span<const AudioFormatInfo> AudioFormats()
@@ -144,11 +154,7 @@ bool AudioFormatAvailable(AudioFormat format)
 
 std::string AvailableAudioFormats()
 {
-    std::string list;
-    for (const AudioFormatInfo& f : kFormats)
-        if (AudioFormatAvailable(f.format))
-            list += (list.empty() ? "" : ", ") + std::string(f.extension);
-    return list;
+    return availableExtensions(false);
 }
 
 Result<AudioFormat> AudioFormatForExtension(const std::string& extension)
@@ -184,19 +190,15 @@ Status CheckEncodeSettings(AudioFormat format, const EncodeSettings& settings, i
 {
     const AudioFormatInfo& f = AudioFormatOf(format);
     if (settings.quality) {
-        if (!f.lossy) {
-            std::string lossy;
-            for (const AudioFormatInfo& l : kFormats)
-                if (l.lossy && AudioFormatAvailable(l.format))
-                    lossy += (lossy.empty() ? "" : ", ") + std::string(l.extension);
+        const std::string lossy = availableExtensions(true);
+        if (!f.lossy)
             return Status::Failure(
                 std::string(f.name) + " is lossless and takes no quality; a quality applies to " + lossy);
-        }
         const double q = *settings.quality;
         if (!(q >= kMinEncodeQuality && q <= kMaxEncodeQuality))
             return Status::Failure("the quality " + trimmedNumber(q)
                 + " is out of range: " + trimmedNumber(kMinEncodeQuality) + " (smallest) to "
-                + trimmedNumber(kMaxEncodeQuality) + " (best)");
+                + trimmedNumber(kMaxEncodeQuality) + " (best), for " + lossy);
     }
     const std::span<const int> rates = ratesOf(format);
     if (!rates.empty() && std::find(rates.begin(), rates.end(), sampleRate) == rates.end()) {

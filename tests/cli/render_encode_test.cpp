@@ -162,9 +162,11 @@ TEST_F(RenderEncoded, BadRequestsGiveOneLineAndWriteNothing)
     const Case cases[] = {
         { "x.xyz", "", "unknown output format \"xyz\"; the formats available are wav, flac, ogg, opus, mp3" },
         { "x", "", "no output format given; the formats available are wav, flac, ogg, opus, mp3" },
-        { "kept.ogg", "--quality 10.5", "the quality 10.5 is out of range: 0 (smallest) to 10 (best)" },
+        { "kept.ogg", "--quality 10.5",
+            "the quality 10.5 is out of range: 0 (smallest) to 10 (best), for ogg, opus, mp3" },
         { "kept.ogg", "--quality -1", "the quality -1 is out of range" },
-        { "x.flac", "--quality 5", "FLAC is lossless and takes no quality" },
+        { "x.flac", "--quality 5",
+            "FLAC is lossless and takes no quality; a quality applies to ogg, opus, mp3" },
         { "x.opus", "--rate 44100", "Opus takes a sample rate of 8000, 12000, 16000, 24000 or 48000 Hz" },
         { "x.mp3", "--rate 96000", "MP3 takes a sample rate of" },
         { "stems", "--stems --format aiff", "unknown output format \"aiff\"; the formats available are" },

@@ -3,6 +3,8 @@
 // building small modules.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
@@ -21,6 +23,7 @@
 #include "app/midi_input.h"
 #include "core/module.h"
 #include "editor/child_window.h"
+#include "formats/module_loader.h"
 
 namespace zk::test {
 
@@ -154,6 +157,15 @@ struct Frame {
     }
     QString path(const QString& name) const { return dir.filePath(name); }
 };
+
+// A window holding `m`, opened from a text module file as a user would.
+inline TMDIChild* openModule(Frame& f, const TModule& m, const QString& name)
+{
+    const QString path = f.path(name);
+    const Status r = SaveModuleFile(path.toStdString(), m, nullptr, SaveFormat::Text);
+    EXPECT_TRUE(r.ok()) << r.message();
+    return f.form->CreateModuleWindow(path);
+}
 
 // A song of two positions over patterns 0 and 1 with a few notes.
 inline std::unique_ptr<TModule> smallSong()

@@ -21,6 +21,7 @@ namespace zk {
 namespace {
 
 using test::Frame;
+using test::openModule;
 
 // Runs `drive` on the render dialog once it is shown modally.
 void onRenderDialog(std::function<void(TRenderDlg&)> drive)
@@ -36,14 +37,6 @@ void onRenderDialog(std::function<void(TRenderDlg&)> drive)
         drive(*d);
     });
     timer->start();
-}
-
-TMDIChild* openModule(Frame& f, const TModule& m, const QString& name)
-{
-    const QString path = f.path(name);
-    const Status r = SaveModuleFile(path.toStdString(), m, nullptr, SaveFormat::Text);
-    EXPECT_TRUE(r.ok()) << r.message();
-    return f.form->CreateModuleWindow(path);
 }
 
 void choose(QComboBox* box, const QString& startsWith)

@@ -17,6 +17,7 @@ namespace zk {
 namespace {
 
 using test::Frame;
+using test::openModule;
 
 struct FileDialogSeen {
     QString directory, proposal, filter;
@@ -77,15 +78,6 @@ void answerInputBox(const QString& text, bool accept, InputSeen* seen)
             d->reject();
     });
     timer->start();
-}
-
-// A window holding `m`, opened from a text module file as a user would.
-TMDIChild* openModule(Frame& f, const TModule& m, const QString& name)
-{
-    const QString path = f.path(name);
-    const Status r = SaveModuleFile(path.toStdString(), m, nullptr, SaveFormat::Text);
-    EXPECT_TRUE(r.ok()) << r.message();
-    return f.form->CreateModuleWindow(path);
 }
 
 QByteArray slurp(const QString& path)

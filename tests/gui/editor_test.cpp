@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 
@@ -134,8 +135,11 @@ TEST(EditorWindow, SavesAsTextAndPt3AndReopens)
 {
     Frame f;
     TMDIChild* w = f.form->CreateModuleWindow();
-    test::control<QLineEdit>(w, "Edit3")->setText("Saved");
-    test::fixture(w).Title = "Saved";
+    // Typed into the title box, so a box that stopped reaching the module fails here.
+    QLineEdit* title = test::control<QLineEdit>(w, "Edit3");
+    title->setFocus();
+    QTest::keyClicks(title, "Saved");
+    EXPECT_EQ(w->module().Title.substr(0, 5), "Saved");
     test::control<QSpinBox>(w, "UpDown3")->setValue(6);
     ASSERT_TRUE(w->isModified());
     EXPECT_EQ(w->module().Speed, 6);

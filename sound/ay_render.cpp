@@ -60,6 +60,43 @@ inline std::array<int16_t, 3> sinkLevels(const ChipState& s, const ChannelLevels
 
 namespace {
 
+// Room after the filtered steps of a chunk for reading a whole block.
+constexpr uint32_t SumBlock = 8;
+
+// The sums of left[0..m) and right[0..m); |sum| < 2^31 as a sample has at
+// most 64 steps below 2^18. The usual few steps of a sample are added as
+// one masked block of SumBlock (the arrays have room past the chunk).
+inline void sumSteps(const int32_t* left, const int32_t* right, uint32_t m, int32_t& l, int32_t& r)
+{
+#if defined(__SSE2__) && defined(__x86_64__)
+    if (m <= SumBlock) {
+        alignas(16) static constexpr auto masks = [] {
+            std::array<std::array<int32_t, SumBlock>, SumBlock + 1> t {};
+            for (uint32_t n = 0; n <= SumBlock; ++n)
+                for (uint32_t i = 0; i < n; ++i)
+                    t[n][i] = -1;
+            return t;
+        }();
+        const __m128i m0 = _mm_load_si128(reinterpret_cast<const __m128i*>(masks[m].data()));
+        const __m128i m1 = _mm_load_si128(reinterpret_cast<const __m128i*>(masks[m].data() + 4));
+        auto load = [](const int32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+        const __m128i a = _mm_add_epi32(_mm_and_si128(load(left), m0), _mm_and_si128(load(left + 4), m1));
+        const __m128i b = _mm_add_epi32(_mm_and_si128(load(right), m0), _mm_and_si128(load(right + 4), m1));
+        // l0+l2 r0+r2 l1+l3 r1+r3, then both halves added.
+        const __m128i x = _mm_add_epi32(_mm_unpacklo_epi32(a, b), _mm_unpackhi_epi32(a, b));
+        const __m128i y = _mm_add_epi32(x, _mm_shuffle_epi32(x, _MM_SHUFFLE(1, 0, 3, 2)));
+        l = _mm_cvtsi128_si32(y);
+        r = _mm_cvtsi128_si32(_mm_shuffle_epi32(y, _MM_SHUFFLE(1, 1, 1, 1)));
+        return;
+    }
+#endif
+    l = r = 0;
+    for (uint32_t i = 0; i < m; ++i) {
+        l += left[i];
+        r += right[i];
+    }
+}
+
 // One averaged sample frame in the output format, clipped.
 template <int Bits, int Channels> inline void putFrame(uint8_t* data, size_t i, int64_t l, int64_t r)
 {
@@ -85,8 +122,8 @@ void AYEmulator::generateQuality()
 
     const bool filtering = config_.Settings().Filtering;
     if (filtering) {
-        stepLeft_.resize(GenerateSteps + FilterBlock);
-        stepRight_.resize(GenerateSteps + FilterBlock);
+        stepLeft_.resize(GenerateSteps + std::max(FilterBlock, SumBlock));
+        stepRight_.resize(GenerateSteps + std::max(FilterBlock, SumBlock));
         stepHead_ = stepEnd_ = 0;
     }
     filterInput_.clear();
@@ -290,11 +327,8 @@ template <int Bits, int Channels> bool AYEmulator::renderQualityAs(OutputBuffer&
             const uint32_t target = std::max<uint32_t>(1, pacing >> 16);
             if (steps < target) {
                 const uint32_t m = std::min(stepEnd - stepHead, target - steps);
-                int32_t l = 0, r = 0; // |l|, |r| < 2^31: at most 64 steps below 2^18
-                for (uint32_t i = stepHead; i < stepHead + m; ++i) {
-                    l += stepLeft[i];
-                    r += stepRight[i];
-                }
+                int32_t l, r;
+                sumSteps(stepLeft + stepHead, stepRight + stepHead, m, l, r);
                 sl += l;
                 sr += r;
                 steps += m;

@@ -345,6 +345,25 @@ bool packNoteTable(const NotePeriods& t, std::vector<uint8_t>& out)
     return true;
 }
 
+// The features the module's samples use: every tick of each sample, of
+// its length (a tick past it is never played).
+void sampleFeatures(const ModuleImage& m, unsigned& features)
+{
+    for (int n = 0; n < 32; ++n) {
+        const uint16_t at = m.u16(pt3::SamplePointers + 2 * n);
+        if (at == 0)
+            continue;
+        const int length = m.u8(at + 1);
+        for (int t = 0; t < length; ++t) {
+            const uint8_t flags = m.u8(at + 2 + 4 * t), levels = m.u8(at + 3 + 4 * t);
+            if (levels & 0x40)
+                features |= ZxToneSums;
+            if (flags & 0x80)
+                features |= ZxAmplitudeSlides;
+        }
+    }
+}
+
 // The song's block of a song-built player for one compiled module, and the
 // features it uses; false when the module cannot be read so.
 bool songBlock(std::span<const uint8_t> bytes, std::vector<uint8_t>& block, unsigned& features)
@@ -355,6 +374,7 @@ bool songBlock(std::span<const uint8_t> bytes, std::vector<uint8_t>& block, unsi
     m->load(bytes.data(), bytes.size());
     if (!songFeatures(*m, features))
         return false;
+    sampleFeatures(*m, features);
     std::vector<uint8_t> b;
     b.push_back(static_cast<uint8_t>(pt3::HeaderFeaturesLevel(
         m->matches(0, pt3::ProTrackerPrefix), m->u8(pt3::VersionDigit), m->matches(0, "Zelvik Tracker II"))));

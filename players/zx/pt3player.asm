@@ -779,9 +779,13 @@ rc_reset:
         IF F_VIB
         ld (ix+H_ONOFF),a
         ENDIF
+        IF F_TACC
         ld (ix+H_TACC),a
         ld (ix+H_TACC+1),a
+        ENDIF
+        IF F_AMPSL
         ld (ix+H_AMPSL),a
+        ENDIF
         ld (ix+H_EACC),a
         ld (ix+H_NACC),a
 rc_end: ld a,(EFF)
@@ -996,6 +1000,7 @@ cf_sp:  ld (ix+H_SPOS),a
         ld e,(hl)
         inc hl
         ld d,(hl)
+        IF F_TACC
         ld l,(ix+H_TACC)
         ld h,(ix+H_TACC+1)
         add hl,de
@@ -1003,11 +1008,13 @@ cf_sp:  ld (ix+H_SPOS),a
         jr z,cf_t
         ld (ix+H_TACC),l
         ld (ix+H_TACC+1),h
-cf_t:   push bc
-        ex de,hl
+cf_t:   ex de,hl
+        ENDIF
+        push bc
         call cf_tone
         pop bc
         push hl
+        IF F_AMPSL
         ; amplitude with its slide
         ld a,(ix+H_AMPSL)
         bit 7,c
@@ -1031,7 +1038,12 @@ cf_as:  ld e,a
 cf_a1:  cp 16
         jr c,cf_a2
         ld a,15
-cf_a2:  or (ix+H_VOL)
+cf_a2:
+        ELSE
+        ld a,b
+        and 0Fh
+        ENDIF
+        or (ix+H_VOL)
         ld e,a
         ld d,0
         ld hl,VOLTAB

@@ -19,7 +19,9 @@ enum ZxPlayerFeature : unsigned {
     ZxToneSlides = 1, // the tone slide and portamento commands
     ZxOnOff = 2, // the on/off command
     ZxEnvelopeSlides = 4, // the envelope slide command
-    ZxAllFeatures = 7,
+    ZxToneSums = 8, // sample ticks that add their tone to the sum kept
+    ZxAmplitudeSlides = 16, // sample ticks that slide the amplitude
+    ZxAllFeatures = 31,
 };
 
 // Bytes per chip of the block in a song's player that the export fills:

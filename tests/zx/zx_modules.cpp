@@ -24,16 +24,16 @@ private:
     uint32_t s_;
 };
 
-void makeSample(TSample& s, Random& r)
+void makeSample(TSample& s, Random& r, const ZxModuleRecipe& recipe)
 {
     s.Length = static_cast<uint8_t>(1 + r.below(12));
     s.Loop = static_cast<uint8_t>(r.below(s.Length));
     for (int i = 0; i < s.Length; ++i) {
         TSampleTick& t = s.Ticks[static_cast<size_t>(i)];
         t.ToneOffset = static_cast<int16_t>(r.chance(40) ? r.below(61) - 30 : 0);
-        t.ToneAccumulate = r.chance(25);
+        t.ToneAccumulate = r.chance(25) && recipe.toneSums;
         t.Amplitude = static_cast<uint8_t>(r.below(16));
-        t.AmplitudeSlide = r.chance(20);
+        t.AmplitudeSlide = r.chance(20) && recipe.amplitudeSlides;
         t.AmplitudeSlideUp = t.AmplitudeSlide && r.chance(50);
         t.EnvelopeOn = r.chance(40);
         t.ExtraAccumulate = r.chance(25);
@@ -110,7 +110,7 @@ std::unique_ptr<TModule> MakeZxTestModule(const ZxModuleRecipe& recipe)
     m->NoteTable = static_cast<uint8_t>(recipe.noteTable);
     m->Speed = static_cast<uint8_t>(recipe.speed);
     for (int s = 1; s <= 4; ++s)
-        makeSample(m->ensureSample(s), r);
+        makeSample(m->ensureSample(s), r, recipe);
     for (int o = 1; o <= 3; ++o)
         makeOrnament(m->ensureOrnament(o), r);
     for (int p = 0; p < recipe.patterns; ++p) {

@@ -23,6 +23,8 @@ struct ZxModuleRecipe {
     int density = 45;
     // Only these commands appear (bit n = command n); all by default.
     uint32_t commands = 0xFFFF;
+    // Whether sample ticks may add up their tone, and slide the amplitude.
+    bool toneSums = true, amplitudeSlides = true;
 };
 
 std::unique_ptr<TModule> MakeZxTestModule(const ZxModuleRecipe& recipe);

@@ -73,6 +73,8 @@ TEST(ZxPlayer, EverySongBuiltPlayerPlaysItsSong)
         ZxModuleRecipe recipe;
         recipe.seed = 900 + features;
         recipe.commands = commandsFor(features);
+        recipe.toneSums = features & ZxToneSums;
+        recipe.amplitudeSlides = features & ZxAmplitudeSlides;
         recipe.density = 60;
         recipe.featuresLevel = static_cast<int>(features % 3);
         recipe.noteTable = static_cast<int>(features % 5);
@@ -87,6 +89,8 @@ TEST(ZxPlayer, EverySongBuiltPlayerPlaysItsSong)
         ZxModuleRecipe other;
         other.seed = 950 + features;
         other.commands = commandsFor(ZxAllFeatures & ~features);
+        other.toneSums = !(features & ZxToneSums);
+        other.amplitudeSlides = !(features & ZxAmplitudeSlides);
         other.noteTable = static_cast<int>((features + 2) % 5);
         auto m2 = MakeZxTestModule(other);
         const std::vector<uint8_t> image2 = CompileForZx(*m2);

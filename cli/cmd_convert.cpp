@@ -109,8 +109,9 @@ int runConvert(int argc, char** argv)
         if (files.size() != 2)
             throw UsageError("give one input and one output file, or --out-dir DIR (see --help)");
         SaveFormat format = formatOfOutput(files[1]);
-        for (const auto& out : possibleOutputs(files[1], split))
-            refuseOutputOverInputs(out, { files[0] });
+        refuseOutputOverInputs(files[1], { files[0] });
+        if (split) // the files of a pair, written together
+            refuseOutputsOverInputs({ numberedPath(files[1], 1), numberedPath(files[1], 2) }, { files[0] });
         convertOne(files[0], files[1], format, split, answers, false);
         return 0;
     }
@@ -121,7 +122,7 @@ int runConvert(int argc, char** argv)
     // Every output is planned before anything is written: two inputs that
     // would give the same file, or an output that is one of the inputs,
     // stop the whole run, so no conversion silently replaces another.
-    std::vector<std::string> outputs;
+    std::vector<std::string> outputs, every;
     std::map<std::string, size_t> writtenBy; // file name in DIR -> input
     for (size_t i = 0; i < files.size(); ++i) {
         fs::path name = fs::path(files[i]).filename();
@@ -133,8 +134,12 @@ int runConvert(int argc, char** argv)
                 throw std::runtime_error(files[at->second] + " and " + files[i] + " would both be written to "
                     + out + "; nothing was converted (convert them into different folders)");
             refuseOutputOverInputs(out, files);
+            every.push_back(out);
         }
     }
+    // Also two names that are one file once links are followed: the later
+    // conversion would replace the earlier.
+    refuseOutputsThatAreOneFile(every);
     // What the save path would refuse is refused now too, before the first
     // conversion: a folder, a pipe, a folder that may not be written.
     std::error_code ec;

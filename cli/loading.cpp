@@ -2,7 +2,9 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <stdexcept>
+#include <sys/stat.h>
 
 #include "formats/file_io.h"
 
@@ -107,14 +109,36 @@ void refuseOutputOverInputs(const std::string& out, const std::vector<std::strin
 
 void refuseOutputsOverInputs(const std::vector<std::string>& outputs, const std::vector<std::string>& inputs)
 {
+    for (const auto& out : outputs)
+        refuseOutputOverInputs(out, inputs);
+    refuseOutputsThatAreOneFile(outputs);
+}
+
+void refuseOutputsThatAreOneFile(const std::vector<std::string>& outputs)
+{
+    auto refuse = [&](size_t earlier, size_t later) {
+        throw FileError(outputs[later],
+            "the outputs \"" + outputs[earlier] + "\" and \"" + outputs[later]
+                + "\" are one file: refusing to write either");
+    };
+    // Files that exist by device and inode, in one pass (a batch may plan
+    // thousands); a link to a file not made yet is compared with each.
+    std::map<std::pair<dev_t, ino_t>, size_t> existing;
+    std::vector<size_t> dangling;
     for (size_t i = 0; i < outputs.size(); ++i) {
-        refuseOutputOverInputs(outputs[i], inputs);
-        for (size_t j = 0; j < i; ++j)
-            if (IsSameFile(outputs[i], outputs[j]))
-                throw FileError(outputs[i],
-                    "the outputs \"" + outputs[j] + "\" and \"" + outputs[i]
-                        + "\" are one file: refusing to write either");
+        struct stat st { };
+        if (::stat(outputs[i].c_str(), &st) == 0) {
+            auto [at, fresh] = existing.emplace(std::make_pair(st.st_dev, st.st_ino), i);
+            if (!fresh)
+                refuse(at->second, i);
+        } else if (::lstat(outputs[i].c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+            dangling.push_back(i);
+        }
     }
+    for (size_t d : dangling)
+        for (size_t i = 0; i < outputs.size(); ++i)
+            if (i != d && IsSameFile(outputs[d], outputs[i]))
+                refuse(std::min(d, i), std::max(d, i));
 }
 
 std::vector<std::unique_ptr<AtomicFileWriter>> openOutputs(const std::vector<std::string>& outputs)

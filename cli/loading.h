@@ -43,6 +43,8 @@ void refuseOutputOverInputs(const std::string& out, const std::vector<std::strin
 // first is written; two outputs that are one file are refused too, so that
 // none of them replaces another.
 void refuseOutputsOverInputs(const std::vector<std::string>& outputs, const std::vector<std::string>& inputs);
+// Only the second part: two outputs that are one file.
+void refuseOutputsThatAreOneFile(const std::vector<std::string>& outputs);
 
 // Opens every output of a command before the first byte is written, so that
 // an output the save path refuses (a folder, a pipe, a folder the user may

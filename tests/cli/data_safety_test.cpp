@@ -271,3 +271,41 @@ TEST_F(CliSafety, StemsAreWrittenAllOrNone)
     for (const char* name : { "A", "B", "C", "mix" })
         EXPECT_EQ(slurp(dir / "out" / ("song-" + std::string(name) + ".wav")).substr(0, 4), "RIFF") << name;
 }
+
+// Two files of one command that are one file once links are followed: the
+// later would replace the earlier, so neither is written.
+TEST_F(CliSafety, TwoOutputsThatAreOneFileAreRefused)
+{
+    auto a = NewModule();
+    a->Positions.Length = 1;
+    auto b = CloneModule(*a);
+    b->Title = "second";
+    spit(dir / "pair.zk2", TextModuleFileText(*a, b.get(), {}));
+    spit(dir / "one.zk2", songText(30));
+    spit(dir / "two.zk2", songText(40));
+    spit(dir / "out-1.pt3", "old");
+    fs::create_symlink("out-1.pt3", dir / "out-2.pt3");
+    spit(dir / "p.psg", "old");
+    fs::create_symlink("p.psg", dir / "p-2.psg");
+    fs::create_directory(dir / "conv");
+    spit(dir / "conv/one.pt3", "old");
+    fs::create_symlink("one.pt3", dir / "conv/two.pt3");
+    struct Case {
+        std::string args, first, second;
+    } cases[] = {
+        { "convert --split pair.zk2 out.pt3", "out-1.pt3", "out-2.pt3" },
+        { "export pair.zk2 p.psg", "p.psg", "p-2.psg" },
+        { "convert --out-dir conv one.zk2 two.zk2", "conv/one.pt3", "conv/two.pt3" },
+    };
+    const auto before = snapshot(dir);
+    for (const auto& c : cases) {
+        const CliRun r = cli(c.args);
+        EXPECT_EQ(r.status, 1) << c.args << "\n" << r.out;
+        EXPECT_NE(r.out.find("zelvik-cli: " + c.second + ": the outputs \"" + c.first + "\" and \"" + c.second
+                      + "\" are one file"),
+            std::string::npos)
+            << c.args << "\n"
+            << r.out;
+        EXPECT_EQ(snapshot(dir), before) << c.args;
+    }
+}

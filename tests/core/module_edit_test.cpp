@@ -5,6 +5,7 @@
 #include <random>
 
 #include "core/module_edit.h"
+#include "core/module_lock.h"
 #include "core/note_tables.h"
 #include "core/pattern_tools.h"
 
@@ -351,6 +352,57 @@ TEST(ModuleEditor, EveryKindUndoesAndRedoesToIdenticalModules)
         f.redoAll();
         EXPECT_TRUE(sameSong(*f.module, *edited)) << name;
     }
+}
+
+// Every change holds the module data lock while it writes, and the listener
+// hears of it after the lock is released (it may restart playback, whose
+// thread takes that lock); one operation inside another takes it once.
+TEST(ModuleEditor, ChangesWriteUnderTheLockAndNotifyOutsideIt)
+{
+    struct LockProbe : EditListener {
+        int calls = 0, whileHeld = 0;
+        void check()
+        {
+            ++calls;
+            if (moduleDataMutex().try_lock())
+                moduleDataMutex().unlock();
+            else
+                ++whileHeld;
+        }
+        void moduleModified() override { check(); }
+        void songTimeChanged() override { check(); }
+        void noteReplaced(int, int) override { check(); }
+    };
+    Fixture f;
+    LockProbe probe;
+    f.edit.setListener(&probe);
+    // The view source runs inside the change, as the window's does.
+    bool viewUnderLock = false;
+    f.edit.setViewSource([&] {
+        viewUnderLock = !moduleDataMutex().try_lock();
+        if (!viewUnderLock)
+            moduleDataMutex().unlock();
+        return f.view;
+    });
+    f.line(1).Channel[0].Note = 12;
+    f.edit.ChangeNote(0, 1, 20, 0); // replaced note and modification
+    EXPECT_TRUE(viewUnderLock);
+    f.edit.ChangeTracks(0, 3, false, 11, 21, 0, false); // a command: the song's time too
+    f.edit.SetPositionValue(1, 3);
+    f.edit.SetPositionValue(2, 4);
+    // A duplicating drag: tracks-manager copies inside the drag's own change.
+    EXPECT_EQ(f.edit.DragPositions(1, 1, 2, PositionDrag::Duplicate).first, 3);
+    ChannelToggles on = f.edit.channelToggles();
+    on[1][1] = false;
+    f.edit.SetChannelToggles(on);
+    EXPECT_FALSE(f.module->ChannelState[1].NoiseToggle);
+    f.edit.SetSampleTick(3, 0, TSampleTick {});
+    EXPECT_NE(f.edit.EnsureOrnament(5), nullptr);
+    EXPECT_GT(probe.calls, 6);
+    EXPECT_EQ(probe.whileHeld, 0);
+    // Nothing is left held.
+    ASSERT_TRUE(moduleDataMutex().try_lock());
+    moduleDataMutex().unlock();
 }
 
 // A note-table change rewrites envelope periods through a conversion that

@@ -25,16 +25,24 @@
 namespace zk {
 namespace {
 
-TEST(Playback, CursorFollowsTheSongAndTheEndRestoresControls)
+// A window opened on `song` from a file in the frame's folder, with sound
+// going to SDL's disk driver; null when that failed.
+TMDIChild* windowPlaying(test::Frame& f, const TModule& song, const QString& name)
 {
     ::setenv("SDL_AUDIODRIVER", "disk", 1);
     ::setenv("SDL_DISKAUDIOFILE", "/dev/null", 1);
+    const QString path = f.path(name);
+    if (!SaveModuleFile(path.toStdString(), song, nullptr, SaveFormat::Text).ok())
+        return nullptr;
+    return f.form->CreateModuleWindow(path);
+}
+
+TEST(Playback, CursorFollowsTheSongAndTheEndRestoresControls)
+{
     test::Frame f;
     auto song = test::smallSong();
     song->Speed = 2;
-    const QString path = f.path("play.zk2");
-    ASSERT_TRUE(SaveModuleFile(path.toStdString(), *song, nullptr, SaveFormat::Text).ok());
-    TMDIChild* w = f.form->CreateModuleWindow(path);
+    TMDIChild* w = windowPlaying(f, *song, "play.zk2");
     ASSERT_NE(w, nullptr);
 
     f.form->PlayFromStart();
@@ -74,15 +82,11 @@ TEST(Playback, CursorFollowsTheSongAndTheEndRestoresControls)
 // bypassed it is reported as a race with the player.
 TEST(Playback, EditsWhileTheSongPlaysReachTheModuleUnderTheLock)
 {
-    ::setenv("SDL_AUDIODRIVER", "disk", 1);
-    ::setenv("SDL_DISKAUDIOFILE", "/dev/null", 1);
     test::Frame f;
     auto song = test::smallSong();
     song->Speed = 1;
     song->ensureSample(1).Length = 8;
-    const QString path = f.path("edits.zk2");
-    ASSERT_TRUE(SaveModuleFile(path.toStdString(), *song, nullptr, SaveFormat::Text).ok());
-    TMDIChild* w = f.form->CreateModuleWindow(path);
+    TMDIChild* w = windowPlaying(f, *song, "edits.zk2");
     ASSERT_NE(w, nullptr);
     test::control<QTabWidget>(w, "PageControl1")->setCurrentIndex(1);
     TSamples* ticks = w->samplesPage()->list();
@@ -156,13 +160,8 @@ namespace {
 // and the device that last played is chosen again.
 TEST(Playback, FailingDeviceGivesItsMessageAndTheWorkingOneComesBack)
 {
-    ::setenv("SDL_AUDIODRIVER", "disk", 1);
-    ::setenv("SDL_DISKAUDIOFILE", "/dev/null", 1);
     test::Frame f;
-    auto song = test::smallSong();
-    const QString path = f.path("play.zk2");
-    ASSERT_TRUE(SaveModuleFile(path.toStdString(), *song, nullptr, SaveFormat::Text).ok());
-    ASSERT_NE(f.form->CreateModuleWindow(path), nullptr);
+    ASSERT_NE(windowPlaying(f, *test::smallSong(), "play.zk2"), nullptr);
     Playback& play = f.form->playbackLink()->control();
     const int working = play.Device();
     f.form->PlayFromStart();

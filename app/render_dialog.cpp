@@ -116,14 +116,7 @@ TRenderDlg::TRenderDlg(QWidget* parent, const TModule& first, const TModule* sec
     poll_->setInterval(50);
     connect(poll_, &QTimer::timeout, this, &TRenderDlg::poll);
     connect(formatBox_, &QComboBox::currentIndexChanged, this, &TRenderDlg::formatChosen);
-    // A name typed with another format's extension chooses that format.
-    connect(file_, &QLineEdit::textEdited, this, [this](const QString& text) {
-        if (auto f = offeredFormat(QFileInfo(text).suffix())) {
-            const QSignalBlocker block(formatBox_);
-            formatBox_->setCurrentIndex(formatBox_->findData(static_cast<int>(*f)));
-            quality_->setEnabled(AudioFormatOf(*f).lossy);
-        }
-    });
+    connect(file_, &QLineEdit::textEdited, this, &TRenderDlg::nameTyped);
     connect(browse, &QPushButton::clicked, this, &TRenderDlg::browse);
     connect(render_, &QPushButton::clicked, this, &TRenderDlg::startRender);
     connect(cancel_, &QPushButton::clicked, this, &TRenderDlg::reject);
@@ -164,10 +157,19 @@ void TRenderDlg::formatChosen()
     file_->setText(text + "." + AudioFormatOf(format()).extension);
 }
 
+void TRenderDlg::nameTyped(const QString& text)
+{
+    // A name with another format's extension chooses that format.
+    if (auto f = offeredFormat(QFileInfo(text).suffix())) {
+        const QSignalBlocker block(formatBox_);
+        formatBox_->setCurrentIndex(formatBox_->findData(static_cast<int>(*f)));
+        quality_->setEnabled(AudioFormatOf(*f).lossy);
+    }
+}
+
 void TRenderDlg::browse()
 {
     QStringList filters;
-    QString selected;
     for (const AudioFormatInfo& f : AudioFormats())
         if (AudioFormatAvailable(f.format))
             filters << filterOf(f);
@@ -175,7 +177,7 @@ void TRenderDlg::browse()
     if (chosen.isEmpty())
         return;
     file_->setText(chosen);
-    emit file_->textEdited(chosen);
+    nameTyped(chosen);
 }
 
 void TRenderDlg::setInputsEnabled(bool on)

@@ -52,6 +52,7 @@ protected:
 
 private:
     void formatChosen();
+    void nameTyped(const QString& text);
     void browse();
     void startRender();
     void poll();

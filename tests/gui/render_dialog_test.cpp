@@ -96,6 +96,30 @@ TEST(RenderToFile, RendersTheActiveSongInTheChosenFormat)
     EXPECT_EQ(opus.channels, 2);
 }
 
+TEST(RenderToFile, BrowseOffersTheAvailableFormatsAndTakesTheChosenOnesFormat)
+{
+    Frame f;
+    ASSERT_NE(openModule(f, *test::smallSong(), "song.zk2"), nullptr);
+    QString filters, proposal;
+    onRenderDialog([&](TRenderDlg& d) {
+        d.chooseFile = [&](const QString& p, const QString& offered) {
+            proposal = p;
+            filters = offered;
+            return f.path("chosen.mp3");
+        };
+        QTest::mouseClick(d.findChild<QPushButton*>("BrowseButton"), Qt::LeftButton);
+        EXPECT_EQ(d.findChild<QLineEdit*>("FileEdit")->text(), f.path("chosen.mp3"));
+        EXPECT_EQ(d.format(), AudioFormat::Mp3);
+        EXPECT_TRUE(d.findChild<QSpinBox*>("QualityBox")->isEnabled());
+        d.findChild<QPushButton*>("CancelButton")->click();
+    });
+    f.form->action("RenderToFile")->trigger();
+    EXPECT_EQ(proposal, QDir(f.path("")).filePath("song.wav"));
+    EXPECT_EQ(filters,
+        "WAV files (*.wav);;FLAC files (*.flac);;Ogg Vorbis files (*.ogg);;Opus files (*.opus);;MP3 files "
+        "(*.mp3)");
+}
+
 // A song of many hours: no render of it ends before the test cancels it.
 std::unique_ptr<TModule> longSong()
 {

@@ -1085,7 +1085,11 @@ cf_mix: bit 4,b
 cf_m:   srl (hl)
         ld a,e
         pop hl
+        IF F_VIB
         jr cf_onoff
+        ELSE
+        ret
+        ENDIF
 cf_notick:
         ; past the sample's end: no tick, the position goes to the loop (an
         ; absent sample keeps it)

@@ -23,13 +23,16 @@ std::vector<uint8_t> pt3Fixture()
         p.Length = 32;
         for (int l = 0; l < 32; l += 2)
             p.Lines[static_cast<size_t>(l)].Channel[static_cast<size_t>(l / 2 % 3)]
-                = { .Note = 30 + l + n, .Sample = 1 + l % 2, .Volume = 15 };
+                = { .Note = static_cast<uint8_t>(30 + l + n),
+                      .Sample = static_cast<uint8_t>(1 + l % 2),
+                      .Volume = 15 };
     }
     for (int s : { 1, 2 }) {
         TSample& sample = m->ensureSample(s);
         sample.Length = 8;
         for (int t = 0; t < 8; ++t)
-            sample.Ticks[static_cast<size_t>(t)] = { .Amplitude = 15 - t, .ToneOn = true };
+            sample.Ticks[static_cast<size_t>(t)]
+                = { .Amplitude = static_cast<uint8_t>(15 - t), .ToneOn = true };
     }
     std::vector<uint8_t> out;
     EXPECT_TRUE(CompilePT3Module(out, *m));

@@ -105,7 +105,7 @@ TEST(PsmImport, LongTextSplitsIntoTitleAndAuthor)
     auto m = NewModule();
     std::unique_ptr<TModule> second;
     LoadContext ctx;
-    ImportPSM(b.image(), *m, second, ctx);
+    ASSERT_TRUE(ImportPSM(b.image(), *m, second, ctx).ok());
     EXPECT_EQ(m->Title, "ABCDEFGHIJKLMNOPQRSTUVWXYZ012345");
     EXPECT_EQ(m->Author, "WHO");
     EXPECT_EQ(m->Positions.Length, 0);

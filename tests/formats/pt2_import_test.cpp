@@ -120,7 +120,7 @@ TEST(Pt2Import, DetectionSettingsOffKeepLevelAndHeader)
     ctx.options.detectModuleHeader = false;
     auto m = NewModule({ 2, true });
     std::unique_ptr<TModule> second;
-    ImportPT2(f.b.image(), *m, second, ctx);
+    ASSERT_TRUE(ImportPT2(f.b.image(), *m, second, ctx).ok());
     EXPECT_EQ(m->FeaturesLevel, 2);
     EXPECT_TRUE(m->ZelvikTrackerII);
     EXPECT_EQ(m->Positions.Length, 0);

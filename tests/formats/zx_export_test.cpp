@@ -35,6 +35,7 @@ Bytes smallImage()
     code[4] = 0x34;
     code[5] = 0x12;
     Bytes img = { 16, 0, 0x20, 0 };
+    img.reserve(64); // room for the whole image before the inserts
     img.insert(img.end(), code.begin(), code.end());
     for (uint16_t w : { 1, 0xFFFF }) // table 1
         img.insert(img.end(), { static_cast<uint8_t>(w), static_cast<uint8_t>(w >> 8) });

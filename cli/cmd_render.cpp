@@ -5,7 +5,6 @@
 // file holds at most 4 GiB of samples; a longer render is refused before
 // any work.
 #include <cmath>
-#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>

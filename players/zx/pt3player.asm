@@ -1010,9 +1010,7 @@ cf_sp:  ld (ix+H_SPOS),a
         ld (ix+H_TACC+1),h
 cf_t:   ex de,hl
         ENDIF
-        push bc
         call cf_tone
-        pop bc
         push hl
         IF F_AMPSL
         ; amplitude with its slide
@@ -1147,11 +1145,14 @@ cf_ret: ld a,e
 
 ; DE = the sample's tone: adds the note's period (with the ornament) and the
 ; tone slide, moves the slide on; HL = the tone, also kept for silent frames.
+; BC is kept.
 cf_tone:
-        ld b,(ix+H_NOTE)
         ld a,(ix+H_OLEN)
         or a
-        jr z,ct_n
+        ld a,(ix+H_NOTE)
+        jr z,ct_n2              ; a note is 0..95
+        push bc
+        ld b,a
         ld a,(ix+H_OPOS)
         ld c,a
         inc a
@@ -1171,6 +1172,7 @@ ct_o:   ld (ix+H_OPOS),a
         add a,b
         ld b,a
 ct_n:   ld a,b
+        pop bc
         or a
         jp p,ct_n1
         xor a

@@ -56,10 +56,7 @@ class Cli : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        dir = fs::temp_directory_path()
-            / ("zk_cli_" + std::to_string(::getpid()) + "_"
-                + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(dir);
+        dir = test::freshFolder("zk_cli");
         song = dir / "song.zk2";
         spit(song, TextModuleFileText(*smallSong(), nullptr, {}));
     }

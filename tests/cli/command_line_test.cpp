@@ -24,11 +24,7 @@ class CommandLine : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        dir = fs::temp_directory_path()
-            / ("zk_cmdline_" + std::to_string(::getpid()) + "_"
-                + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
+        dir = test::freshFolder("zk_cmdline");
         auto m = NewModule();
         m->ensureSample(1).Ticks[0].Amplitude = 15;
         auto& c = m->ensurePattern(0).Lines[0].Channel[0];

@@ -46,14 +46,7 @@ std::string songText(int note)
 
 class CliSafety : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        dir = fs::temp_directory_path()
-            / ("zk_cli_safety_" + std::to_string(::getpid()) + "_"
-                + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
+    void SetUp() override { dir = test::freshFolder("zk_cli_safety"); }
     void TearDown() override { fs::remove_all(dir); }
     // Runs zelvik-cli in the test folder, so file names stay short.
     CliRun cli(const std::string& args, const std::string& before = "")

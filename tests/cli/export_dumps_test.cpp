@@ -26,10 +26,7 @@ class ExportDumps : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        dir = fs::temp_directory_path()
-            / ("zk_dumps_" + std::to_string(::getpid()) + "_"
-                + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(dir);
+        dir = test::freshFolder("zk_dumps");
         first->Title = "Dump test";
         first->Author = "Tests";
         second->Title = "Partner";

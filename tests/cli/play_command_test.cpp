@@ -41,10 +41,7 @@ class PlayCommand : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        dir = fs::temp_directory_path()
-            / ("zk_play_" + std::to_string(::getpid()) + "_"
-                + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(dir);
+        dir = test::freshFolder("zk_play");
         file = (dir / "song.zk2").string();
         ASSERT_TRUE(SaveModuleFile(file, *song(), nullptr, SaveFormat::Text).ok());
         sound = (dir / "sound.raw").string();

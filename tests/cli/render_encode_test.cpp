@@ -29,11 +29,7 @@ class RenderEncoded : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        dir = fs::temp_directory_path()
-            / ("zk_encode_" + std::to_string(::getpid()) + "_"
-                + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
+        dir = test::freshFolder("zk_encode");
         auto first = test::makeSong();
         first->Title = "Caf\xe9 at night"; // Windows-1252, as modules store it
         first->Author = "Zelvik \x80 test";

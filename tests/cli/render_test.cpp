@@ -94,10 +94,7 @@ class Render : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        dir = fs::temp_directory_path()
-            / ("zk_render_" + std::to_string(::getpid()) + "_"
-                + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(dir);
+        dir = test::freshFolder("zk_render");
         single = dir / "single.zk2";
         pair = dir / "pair.zk2";
         spit(single, TextModuleFileText(*first, nullptr, {}));

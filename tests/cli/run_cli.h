@@ -1,6 +1,8 @@
 // Runs zelvik-cli as a user would and collects what it prints.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <array>
 #include <cstdio>
 #include <filesystem>
@@ -12,6 +14,7 @@
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace zk::test {
@@ -36,6 +39,18 @@ inline CliRun runCli(const std::string& args, const std::string& env = "")
     const int st = pclose(p);
     r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
     return r;
+}
+
+// An empty folder of the running test's own, under the system's temporary
+// folder: PREFIX_PID_TEST, emptied if a run before left it behind.
+inline std::filesystem::path freshFolder(const std::string& prefix)
+{
+    const std::filesystem::path dir = std::filesystem::temp_directory_path()
+        / (prefix + "_" + std::to_string(::getpid()) + "_"
+            + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    return dir;
 }
 
 // A file's bytes ("" when it cannot be read), and writing bytes to a file.

@@ -205,204 +205,199 @@ bool TSamples::noteToOffsets(QKeyEvent* e)
     return true;
 }
 
+// One key of the grid: with exactly these of Shift, Ctrl and Alt held, a Qt
+// key (from the numeric pad only where `keypad`), or the US key at the place
+// `vk` names.
+struct TSamples::KeyAction {
+    Qt::KeyboardModifiers mods;
+    int key = 0;
+    int vk = 0;
+    bool keypad = false;
+    void (*run)(TSamples& s, int row);
+
+    bool matches(Qt::KeyboardModifiers held, int k, int v, bool fromKeypad) const
+    {
+        return mods == held && (vk ? vk == v : key == k && (!keypad || fromKeypad));
+    }
+};
+
+const std::vector<TSamples::KeyAction>& TSamples::keyActions()
+{
+    using S = TSamples;
+    constexpr Qt::KeyboardModifiers none = Qt::NoModifier, shift = Qt::ShiftModifier,
+                                    ctrl = Qt::ControlModifier;
+    static constexpr auto sign = [](S& s, int row, bool plus) {
+        s.editTick(row, [&](TSampleTick& t) { return sampleSign(t, s.CaretColumn, plus); });
+    };
+    static constexpr auto accumulate = [](S& s, int row, bool on) {
+        s.editTick(row, [&](TSampleTick& t) { return sampleAccumulation(t, s.CaretColumn, on); });
+    };
+    static constexpr auto toggle = [](S& s, int row, int mask) {
+        s.editTick(row, [&](TSampleTick& t) {
+            sampleToggleMask(t, mask);
+            return true;
+        });
+    };
+    static constexpr auto column = [](S& s, int c, bool unselect) {
+        s.setColumn(c);
+        if (unselect)
+            s.Selected = false;
+        s.update();
+    };
+    static const std::vector<KeyAction> table = {
+        // Ctrl: the first or last tick, the column group, copy.
+        { ctrl, Qt::Key_PageUp, 0, false, [](S& s, int) { s.moveRow(0, false); } },
+        { ctrl, Qt::Key_Home, 0, false, [](S& s, int) { s.moveRow(0, false); } },
+        { ctrl, Qt::Key_Up, 0, false, [](S& s, int) { s.moveRow(0, false); } },
+        { ctrl, Qt::Key_PageDown, 0, false, [](S& s, int) { s.moveRow(MaxSampleLength - 1, false); } },
+        { ctrl, Qt::Key_End, 0, false, [](S& s, int) { s.moveRow(MaxSampleLength - 1, false); } },
+        { ctrl, Qt::Key_Down, 0, false, [](S& s, int) { s.moveRow(MaxSampleLength - 1, false); } },
+        { ctrl, Qt::Key_Left, 0, false, [](S& s, int) { column(s, sampleGroupLeft(s.CaretColumn), false); } },
+        { ctrl, Qt::Key_Right, 0, false,
+            [](S& s, int) { column(s, sampleGroupRight(s.CaretColumn), false); } },
+        { ctrl, Qt::Key_Insert, 0, false,
+            [](S& s, int row) {
+                const TSample* sample = s.sample();
+                s.copySelection(s.copyBuffer(), row,
+                    [&](int r) { return sample ? sample->Ticks[static_cast<size_t>(r)] : TSampleTick {}; });
+            } },
+        // Shift: selection, paste, accumulation and sign.
+        { shift, Qt::Key_Left, 0, false,
+            [](S& s, int row) {
+                s.Selected = true;
+                s.SelFirst = s.SelLast = row;
+                s.update();
+            } },
+        { shift, Qt::Key_Right, 0, false,
+            [](S& s, int row) {
+                s.Selected = true;
+                s.SelFirst = s.SelLast = row;
+                s.update();
+            } },
+        { shift, Qt::Key_Up, 0, false, [](S& s, int row) { s.moveRow(row - 1, true); } },
+        { shift, Qt::Key_Down, 0, false, [](S& s, int row) { s.moveRow(row + 1, true); } },
+        { shift, Qt::Key_Insert, 0, false,
+            [](S& s, int row) {
+                if (s.copyBuffer().empty())
+                    return;
+                const TSample* sample = s.sample();
+                TSample copy = sample ? *sample : TSample {};
+                if (pasteSampleTicks(copy, row, s.copyBuffer()))
+                    s.replaceWith(copy);
+            } },
+        { shift, 0, '6', false, [](S& s, int row) { accumulate(s, row, true); } },
+        { shift, 0, VK_OEM_MINUS, false, [](S& s, int row) { accumulate(s, row, false); } },
+        { shift, 0, VK_OEM_PLUS, false, [](S& s, int row) { sign(s, row, true); } },
+        { shift, Qt::Key_Plus, 0, true, [](S& s, int row) { sign(s, row, true); } },
+        // No modifier: caret moves, editing a tick, the test line.
+        { none, Qt::Key_Left, 0, false, [](S& s, int) { column(s, sampleColumnLeft(s.CaretColumn), true); } },
+        { none, Qt::Key_Right, 0, false,
+            [](S& s, int) { column(s, sampleColumnRight(s.CaretColumn), true); } },
+        { none, Qt::Key_Up, 0, false, [](S& s, int row) { s.moveRow(row - 1, false); } },
+        { none, Qt::Key_Down, 0, false, [](S& s, int row) { s.moveRow(row + 1, false); } },
+        { none, Qt::Key_PageUp, 0, false,
+            [](S& s, int row) { s.moveRow(row == s.FirstRow ? row - s.VisibleRows : s.FirstRow, false); } },
+        { none, Qt::Key_PageDown, 0, false,
+            [](S& s, int row) {
+                const int last = s.FirstRow + s.VisibleRows - 1;
+                s.moveRow(row == last ? row + s.VisibleRows : last, false);
+            } },
+        { none, Qt::Key_Home, 0, false, [](S& s, int) { column(s, 0, false); } },
+        { none, Qt::Key_End, 0, false, [](S& s, int) { column(s, SampleLastColumn, false); } },
+        { none, Qt::Key_Space, 0, false,
+            [](S& s, int row) {
+                s.editTick(row, [&](TSampleTick& t) { return sampleSpace(t, s.CaretColumn); });
+            } },
+        { none, Qt::Key_Insert, 0, false,
+            [](S& s, int row) {
+                const TSample* sample = s.sample();
+                TSample copy = sample ? *sample : TSample {};
+                if (insertSampleTick(copy, row))
+                    s.replaceWith(copy);
+            } },
+        { none, Qt::Key_Delete, 0, false,
+            [](S& s, int row) {
+                const TSample* sample = s.sample();
+                if (!sample)
+                    return;
+                TSample copy = *sample;
+                if (deleteSampleTick(copy, row))
+                    s.replaceWith(copy);
+            } },
+        { none, Qt::Key_QuoteLeft, 0, false, [](S& s, int) { emit s.testLineFocusRequested(); } },
+        { none, 0, 'T', false, [](S& s, int row) { toggle(s, row, 0); } },
+        { none, 0, 'N', false, [](S& s, int row) { toggle(s, row, 1); } },
+        { none, 0, 'M', false, [](S& s, int row) { toggle(s, row, 2); } },
+        { none, Qt::Key_Plus, 0, true, [](S& s, int row) { sign(s, row, true); } },
+        { none, 0, VK_OEM_PLUS, false, [](S& s, int row) { sign(s, row, true); } },
+        { none, Qt::Key_Minus, 0, true, [](S& s, int row) { sign(s, row, false); } },
+        { none, 0, VK_OEM_MINUS, false, [](S& s, int row) { sign(s, row, false); } },
+    };
+    return table;
+}
+
 void TSamples::keyPressEvent(QKeyEvent* e)
 {
     const auto mods = e->modifiers();
-    const bool shift = mods & Qt::ShiftModifier, ctrl = mods & Qt::ControlModifier,
-               alt = mods & Qt::AltModifier, keypad = mods & Qt::KeypadModifier;
+    const Qt::KeyboardModifiers held = mods & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+    const bool keypad = mods & Qt::KeypadModifier;
     const int key = e->key();
     if (heldRepeat(e))
         return;
     EditorHost* host = owner_->host();
-    if (!shift && !(host && host->testForever()))
+    if (!(held & Qt::ShiftModifier) && !(host && host->testForever()))
         testLine_->stopNote();
     const int digitTyped = Typed;
     Typed = -1; // any key but a digit ends the number being typed
     const int row = CaretRow;
     const int vk = usVirtualKey(*e);
-    const bool decimalNoise = editorGlobals().DecBaseNoise;
 
-    if (shift && ctrl && !alt) {
-        if (noteToOffsets(e))
+    if (held == (Qt::ShiftModifier | Qt::ControlModifier) && noteToOffsets(e))
+        return;
+    if (held == Qt::ShiftModifier && lengthLoopKey(key, row))
+        return;
+    for (const KeyAction& a : keyActions()) {
+        if (a.matches(held, key, vk, keypad)) {
+            a.run(*this, row);
             return;
+        }
     }
-    if (ctrl && !shift && !alt) {
-        switch (key) {
-        case Qt::Key_PageUp:
-        case Qt::Key_Home:
-        case Qt::Key_Up:
-            moveRow(0, false);
-            return;
-        case Qt::Key_PageDown:
-        case Qt::Key_End:
-        case Qt::Key_Down:
-            moveRow(MaxSampleLength - 1, false);
-            return;
-        case Qt::Key_Left:
-            setColumn(sampleGroupLeft(CaretColumn));
-            update();
-            return;
-        case Qt::Key_Right:
-            setColumn(sampleGroupRight(CaretColumn));
-            update();
-            return;
-        case Qt::Key_Insert: {
-            const TSample* s = sample();
-            copySelection(copyBuffer(), row,
-                [&](int r) { return s ? s->Ticks[static_cast<size_t>(r)] : TSampleTick {}; });
-            return;
-        }
-        default:
-            break;
-        }
+    if (held == Qt::ControlModifier)
         sharedCtrlKey(e, MaxSampleLength);
-        return;
-    }
-    if (shift && !ctrl && !alt) {
-        if (lengthLoopKey(key, row))
-            return;
-        switch (key) {
-        case Qt::Key_Left:
-        case Qt::Key_Right:
-            Selected = true;
-            SelFirst = SelLast = row;
-            update();
-            return;
-        case Qt::Key_Up:
-            moveRow(row - 1, true);
-            return;
-        case Qt::Key_Down:
-            moveRow(row + 1, true);
-            return;
-        case Qt::Key_Insert: {
-            if (copyBuffer().empty())
-                return;
-            const TSample* s = sample();
-            TSample copy = s ? *s : TSample {};
-            if (pasteSampleTicks(copy, row, copyBuffer()))
-                replaceWith(copy);
-            return;
-        }
-        default:
-            break;
-        }
-        if (vk == '6') {
-            editTick(row, [&](TSampleTick& t) { return sampleAccumulation(t, CaretColumn, true); });
-            return;
-        }
-        if (vk == VK_OEM_MINUS) {
-            editTick(row, [&](TSampleTick& t) { return sampleAccumulation(t, CaretColumn, false); });
-            return;
-        }
-        if (vk == VK_OEM_PLUS || (keypad && key == Qt::Key_Plus)) {
-            editTick(row, [&](TSampleTick& t) { return sampleSign(t, CaretColumn, true); });
-            return;
-        }
+    else if (held == Qt::ShiftModifier)
         passToTestLine(e);
-        return;
-    }
-    if (alt || ctrl) {
+    else if (held != Qt::NoModifier)
         QWidget::keyPressEvent(e);
-        return;
-    }
-    switch (key) {
-    case Qt::Key_Left:
-        setColumn(sampleColumnLeft(CaretColumn));
-        Selected = false;
-        update();
-        return;
-    case Qt::Key_Right:
-        setColumn(sampleColumnRight(CaretColumn));
-        Selected = false;
-        update();
-        return;
-    case Qt::Key_Up:
-        moveRow(row - 1, false);
-        return;
-    case Qt::Key_Down:
-        moveRow(row + 1, false);
-        return;
-    case Qt::Key_PageUp:
-        moveRow(row == FirstRow ? row - VisibleRows : FirstRow, false);
-        return;
-    case Qt::Key_PageDown: {
-        const int last = FirstRow + VisibleRows - 1;
-        moveRow(row == last ? row + VisibleRows : last, false);
-        return;
-    }
-    case Qt::Key_Home:
-        setColumn(0);
-        update();
-        return;
-    case Qt::Key_End:
-        setColumn(SampleLastColumn);
-        update();
-        return;
-    case Qt::Key_Space:
-        editTick(row, [&](TSampleTick& t) { return sampleSpace(t, CaretColumn); });
-        return;
-    case Qt::Key_Insert: {
-        const TSample* s = sample();
-        TSample copy = s ? *s : TSample {};
-        if (insertSampleTick(copy, row))
-            replaceWith(copy);
-        return;
-    }
-    case Qt::Key_Delete: {
-        const TSample* s = sample();
-        if (!s)
-            return;
-        TSample copy = *s;
-        if (deleteSampleTick(copy, row))
-            replaceWith(copy);
-        return;
-    }
-    case Qt::Key_QuoteLeft:
-        emit testLineFocusRequested();
-        return;
-    default:
-        break;
-    }
-    if (vk == 'T' || vk == 'N' || vk == 'M') {
-        const int mask = vk == 'T' ? 0 : vk == 'N' ? 1 : 2;
-        editTick(row, [&](TSampleTick& t) {
-            sampleToggleMask(t, mask);
-            return true;
-        });
-        return;
-    }
-    if ((keypad && key == Qt::Key_Plus) || vk == VK_OEM_PLUS) {
-        editTick(row, [&](TSampleTick& t) { return sampleSign(t, CaretColumn, true); });
-        return;
-    }
-    if ((keypad && key == Qt::Key_Minus) || vk == VK_OEM_MINUS) {
-        editTick(row, [&](TSampleTick& t) { return sampleSign(t, CaretColumn, false); });
-        return;
-    }
+    else if (!typeDigit(vk, keypad, digitTyped, row))
+        passToTestLine(e);
+}
+
+bool TSamples::typeDigit(int vk, bool keypad, int typedBefore, int row)
+{
     const int d = (vk >= '0' && vk <= '9') ? vk - '0' : (vk >= 'A' && vk <= 'F') ? vk - 'A' + 10 : -1;
     const int col = CaretColumn;
     const bool digitColumn
         = (col >= 4 && col <= 7) || (col >= 10 && col <= 12) || (col >= 14 && col <= 15) || col == 19;
-    if (d >= 0 && !keypad && digitColumn) {
-        const bool noiseColumn = col >= 10 && col <= 17;
-        if ((d > 9 && noiseColumn && decimalNoise) || row >= length())
-            return; // letters do nothing in decimal noise columns; grey rows take nothing
-        const TSample* s = sample();
-        const TSampleTick old = s ? s->Ticks[static_cast<size_t>(row)] : TSampleTick {};
-        TSampleTick t = old;
-        int typed = digitTyped;
-        bool clamped = false;
-        if (sampleDigit(t, col, d, typed, decimalNoise, &clamped)) {
-            Typed = typed;
-            if (!(t == old))
-                owner_->editor().SetSampleTick(sampleNumber(), row, t);
-            if (clamped)
-                emit helpChanged(OffsetClampedText);
-            update();
-        }
-        return;
+    if (d < 0 || keypad || !digitColumn)
+        return false;
+    const bool decimalNoise = editorGlobals().DecBaseNoise;
+    const bool noiseColumn = col >= 10 && col <= 17;
+    if ((d > 9 && noiseColumn && decimalNoise) || row >= length())
+        return true; // letters do nothing in decimal noise columns; grey rows take nothing
+    const TSample* s = sample();
+    const TSampleTick old = s ? s->Ticks[static_cast<size_t>(row)] : TSampleTick {};
+    TSampleTick t = old;
+    int typed = typedBefore;
+    bool clamped = false;
+    if (sampleDigit(t, col, d, typed, decimalNoise, &clamped)) {
+        Typed = typed;
+        if (!(t == old))
+            owner_->editor().SetSampleTick(sampleNumber(), row, t);
+        if (clamped)
+            emit helpChanged(OffsetClampedText);
+        update();
     }
-    passToTestLine(e);
+    return true;
 }
 
 void TSamples::focusInEvent(QFocusEvent* e)

@@ -65,6 +65,10 @@ private:
     void ensureVisible();
     void replaceWith(const TSample& s);
     bool noteToOffsets(QKeyEvent* e);
+    // A digit typed into a digit column of `row`; false when the key is none.
+    bool typeDigit(int vk, bool keypad, int typedBefore, int row);
+    struct KeyAction;
+    static const std::vector<KeyAction>& keyActions();
     void rightClick(int row, int textColumn);
     // A right-button drag over the text at `row`: the loop range from the start row.
     void applyLoopDrag(int row);

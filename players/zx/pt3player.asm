@@ -680,11 +680,10 @@ read_channel:
         ret nz
         IF F_SLIDE
         ld a,(ix+H_NOTE)
-        ld (ix+H_PREVN),a
-        ld a,(ix+H_TSL)
-        ld (ix+H_PREVS),a
-        ld a,(ix+H_TSL+1)
-        ld (ix+H_PREVS+1),a
+        ld (PREVN),a
+        ld l,(ix+H_TSL)
+        ld h,(ix+H_TSL+1)
+        ld (PREVS),hl
         ENDIF
         xor a
         ld (EFF),a
@@ -890,7 +889,7 @@ ep_mag: push hl
         ld (ix+H_TARGET),a
         call period
         push de
-        ld a,(ix+H_PREVN)
+        ld a,(PREVN)
         ld (ix+H_NOTE),a
         call period
         pop hl
@@ -901,10 +900,9 @@ ep_mag: push hl
         ld a,(iy+C_LEVEL)
         or a
         jr z,ep_dir
-        ld a,(ix+H_PREVS)
-        ld (ix+H_TSL),a
-        ld a,(ix+H_PREVS+1)
-        ld (ix+H_TSL+1),a
+        ld de,(PREVS)
+        ld (ix+H_TSL),e
+        ld (ix+H_TSL+1),d
 ep_dir: ld e,(ix+H_TSL)
         ld d,(ix+H_TSL+1)
         call scmp
@@ -1322,13 +1320,11 @@ H_EACC  equ 30
 H_NACC  equ 31
 H_VOL   equ 32          ; volume * 16
 H_ENVON equ 33          ; 10h = envelope on
-H_PREVN equ 34
-H_PREVS equ 35
-H_SLEN  equ 37          ; sample length and loop
-H_SLOOP equ 38
-H_OLEN  equ 39          ; ornament length and loop
-H_OLOOP equ 40
-H_SIZE  equ 41
+H_SLEN  equ 34          ; sample length and loop
+H_SLOOP equ 35
+H_OLEN  equ 36          ; ornament length and loop
+H_OLOOP equ 37
+H_SIZE  equ 38
 
 CHIP_SIZE equ CH0 + 3*H_SIZE
 
@@ -1342,12 +1338,14 @@ MIX     equ SHF + 1
 ENVADD  equ MIX + 1
 CURMOD  equ ENVADD + 1          ; module of the chip being played
 EFF     equ CURMOD + 2          ; command of the line being read
+PREVN   equ EFF + 1             ; the channel's note and tone slide before it
+PREVS   equ PREVN + 1
         IF TS
-CURNT   equ EFF + 1             ; note table of the chip being played
+CURNT   equ PREVS + 2           ; note table of the chip being played
 CURCH   equ CURNT + 2           ; its first channel
 CHIP1   equ CURCH + 2
         ELSE
-CHIP1   equ EFF + 1
+CHIP1   equ PREVS + 2
         ENDIF
         IF TS
 CHIP2   equ CHIP1 + CHIP_SIZE

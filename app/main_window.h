@@ -301,6 +301,8 @@ protected:
 
 private:
     void OpenMidiInput();
+    // Play needs a position; without one the status bar says so.
+    bool hasPositions(TMDIChild* c);
     void BuildColorThemes();
     // Instance synchronisation: the sync file and its timers at start-up, and
     // the notice to other instances after a save.
@@ -381,5 +383,9 @@ private:
 // Program entry steps after QApplication exists: the main window, then the
 // command-line files. Returns the window.
 TMainForm* createMainForm(const QStringList& files);
+
+// The status bar's texts for a song that cannot play and a file opened twice.
+extern const char* const NoPositionsText;
+QString openTwiceText(const QString& file, int windowId);
 
 } // namespace zk

@@ -26,6 +26,7 @@
 #include "editor/editor_globals.h"
 #include "editor/position_list.h"
 #include "editor/tracks_view.h"
+#include "formats/file_io.h"
 #include "formats/format_table.h"
 #include "formats/module_loader.h"
 
@@ -36,6 +37,12 @@ TMDIChild* TMainForm::CreateModuleWindow(const QString& file)
     const int before = GetChildsCount();
     const QString captionBefore = windowTitle();
     const QPointer<QMdiSubWindow> activeBefore = mdi_->activeSubWindow();
+    // The same file may be open twice, each copy saved on its own: say so.
+    const TMDIChild* openBefore = nullptr;
+    for (const TMDIChild* c : children())
+        if (!openBefore && !file.isEmpty() && !c->FileName.isEmpty()
+            && IsSameFile(c->FileName.toStdString(), file.toStdString()))
+            openBefore = c;
     std::unique_ptr<TModule> second;
     TMDIChild* first = nullptr;
     TMDIChild* last = nullptr;
@@ -103,8 +110,20 @@ TMDIChild* TMainForm::CreateModuleWindow(const QString& file)
         mdi_->setActiveSubWindow(last->subWindow());
         setMainCaption(last->caption() + " - Zelvik Tracker II");
     }
+    if (openBefore) {
+        // After the new window's own help texts, which its focus brings.
+        const QString text = openTwiceText(file, openBefore->WindowId);
+        QTimer::singleShot(0, this, [this, text] { statusBar()->showMessage(text); });
+    }
     updateActions();
     return first;
+}
+
+QString openTwiceText(const QString& file, int windowId)
+{
+    return QString("\"%1\" is open in window %2 as well; this copy is saved on its own.")
+        .arg(QFileInfo(file).fileName())
+        .arg(windowId);
 }
 
 void TMainForm::FileNew1Execute()

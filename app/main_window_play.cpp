@@ -13,6 +13,9 @@
 
 namespace zk {
 
+const char* const NoPositionsText
+    = "Nothing to play: the position list is empty. Type a pattern number into its first cell.";
+
 bool TMainForm::isPlaying() const
 {
     return playback_ && playback_->playing();
@@ -69,10 +72,18 @@ bool TMainForm::sameAudio(const Settings& a, const Settings& b)
     return true;
 }
 
+bool TMainForm::hasPositions(TMDIChild* c)
+{
+    if (c->module().Positions.Length > 0)
+        return true;
+    statusBar()->showMessage(NoPositionsText);
+    return false;
+}
+
 void TMainForm::PlayFromStart()
 {
     TMDIChild* c = activeChild();
-    if (!c)
+    if (!c || !hasPositions(c))
         return;
     notePrepared(c);
     runPlayCommand([&] { playback_->control().PlayFromStart(playback_->windowOf(c)); });
@@ -81,7 +92,7 @@ void TMainForm::PlayFromStart()
 void TMainForm::PlayFromPosition()
 {
     TMDIChild* c = activeChild();
-    if (!c)
+    if (!c || !hasPositions(c))
         return;
     notePrepared(c);
     runPlayCommand([&] { playback_->control().PlayFromPos(playback_->windowOf(c)); });

@@ -195,9 +195,10 @@ public:
         const std::function<bool()>& confirm);
     // Paste (kind 6): a single cell as `dest` stretches to column 48 and the
     // pattern's last line. The entry, for the caller's "after" view (null
-    // when nothing is pasted or undo is locked); `pasted` gets the lines written.
+    // when nothing is pasted or undo is locked); `pasted` says whether lines
+    // were written, `leftOut` counts the block's items that found no place.
     TUndoEntry* PasteBlock(int pattern, const PatternBlock& block, BlockRect dest, bool merge,
-        const std::array<int, 3>& order, bool decBaseNoise, bool* pasted = nullptr);
+        const std::array<int, 3>& order, bool decBaseNoise, bool* pasted = nullptr, int* leftOut = nullptr);
     // LoadPattern (kind 0): the pattern takes the place of `pattern`.
     TUndoEntry* ReplacePattern(int pattern, std::unique_ptr<TPattern> p);
 

@@ -381,11 +381,13 @@ bool ModuleEditor::TransposeModule(int semitones, const ChannelSet& channels, bo
 }
 
 TUndoEntry* ModuleEditor::PasteBlock(int pattern, const PatternBlock& block, BlockRect dest, bool merge,
-    const std::array<int, 3>& order, bool decBaseNoise, bool* pasted)
+    const std::array<int, 3>& order, bool decBaseNoise, bool* pasted, int* leftOut)
 {
     const Change change(*this);
     if (pasted)
         *pasted = false;
+    if (leftOut)
+        *leftOut = 0;
     if (!module_ || !songPattern(pattern) || block.lines.empty() || block.firstItem > block.lastItem)
         return nullptr;
     if (dest.top > dest.bottom)
@@ -404,7 +406,7 @@ TUndoEntry* ModuleEditor::PasteBlock(int pattern, const PatternBlock& block, Blo
         e->Copy = std::make_unique<TPattern>(p);
         keepPositionOf(*module_, *e, pattern);
     }
-    PasteBlockLines(p, block, dest, merge, order, decBaseNoise);
+    PasteBlockLines(p, block, dest, merge, order, decBaseNoise, leftOut);
     if (pasted)
         *pasted = true;
     timeChanged();

@@ -232,19 +232,22 @@ int maxPasteDigit(int column, bool decBaseNoise)
     return maxDigitOfColumn(column, decBaseNoise);
 }
 
-void pasteItem(
+// False when the item does not fit the column's kind (or range).
+bool pasteItem(
     PasteLine& w, int column, const BlockItem& item, bool merge, const std::array<int, 3>& order, bool dec)
 {
     const CellField f = fieldOfColumn(column);
     const int d = displayColumnOf(column);
     const size_t ch = d < 0 ? 0 : static_cast<size_t>(std::clamp(order[static_cast<size_t>(d)], 0, 2));
     if (f == CellField::Note) {
-        if (item.kind == BlockItem::Note && !(merge && item.value == NoteEmpty))
+        if (item.kind != BlockItem::Note)
+            return false;
+        if (!(merge && item.value == NoteEmpty))
             w.line.Channel[ch].Note = item.value;
-        return;
+        return true;
     }
     if (item.kind != BlockItem::Digit || item.value > maxPasteDigit(column, dec))
-        return;
+        return false;
     const int v = item.value;
     switch (f) {
     case CellField::Envelope:
@@ -273,13 +276,16 @@ void pasteItem(
     default:
         break;
     }
+    return true;
 }
 
 } // namespace
 
 int PasteBlockLines(TPattern& p, const PatternBlock& block, const BlockRect& dest, bool merge,
-    const std::array<int, 3>& order, bool decBaseNoise)
+    const std::array<int, 3>& order, bool decBaseNoise, int* leftOut)
 {
+    if (leftOut)
+        *leftOut = 0;
     const int first = std::max(block.firstItem, 0), last = std::min(block.lastItem, BlockItemCount - 1);
     if (first > last || dest.top < 0 || dest.left < 0)
         return 0;
@@ -290,10 +296,16 @@ int PasteBlockLines(TPattern& p, const PatternBlock& block, const BlockRect& des
         const BlockLine& items = block.lines[static_cast<size_t>(i)];
         int column = dest.left;
         for (int it = first; it <= last; ++it) {
-            if (items[static_cast<size_t>(it)].kind != BlockItem::Absent)
-                pasteItem(w, column, items[static_cast<size_t>(it)], merge, order, decBaseNoise);
-            if (column >= LastCursorColumn)
+            const bool given = items[static_cast<size_t>(it)].kind != BlockItem::Absent;
+            if (given && !pasteItem(w, column, items[static_cast<size_t>(it)], merge, order, decBaseNoise)
+                && leftOut)
+                ++*leftOut;
+            if (column >= LastCursorColumn) {
+                // Past the last column: what the block still holds has no place.
+                for (int rest = it + 1; leftOut && rest <= last; ++rest)
+                    *leftOut += items[static_cast<size_t>(rest)].kind != BlockItem::Absent;
                 break;
+            }
             column = NextCursorColumn(column);
             if (column > dest.right)
                 break;

@@ -121,8 +121,10 @@ struct BlockRect {
 // column of another kind is skipped, so values land only where they fit).
 // With `merge` an empty note, a zero sample/envelope type/ornament/volume, a
 // zero envelope or noise and a zero command leave the destination as it
-// was. `order` maps display columns to chip channels. Returns the lines written.
+// was. `order` maps display columns to chip channels. Returns the lines
+// written; `leftOut` (when given) counts the given items that found no
+// column of their kind, or no column at all past the last one.
 int PasteBlockLines(TPattern& p, const PatternBlock& block, const BlockRect& dest, bool merge,
-    const std::array<int, 3>& order, bool decBaseNoise);
+    const std::array<int, 3>& order, bool decBaseNoise, int* leftOut = nullptr);
 
 } // namespace zk

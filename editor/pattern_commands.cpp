@@ -48,6 +48,13 @@ void refreshView(TMDIChild& w)
     w.tracks()->update();
 }
 
+// Why a command did nothing, in the status bar.
+void say(TMDIChild& w, const QString& text)
+{
+    if (EditorHost* h = w.host())
+        h->showHelp(text);
+}
+
 void storeAfterView(TMDIChild& w, TUndoEntry* e, UndoKind kind)
 {
     if (e && e->Kind == kind) {
@@ -107,16 +114,19 @@ void Paste(TMDIChild& w, bool merge)
     const QByteArray bytes = QGuiApplication::clipboard()->text().toLatin1();
     const auto block = ParsePatternClipboard(
         std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())), editorGlobals().DecBaseNoise);
-    if (!block)
+    if (!block) {
+        say(w, "Nothing to paste: the clipboard holds no pattern lines.");
         return;
+    }
     TTracks* t = w.tracks();
     const BlockRect dest = selection(*t);
     w.ValidatePattern2(w.patternNumber());
     bool pasted = false;
+    int leftOut = 0;
     TUndoEntry* e = nullptr;
     changeModule(w.host(), [&] {
         e = w.editor().PasteBlock(w.patternNumber(), *block, dest, merge, editorGlobals().ChanAlloc,
-            editorGlobals().DecBaseNoise, &pasted);
+            editorGlobals().DecBaseNoise, &pasted, &leftOut);
     });
     if (!pasted)
         return;
@@ -135,6 +145,11 @@ void Paste(TMDIChild& w, bool merge)
     w.CalcTotLen();
     w.ShowStat();
     w.undoStateChanged();
+    if (leftOut > 0) // after the cursor's own help text
+        say(w,
+            QString("The block does not fit from the cursor's column: %1 of its cells were left out. "
+                    "Put the cursor on the kind of column the block starts with.")
+                .arg(leftOut));
 }
 
 void Transpose(TMDIChild& w, int semitones, int lookupTable)

@@ -293,6 +293,30 @@ TEST(PasteBlock, ItemsFollowTheDestinationColumns)
     EXPECT_EQ(p.Lines[0].Channel[0].Ornament, 9); // 20 does not fit an ornament
 }
 
+// What found no place is counted, so that the window can say so.
+TEST(PasteBlock, ItemsWithoutAPlaceAreCounted)
+{
+    const PatternBlock noteAndSample = blockOf({ blockLine({ { 8, note(30) }, { 12, digit(7) } }),
+        blockLine({ { 8, note(31) }, { 12, digit(8) } }) });
+    struct Case {
+        const char* what;
+        int left;
+        int leftOut;
+    } cases[] = {
+        { "on a note column everything lands", 8, 0 },
+        { "on the envelope column the notes find digits (the samples land as envelope)", 0, 2 },
+        { "on channel C's note it lands", 36, 0 },
+        { "on the last column the sample has no column after it", LastCursorColumn, 4 },
+    };
+    for (const Case& c : cases) {
+        TPattern p;
+        int leftOut = -1;
+        PasteBlockLines(
+            p, noteAndSample, { 0, 1, c.left, LastCursorColumn }, false, { 0, 1, 2 }, false, &leftOut);
+        EXPECT_EQ(leftOut, c.leftOut) << c.what;
+    }
+}
+
 TEST(PasteBlock, MergeKeepsWhatIsNotGiven)
 {
     TPattern base;

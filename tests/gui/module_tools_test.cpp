@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QStatusBar>
 
 #include "core/module_edit.h"
 #include "dialogs/global_transposition.h"
@@ -114,6 +115,55 @@ TEST(WindowTools, CopyInOneWindowPasteInAnother)
     EXPECT_EQ(lineOf(a, 0).Channel[0], TChannelCell {});
     EXPECT_TRUE(QGuiApplication::clipboard()->text().contains("C-4"));
     EXPECT_EQ(a->editor().undo.count(), 1u);
+}
+
+// A command that cannot act says why in the status bar.
+TEST(WindowTools, APasteThatCannotLandPlayWithoutPositionsAndAFileOpenedTwiceSaySo)
+{
+    Frame f;
+    TMDIChild* a = openSong(f);
+    ASSERT_NE(a, nullptr);
+    focusPatternEditor(f, a);
+    QStatusBar* bar = f.form->statusBar();
+    // Notes copied, the cursor on the envelope column: nothing fits there.
+    select(a->tracks(), 0, 8, 2, 8);
+    f.form->runCommand("EditCopy1");
+    const TPattern before = *a->module().pattern(0);
+    select(a->tracks(), 4, 0, 4, 0);
+    QTest::keyClick(a->tracks(), Qt::Key_Insert, Qt::ShiftModifier);
+    EXPECT_TRUE(bar->currentMessage().startsWith("The block does not fit from the cursor's column"))
+        << bar->currentMessage().toStdString();
+    EXPECT_EQ(a->module().pattern(0)->Lines, before.Lines);
+    // From the right column it lands, and nothing is said.
+    bar->clearMessage();
+    select(a->tracks(), 8, 8, 8, 8);
+    QTest::keyClick(a->tracks(), Qt::Key_Insert, Qt::ShiftModifier);
+    EXPECT_FALSE(bar->currentMessage().contains("does not fit"));
+    EXPECT_EQ(lineOf(a, 8).Channel[0].Note, lineOf(a, 0).Channel[0].Note);
+    QGuiApplication::clipboard()->setText("C-4 from somewhere else\r\n");
+    QTest::keyClick(a->tracks(), Qt::Key_Insert, Qt::ShiftModifier);
+    EXPECT_TRUE(bar->currentMessage().startsWith("Nothing to paste")) << bar->currentMessage().toStdString();
+
+    // A song whose positions are all deleted does not play, and says why.
+    TMDIChild* b = f.form->CreateModuleWindow();
+    focusPatternEditor(f, b);
+    b->positionList()->setFocus();
+    QTest::keyClick(b->positionList(), Qt::Key_Delete);
+    ASSERT_EQ(b->module().Positions.Length, 0);
+    for (const char* play : { "Play1", "PlayFromPos1" }) {
+        bar->clearMessage();
+        f.form->runCommand(play);
+        EXPECT_FALSE(f.form->isPlaying()) << play;
+        EXPECT_EQ(bar->currentMessage(), NoPositionsText) << play;
+    }
+
+    // The same file again: a second window, and the status bar says so.
+    TMDIChild* again = f.form->CreateModuleWindow(f.path("song.zk2"));
+    ASSERT_NE(again, nullptr);
+    EXPECT_NE(again, a);
+    QApplication::processEvents();
+    EXPECT_EQ(bar->currentMessage(), openTwiceText(f.path("song.zk2"), a->WindowId));
+    EXPECT_TRUE(bar->currentMessage().contains("song.zk2"));
 }
 
 TEST(WindowTools, PatternKeysTransposeExpandAndCompress)

@@ -40,8 +40,8 @@ TMDIChild* TMainForm::CreateModuleWindow(const QString& file)
     // The same file may be open twice, each copy saved on its own: say so.
     const TMDIChild* openBefore = nullptr;
     for (const TMDIChild* c : children())
-        if (!openBefore && !file.isEmpty() && !c->FileName.isEmpty()
-            && IsSameFile(c->FileName.toStdString(), file.toStdString()))
+        if (!openBefore && !file.isEmpty() && !c->fileName().isEmpty()
+            && IsSameFile(c->fileName().toStdString(), file.toStdString()))
             openBefore = c;
     std::unique_ptr<TModule> second;
     TMDIChild* first = nullptr;
@@ -112,7 +112,7 @@ TMDIChild* TMainForm::CreateModuleWindow(const QString& file)
     }
     if (openBefore) {
         // After the new window's own help texts, which its focus brings.
-        const QString text = openTwiceText(file, openBefore->WindowId);
+        const QString text = openTwiceText(file, openBefore->windowId());
         QTimer::singleShot(0, this, [this, text] { statusBar()->showMessage(text); });
     }
     updateActions();

@@ -162,7 +162,7 @@ TEST(WindowTools, APasteThatCannotLandPlayWithoutPositionsAndAFileOpenedTwiceSay
     ASSERT_NE(again, nullptr);
     EXPECT_NE(again, a);
     QApplication::processEvents();
-    EXPECT_EQ(bar->currentMessage(), openTwiceText(f.path("song.zk2"), a->WindowId));
+    EXPECT_EQ(bar->currentMessage(), openTwiceText(f.path("song.zk2"), a->windowId()));
     EXPECT_TRUE(bar->currentMessage().contains("song.zk2"));
 }
 

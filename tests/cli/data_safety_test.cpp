@@ -302,3 +302,29 @@ TEST_F(CliSafety, TwoOutputsThatAreOneFileAreRefused)
         EXPECT_EQ(snapshot(dir), before) << c.args;
     }
 }
+
+// A file size limit fails the write with its reason in every command,
+// instead of ending the program with a temporary file left behind.
+TEST_F(CliSafety, FileSizeLimitFailsTheWriteInEveryCommand)
+{
+    spit(dir / "song.zk2", songText(30));
+    const std::string cases[] = {
+        "export song.zk2 old.vgm",
+        "export song.zk2 old.ym",
+        "export song.zk2 old.ay",
+        "convert song.zk2 old.zk2",
+        "render song.zk2 -o old.wav",
+    };
+    for (const auto& args : cases) {
+        const std::string old = args.substr(args.find("old."));
+        spit(dir / old, "keep me");
+        const auto before = snapshot(dir);
+        const CliRun r = cli(args, "ulimit -f 1; "); // 512 bytes
+        EXPECT_EQ(r.status, 1) << args << "\n" << r.out;
+        EXPECT_NE(r.out.find("zelvik-cli: " + old + ": Cannot write file \"" + old + "\": File too large"),
+            std::string::npos)
+            << args << "\n"
+            << r.out;
+        EXPECT_EQ(snapshot(dir), before) << args;
+    }
+}

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,12 +15,73 @@ Args::Args(int argc, char** argv, int first)
         items_.emplace_back(argv[i]);
 }
 
+namespace {
+
+thread_local OutputRecord* tRecord = nullptr;
+
+} // namespace
+
 void printMessage(const std::string& file, const std::string& text)
 {
-    if (file.empty())
-        std::fprintf(stderr, "zelvik-cli: %s\n", text.c_str());
+    std::string line = "zelvik-cli: " + (file.empty() ? text : file + ": " + text) + "\n";
+    if (tRecord)
+        tRecord->add(true, std::move(line));
     else
-        std::fprintf(stderr, "zelvik-cli: %s: %s\n", file.c_str(), text.c_str());
+        std::fputs(line.c_str(), stderr);
+}
+
+void printOut(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    if (!tRecord) {
+        std::vfprintf(stdout, format, args);
+        va_end(args);
+        return;
+    }
+    va_list again;
+    va_copy(again, args);
+    const int n = std::vsnprintf(nullptr, 0, format, args);
+    va_end(args);
+    std::string text(n > 0 ? static_cast<size_t>(n) : 0, '\0');
+    std::vsnprintf(text.data(), text.size() + 1, format, again);
+    va_end(again);
+    tRecord->add(false, std::move(text));
+}
+
+void OutputRecord::add(bool toStderr, std::string text)
+{
+    if (!parts_.empty() && parts_.back().first == toStderr)
+        parts_.back().second += text;
+    else
+        parts_.emplace_back(toStderr, std::move(text));
+}
+
+void OutputRecord::replay() const
+{
+    for (const auto& [toStderr, text] : parts_) {
+        // stdout first, so that lines meant for both streams stay in order
+        // when they go to one terminal or file.
+        if (toStderr)
+            std::fflush(stdout);
+        std::fputs(text.c_str(), toStderr ? stderr : stdout);
+    }
+}
+
+RecordOutput::RecordOutput(OutputRecord& record)
+    : previous_(tRecord)
+{
+    tRecord = &record;
+}
+
+RecordOutput::~RecordOutput()
+{
+    tRecord = previous_;
+}
+
+bool outputRecorded()
+{
+    return tRecord != nullptr;
 }
 
 bool endsOptions(const char* word)

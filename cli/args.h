@@ -28,6 +28,36 @@ struct FileError : std::runtime_error {
 // Every message of the commands goes out in one form: "zelvik-cli: FILE:
 // text", or "zelvik-cli: text" when `file` is empty.
 void printMessage(const std::string& file, const std::string& text);
+// What a command reports on stdout, printf-style.
+void printOut(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// What a thread prints (printMessage, printOut) while it runs one file of a
+// batch: kept, so that the batch prints each file's lines together and in
+// the order of the files, whatever the number of jobs.
+class OutputRecord {
+public:
+    void add(bool toStderr, std::string text);
+    // Prints what was kept, each line to the stream it was meant for.
+    void replay() const;
+
+private:
+    std::vector<std::pair<bool, std::string>> parts_;
+};
+
+// While it lives, its thread's output goes into `record`.
+class RecordOutput {
+public:
+    explicit RecordOutput(OutputRecord& record);
+    ~RecordOutput();
+    RecordOutput(const RecordOutput&) = delete;
+    RecordOutput& operator=(const RecordOutput&) = delete;
+
+private:
+    OutputRecord* previous_;
+};
+
+// Whether this thread's output is being recorded (no progress bar then).
+bool outputRecorded();
 
 class Args {
 public:

@@ -1,11 +1,10 @@
 // zelvik-cli convert: any readable module to .zk2 or .pt3, one file or many.
 #include <cstdio>
 #include <filesystem>
-#include <map>
 
+#include "cli/batch.h"
 #include "cli/commands.h"
 #include "cli/loading.h"
-#include "cli/progress.h"
 #include "formats/file_io.h"
 
 namespace zk::cli {
@@ -70,7 +69,7 @@ int runConvert(int argc, char** argv)
     Args args(argc, argv, 1);
     FlagAnswers answers;
     std::vector<std::string> files;
-    std::string outDir;
+    BatchOptions batch;
     std::string to = "pt3";
     bool split = false;
     while (!args.done()) {
@@ -87,25 +86,20 @@ int runConvert(int argc, char** argv)
                         "written as a pair. An existing OUT is replaced only by a complete new file.\n\n"
                         "  --split               write the two modules of a pair as OUT-1 and OUT-2 (both\n"
                         "                        files or neither)\n"
-                        "  --out-dir DIR         convert every FILE into DIR, keeping its name; inputs\n"
-                        "                        that would give the same name, or an output that is\n"
-                        "                        an input, stop the run before anything is written\n"
-                        "  --to pt3|zk2          the format for --out-dir (default pt3)\n%s",
-                FlagAnswers::help());
+                        "  --to pt3|zk2          the format for --out-dir (default pt3)\n%s%s",
+                BatchOptions::help(), FlagAnswers::help());
             return 0;
         }
         if (a == "--split")
             split = true;
-        else if (a == "--out-dir")
-            outDir = args.next(a);
         else if (a == "--to") {
             to = args.next(a);
             if (to != "pt3" && to != "zk2")
                 throw UsageError("--to takes pt3 or zk2 (got \"" + to + "\")");
-        } else if (!answers.take(a, args))
+        } else if (!batch.take(a, args) && !answers.take(a, args))
             args.files(a, files);
     }
-    if (outDir.empty()) {
+    if (batch.outDir.empty()) {
         if (files.size() != 2)
             throw UsageError("give one input and one output file, or --out-dir DIR (see --help)");
         SaveFormat format = formatOfOutput(files[1]);
@@ -116,55 +110,21 @@ int runConvert(int argc, char** argv)
         return 0;
     }
 
-    if (files.empty())
-        throw UsageError("no files given (see --help)");
-    SaveFormat format = to == "zk2" ? SaveFormat::Text : SaveFormat::PT3;
-    // Every output is planned before anything is written: two inputs that
-    // would give the same file, or an output that is one of the inputs,
-    // stop the whole run, so no conversion silently replaces another.
-    std::vector<std::string> outputs, every;
-    std::map<std::string, size_t> writtenBy; // file name in DIR -> input
-    for (size_t i = 0; i < files.size(); ++i) {
-        fs::path name = fs::path(files[i]).filename();
+    const SaveFormat format = to == "zk2" ? SaveFormat::Text : SaveFormat::PT3;
+    auto outputOf = [&](const std::string& in) {
+        fs::path name = fs::path(in).filename();
         name.replace_extension("." + to);
-        outputs.push_back((fs::path(outDir) / name).string());
-        for (const auto& out : possibleOutputs(outputs.back(), split)) {
-            auto [at, fresh] = writtenBy.emplace(fs::path(out).filename().string(), i);
-            if (!fresh)
-                throw std::runtime_error(files[at->second] + " and " + files[i] + " would both be written to "
-                    + out + "; nothing was converted (convert them into different folders)");
-            refuseOutputOverInputs(out, files);
-            every.push_back(out);
-        }
-    }
-    // Also two names that are one file once links are followed: the later
-    // conversion would replace the earlier.
-    refuseOutputsThatAreOneFile(every);
-    // What the save path would refuse is refused now too, before the first
-    // conversion: a folder, a pipe, a folder that may not be written.
-    std::error_code ec;
-    if (fs::exists(outDir, ec))
-        for (const auto& out : outputs)
-            for (const auto& path : possibleOutputs(out, split))
-                throwIfFailed(path, CheckOutputFile(path));
-    fs::create_directories(outDir, ec);
-    if (ec)
-        throw FileError(outDir, "Cannot create folder \"" + outDir + "\": " + ec.message());
-    std::vector<std::pair<std::string, std::string>> failed;
-    Progress progress("converting");
-    for (size_t i = 0; i < files.size(); ++i) {
-        progress.update(static_cast<double>(i) / static_cast<double>(files.size()));
-        try {
-            convertOne(files[i], outputs[i], format, split, answers, true);
-        } catch (const FileError& e) {
-            failed.emplace_back(e.file, e.what());
-        }
-    }
-    progress.finish();
-    std::printf("%zu of %zu converted\n", files.size() - failed.size(), files.size());
-    for (const auto& [file, why] : failed)
-        printMessage(file, why);
-    return failed.empty() ? 0 : 1;
+        return (fs::path(batch.outDir) / name).string();
+    };
+    BatchCommand command;
+    command.verb = "converted";
+    command.outputs = [&](const std::string& in) { return possibleOutputs(outputOf(in), split); };
+    command.run = [&](const std::string& in) {
+        FlagAnswers mine = answers; // each file's own: it names the file it loads
+        convertOne(in, outputOf(in), format, split, mine, true);
+        return 0;
+    };
+    return runBatch(batch, files, command);
 }
 
 } // namespace zk::cli

@@ -4,11 +4,13 @@
 // flat memory through the atomic write, is render/render_file.h's. A WAV
 // file holds at most 4 GiB of samples; a longer render is refused before
 // any work.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
 
+#include "cli/batch.h"
 #include "cli/commands.h"
 #include "cli/emulator_setup.h"
 #include "cli/loading.h"
@@ -28,6 +30,8 @@ struct RenderSettings {
     std::optional<int> chipFrequency;
     AudioFormat format = AudioFormat::Wav;
     EncodeSettings encode;
+    int loops = 1;
+    double seconds = -1; // set: render this long, looping as needed
 };
 
 // Renders into `path` with only the channels in `heard` sounding and leaves
@@ -69,15 +73,15 @@ struct Stem {
     std::array<uint8_t, 2> heard;
 };
 
-// The files of a render: OUT, or the stems and the mix in the folder OUT.
+// The files of a render of `chips` chips: OUT, or the stems and the mix in
+// the folder OUT.
 std::vector<Stem> plannedFiles(
-    const RenderSettings& r, const std::string& file, const std::string& out, bool stems)
+    AudioFormat format, int chips, const std::string& file, const std::string& out, bool stems)
 {
     if (!stems)
         return { { out, "", { 7, 7 } } };
     const std::string base = (std::filesystem::path(out) / std::filesystem::path(file).stem()).string();
-    const std::string extension = std::string(".") + AudioFormatOf(r.format).extension;
-    const int chips = r.job.second ? 2 : 1;
+    const std::string extension = std::string(".") + AudioFormatOf(format).extension;
     std::vector<Stem> list;
     for (int chip = 0; chip < chips; ++chip)
         for (int channel = 0; channel < 3; ++channel) {
@@ -91,79 +95,11 @@ std::vector<Stem> plannedFiles(
     return list;
 }
 
-} // namespace
-
-int runRender(int argc, char** argv)
+// Renders one file: OUT, or its stems and mix into the folder OUT. Throws
+// its failure.
+int renderFile(
+    RenderSettings r, const std::string& file, const std::string& out, bool stems, FlagAnswers& answers)
 {
-    Args args(argc, argv, 1);
-    FlagAnswers answers;
-    RenderSettings r;
-    std::string file, out, format;
-    int loops = 1;
-    double seconds = -1;
-    bool stems = false;
-    while (!args.done()) {
-        std::string a = args.next();
-        if (args.literal()) {
-            args.file(a, file);
-            continue;
-        }
-        if (a == "--help" || a == "-h") {
-            std::printf(
-                "usage: zelvik-cli render [OPTIONS] FILE -o OUT.wav|.flac|.ogg|.opus|.mp3\n"
-                "       zelvik-cli render [OPTIONS] FILE --stems -o DIR [--format EXT]\n"
-                "Renders the song once through (both chips for a Turbo Sound pair) into an audio\n"
-                "file of the format its extension names: WAV, FLAC, Ogg Vorbis, Opus or MP3 (those\n"
-                "the installed libsndfile can write). The module's title and author become the\n"
-                "encoded file's tags. Opus renders at 48000 Hz unless --rate gives another rate it\n"
-                "takes. A WAV file holds at most 4 GiB of samples (about 6.7 hours at 44100 Hz,\n"
-                "16-bit stereo); a longer render is refused before it starts.\n\n"
-                "  -o, --output OUT      the file to write (with --stems, the folder)\n"
-                "  --quality Q           Ogg Vorbis, Opus and MP3: 0 (smallest) .. 10 (best);\n"
-                "                        default: the encoder's own\n"
-                "  --loops N             passes through the song (default 1)\n"
-                "  --seconds S           render S seconds, looping the song as needed\n"
-                "  --stems               one file per chip channel, NAME-A.wav .. NAME-C.wav\n"
-                "                        (NAME-1A.wav .. NAME-2C.wav for a pair), each with the\n"
-                "                        other channels silent, and the mix NAME-mix.wav\n"
-                "  --format EXT          the stems' format: wav (default), flac, ogg, opus, mp3\n%s%s",
-                EmulatorOptions::help(), FlagAnswers::help());
-            return 0;
-        }
-        if (a == "-o" || a == "--output")
-            out = args.next(a);
-        else if (a == "--loops")
-            loops = static_cast<int>(args.number(a, 1, 1000));
-        else if (a == "--seconds")
-            seconds = args.decimal(a, 0, 36000);
-        else if (a == "--stems")
-            stems = true;
-        else if (a == "--format")
-            format = args.next(a);
-        else if (a == "--quality")
-            r.encode.quality = args.decimal(a, -1e9, 1e9); // its range is the format's to check
-        else if (!r.emu.take(a, args) && !answers.take(a, args))
-            args.file(a, file);
-    }
-    if (file.empty())
-        throw UsageError("no file given (see --help)");
-    if (out.empty())
-        throw UsageError(
-            stems ? "no output folder given: --stems -o DIR" : "no output file given: -o OUT.wav");
-    if (!stems)
-        refuseOutputOverInputs(out, { file });
-    if (!format.empty() && !stems)
-        throw UsageError("--format is for --stems; a file's format follows its extension");
-    const Result<AudioFormat> chosen
-        = stems ? AudioFormatForExtension(format.empty() ? "wav" : format) : AudioFormatForPath(out);
-    if (!chosen.ok())
-        throw UsageError(chosen.message());
-    r.format = chosen.value();
-    if (!r.emu.rate)
-        r.emu.rate = static_cast<uint32_t>(EncodeSampleRate(r.format, 44100));
-    if (Status s = CheckEncodeSettings(r.format, r.encode, static_cast<int>(*r.emu.rate)); !s.ok())
-        throw UsageError(s.message());
-
     LoadedModule loaded = loadOrThrow(file, answers);
     RenderJob& job = r.job;
     job.first = loaded.module.get();
@@ -174,12 +110,12 @@ int runRender(int argc, char** argv)
 
     AYEmulator probe;
     applyEmulatorOptions(probe, r.emu, r.chipFrequency);
-    if (seconds >= 0) {
+    if (r.seconds >= 0) {
         job.passes = 1000000; // the time decides
-        job.ticks = std::llround(seconds * probe.Config().Settings().Interrupt_Freq / 1000.0);
+        job.ticks = std::llround(r.seconds * probe.Config().Settings().Interrupt_Freq / 1000.0);
     } else {
-        job.passes = loops;
-        job.ticks = RenderTicksForPasses(*job.first, job.second, loops);
+        job.passes = r.loops;
+        job.ticks = RenderTicksForPasses(*job.first, job.second, r.loops);
     }
     if (r.format == AudioFormat::Wav && RenderDataBound(probe, job.ticks) > kMaxWavData) {
         const double hours
@@ -192,7 +128,7 @@ int runRender(int argc, char** argv)
 
     // Every file is checked before the first is rendered, and none replaces
     // its old one before all are complete: all or none.
-    const std::vector<Stem> list = plannedFiles(r, file, out, stems);
+    const std::vector<Stem> list = plannedFiles(r.format, job.second ? 2 : 1, file, out, stems);
     std::vector<std::string> paths;
     for (const Stem& stem : list)
         paths.push_back(stem.path);
@@ -212,8 +148,117 @@ int runRender(int argc, char** argv)
         files.push_back(&f.File());
     throwIfFailed(paths.front(), AtomicFileWriter::CommitAll(files));
     for (size_t i = 0; i < list.size(); ++i)
-        std::printf("Wrote %s (%.1f s)\n", list[i].path.c_str(), lengths[i]);
+        printOut("Wrote %s (%.1f s)\n", list[i].path.c_str(), lengths[i]);
     return 0;
+}
+
+} // namespace
+
+int runRender(int argc, char** argv)
+{
+    Args args(argc, argv, 1);
+    FlagAnswers answers;
+    RenderSettings r;
+    BatchOptions batch;
+    std::vector<std::string> files;
+    std::string out, format;
+    bool stems = false;
+    while (!args.done()) {
+        std::string a = args.next();
+        if (args.literal()) {
+            args.files(a, files);
+            continue;
+        }
+        if (a == "--help" || a == "-h") {
+            std::printf("usage: zelvik-cli render [OPTIONS] FILE -o OUT.wav|.flac|.ogg|.opus|.mp3\n"
+                        "       zelvik-cli render [OPTIONS] FILE --stems -o DIR [--format EXT]\n"
+                        "       zelvik-cli render [OPTIONS] --out-dir DIR [--stems] [--format EXT] FILE...\n"
+                        "Renders the song once through (both chips for a Turbo Sound pair) into an audio\n"
+                        "file of the format its extension names: WAV, FLAC, Ogg Vorbis, Opus or MP3 (those\n"
+                        "the installed libsndfile can write). The module's title and author become the\n"
+                        "encoded file's tags. Opus renders at 48000 Hz unless --rate gives another rate it\n"
+                        "takes. A WAV file holds at most 4 GiB of samples (about 6.7 hours at 44100 Hz,\n"
+                        "16-bit stereo); a longer render is refused before it starts.\n\n"
+                        "  -o, --output OUT      the file to write (with --stems, the folder)\n"
+                        "  --quality Q           Ogg Vorbis, Opus and MP3: 0 (smallest) .. 10 (best);\n"
+                        "                        default: the encoder's own\n"
+                        "  --loops N             passes through the song (default 1)\n"
+                        "  --seconds S           render S seconds, looping the song as needed\n"
+                        "  --stems               one file per chip channel, NAME-A.wav .. NAME-C.wav\n"
+                        "                        (NAME-1A.wav .. NAME-2C.wav for a pair), each with the\n"
+                        "                        other channels silent, and the mix NAME-mix.wav\n"
+                        "  --format EXT          the format of the stems and of --out-dir: wav (default),\n"
+                        "                        flac, ogg, opus, mp3\n%s%s%s",
+                BatchOptions::help(), EmulatorOptions::help(), FlagAnswers::help());
+            return 0;
+        }
+        if (a == "-o" || a == "--output")
+            out = args.next(a);
+        else if (a == "--loops")
+            r.loops = static_cast<int>(args.number(a, 1, 1000));
+        else if (a == "--seconds")
+            r.seconds = args.decimal(a, 0, 36000);
+        else if (a == "--stems")
+            stems = true;
+        else if (a == "--format")
+            format = args.next(a);
+        else if (a == "--quality")
+            r.encode.quality = args.decimal(a, -1e9, 1e9); // its range is the format's to check
+        else if (!batch.take(a, args) && !r.emu.take(a, args) && !answers.take(a, args))
+            args.files(a, files);
+    }
+    const bool many = !batch.outDir.empty();
+    if (files.empty())
+        throw UsageError(many ? "no files given (see --help)" : "no file given (see --help)");
+    if (many && !out.empty())
+        throw UsageError("give -o OUT for one file or --out-dir DIR for many, not both");
+    if (!many && files.size() > 1)
+        throw UsageError("one file at a time; --out-dir DIR renders many");
+    const std::string file = files.front();
+    if (!many && out.empty())
+        throw UsageError(
+            stems ? "no output folder given: --stems -o DIR" : "no output file given: -o OUT.wav");
+    if (!many && !stems)
+        refuseOutputOverInputs(out, { file });
+    if (!format.empty() && !stems && !many)
+        throw UsageError("--format is for --stems and --out-dir; a file's format follows its extension");
+    const Result<AudioFormat> chosen
+        = stems || many ? AudioFormatForExtension(format.empty() ? "wav" : format) : AudioFormatForPath(out);
+    if (!chosen.ok())
+        throw UsageError(chosen.message());
+    r.format = chosen.value();
+    if (!r.emu.rate)
+        r.emu.rate = static_cast<uint32_t>(EncodeSampleRate(r.format, 44100));
+    if (Status s = CheckEncodeSettings(r.format, r.encode, static_cast<int>(*r.emu.rate)); !s.ok())
+        throw UsageError(s.message());
+
+    if (!many)
+        return renderFile(r, file, out, stems, answers);
+
+    // The files a FILE may give: its render, or its stems of one chip or
+    // of a pair (only the load tells which) and the mix.
+    auto outputOf = [&](const std::string& in) {
+        if (stems)
+            return batch.outDir;
+        std::filesystem::path name = std::filesystem::path(in).filename();
+        name.replace_extension(std::string(".") + AudioFormatOf(r.format).extension);
+        return (std::filesystem::path(batch.outDir) / name).string();
+    };
+    BatchCommand command;
+    command.verb = "rendered";
+    command.outputs = [&](const std::string& in) {
+        std::vector<std::string> paths;
+        for (int chips = 1; chips <= (stems ? 2 : 1); ++chips)
+            for (const Stem& stem : plannedFiles(r.format, chips, in, outputOf(in), stems))
+                if (std::find(paths.begin(), paths.end(), stem.path) == paths.end())
+                    paths.push_back(stem.path);
+        return paths;
+    };
+    command.run = [&](const std::string& in) {
+        FlagAnswers mine = answers; // each file's own: it names the file it loads
+        return renderFile(r, in, outputOf(in), stems, mine);
+    };
+    return runBatch(batch, files, command);
 }
 
 } // namespace zk::cli

@@ -177,7 +177,7 @@ int exportDump(DumpFormat format, const std::string& in, const std::string& out,
         throwIfFailed(outputs[i], writers[i]->Finish());
     commitOutputs(files);
     for (size_t i = 0; i < outputs.size(); ++i)
-        std::printf("Wrote %s (%llu ticks%s)\n", outputs[i].c_str(),
+        printOut("Wrote %s (%llu ticks%s)\n", outputs[i].c_str(),
             static_cast<unsigned long long>(header.ticks),
             header.pair ? ", two chips"
                 : split ? (i == 0 ? ", chip 1 of the pair" : ", chip 2 of the pair")
@@ -186,6 +186,11 @@ int exportDump(DumpFormat format, const std::string& in, const std::string& out,
 }
 
 } // namespace
+
+void checkDumpOptions(int argc, char** argv)
+{
+    parse("", "", argc, argv);
+}
 
 int exportPsg(const std::string& in, const std::string& out, int argc, char** argv)
 {

@@ -18,6 +18,12 @@ struct ExportFormat {
     const char* valueOptions;
     // Its options for --help, or "".
     const char* optionsHelp;
+    // Parses its options alone (as `run` does, no files among them) and
+    // throws a UsageError for a wrong one: a batch checks them once, before
+    // its first file.
+    void (*checkOptions)(int argc, char** argv);
+    // Whether a Turbo Sound pair goes to two files, OUT and OUT-2.
+    bool pairInTwoFiles;
 };
 
 } // namespace zk::cli

@@ -11,10 +11,18 @@
 
 namespace zk::cli {
 
-int runExportSndh(const std::string& in, const std::string& out, int argc, char** argv)
-{
+namespace {
+
+struct SndhOptions {
     SndhSettings settings;
     std::optional<int> clock;
+};
+
+SndhOptions parseOptions(int argc, char** argv)
+{
+    SndhOptions o;
+    SndhSettings& settings = o.settings;
+    std::optional<int>& clock = o.clock;
     Args args(argc, argv, 1);
     while (!args.done()) {
         const std::string a = args.next();
@@ -31,6 +39,21 @@ int runExportSndh(const std::string& in, const std::string& out, int argc, char*
         else if (a.size() > 1 && a[0] == '-')
             throw UsageError("unknown option for the sndh format: " + a);
     }
+    return o;
+}
+
+} // namespace
+
+void checkSndhOptions(int argc, char** argv)
+{
+    parseOptions(argc, argv);
+}
+
+int runExportSndh(const std::string& in, const std::string& out, int argc, char** argv)
+{
+    SndhOptions o = parseOptions(argc, argv);
+    SndhSettings& settings = o.settings;
+    const std::optional<int> clock = o.clock;
     FlagAnswers answers;
     LoadedModule r = loadOrThrow(in, answers);
     settings.chipFreq = clock ? *clock : r.chipFrequency ? *r.chipFrequency : 1750000;
@@ -49,7 +72,7 @@ int runExportSndh(const std::string& in, const std::string& out, int argc, char*
     if (r.second)
         printMessage(in, "only the first module of the Turbo Sound pair is exported");
     const int rate = SndhTimerRate(settings.interruptFreq);
-    std::printf("%s: %zu bytes, TC%d, %d s, chip clock %d Hz\n", out.c_str(), f->size(), rate,
+    printOut("%s: %zu bytes, TC%d, %d s, chip clock %d Hz\n", out.c_str(), f->size(), rate,
         SndhSeconds(SongLength(*r.module), rate), settings.chipFreq);
     return 0;
 }

@@ -9,5 +9,6 @@ namespace zk::cli {
 // the module was written for; default its ChipFreq, else 1750000) and
 // --int-freq MHZ (the player's call rate, default 48828).
 int runExportSndh(const std::string& in, const std::string& out, int argc, char** argv);
+void checkSndhOptions(int argc, char** argv);
 
 } // namespace zk::cli

@@ -149,7 +149,7 @@ int runZx(ZxExportType type, const std::string& in, const std::string& out, int 
     }
     auto printCost = [&] {
         for (int chip = 0; cost && chip < cost->chips; ++chip)
-            std::printf("%s\n", ZxCostLine(*cost, chip).c_str());
+            printOut("%s\n", ZxCostLine(*cost, chip).c_str());
     };
     if (o.costOnly) {
         printCost();
@@ -161,22 +161,27 @@ int runZx(ZxExportType type, const std::string& in, const std::string& out, int 
         return 1;
     }
     if (hints.address != o.address)
-        std::printf("address %04X: the export must fit below 65536 (highest address %s)\n", hints.address,
+        printOut("address %04X: the export must fit below 65536 (highest address %s)\n", hints.address,
             hints.maxAddress.c_str());
     if (withPlayer)
-        std::printf("%s: player %s (%s bytes, %s player), INIT %s, PLAY %s, MUTE %s, setup byte %s\n",
+        printOut("%s: player %s (%s bytes, %s player), INIT %s, PLAY %s, MUTE %s, setup byte %s\n",
             out.c_str(), hints.init.c_str(), hints.playerLength.c_str(), m2 ? "two-chip" : "one-chip",
             hints.init.c_str(), hints.play.c_str(), hints.mute.c_str(), hints.setup.c_str());
-    std::printf(
+    printOut(
         "%s: module %s (%s bytes)", out.c_str(), hints.moduleAddress.c_str(), hints.moduleLength.c_str());
     if (m2)
-        std::printf(", module 2 %s (%s bytes)", hints.module2Address.c_str(), hints.module2Length.c_str());
-    std::printf("\n");
+        printOut(", module 2 %s (%s bytes)", hints.module2Address.c_str(), hints.module2Length.c_str());
+    printOut("\n");
     printCost();
     return 0;
 }
 
 } // namespace
+
+void checkZxOptions(int argc, char** argv)
+{
+    parseOptions(argc, argv);
+}
 
 int runExportHobeta(const std::string& in, const std::string& out, int argc, char** argv)
 {

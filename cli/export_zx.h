@@ -13,6 +13,8 @@ int runExportAy(const std::string& in, const std::string& out, int argc, char** 
 int runExportScl(const std::string& in, const std::string& out, int argc, char** argv);
 int runExportTap(const std::string& in, const std::string& out, int argc, char** argv);
 
+void checkZxOptions(int argc, char** argv);
+
 // --help text of the ZX formats' options.
 extern const char* const ZxExportOptionsHelp;
 

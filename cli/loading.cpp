@@ -109,8 +109,22 @@ void refuseOutputOverInputs(const std::string& out, const std::vector<std::strin
 
 void refuseOutputsOverInputs(const std::vector<std::string>& outputs, const std::vector<std::string>& inputs)
 {
-    for (const auto& out : outputs)
-        refuseOutputOverInputs(out, inputs);
+    // The inputs by device and inode, in one pass (a batch may plan
+    // thousands of each): an output can only replace an input that exists,
+    // and then it exists itself, links followed.
+    std::map<std::pair<dev_t, ino_t>, size_t> byId;
+    for (size_t i = 0; i < inputs.size(); ++i) {
+        struct stat st { };
+        if (::stat(inputs[i].c_str(), &st) == 0)
+            byId.emplace(std::make_pair(st.st_dev, st.st_ino), i);
+    }
+    for (const auto& out : outputs) {
+        struct stat st { };
+        if (::stat(out.c_str(), &st) != 0)
+            continue;
+        if (auto at = byId.find(std::make_pair(st.st_dev, st.st_ino)); at != byId.end())
+            refuseOutputOverInputs(out, { inputs[at->second] });
+    }
     refuseOutputsThatAreOneFile(outputs);
 }
 

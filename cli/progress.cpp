@@ -3,11 +3,13 @@
 #include <cstdio>
 #include <unistd.h>
 
+#include "cli/args.h"
+
 namespace zk::cli {
 
 Progress::Progress(std::string label)
     : label_(std::move(label))
-    , enabled_(isatty(fileno(stderr)) == 1)
+    , enabled_(isatty(fileno(stderr)) == 1 && !outputRecorded())
 {
 }
 

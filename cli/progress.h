@@ -1,4 +1,5 @@
-// A one-line progress bar on a terminal; silent when stderr is not a terminal.
+// A one-line progress bar on a terminal; silent when stderr is not a
+// terminal and on the threads of a batch, which has its own line.
 #pragma once
 
 #include <string>

@@ -98,14 +98,23 @@ int writeTarget(const std::string& path, std::string& target)
 
 // Temporary files being written, removed by the signal handler. Fixed slots
 // of plain characters, as a handler may not allocate; a slot is claimed,
-// filled, then marked ready, and the handler touches ready slots only.
+// filled, then marked ready, and the handler touches ready slots only. The
+// slots come in blocks that are chained on as writers need them (a batch
+// renders the stems of several files at once) and never freed, so the
+// handler can walk the chain whenever it runs.
 constexpr size_t kTempSlots = 32; // a render with stems holds 13 at once
 enum SlotState { SlotFree, SlotClaimed, SlotReady };
+} // namespace
 struct TempSlot {
     std::atomic<int> state { SlotFree };
     char path[PATH_MAX] {};
 };
-std::array<TempSlot, kTempSlots> gTemps;
+namespace {
+struct TempBlock {
+    std::array<TempSlot, kTempSlots> slots;
+    std::atomic<TempBlock*> next { nullptr };
+};
+TempBlock gTemps;
 std::array<struct sigaction, NSIG> gPrevious {};
 
 // Every signal that ends the program by default and comes from outside it.
@@ -138,9 +147,10 @@ void removeTempsAndReraise(int sig, siginfo_t* info, void* context)
         prev.sa_handler(sig);
         return;
     }
-    for (auto& slot : gTemps)
-        if (slot.state.load() == SlotReady)
-            ::unlink(slot.path);
+    for (TempBlock* b = &gTemps; b; b = b->next.load())
+        for (auto& slot : b->slots)
+            if (slot.state.load() == SlotReady)
+                ::unlink(slot.path);
     // End the program as the signal would have without us.
     ::signal(sig, SIG_DFL);
     ::raise(sig);
@@ -230,27 +240,41 @@ void removeStaleTemps(const std::string& folder)
     ::closedir(dir);
 }
 
-// Registers a temporary file for removal on a signal; -1 when all slots are
-// taken or the name is too long (the file is then simply not covered).
-int registerTemp(const std::string& path)
+// Registers a temporary file for removal on a signal; null when no block
+// can be had or the name is too long (the file is then simply not covered).
+TempSlot* registerTemp(const std::string& path)
 {
     if (path.size() >= PATH_MAX)
-        return -1;
-    for (size_t i = 0; i < gTemps.size(); ++i) {
-        int expected = SlotFree;
-        if (!gTemps[i].state.compare_exchange_strong(expected, SlotClaimed))
-            continue;
-        std::memcpy(gTemps[i].path, path.c_str(), path.size() + 1);
-        gTemps[i].state.store(SlotReady);
-        return static_cast<int>(i);
+        return nullptr;
+    for (TempBlock* b = &gTemps;;) {
+        for (auto& slot : b->slots) {
+            int expected = SlotFree;
+            if (!slot.state.compare_exchange_strong(expected, SlotClaimed))
+                continue;
+            std::memcpy(slot.path, path.c_str(), path.size() + 1);
+            slot.state.store(SlotReady);
+            return &slot;
+        }
+        TempBlock* next = b->next.load();
+        if (!next) {
+            // Another writer may chain on a block at the same moment: the
+            // one that loses uses the winner's.
+            auto* fresh = new (std::nothrow) TempBlock;
+            if (!fresh)
+                return nullptr;
+            if (b->next.compare_exchange_strong(next, fresh))
+                next = fresh;
+            else
+                delete fresh;
+        }
+        b = next;
     }
-    return -1;
 }
 
-void unregisterTemp(int slot)
+void unregisterTemp(TempSlot* slot)
 {
-    if (slot >= 0)
-        gTemps[static_cast<size_t>(slot)].state.store(SlotFree);
+    if (slot)
+        slot->state.store(SlotFree);
 }
 
 bool writeAll(int fd, std::string_view bytes)
@@ -294,7 +318,7 @@ struct PendingFile {
     std::string path; // as the caller named it (for messages)
     std::string target; // the file to replace, links followed
     std::string temp;
-    int slot = -1;
+    TempSlot* slot = nullptr;
 
     PendingFile() = default;
     PendingFile(const PendingFile&) = delete;
@@ -308,7 +332,7 @@ struct PendingFile {
         if (!temp.empty())
             ::unlink(temp.c_str());
         unregisterTemp(slot);
-        slot = -1;
+        slot = nullptr;
         temp.clear();
     }
 };
@@ -331,6 +355,17 @@ Status checkTarget(const std::string& path, std::string& target, struct stat& st
             return reason("Cannot write file", path, errno);
     }
     return {};
+}
+
+// The process's file creation mask. Reading it means setting it, so two
+// writers at once must not: one would read the other's 0 and leave it set.
+mode_t currentUmask()
+{
+    static std::mutex m;
+    std::lock_guard lock(m);
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return mask;
 }
 
 // Checks the target of `f` and creates its temporary file, registered for
@@ -385,9 +420,7 @@ Status openTemp(PendingFile& f, int& fd)
         mode = st.st_mode & 07777;
         keepOwnership(fd, f.target, st);
     } else {
-        mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
+        mode = 0666 & ~currentUmask();
     }
     ::fchmod(fd, mode);
     return {};
@@ -518,7 +551,7 @@ Status WriteFilesAtomically(const std::vector<std::pair<std::string, std::string
             return reason("Cannot write file", p.path, err);
         }
         unregisterTemp(p.slot);
-        p.slot = -1;
+        p.slot = nullptr;
         p.temp.clear();
         folders.insert(folderOf(p.target));
     }
@@ -591,7 +624,7 @@ Status AtomicFileWriter::Open(const std::string& path)
     temp_ = f.temp;
     slot_ = f.slot;
     f.temp.clear(); // now ours to remove
-    f.slot = -1;
+    f.slot = nullptr;
     size_ = 0;
     return {};
 }
@@ -673,7 +706,7 @@ Status AtomicFileWriter::rename()
     if (calls().rename(temp_.c_str(), target_.c_str()) != 0)
         return fail(errno);
     unregisterTemp(slot_);
-    slot_ = -1;
+    slot_ = nullptr;
     temp_.clear();
     return {};
 }
@@ -719,7 +752,7 @@ void AtomicFileWriter::Discard()
         temp_.clear();
     }
     unregisterTemp(slot_);
-    slot_ = -1;
+    slot_ = nullptr;
 }
 
 } // namespace zk

@@ -78,6 +78,8 @@ FileIoCalls SystemFileIoCalls();
 
 namespace zk {
 
+struct TempSlot; // a temporary file in the signal handler's list
+
 // A file written in pieces with the guarantees of WriteFileAtomically: the
 // bytes go to a temporary file beside the target, and only Commit renames it
 // over the target. Until then (and after any failure, or when destroyed
@@ -128,7 +130,7 @@ private:
 
     std::string path_, target_, temp_;
     int fd_ = -1;
-    int slot_ = -1; // the temporary file's place in the signal handler's list
+    TempSlot* slot_ = nullptr; // the temporary file's place in the signal handler's list
     uint64_t size_ = 0;
     uint64_t reserved_ = 0; // the file's length while a reservation holds
     uint64_t writtenBack_ = 0; // bytes up to which write-back was started

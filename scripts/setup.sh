@@ -7,7 +7,7 @@ ZK_PACKAGES=(cmake ninja-build g++ clang libclang-rt-dev clang-format pkg-config
     libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
     qt6-base-dev libsdl2-dev librtmidi-dev
     pasmo libz80ex-dev libgme-dev libsndfile1-dev binutils-m68k-linux-gnu libunicorn-dev
-    xvfb xauth
+    xvfb xauth parallel
     lintian appstream desktop-file-utils)
 
 zk_install_missing() {

@@ -12,10 +12,13 @@
 
 BLOCK_SIZE equ 46       ; the song's block per chip
 
-; IX = the first channel of the chip being played.
+; IX = the first channel of the chip being played (DE is lost).
 CHAN_A  MACRO
         IF TS
-        ld ix,(CURCH)
+        push iy
+        pop ix
+        ld de,CH0
+        add ix,de
         ELSE
         ld ix,CHIP1+CH0
         ENDIF
@@ -136,9 +139,6 @@ init_chip:
         ld (iy+C_MOD),l
         ld (iy+C_MOD+1),h
         ld (CURMOD),hl
-        IF TS
-        call cur_ch
-        ENDIF
         IF SONG
         ex (sp),hl
         ld a,(hl)
@@ -502,16 +502,17 @@ play_chip:
         or a
         ret nz
         IF TS
-        ld l,(iy+C_MOD)
-        ld h,(iy+C_MOD+1)
-        ld (CURMOD),hl
         ld l,(iy+C_NTP)
         ld h,(iy+C_NTP+1)
         ld (CURNT),hl
-        call cur_ch
         ENDIF
         dec (iy+C_DELCNT)
         jp nz,pc_frame
+        IF TS
+        ld l,(iy+C_MOD)
+        ld h,(iy+C_MOD+1)
+        ld (CURMOD),hl
+        ENDIF
         CHAN_A
         ld a,(ix+H_SKC)
         dec a
@@ -632,16 +633,6 @@ pc_out:
         outi
         ret
 
-        IF TS
-cur_ch: push hl
-        push iy
-        pop hl
-        ld de,CH0
-        add hl,de
-        ld (CURCH),hl
-        pop hl
-        ret
-        ENDIF
 
         IF F_SLIDE
 ; A = note 0..95: DE = its period.
@@ -1342,8 +1333,7 @@ PREVN   equ EFF + 1             ; the channel's note and tone slide before it
 PREVS   equ PREVN + 1
         IF TS
 CURNT   equ PREVS + 2           ; note table of the chip being played
-CURCH   equ CURNT + 2           ; its first channel
-CHIP1   equ CURCH + 2
+CHIP1   equ CURNT + 2
         ELSE
 CHIP1   equ PREVS + 2
         ENDIF

@@ -9,6 +9,7 @@
 
 #include "cli/args.h"
 #include "cli/loading.h"
+#include "cli/progress.h"
 #include "core/song_time.h"
 #include "formats/file_io.h"
 #include "formats/register_dump.h"
@@ -164,7 +165,10 @@ int exportDump(DumpFormat format, const std::string& in, const std::string& out,
     }
     OfflineSong song(*r.module, second, o.loops);
     TickDriver& driver = song.Driver();
-    while (driver.NextTick()) {
+    Progress progress("exporting");
+    for (uint64_t tick = 0; driver.NextTick(); ++tick) {
+        if ((tick & 0xFFFF) == 0)
+            progress.update(static_cast<double>(tick) / static_cast<double>(header.ticks));
         const RegisterFrame* chip2 = driver.Chips() == 2 ? &driver.Frame(2) : nullptr;
         if (split) {
             throwIfFailed(outputs[0], writers[0]->Add(driver.Frame(1)));
@@ -176,6 +180,7 @@ int exportDump(DumpFormat format, const std::string& in, const std::string& out,
     for (size_t i = 0; i < outputs.size(); ++i)
         throwIfFailed(outputs[i], writers[i]->Finish());
     commitOutputs(files);
+    progress.finish();
     for (size_t i = 0; i < outputs.size(); ++i)
         printOut("Wrote %s (%llu ticks%s)\n", outputs[i].c_str(),
             static_cast<unsigned long long>(header.ticks),

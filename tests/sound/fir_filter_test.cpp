@@ -63,7 +63,7 @@ TEST(FirFilter, MatchesDirectConvolutionAcrossChunks)
 {
     // Piecewise-constant input with short and long runs, fed in chunks of
     // varying size, against the plain sum of products.
-    for (int order : { 16, 512 }) {
+    for (int order : { 16, 18, 512 }) { // 18: blocks of steps that run past the taps
         SCOPED_TRACE(order);
         const auto k = firCoefficients(order, 44100, 1750000);
         uint32_t seed = 99;

@@ -261,6 +261,7 @@ template <int Bits, int Channels> bool AYEmulator::renderQualityAs(OutputBuffer&
     const size_t capacity = out.capacity;
     size_t filled = out.filled;
     const uint32_t increment = config_.Derived().StepIncrement;
+    const FastDivider incrementDivider = config_.Derived().IncrementDivider;
     constexpr size_t FrameBytes = Bits / 8 * Channels;
     auto sample = [&] {
         pacing += increment - (steps << 16);
@@ -299,13 +300,17 @@ template <int Bits, int Channels> bool AYEmulator::renderQualityAs(OutputBuffer&
             // clipped once.
             uint8_t frame[FrameBytes];
             putFrame<Bits, Channels>(frame, 0, run.left, run.right);
-            uint32_t whole = std::max<uint32_t>(1, pacing >> 16);
-            while (count >= whole && filled < capacity) {
-                count -= whole;
-                remaining -= whole;
-                pacing += increment - (whole << 16);
-                std::memcpy(data + FrameBytes * filled++, frame, FrameBytes);
-                whole = std::max<uint32_t>(1, pacing >> 16);
+            if ((pacing >> 16) - 1 < count) { // at least one, and a sample lasts a step or more
+                // k samples from here end at step (pacing + (k - 1) * increment) >> 16.
+                const uint32_t fit = incrementDivider.divide(((count + 1) << 16) - 1 - pacing) + 1;
+                const uint32_t k = static_cast<uint32_t>(std::min<size_t>(fit, capacity - filled));
+                const uint32_t end = pacing + (k - 1) * increment;
+                count -= end >> 16;
+                remaining -= end >> 16;
+                pacing = (end & 0xFFFF) + increment;
+                for (uint32_t n = 0; n < k; ++n)
+                    std::memcpy(data + FrameBytes * (filled + n), frame, FrameBytes);
+                filled += k;
             }
             if (count > 0 && filled < capacity) { // the rest begins the next sample
                 sl += int64_t(run.left) * count;

@@ -122,7 +122,7 @@ inline constexpr SettingKey Table[] = {
 template <class T> consteval const SettingKey& find(T Settings::*m)
 {
     for (const SettingKey& k : Table)
-        if (const auto* p = std::get_if<T Settings::*>(&k.member); p && *p == m)
+        if (std::holds_alternative<T Settings::*>(k.member) && std::get<T Settings::*>(k.member) == m)
             return k;
     throw "a member of Settings without a key in the settings table";
 }

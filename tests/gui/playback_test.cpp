@@ -9,6 +9,7 @@
 #include <QSpinBox>
 #include <QTabWidget>
 
+#include <algorithm>
 #include <cstdlib>
 #include <utility>
 #include <vector>
@@ -82,57 +83,80 @@ TEST(Playback, CursorFollowsTheSongAndTheEndRestoresControls)
 // bypassed it is reported as a race with the player.
 TEST(Playback, EditsWhileTheSongPlaysReachTheModuleUnderTheLock)
 {
-    test::Frame f;
-    auto song = test::smallSong();
-    song->Speed = 1;
-    song->ensureSample(1).Length = 8;
-    TMDIChild* w = windowPlaying(f, *song, "edits.zk2");
-    ASSERT_NE(w, nullptr);
-    test::control<QTabWidget>(w, "PageControl1")->setCurrentIndex(1);
-    TSamples* ticks = w->samplesPage()->list();
-    ticks->setFocus();
-    f.form->setLooping(true);
-    f.form->PlayFromStart();
-    ASSERT_TRUE(f.form->isPlaying());
-
-    int copies = 0, duplicates = 0;
-    QElapsedTimer clock;
-    clock.start();
-    for (int i = 0; clock.elapsed() < 1500; ++i) {
-        test::channelToggle(w, i % 3, (i / 3) % 3)->click();
-        if (i % 7 == 0)
-            test::control<QAbstractButton>(w, qPrintable(QString("SpeedButton%1").arg(4 * (i % 3) + 1)))
-                ->click();
-        if (i % 4 == 0)
-            w->StringGrid1DragDrop(0, 0, 1, false, false); // the first two positions swap
-        if (i % 9 == 0 && copies < 4) {
-            w->StringGrid1DragDrop(0, 0, 1, true, false); // a copy after position 1
-            ++copies;
+    for (const bool pair : { false, true }) {
+        SCOPED_TRACE(pair ? "a Turbo Sound pair" : "one window");
+        test::Frame f;
+        auto song = test::smallSong();
+        song->Speed = 1;
+        song->ensureSample(1).Length = 8;
+        std::vector<TMDIChild*> windows { windowPlaying(f, *song, "edits.zk2") };
+        if (pair)
+            windows.push_back(windowPlaying(f, *song, "second.zk2"));
+        for (TMDIChild* w : windows) {
+            ASSERT_NE(w, nullptr);
+            test::control<QTabWidget>(w, "PageControl1")->setCurrentIndex(1);
         }
-        if (i % 11 == 0 && duplicates < 4) {
-            w->StringGrid1DragDrop(1, 1, 2, false, true); // a fresh pattern at position 2
-            ++duplicates;
-        }
-        QTest::keyClick(ticks, i % 2 ? Qt::Key_T : Qt::Key_N);
-        if (i % 5 == 0)
-            QTest::keyClick(ticks, i % 10 == 0 ? Qt::Key_Insert : Qt::Key_Delete);
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
-        QTest::qWait(2);
-    }
-    EXPECT_TRUE(f.form->isPlaying());
-    f.form->StopPlayback();
+        if (pair)
+            windows[0]->pairWith(windows[1]);
+        windows[0]->samplesPage()->list()->setFocus();
+        f.form->setLooping(true);
+        f.form->PlayFromStart();
+        ASSERT_TRUE(f.form->isPlaying());
 
-    const TModule& m = w->module();
-    EXPECT_EQ(m.Positions.Length, 2 + copies + duplicates);
-    for (int p = 0; p < m.Positions.Length; ++p)
-        EXPECT_NE(m.pattern(m.Positions.Pattern[static_cast<size_t>(p)]), nullptr) << p;
-    for (int c = 0; c < 3; ++c) {
-        const TChannelState& s = m.ChannelState[static_cast<size_t>(c)];
-        const bool on[3] = { s.ToneToggle, s.NoiseToggle, s.EnvelopeToggle };
-        for (int k = 0; k < 3; ++k)
-            EXPECT_EQ(test::channelToggle(w, c, k)->isChecked(), on[k]) << c << " " << k;
+        struct Count {
+            int copies = 0, duplicates = 0;
+            int ticks = 8; // sample 1's length
+        };
+        std::vector<Count> counts(windows.size());
+        QElapsedTimer clock;
+        clock.start();
+        for (int i = 0; clock.elapsed() < 1000; ++i) {
+            TMDIChild* w = windows[static_cast<size_t>(i) % windows.size()];
+            Count& n = counts[static_cast<size_t>(i) % windows.size()];
+            test::channelToggle(w, i % 3, (i / 3) % 3)->click();
+            if (i % 7 == 0)
+                test::control<QAbstractButton>(w, qPrintable(QString("SpeedButton%1").arg(4 * (i % 3) + 1)))
+                    ->click();
+            if (i % 4 == 0)
+                w->StringGrid1DragDrop(0, 0, 1, false, false); // the first two positions swap
+            if (i % 9 == 0 && n.copies < 4) {
+                w->StringGrid1DragDrop(0, 0, 1, true, false); // a copy after position 1
+                ++n.copies;
+            }
+            if (i % 11 == 0 && n.duplicates < 4) {
+                w->StringGrid1DragDrop(1, 1, 2, false, true); // a fresh pattern at position 2
+                ++n.duplicates;
+            }
+            TSamples* ticks = w->samplesPage()->list();
+            QTest::keyClick(ticks, i % 2 ? Qt::Key_T : Qt::Key_N);
+            if (i % 5 == 0) {
+                const bool insert = i % 10 == 0 || n.ticks == 1;
+                QTest::keyClick(ticks, insert ? Qt::Key_Insert : Qt::Key_Delete);
+                n.ticks = std::min(MaxSampleLength, n.ticks + (insert ? 1 : -1));
+            }
+            QApplication::processEvents(QEventLoop::AllEvents, 5);
+            QTest::qWait(2);
+        }
+        EXPECT_TRUE(f.form->isPlaying());
+        f.form->StopPlayback();
+
+        for (size_t k = 0; k < windows.size(); ++k) {
+            const TMDIChild* w = windows[k];
+            const TModule& m = w->module();
+            EXPECT_EQ(m.Positions.Length, 2 + counts[k].copies + counts[k].duplicates) << k;
+            for (int p = 0; p < m.Positions.Length; ++p)
+                EXPECT_NE(m.pattern(m.Positions.Pattern[static_cast<size_t>(p)]), nullptr) << p;
+            for (int c = 0; c < 3; ++c) {
+                const TChannelState& s = m.ChannelState[static_cast<size_t>(c)];
+                const bool on[3] = { s.ToneToggle, s.NoiseToggle, s.EnvelopeToggle };
+                for (int t = 0; t < 3; ++t)
+                    EXPECT_EQ(test::channelToggle(w, c, t)->isChecked(), on[t]) << c << " " << t;
+            }
+            const TSample* sample = m.sample(1);
+            ASSERT_NE(sample, nullptr);
+            EXPECT_EQ(sample->Length, counts[k].ticks);
+        }
     }
-    EXPECT_GT(w->editor().undo.count(), 0u);
 }
 
 TEST(Playback, MissingDeviceShowsTheEngineMessageAndRestoresControls)

@@ -430,6 +430,13 @@ void TMainForm::createMenuKey()
         if (!menuBar()->actions().isEmpty())
             menuBar()->setActiveAction(menuBar()->actions().front());
     });
+    // Ctrl+` reaches the pattern view from anywhere in the frame, also when no
+    // control of the editor window has the keyboard.
+    auto* toPatterns = new QShortcut(QKeySequence(Qt::ControlModifier | Qt::Key_QuoteLeft), this);
+    connect(toPatterns, &QShortcut::activated, this, [this] {
+        if (TMDIChild* c = activeChild())
+            c->focusPatternView();
+    });
 }
 
 void TMainForm::createToolBar()

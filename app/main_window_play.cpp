@@ -122,13 +122,8 @@ void TMainForm::StopPlayback()
 {
     if (!playback_)
         return;
-    const bool was = isPlaying();
-    std::array<TMDIChild*, 2> windows = playing_;
+    // The playing windows give the keyboard back as their controls return.
     playback_->control().Stop();
-    if (was)
-        for (TMDIChild* w : windows)
-            if (w && w->shownPage() == 0)
-                w->focusTracks();
     updateActions();
 }
 

@@ -3,11 +3,13 @@
 #include "editor/child_window.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -274,6 +276,15 @@ void TMDIChild::focusTracks()
         tracks_->setFocus();
 }
 
+void TMDIChild::focusPatternView()
+{
+    showPatternsTab();
+    if (tracks_->isEnabled())
+        focusTracks();
+    else
+        focusBeforePlay_ = tracks_;
+}
+
 void TMDIChild::showPatternsTab()
 {
     pages_->setCurrentIndex(0);
@@ -321,8 +332,7 @@ bool TMDIChild::FormKeyDown(QKeyEvent* e)
             ornaments_->grid()->setFocus(Qt::ShortcutFocusReason);
         return true;
     case Qt::Key_QuoteLeft:
-        showPatternsTab();
-        focusTracks();
+        focusPatternView();
         return true;
     case Qt::Key_E:
         ToggleAutoEnv();
@@ -343,6 +353,8 @@ bool TMDIChild::FormKeyDown(QKeyEvent* e)
 
 void TMDIChild::disableForPlay(bool partnerButton)
 {
+    QWidget* had = QApplication::focusWidget();
+    focusBeforePlay_ = had && isAncestorOf(had) ? had : nullptr;
     patternSpin_->setEnabled(false);
     tracks_->setEnabled(false);
     betweenPatterns_->setEnabled(false);
@@ -351,6 +363,7 @@ void TMDIChild::disableForPlay(bool partnerButton)
     grid_->setRangeSelectionEnabled(false);
     if (partnerButton)
         partnerButton_->setEnabled(false);
+    focusDuringPlay_ = QApplication::focusWidget();
 }
 
 void TMDIChild::restoreAfterPlay(bool centreCursor)
@@ -367,6 +380,25 @@ void TMDIChild::restoreAfterPlay(bool centreCursor)
         tracks_->collapseSelection();
         tracks_->update();
     }
+    restoreFocusAfterPlay();
+}
+
+void TMDIChild::restoreFocusAfterPlay()
+{
+    QWidget* back = focusBeforePlay_;
+    focusBeforePlay_ = nullptr;
+    // The keyboard stays where the user took it meanwhile (another window, a
+    // dialog); an inactive window gets its pattern view's focus on activation.
+    QWidget* now = QApplication::focusWidget();
+    const bool untouched = !now || isAncestorOf(now) || now == focusDuringPlay_;
+    focusDuringPlay_ = nullptr;
+    QMdiSubWindow* s = subWindow();
+    if (!untouched || !s || !s->mdiArea() || s->mdiArea()->activeSubWindow() != s)
+        return;
+    if (back && back->isVisible() && back->isEnabled())
+        back->setFocus(Qt::OtherFocusReason);
+    else if (shownPage() == 0)
+        focusTracks();
 }
 
 void TMDIChild::setTSButtonEnabled(bool on)

@@ -5,6 +5,7 @@
 // from here through their seams.
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
 #include <array>
@@ -173,13 +174,19 @@ public:
     // Playback support.
     bool playsSongOrPattern() const;
     bool patternEditorMayEdit() const;
-    // Disables what must not change while playing; `partnerButton` for the second chip's window.
+    // Disables what must not change while playing; `partnerButton` for the
+    // second chip's window. The control with the keyboard is remembered and
+    // restoreAfterPlay gives it back (the pattern view when it is gone),
+    // unless the user has taken the keyboard elsewhere meanwhile.
     void disableForPlay(bool partnerButton);
     void restoreAfterPlay(bool centreCursor);
     void setTSButtonEnabled(bool on);
     // A pattern editor test play: only the three switches of the options row.
     void disableEditorSwitches();
     void focusTracks();
+    // Ctrl+`: the Patterns tab and its pattern view; while playback holds the
+    // view, it takes the keyboard as soon as the sound stops.
+    void focusPatternView();
     void showPatternsTab();
     // The page shown: 0 "Patterns", 1 "Samples", 2 "Ornaments", 3 "Options".
     int shownPage() const;
@@ -254,6 +261,8 @@ private:
     void noteReplaced(int channel, int note) override;
     // The view recorded with each undo entry.
     UndoContext undoContext() const;
+    // After playback: the keyboard back to the control that had it before.
+    void restoreFocusAfterPlay();
     // The partner's module is saved in this window's file (both have it).
     bool sharesFileWithPartner() const;
 
@@ -302,6 +311,9 @@ private:
     std::array<MidiNoteSink*, static_cast<size_t>(MidiSinkSlot::Count)> midiSinks_ {};
     std::vector<std::unique_ptr<MidiNoteSink>> pageSinks_;
     bool answered_ = false; // the close question was asked and answered
+    // The control with the keyboard when playback started, and where Qt put
+    // the keyboard when playback disabled that control.
+    QPointer<QWidget> focusBeforePlay_, focusDuringPlay_;
     bool loadFailed_ = false;
     TTracks* tracks_ = nullptr;
     TPositionGrid* grid_ = nullptr;

@@ -321,8 +321,10 @@ void TOrnaments::paintEvent(QPaintEvent*)
         [&](int i, int step, const QColor& bg, const QColor& fg) {
             drawCells(p, cell_, i % Rows, (i / Rows) * w, cellText(step), bg, fg);
         });
-    if (hasFocus())
+    if (hasFocus()) {
         invertCells(p, cell_, caretRow(), caretColumn() * w + w - 4, 3);
+        drawFocusFrame(p, rect());
+    }
 }
 
 } // namespace zk

@@ -550,6 +550,8 @@ void TSamples::paintEvent(QPaintEvent*)
         });
     if (hasFocus() && CaretRow >= FirstRow && CaretRow < FirstRow + VisibleRows)
         invertCells(p, cell_, CaretRow - FirstRow, Prefix + CaretColumn, sampleCaretWidth(CaretColumn));
+    if (hasFocus())
+        drawFocusFrame(p, rect());
 }
 
 } // namespace zk

@@ -90,8 +90,10 @@ void TTestLine::paintEvent(QPaintEvent*)
     p.fillRect(rect(), c.TrkClBk);
     p.setFont(font());
     drawCells(p, cell_, 0, 0, text(), c.TrkClBk, c.TrkClTxt);
-    if (hasFocus())
+    if (hasFocus()) {
         invertCells(p, cell_, 0, CaretColumn, CaretColumn == NoteColumn ? 3 : 1);
+        drawFocusFrame(p, rect());
+    }
 }
 
 void TTestLine::setSample(int n)

@@ -51,6 +51,16 @@ void invertCells(QPainter& p, const CharCell& cell, int row, int column, int cou
     p.setCompositionMode(QPainter::CompositionMode_SourceOver);
 }
 
+void drawFocusFrame(QPainter& p, const QRect& r)
+{
+    const QColor c = editorGlobals().colors.TrkClTxt;
+    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    p.fillRect(r.left(), r.top(), r.width(), 2, c);
+    p.fillRect(r.left(), r.bottom() - 1, r.width(), 2, c);
+    p.fillRect(r.left(), r.top(), 2, r.height(), c);
+    p.fillRect(r.right() - 1, r.top(), 2, r.height(), c);
+}
+
 QColor greyText()
 {
     return QColor(128, 128, 128);

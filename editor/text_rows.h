@@ -12,6 +12,7 @@
 
 class QPainter;
 class QFont;
+class QRect;
 
 namespace zk {
 
@@ -28,6 +29,9 @@ void drawCells(QPainter& p, const CharCell& cell, int row, int column, const QSt
     const QColor& background, const QColor& foreground);
 // Inverts `count` cells (the caret and selections).
 void invertCells(QPainter& p, const CharCell& cell, int row, int column, int count, int rows = 1);
+// The mark of the control that has the keyboard: a frame two pixels wide
+// just inside `r`, in the theme's text colour.
+void drawFocusFrame(QPainter& p, const QRect& r);
 // The grey of rows beyond a sample's or ornament's length, and the
 // active-caption colour of the speed-related rows.
 QColor greyText();

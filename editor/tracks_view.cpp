@@ -299,6 +299,7 @@ void TTracks::paintEvent(QPaintEvent*)
         const int w = (NoteCaret ? 3 : 1) * CharWidth;
         p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
         p.fillRect((pw + CursorColumn) * CharWidth, CursorRow * CharHeight, w, CharHeight, Qt::white);
+        drawFocusFrame(p, rect());
     }
 }
 

@@ -465,7 +465,16 @@ private:
 
 bool CompilePT3Module(std::vector<uint8_t>& image, const TModule& module)
 {
-    return Compiler(module).compile(image);
+    if (!Compiler(module).compile(image))
+        return false;
+    // A module's last bytes can read "02TS", the mark that ends a Turbo Sound
+    // pair's trailer: a file of this image alone would then not load as this
+    // module. A zero byte after the data, which the reader never looks at,
+    // keeps the mark away from the end.
+    static constexpr uint8_t PairMark[] = { '0', '2', 'T', 'S' };
+    if (image.size() >= 16 && image.size() < 65536 && std::equal(image.end() - 4, image.end(), PairMark))
+        image.push_back(0);
+    return true;
 }
 
 std::vector<uint8_t> JoinTurboSoundFile(const std::vector<uint8_t>& first, const std::vector<uint8_t>& second)

@@ -15,7 +15,9 @@ constexpr size_t PT3MaxImageSize = 65536;
 constexpr size_t PT3MaxPairImageSize = 65535;
 
 // Compiles `module` into `image` (resized to the image's size, at most
-// 65536 bytes). False when the image would not fit; `image` is then undefined.
+// 65536 bytes; one zero byte more when the data would end in "02TS", the
+// mark of a Turbo Sound trailer). False when the image would not fit;
+// `image` is then undefined.
 // A module of 256 positions is compiled with its first 255 (the count is a byte).
 bool CompilePT3Module(std::vector<uint8_t>& image, const TModule& module);
 

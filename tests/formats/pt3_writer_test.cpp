@@ -5,6 +5,7 @@
 #include "core/note_tables.h"
 #include "core/player.h"
 #include "formats/importers.h"
+#include "formats/module_loader.h"
 #include "formats/pt3_writer.h"
 #include "tests/formats/sized_module.h"
 
@@ -119,6 +120,27 @@ TEST(PT3Writer, AbsentPatternCompilesAs64EmptyLines)
     setPositions(*m, { 9 });
     Bytes img = compile(*m);
     EXPECT_EQ(stream(img, 0, 2), (Bytes { 0xB1, 0x40, 0xD0, 0x00 }));
+}
+
+TEST(PT3Writer, DataEndingLikeAPairsTrailerStillLoadsAsOneModule)
+{
+    // The last ornament's steps are the bytes "02TS": without a byte after
+    // them the file would read as a Turbo Sound pair of an unknown format.
+    auto m = NewModule();
+    setPositions(*m, { 0 });
+    TOrnament& o = m->ensureOrnament(1);
+    o.Length = 5;
+    o.Steps = { 1, '0', '2', 'T', 'S' };
+    cellOf(*m, 0, 0, 0) = { .Note = 30, .Sample = 1, .Ornament = 1 };
+    Bytes img = compile(*m);
+    ASSERT_GE(img.size(), 5u);
+    EXPECT_EQ((Bytes(img.end() - 5, img.end())), (Bytes { '0', '2', 'T', 'S', 0 }));
+    LoadContext ctx;
+    const LoadResult r = LoadModuleBytes(img, "song.pt3", ctx);
+    ASSERT_TRUE(r.ok()) << r.message();
+    EXPECT_EQ(r->format, FormatPT3);
+    ASSERT_NE(r->module->ornament(1), nullptr);
+    EXPECT_EQ(*r->module->ornament(1), o);
 }
 
 TEST(PT3Writer, OnlyUsedSamplesAndOrnamentsAreWritten)

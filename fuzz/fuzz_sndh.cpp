@@ -2,7 +2,14 @@
 // whatever module the tracker makes of it is exported to SNDH and played on
 // the emulated 68000 next to the engine. Any tick that differs, any write
 // outside the player's variables, a call that does not return, or an exit
-// that leaves sound aborts.
+// that leaves sound aborts. One emulated machine serves every input, and the
+// module plays without title and author, so the tags stay the same and the
+// player's code, always at one place, is translated once; each input plays
+// its first FuzzTicks ticks (the tests play whole songs). Run with
+// -detect_leaks=0 (scripts/fuzz.sh does): the emulator's caches grow from
+// input to input and would start a leak search after each one; fuzz.sh
+// also keeps AddressSanitizer from recording where each of the emulator's
+// many small blocks was allocated.
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -14,6 +21,7 @@
 #include "formats/sndh_export.h"
 #include "players/st/sndh_player_image.h"
 #include "tests/st_rig/sndh_compare.h"
+#include "tests/st_rig/st_machine.h"
 
 // libunicorn keeps the code bitmap of a page the emulated program writes to.
 extern "C" const char* __lsan_default_suppressions()
@@ -22,6 +30,13 @@ extern "C" const char* __lsan_default_suppressions()
 }
 
 namespace {
+
+// The first lines of every channel at the usual speeds, with the samples'
+// and ornaments' first steps and the first envelope and noise changes.
+constexpr int FuzzTicks = 12;
+// Inputs one emulated machine serves before a fresh one takes over (its
+// caches grow with every file it takes).
+constexpr int MachineUses = 100;
 
 std::vector<std::vector<uint8_t>> seeds()
 {
@@ -93,14 +108,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     LoadResult r = LoadModuleBytes(std::span<const uint8_t>(data, size), "fuzz.pt3", ctx);
     if (!r.ok())
         return 0;
+    // Without title and author the tags, and so the player's place, stay the
+    // same (the tags have tests of their own).
+    r->module->Title.clear();
+    r->module->Author.clear();
     const SndhFile f = BuildSndhFile(SndhPlayerImage(), *r->module, {});
     if (!f.ok())
         return 0; // too large for PT3
     auto back = st::ReadBackModule(*f);
     if (!back)
         std::abort();
-    const int ticks = std::min(SongLength(*back) + 50, 400);
-    const st::FrameMatch m = st::CompareWithEngine(*f, *back, SndhClockWord(1750000), ticks, false);
+    static std::unique_ptr<st::StMachine> machine;
+    static int uses = 0;
+    if (++uses % MachineUses == 0)
+        machine.reset();
+    const int ticks = std::min(SongLength(*back) + 50, FuzzTicks);
+    const st::FrameMatch m = st::CompareWithEngine(machine, *f, *back, SndhClockWord(1750000), ticks);
     if (!m.error.empty() || m.identical != m.frames || !m.faults.empty() || !m.exitSilenced)
         std::abort();
     return 0;

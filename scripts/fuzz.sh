@@ -57,15 +57,21 @@ run_target() {
     mkdir -p "$work" "$kept"
     # Each target writes its own seeds (built from the format layouts) when asked.
     ZK_FUZZ_WRITE_SEEDS="$work" "$bin" -runs=0 >/dev/null 2>&1 || true
-    local limits=()
+    local limits=() envs=()
     case "$short" in
-    text | zk2)
+    text | zk2 | instruments)
         cat "$ZK_ROOT/fuzz/dict/$short.dict" >"$dict"
         limits=(-max_len=6000) # a few sections and a pattern; keeps the kept corpus small
         ;;
+    sndh)
+        cat "$ZK_ROOT/fuzz/dict/common.dict" "$ZK_ROOT/fuzz/dict/pt3.dict" >"$dict"
+        # The emulator's caches outlive each input: no leak search after every one.
+        limits=(-detect_leaks=0)
+        envs=(ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}malloc_context_size=0")
+        ;;
     *) cat "$ZK_ROOT/fuzz/dict/common.dict" "$ZK_ROOT/fuzz/dict/$short.dict" 2>/dev/null >"$dict" || true ;;
     esac
-    if ! "$bin" -max_total_time="$secs" -rss_limit_mb=2048 -timeout=10 -print_final_stats=1 -dict="$dict" \
+    if ! env "${envs[@]}" "$bin" -max_total_time="$secs" -rss_limit_mb=2048 -timeout=10 -print_final_stats=1 -dict="$dict" \
         "${limits[@]}" "$work" "$kept" >"$log" 2>&1; then
         touch "$dir/$name.failed"
         return
@@ -82,7 +88,7 @@ run_target() {
         local merged="$dir/merged/$name"
         rm -rf "$merged"
         mkdir -p "$merged"
-        "$bin" -set_cover_merge=1 -rss_limit_mb=2048 -timeout=10 "${limits[@]}" "$merged" "$kept" "$work" \
+        env "${envs[@]}" "$bin" -set_cover_merge=1 -rss_limit_mb=2048 -timeout=10 "${limits[@]}" "$merged" "$kept" "$work" \
             >>"$log" 2>&1
         rm -rf "$kept"
         mv "$merged" "$kept"

@@ -99,16 +99,12 @@ std::unique_ptr<TModule> ReadBackModule(std::span<const uint8_t> file)
     return r.ok() ? std::move(r->module) : nullptr;
 }
 
-FrameMatch CompareWithEngine(
-    std::span<const uint8_t> file, TModule& module, uint16_t clockWord, int ticks, bool countInstructions)
+namespace {
+
+FrameMatch playAndCompare(
+    StMachine& st, TModule& module, uint16_t clockWord, int ticks, bool countInstructions)
 {
     FrameMatch m;
-    const FileLayout layout = LocatePlayer(file);
-    if (!layout.ok) {
-        m.error = "no SNDH header end in the file";
-        return m;
-    }
-    StMachine st(file, layout.varsBegin, layout.varsEnd);
     st.countInstructions(countInstructions);
     if (!st.init(1)) {
         m.error = "init: " + st.error();
@@ -145,6 +141,39 @@ FrameMatch CompareWithEngine(
     }
     m.faults = st.faults();
     return m;
+}
+
+} // namespace
+
+FrameMatch CompareWithEngine(
+    std::span<const uint8_t> file, TModule& module, uint16_t clockWord, int ticks, bool countInstructions)
+{
+    const FileLayout layout = LocatePlayer(file);
+    if (!layout.ok) {
+        FrameMatch m;
+        m.error = "no SNDH header end in the file";
+        return m;
+    }
+    StMachine st(file, layout.varsBegin, layout.varsEnd);
+    return playAndCompare(st, module, clockWord, ticks, countInstructions);
+}
+
+FrameMatch CompareWithEngine(std::unique_ptr<StMachine>& machine, std::span<const uint8_t> file,
+    TModule& module, uint16_t clockWord, int ticks)
+{
+    const FileLayout layout = LocatePlayer(file);
+    FrameMatch m;
+    if (!layout.ok) {
+        m.error = "no SNDH header end in the file";
+        return m;
+    }
+    if (!machine)
+        machine = std::make_unique<StMachine>(file, layout.varsBegin, layout.varsEnd);
+    else if (!machine->reload(file, layout.varsBegin, layout.varsEnd)) {
+        m.error = machine->error();
+        return m;
+    }
+    return playAndCompare(*machine, module, clockWord, ticks, false);
 }
 
 } // namespace zk::st

@@ -38,6 +38,12 @@ FileLayout LocatePlayer(std::span<const uint8_t> file);
 FrameMatch CompareWithEngine(
     std::span<const uint8_t> file, TModule& module, uint16_t clockWord, int ticks, bool countInstructions);
 
+class StMachine;
+// The same on a machine kept between calls: made at the first call, then
+// reloaded with each file (StMachine::reload), for runs over many files.
+FrameMatch CompareWithEngine(std::unique_ptr<StMachine>& machine, std::span<const uint8_t> file,
+    TModule& module, uint16_t clockWord, int ticks);
+
 // The module of the PT3 image inside `file`, as the tracker loads a PT3;
 // null when there is none.
 std::unique_ptr<TModule> ReadBackModule(std::span<const uint8_t> file);

@@ -1,5 +1,6 @@
 #include "tests/st_rig/st_machine.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <unicorn/unicorn.h>
 
@@ -53,6 +54,47 @@ StMachine::StMachine(std::span<const uint8_t> file, size_t varsBegin, size_t var
     uc_hook_add(uc, &h, UC_HOOK_MEM_WRITE, reinterpret_cast<void*>(&StMachine::writeHook), this, 1, 0);
     uc_hook_add(uc, &h, UC_HOOK_MEM_READ, reinterpret_cast<void*>(&StMachine::readHook), this, 1, 0);
     uc_hook_add(uc, &h, UC_HOOK_INTR, reinterpret_cast<void*>(&StMachine::interruptHook), this, 1, 0);
+}
+
+bool StMachine::reload(std::span<const uint8_t> file, size_t varsBegin, size_t varsEnd)
+{
+    if (!uc_ || load_ + file.size() > RamSize) {
+        error_ = "the file does not fit at that address";
+        return false;
+    }
+    static const std::vector<uint8_t> zeros(StackTop - StackBottom);
+    uc_mem_write(uc_, StackBottom, zeros.data(), zeros.size());
+    uc_mem_write(uc_, YmPage, zeros.data(), 0x1000);
+    // The old file (with the variables the last run changed) against the new
+    // one, zeros past its end; a block is written only when it differs.
+    const size_t span = std::max<size_t>(fileEnd_ - load_, file.size());
+    std::vector<uint8_t> now(span), want(span, 0);
+    uc_mem_read(uc_, load_, now.data(), span);
+    std::copy(file.begin(), file.end(), want.begin());
+    constexpr size_t Block = 256;
+    for (size_t at = 0; at < span; at += Block) {
+        const size_t n = std::min(Block, span - at);
+        const auto from = static_cast<ptrdiff_t>(at), to = static_cast<ptrdiff_t>(at + n);
+        if (!std::equal(want.begin() + from, want.begin() + to, now.begin() + from))
+            uc_mem_write(uc_, load_ + at, want.data() + at, n);
+    }
+    // Writing memory does not drop the code translated from it: when the
+    // code before the variables changed (other tags move the player), the
+    // old translation must go. Costly, so only then.
+    const size_t code = std::max<size_t>(varsBegin, varsBegin_ - load_);
+    const auto codeEnd = static_cast<ptrdiff_t>(std::min(code, span));
+    if (!std::equal(want.begin(), want.begin() + codeEnd, now.begin()))
+        uc_ctl_remove_cache(uc_, load_, load_ + static_cast<uint64_t>(codeEnd));
+    varsBegin_ = load_ + static_cast<uint32_t>(varsBegin);
+    varsEnd_ = load_ + static_cast<uint32_t>(varsEnd);
+    fileEnd_ = load_ + static_cast<uint32_t>(file.size());
+    selected_ = 0;
+    ym_ = {};
+    instructions_ = 0;
+    faults_.clear();
+    error_.clear();
+    trapped_ = false;
+    return true;
 }
 
 StMachine::~StMachine()

@@ -33,6 +33,14 @@ public:
     StMachine(const StMachine&) = delete;
     StMachine& operator=(const StMachine&) = delete;
 
+    // Puts another file in place of the one loaded, at the same address, and
+    // starts over as a new machine would (stack and YM page cleared, no
+    // faults), but keeps the emulator and the code it has translated: only
+    // bytes that differ are written, so a player that stays in place (files
+    // with the same tags) is not translated again. For runs over many files
+    // (the fuzz target). False when the file does not fit.
+    bool reload(std::span<const uint8_t> file, size_t varsBegin, size_t varsEnd);
+
     // Call the routine whose branch is at file offset 0 (init), 4 (exit) or
     // 8 (play). False when it did not return within the instruction budget
     // or raised an exception; `error()` then says why.

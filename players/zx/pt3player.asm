@@ -498,7 +498,11 @@ play:   push iy
 
 ; One frame of the chip at IY, written to the chip.
 play_chip:
+        IF TS
         ld a,(iy+C_STOP)
+        ELSE
+        ld a,(CHIP1+C_STOP)
+        ENDIF
         or a
         ret nz
         IF TS
@@ -578,8 +582,12 @@ pc_frame:
         add a,a
         sbc a,a
         ld d,a
+        IF TS
         ld l,(iy+C_ENVB)
         ld h,(iy+C_ENVB+1)
+        ELSE
+        ld hl,(CHIP1+C_ENVB)
+        ENDIF
         add hl,de
         IF F_ENVSL
         ld e,(iy+C_ENVSL)
@@ -1062,7 +1070,11 @@ cf_x2:  ld hl,ENVADD
         ld hl,MIX
         jr cf_mix
 cf_non: add a,(ix+H_NACC)
+        IF TS
         ld (iy+C_NOISEADD),a
+        ELSE
+        ld (CHIP1+C_NOISEADD),a
+        ENDIF
         bit 5,b
         jr z,cf_mix
         ld (ix+H_NACC),a

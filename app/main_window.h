@@ -13,6 +13,7 @@
 #include <optional>
 #include <vector>
 
+#include "app/render_dialog.h"
 #include "app/settings.h"
 #include "core/status.h"
 #include "dialogs/hot_keys.h"
@@ -351,6 +352,7 @@ private:
     std::unique_ptr<ExportZX> exportZX_;
     QString sndhFolder_; // the SNDH save dialog's folder, once it has one
     QString renderFile_; // the last file rendered to, offered next
+    RenderChoices renderChoices_; // and the quality and passes it had
     QPointer<TMDIChild> lastPrepared_;
     TTrMng* trMng_ = nullptr;
     TGlbTrans* glbTrans_ = nullptr;

@@ -28,8 +28,11 @@ void TMainForm::RenderToFileClick()
     const EmulatorConfig& config = emulator().Config();
     TRenderDlg dialog(this, w->module(), second, config.Settings(), config.Weights(), proposal);
     dialog.allowSave = [this](const QString& file) { return AllowSave(file); };
-    if (dialog.exec() == QDialog::Accepted)
+    dialog.setChoices(renderChoices_);
+    if (dialog.exec() == QDialog::Accepted) {
         renderFile_ = dialog.fileName();
+        renderChoices_ = dialog.choices();
+    }
 }
 
 } // namespace zk

@@ -145,6 +145,17 @@ QString TRenderDlg::fileName() const
     return QFileInfo(text).suffix().compare(ext, Qt::CaseInsensitive) == 0 ? text : text + "." + ext;
 }
 
+RenderChoices TRenderDlg::choices() const
+{
+    return { quality_->value(), passes_->value() };
+}
+
+void TRenderDlg::setChoices(const RenderChoices& c)
+{
+    quality_->setValue(c.quality);
+    passes_->setValue(c.passes);
+}
+
 void TRenderDlg::formatChosen()
 {
     quality_->setEnabled(AudioFormatOf(format()).lossy);

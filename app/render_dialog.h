@@ -27,6 +27,12 @@ class QTimer;
 
 namespace zk {
 
+// What the dialog offers again the next time.
+struct RenderChoices {
+    int quality = -1; // -1: the encoder's default
+    int passes = 1;
+};
+
 class TRenderDlg final : public QDialog {
     Q_OBJECT
 public:
@@ -40,6 +46,8 @@ public:
 
     QString fileName() const;
     AudioFormat format() const;
+    RenderChoices choices() const;
+    void setChoices(const RenderChoices& c);
     bool rendering() const { return worker_.joinable(); }
 
     // Asked before an existing file is replaced; true goes on.

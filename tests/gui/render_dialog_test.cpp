@@ -120,6 +120,42 @@ TEST(RenderToFile, BrowseOffersTheAvailableFormatsAndTakesTheChosenOnesFormat)
         "(*.mp3)");
 }
 
+TEST(RenderToFile, TheNextRenderOffersTheQualityAndPassesOfTheLast)
+{
+    Frame f;
+    ASSERT_NE(openModule(f, *test::smallSong(), "song.zk2"), nullptr);
+    onRenderDialog([&](TRenderDlg& d) {
+        choose(d.findChild<QComboBox*>("FormatBox"), "Ogg");
+        for (const char* name : { "QualityBox", "PassesBox" }) {
+            auto* box = d.findChild<QSpinBox*>(name);
+            box->setFocus();
+            QTest::keyClick(box, Qt::Key_Up);
+            QTest::keyClick(box, Qt::Key_Up);
+        }
+        QTest::mouseClick(d.findChild<QPushButton*>("RenderButton"), Qt::LeftButton);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !d.isVisible(); }, 20000));
+    });
+    f.form->action("RenderToFile")->trigger();
+    RenderChoices offered;
+    QString file;
+    onRenderDialog([&](TRenderDlg& d) {
+        offered = d.choices();
+        file = d.fileName();
+        d.findChild<QPushButton*>("CancelButton")->click();
+    });
+    f.form->action("RenderToFile")->trigger();
+    EXPECT_EQ(offered.quality, 1); // from the encoder's default (-1) two steps up
+    EXPECT_EQ(offered.passes, 3);
+    EXPECT_EQ(file, QDir(f.path("")).filePath("song.ogg"));
+    // The render ran three times through the song: its 16 and 12 lines at
+    // speed 4, then twice more from the loop, the 12 lines.
+    const test::DecodedAudio rendered = test::decodeAudio(f.path("song.ogg").toStdString());
+    ASSERT_TRUE(rendered.ok) << rendered.error;
+    const EmulatorSettings& s = f.form->emulator().Config().Settings();
+    const double ticks = (16 + 12) * 4 + 2 * 12 * 4;
+    EXPECT_NEAR(static_cast<double>(rendered.frames()), ticks * s.SampleRate * 1000 / s.Interrupt_Freq, 1000);
+}
+
 // A song of many hours: no render of it ends before the test cancels it.
 std::unique_ptr<TModule> longSong()
 {

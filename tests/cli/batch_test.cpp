@@ -328,27 +328,31 @@ TEST_F(Batch, ParallelOverHostsGathersEveryResult)
         GTEST_SKIP() << "GNU parallel is not installed";
     makeArchive();
     const auto before = contents(dir / "in");
+    // "find in" also lists the folders: each is a job that fails.
     const std::string recipe = "find in | parallel --will-cite --sshlogin 2/:,2/: --joblog jobs.log"
-                               " --transferfile {} --return out/{//}/{/.}.wav --cleanup "
-        + std::string(ZK_BINARY_DIR) + "/zelvik-cli render --jobs 1 --seconds 0.2 --out-dir out/{//} {}";
+                               " --transferfile {} --return out/{//}/{/.}.flac --cleanup "
+        + std::string(ZK_BINARY_DIR)
+        + "/zelvik-cli render --jobs 1 --seconds 0.2 --format flac --out-dir out/{//} {}"
+          " >/dev/null 2>&1; awk -F'\\t' 'NR > 1 && $7 != 0 { print $9 }' jobs.log";
     CliRun r;
-    FILE* p = popen(("cd " + dir.string() + " && " + recipe + " 2>&1").c_str(), "r");
+    FILE* p = popen(("cd " + dir.string() + " && " + recipe).c_str(), "r");
     ASSERT_NE(p, nullptr);
     for (int c; (c = std::fgetc(p)) != EOF;)
         r.out += static_cast<char>(c);
-    const int st = pclose(p);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    // parallel's status counts the failed jobs; the log names them.
-    EXPECT_EQ(r.status, 6) << r.out;
-    const std::string log = slurp(dir / "jobs.log");
-    for (const std::string& f : bad)
-        EXPECT_NE(log.find(" " + f + "\n"), std::string::npos) << f << "\n" << log;
+    pclose(p);
+    // The failed jobs' command lines, by the file each ends with.
+    std::set<std::string> failed;
+    for (const std::string& line : lines(r.out))
+        failed.insert(line.substr(line.rfind(' ') + 1));
+    std::set<std::string> expectedFailures(bad.begin(), bad.end());
+    expectedFailures.insert({ "in", "in/more" });
+    EXPECT_EQ(failed, expectedFailures) << r.out;
     std::set<std::string> written;
     for (const auto& [name, bytes] : contents(dir / "out"))
         written.insert(name);
-    std::set<std::string> expected { "in/same.wav", "in/more/same.wav" };
+    std::set<std::string> expected { "in/same.flac", "in/more/same.flac" };
     for (const std::string& g : good)
-        expected.insert("in/" + g + ".wav");
+        expected.insert("in/" + g + ".flac");
     EXPECT_EQ(written, expected) << r.out;
     EXPECT_EQ(contents(dir / "in"), before);
 }

@@ -405,6 +405,60 @@ TEST(ModuleEditor, ChangesWriteUnderTheLockAndNotifyOutsideIt)
     moduleDataMutex().unlock();
 }
 
+// Dragged positions take their colours with them, in a move as in a copy,
+// and the drag is one step that puts list and colours back.
+TEST(ModuleEditor, DraggedPositionsKeepTheirColours)
+{
+    struct Case {
+        const char* name;
+        int first, last, target;
+        PositionDrag how;
+        std::vector<int> patterns, colors;
+        PositionRange placed;
+    } cases[] = {
+        { "move right", 1, 2, 4, PositionDrag::Move, { 0, 3, 4, 1, 2 }, { 0, 3, 4, 1, 2 }, { 3, 4 } },
+        { "move left", 3, 4, 1, PositionDrag::Move, { 0, 3, 4, 1, 2 }, { 0, 3, 4, 1, 2 }, { 1, 2 } },
+        { "copy after", 0, 1, 2, PositionDrag::Copy, { 0, 1, 2, 0, 1, 3, 4 }, { 0, 1, 2, 0, 1, 3, 4 },
+            { 3, 4 } },
+        { "copy before", 3, 3, 1, PositionDrag::Copy, { 0, 3, 1, 2, 3, 4 }, { 0, 3, 1, 2, 3, 4 }, { 1, 1 } },
+        { "duplicate", 1, 1, 4, PositionDrag::Duplicate, { 0, 1, 2, 3, 4, 5 }, { 0, 1, 2, 3, 4, 1 },
+            { 5, 5 } },
+    };
+    for (const Case& c : cases) {
+        Fixture f;
+        TPositionList& pl = f.module->Positions;
+        pl.Length = 5;
+        for (int p = 0; p < 5; ++p) {
+            pl.Pattern[static_cast<size_t>(p)] = p; // colour p on position p, pattern p
+            pl.Color[static_cast<size_t>(p)] = p;
+            f.module->ensurePattern(p).Length = 10 + p;
+        }
+        const auto original = CloneModule(*f.module);
+        const PositionRange r = f.edit.DragPositions(c.first, c.last, c.target, c.how);
+        EXPECT_EQ(r.first, c.placed.first) << c.name;
+        EXPECT_EQ(r.last, c.placed.last) << c.name;
+        ASSERT_EQ(pl.Length, static_cast<int>(c.patterns.size())) << c.name;
+        for (size_t p = 0; p < c.patterns.size(); ++p) {
+            EXPECT_EQ(pl.Pattern[p], c.patterns[p]) << c.name << " " << p;
+            EXPECT_EQ(pl.Color[p], c.colors[p]) << c.name << " " << p;
+        }
+        if (c.how == PositionDrag::Duplicate)
+            EXPECT_EQ(f.module->pattern(5)->Length, 11) << c.name; // the copy's length
+        f.undoAll();
+        // A duplicate's fresh pattern keeps the length it took: no entry records it.
+        if (c.how == PositionDrag::Duplicate)
+            EXPECT_EQ(f.module->pattern(5)->Length, 11) << c.name;
+        else
+            EXPECT_TRUE(sameSong(*f.module, *original)) << c.name;
+        EXPECT_EQ(f.module->Positions, original->Positions) << c.name;
+    }
+    Fixture f;
+    f.module->Positions.Length = 3;
+    EXPECT_EQ(f.edit.DragPositions(0, 1, 1, PositionDrag::Move).first, -1); // onto itself
+    EXPECT_EQ(f.edit.DragPositions(1, 1, 0, PositionDrag::Copy).first, -1); // onto position 0
+    EXPECT_EQ(f.edit.undo.count(), 0u);
+}
+
 // A note-table change rewrites envelope periods through a conversion that
 // merges values; undo and redo give back each side's values exactly, for
 // every pair of tables and a second change on top.

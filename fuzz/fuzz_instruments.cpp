@@ -21,18 +21,20 @@ std::vector<uint8_t> withKind(uint8_t kind, const std::string& text)
 
 std::vector<std::vector<uint8_t>> seeds()
 {
+    // Every field of a tick at an edge of its range somewhere.
     TSample s;
-    s.Length = 3;
-    s.Loop = 1;
-    s.Ticks[0] = { .ToneOffset = -7, .Amplitude = 15, .EnvelopeOn = true, .ExtraOffset = 3, .ToneOn = true };
-    s.Ticks[1] = { .ToneOffset = 2,
-        .ToneAccumulate = true,
-        .Amplitude = 9,
+    s.Length = 4;
+    s.Loop = 2;
+    s.Ticks[0]
+        = { .ToneOffset = -2048, .Amplitude = 15, .EnvelopeOn = true, .ExtraOffset = -16, .ToneOn = true };
+    s.Ticks[1] = { .ToneOffset = 2047, .ToneAccumulate = true, .AmplitudeSlide = true, .ExtraOffset = 15 };
+    s.Ticks[2] = { .Amplitude = 1,
         .AmplitudeSlide = true,
+        .AmplitudeSlideUp = true,
         .ExtraAccumulate = true,
-        .ExtraOffset = -2,
+        .ExtraOffset = 7,
         .NoiseOn = true };
-    s.Ticks[2] = { .Amplitude = 12, .AmplitudeSlide = true, .AmplitudeSlideUp = true, .ToneOn = true };
+    s.Ticks[3] = { .ToneOffset = 1, .ToneOn = true, .NoiseOn = true };
     TOrnament o;
     o.Length = 4;
     o.Loop = 2;

@@ -1,4 +1,4 @@
-// Runs zelvik-cli as a user would and collects what it prints.
+// Runs zelvik-cli (or another command) as a user would and collects what it prints.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -24,10 +24,10 @@ struct CliRun {
     std::string out; // stdout and stderr together
 };
 
-// `env` is prefixed to the command line (e.g. "SDL_AUDIODRIVER=dummy").
-inline CliRun runCli(const std::string& args, const std::string& env = "")
+// Runs a shell command line; the status is its exit code, -1 when a signal
+// ended it.
+inline CliRun runCommand(const std::string& cmd)
 {
-    const std::string cmd = env + " " + std::string(ZK_BINARY_DIR) + "/zelvik-cli " + args + " 2>&1";
     CliRun r;
     FILE* p = popen(cmd.c_str(), "r");
     if (!p)
@@ -39,6 +39,12 @@ inline CliRun runCli(const std::string& args, const std::string& env = "")
     const int st = pclose(p);
     r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
     return r;
+}
+
+// `env` is prefixed to the command line (e.g. "SDL_AUDIODRIVER=dummy").
+inline CliRun runCli(const std::string& args, const std::string& env = "")
+{
+    return runCommand(env + " " + std::string(ZK_BINARY_DIR) + "/zelvik-cli " + args + " 2>&1");
 }
 
 // An empty folder of the running test's own, under the system's temporary

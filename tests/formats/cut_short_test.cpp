@@ -39,38 +39,6 @@ std::vector<uint8_t> pt3Fixture()
     return out;
 }
 
-std::vector<uint8_t> psmFixture()
-{
-    test::Psm f("  A TITLE ", { 0, 0, 1, 0, 0, 0, 255, 1 }, 2);
-    f.speed(0, 5);
-    f.speed(1, 7);
-    f.stream(0, 0, { 0x62, 0x9A, 0xA1, 0x00, 0x9F, 0x00 });
-    f.stream(0, 1, { 0x90, 0x90 });
-    f.stream(0, 2, { 0x61, 0x0C, 0x0C, 0xFF });
-    f.stream(1, 0, { 0x71, 0x90 });
-    f.stream(1, 1, { 0x90 });
-    f.stream(1, 2, { 0x60, 0xFF });
-    f.sampleTable();
-    f.sample(0, { 0x01, 0x00, 0x0C, 0x18, 0x05, 0x98, 0x07, 0xFF });
-    f.sample(1, { 0x60, 0x40, 0x02, 0x00, 0x00 });
-    f.ornamentTable();
-    f.ornament(1, { 0x01, 0x00, 3, 5 });
-    return f.b.data();
-}
-
-std::vector<uint8_t> ftcFixture()
-{
-    test::Ftc f("ABCDEFGHIJKLMNOPQRSTUVWXYZ012345  AUTHOR", 5, 1, { { 0, 0 }, { 0, 12 }, { 0, 0 } });
-    f.stream(0, 0,
-        { 0x01, 0x2C, 0xCE, 0xEF, 0x07, 0xEE, 0x05, 0x60 + 36, 0x45, 0x60 + 90, 0x33, 0x34, 0x12, 0x30, 0xED,
-            0xFE, 0xFF, 0x40, 0xFF });
-    f.stream(0, 1, { 0xF3, 0x04, 0x5F });
-    f.stream(0, 2, { 0x20, 0x5F });
-    f.sample(1, { 0, 1, 1, 0x83, 0xFF, 0x8F, 0x6A, 0x00, 0x40, 0x05, 0x40, 0xF5, 0x04 });
-    f.ornament(2, { 0, 1, 2, 0x00, 12, 0x00, 7, 0x00, 0xF4 });
-    return f.b.data();
-}
-
 bool saysCutShort(const LoadContext& ctx)
 {
     const auto& lines = ctx.report.lines();
@@ -82,7 +50,8 @@ TEST(CutShort, ModulesCutAtSeveralLengthsSaySo)
     struct Fixture {
         const char* name;
         std::vector<uint8_t> bytes;
-    } fixtures[] = { { "cut.pt3", pt3Fixture() }, { "cut.psm", psmFixture() }, { "cut.ftc", ftcFixture() } };
+    } fixtures[] = { { "cut.pt3", pt3Fixture() }, { "cut.psm", test::examplePsm().b.data() },
+        { "cut.ftc", test::exampleFtc().b.data() } };
     for (const Fixture& f : fixtures) {
         {
             LoadContext ctx;

@@ -17,17 +17,7 @@ std::unique_ptr<TModule> importFtc(const Ftc& f, LoadContext& ctx)
 
 TEST(FtcImport, ModuleFromLayoutComesOverFieldByField)
 {
-    Ftc f("ABCDEFGHIJKLMNOPQRSTUVWXYZ012345  AUTHOR", 5, 1, { { 0, 0 }, { 0, 12 }, { 0, 0 } });
-    // A: sample 1, volume 12, ornament 2, noise 7, portamento 5, note 36;
-    //    five empty lines; note 90; envelope 3 at 0x1234 and release;
-    //    glissando -2 ending with 0x40; end.
-    f.stream(0, 0,
-        { 0x01, 0x2C, 0xCE, 0xEF, 0x07, 0xEE, 0x05, 0x60 + 36, 0x45, 0x60 + 90, 0x33, 0x34, 0x12, 0x30, 0xED,
-            0xFE, 0xFF, 0x40, 0xFF });
-    f.stream(0, 1, { 0xF3, 0x04, 0x5F });
-    f.stream(0, 2, { 0x20, 0x5F });
-    f.sample(1, { 0, 1, 1, 0x83, 0xFF, 0x8F, 0x6A, 0x00, 0x40, 0x05, 0x40, 0xF5, 0x04 });
-    f.ornament(2, { 0, 1, 2, 0x00, 12, 0x00, 7, 0x00, 0xF4 }); // absolute 12, 7, -12
+    Ftc f = exampleFtc();
     LoadContext ctx;
     auto m = importFtc(f, ctx);
     expectModuleInRange(*m);

@@ -14,24 +14,7 @@ namespace {
 
 TEST(PsmImport, ModuleFromLayoutComesOverFieldByField)
 {
-    Psm f("  A TITLE ", { 0, 0, 1, 0, 0, 0, 255, 1 }, 2);
-    f.speed(0, 5);
-    f.speed(1, 7);
-    // Pattern 0. A: sample 1, volume 10, note-driven envelope, note 0 (48
-    // down from 48); volume 15 and the same note. C: sample 0, twice 12 down.
-    f.stream(0, 0, { 0x62, 0x9A, 0xA1, 0x00, 0x9F, 0x00 });
-    f.stream(0, 1, { 0x90, 0x90 });
-    f.stream(0, 2, { 0x61, 0x0C, 0x0C, 0xFF });
-    // Pattern 1: ornament 1 in A, a release in C.
-    f.stream(1, 0, { 0x71, 0x90 });
-    f.stream(1, 1, { 0x90 });
-    f.stream(1, 2, { 0x60, 0xFF });
-    f.sampleTable();
-    f.sample(0, { 0x01, 0x00, 0x0C, 0x18, 0x05, 0x98, 0x07, 0xFF });
-    // Last tick 0, amplitude step -1, loop at 0 repeated twice.
-    f.sample(1, { 0x60, 0x40, 0x02, 0x00, 0x00 });
-    f.ornamentTable();
-    f.ornament(1, { 0x01, 0x00, 3, 5 });
+    Psm f = examplePsm();
 
     auto m = NewModule();
     std::unique_ptr<TModule> second;

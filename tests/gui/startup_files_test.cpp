@@ -9,42 +9,27 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
-#include <array>
-#include <cstdio>
 #include <string>
 #include <sys/stat.h>
-#include <sys/wait.h>
 
+#include "tests/cli/run_cli.h"
+
+namespace zk {
 namespace {
 
-struct TrackerRun {
-    int status = -1;
-    std::string output;
-};
-
-TrackerRun startTracker(const QString& configHome, const QString& shot)
+test::CliRun startTracker(const QString& configHome, const QString& shot)
 {
     // A program that reads the device without end is stopped by the memory
-    // limit (not under AddressSanitizer or ThreadSanitizer, whose shadow
-    // memory needs more) or by the time limit, and fails the test either way.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    // limit (not under AddressSanitizer, whose shadow memory needs more) or
+    // by the time limit, and fails the test either way.
+#if defined(__SANITIZE_ADDRESS__)
     const std::string limit;
 #else
     const std::string limit = "ulimit -v 4000000; ";
 #endif
-    const std::string cmd = limit + "env QT_QPA_PLATFORM=offscreen XDG_CONFIG_HOME='"
+    return test::runCommand(limit + "env QT_QPA_PLATFORM=offscreen XDG_CONFIG_HOME='"
         + configHome.toStdString() + "' ZK_SCREENSHOT='" + shot.toStdString() + "' timeout 60 "
-        + std::string(ZK_BINARY_DIR) + "/zelvik 2>&1 </dev/null";
-    TrackerRun r;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p)
-        return r;
-    std::array<char, 4096> buf;
-    size_t n;
-    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0)
-        r.output.append(buf.data(), n);
-    r.status = pclose(p);
-    return r;
+        + std::string(ZK_BINARY_DIR) + "/zelvik 2>&1 </dev/null");
 }
 
 TEST(StartUpFiles, AConfigFileThatIsAPipeOrADeviceGivesDefaultsAndTheWindow)
@@ -64,16 +49,16 @@ TEST(StartUpFiles, AConfigFileThatIsAPipeOrADeviceGivesDefaultsAndTheWindow)
         else
             ASSERT_TRUE(QFile::link("/dev/zero", config));
         const QString shot = home.filePath("window.png");
-        const TrackerRun r = startTracker(home.path(), shot);
-        ASSERT_TRUE(WIFEXITED(r.status)) << c.what << ": " << r.status << "\n" << r.output;
-        EXPECT_EQ(WEXITSTATUS(r.status), 0) << c.what << "\n" << r.output;
-        EXPECT_TRUE(QFileInfo(shot).size() > 0) << c.what << ": the window was not shown\n" << r.output;
-        EXPECT_NE(r.output.find("zelvik: Cannot read file \"" + config.toStdString() + "\": " + c.reason
+        const test::CliRun r = startTracker(home.path(), shot);
+        EXPECT_EQ(r.status, 0) << c.what << "\n" << r.out;
+        EXPECT_TRUE(QFileInfo(shot).size() > 0) << c.what << ": the window was not shown\n" << r.out;
+        EXPECT_NE(r.out.find("zelvik: Cannot read file \"" + config.toStdString() + "\": " + c.reason
                       + "; the default settings are used"),
             std::string::npos)
-            << r.output;
+            << r.out;
         EXPECT_FALSE(QFileInfo(config).isFile()) << c.what << " left in place";
     }
 }
 
 } // namespace
+} // namespace zk

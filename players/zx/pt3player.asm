@@ -12,6 +12,30 @@
 
 BLOCK_SIZE equ 46       ; the song's block per chip
 
+; HL = module + word at (module + A); HL, A and E 0 and zero set when that
+; word is 0.
+PTR_AT  MACRO
+        LOCAL pa_1, pa_0, pa_2
+        ld hl,(CURMOD)
+        add a,l
+        ld l,a
+        jr nc,pa_1
+        inc h
+pa_1:   ld e,(hl)
+        inc hl
+        ld d,(hl)
+        ld a,d
+        or e
+        jr z,pa_0
+        ld hl,(CURMOD)
+        add hl,de
+        jr pa_2
+pa_0:   ld h,a
+        ld l,a
+        ld e,a
+pa_2:
+        ENDM
+
 ; IX = the first channel of the chip being played (DE is lost).
 CHAN_A  MACRO
         IF TS
@@ -362,7 +386,7 @@ set_sample:
         push hl
         add a,a
         add a,105
-        call ptr_at
+        PTR_AT
         jr z,ss_set
         ld a,(hl)
         inc hl
@@ -382,7 +406,7 @@ set_orn:
         push hl
         add a,a
         add a,169
-        call ptr_at
+        PTR_AT
         ld d,a
         jr z,so_set
         ld d,(hl)
@@ -403,26 +427,6 @@ so_set: ld (ix+H_ORN),l
         pop hl
         ret
 
-; HL = module + word at (module + A); HL, A and E 0 and zero set when that
-; word is 0.
-ptr_at: ld hl,(CURMOD)
-        add a,l
-        ld l,a
-        jr nc,pa_1
-        inc h
-pa_1:   ld e,(hl)
-        inc hl
-        ld d,(hl)
-        ld a,d
-        or e
-        jr z,pa_0
-        ld hl,(CURMOD)
-        add hl,de
-        ret
-pa_0:   ld h,a
-        ld l,a
-        ld e,a
-        ret
 
 ; Starts the pattern of the position at C_POS; at the list's end wraps to
 ; the loop position. Carry set = stop (play once, or nothing to play).
@@ -544,13 +548,13 @@ pc_stop:
         ENDIF
         jp mute_regs
 pc_read:
-        ld b,3
-pc_rl:  push bc
         call read_channel
         ld de,H_SIZE
         add ix,de
-        pop bc
-        djnz pc_rl
+        call read_channel
+        ld de,H_SIZE
+        add ix,de
+        call read_channel
         ld a,(iy+C_DELAY)
         ld (iy+C_DELCNT),a
 pc_frame:

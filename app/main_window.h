@@ -304,6 +304,9 @@ private:
     void OpenMidiInput();
     // Play needs a position; without one the status bar says so.
     bool hasPositions(TMDIChild* c);
+    // A note of the line just played whose sample is empty: the status bar
+    // names the sample and where to shape it.
+    void hintEmptySample(TMDIChild* w, int line);
     void BuildColorThemes();
     // Instance synchronisation: the sync file and its timers at start-up, and
     // the notice to other instances after a save.
@@ -386,8 +389,10 @@ private:
 // command-line files. Returns the window.
 TMainForm* createMainForm(const QStringList& files);
 
-// The status bar's texts for a song that cannot play and a file opened twice.
+// The status bar's texts for a song that cannot play, a file opened twice and
+// a note whose sample is empty.
 extern const char* const NoPositionsText;
 QString openTwiceText(const QString& file, int windowId);
+QString emptySampleText(int sample);
 
 } // namespace zk

@@ -6,6 +6,7 @@
 #include "app/main_window.h"
 #include "app/playback_link.h"
 #include "app/settings_table.h"
+#include "core/instrument_edit.h"
 #include "core/player.h"
 #include "editor/child_window.h"
 #include "editor/position_list.h"
@@ -72,6 +73,31 @@ bool TMainForm::sameAudio(const Settings& a, const Settings& b)
     return true;
 }
 
+QString emptySampleText(int sample)
+{
+    return QString("Sample %1 is empty, so its notes are silent: shape it on the Samples tab (Ctrl+1).")
+        .arg(sample);
+}
+
+void TMainForm::hintEmptySample(TMDIChild* w, int line)
+{
+    // A pattern line, or a test line (-1 the first, -2 the second).
+    const TModule& m = w->module();
+    const TPattern* p = m.pattern(line >= 0 ? w->patternNumber() : TestPattern);
+    const int at = line >= 0 ? line : -1 - line;
+    if (!p || at >= p->Length)
+        return;
+    for (int ch = 0; ch < 3; ++ch) {
+        if (p->Lines[static_cast<size_t>(at)].Channel[static_cast<size_t>(ch)].Note >= NoteCount)
+            continue; // no note: nothing new sounds
+        const int n = sampleOfNote(*p, at, ch);
+        if (sampleIsSilent(m.sample(n))) {
+            statusBar()->showMessage(emptySampleText(n));
+            return;
+        }
+    }
+}
+
 bool TMainForm::hasPositions(TMDIChild* c)
 {
     if (c->module().Positions.Length > 0)
@@ -133,6 +159,7 @@ void TMainForm::RestartPlayingLine(TMDIChild* w, int line)
         return;
     notePrepared(w);
     runPlayCommand([&] { playback_->control().RestartPlayingLine(playback_->windowOf(w), line); });
+    hintEmptySample(w, line);
 }
 
 void TMainForm::RestartPlayingPatternLine(TMDIChild* w)

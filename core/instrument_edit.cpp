@@ -124,6 +124,29 @@ int extraOffsetOf(int v)
     return std::clamp(v, MinExtraOffset, MaxExtraOffset);
 }
 
+bool sampleIsSilent(const TSample* s)
+{
+    if (!s)
+        return true;
+    for (int i = 0; i < s->Length && i < MaxSampleLength; ++i) {
+        const TSampleTick& t = s->Ticks[static_cast<size_t>(i)];
+        const bool rises = t.AmplitudeSlide && t.AmplitudeSlideUp;
+        if (t.EnvelopeOn || ((t.ToneOn || t.NoiseOn) && (t.Amplitude > 0 || rises)))
+            return false;
+    }
+    return true;
+}
+
+int sampleOfNote(const TPattern& p, int line, int channel)
+{
+    if (channel < 0 || channel > 2)
+        return 1;
+    for (int l = std::min(line, MaxPatternLength - 1); l >= 0; --l)
+        if (const int n = p.Lines[static_cast<size_t>(l)].Channel[static_cast<size_t>(channel)].Sample; n > 0)
+            return n;
+    return 1;
+}
+
 bool sampleSpace(TSampleTick& t, int c)
 {
     if (c == 0)

@@ -83,6 +83,13 @@ int extraOffsetOf(int v);
 
 // ---- Whole samples ---------------------------------------------------------
 
+// A sample that makes no sound: absent, or no tick within its length sounds
+// (no envelope, and tone and noise off or amplitude 0 without a rising slide).
+bool sampleIsSilent(const TSample* s);
+// The sample a note on `line` of `channel` plays: its own, else the last one
+// set above it in the pattern, else 1 (the player's start).
+int sampleOfNote(const TPattern& p, int line, int channel);
+
 // Insert: ticks from `row` move down (the last falls off) and the row keeps a
 // copy; a sample shorter than 64 grows by one, its loop moving down when at
 // or after the row. Nothing for rows at or beyond the length.

@@ -149,6 +149,49 @@ TEST(SampleKeys, OnlyAPositiveSixteenIsReportedAsClamped)
     }
 }
 
+TEST(SampleSound, SilentSamplesAndTheSampleANotePlays)
+{
+    EXPECT_TRUE(sampleIsSilent(nullptr));
+    struct Case {
+        const char* what;
+        std::function<void(TSample&)> shape;
+        bool silent;
+    } cases[] = {
+        { "a new sample", [](TSample&) {}, true },
+        { "tone at volume 15", [](TSample& s) { s.Ticks[0].ToneOn = true, s.Ticks[0].Amplitude = 15; },
+            false },
+        { "noise at volume 1", [](TSample& s) { s.Ticks[0].NoiseOn = true, s.Ticks[0].Amplitude = 1; },
+            false },
+        { "volume without tone or noise", [](TSample& s) { s.Ticks[0].Amplitude = 15; }, true },
+        { "the envelope alone", [](TSample& s) { s.Ticks[0].EnvelopeOn = true; }, false },
+        { "tone at 0 sliding up",
+            [](TSample& s) {
+                s.Ticks[0].ToneOn = s.Ticks[0].AmplitudeSlide = s.Ticks[0].AmplitudeSlideUp = true;
+            },
+            false },
+        { "sound only past the length",
+            [](TSample& s) {
+                s.Length = 2;
+                s.Ticks[2].ToneOn = true, s.Ticks[2].Amplitude = 15;
+            },
+            true },
+    };
+    for (const Case& c : cases) {
+        TSample s;
+        c.shape(s);
+        EXPECT_EQ(sampleIsSilent(&s), c.silent) << c.what;
+    }
+
+    TPattern p;
+    p.Lines[2].Channel[1].Sample = 5;
+    p.Lines[6].Channel[1].Sample = 7;
+    EXPECT_EQ(sampleOfNote(p, 0, 1), 1); // nothing set above: the player's start
+    EXPECT_EQ(sampleOfNote(p, 2, 1), 5);
+    EXPECT_EQ(sampleOfNote(p, 5, 1), 5);
+    EXPECT_EQ(sampleOfNote(p, 9, 1), 7);
+    EXPECT_EQ(sampleOfNote(p, 9, 0), 1); // another channel's samples do not count
+}
+
 TEST(SampleKeys, PeriodDifferences)
 {
     TSampleTick t;

@@ -9,8 +9,10 @@
 #include <QElapsedTimer>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QStatusBar>
 #include <QTabWidget>
 
+#include "core/instrument_edit.h"
 #include "editor/child_window.h"
 #include "editor/editor_globals.h"
 #include "editor/ornament_editor.h"
@@ -187,6 +189,32 @@ TEST(PlayFocus, CtrlBackquoteReachesThePatternViewAlsoDuringPlayback)
     QApplication::processEvents();
     QTest::keyClick(f.form.get(), Qt::Key_QuoteLeft, Qt::ControlModifier);
     EXPECT_EQ(QApplication::focusWidget(), w->tracks());
+}
+
+// A note on an empty sample sounds nothing: the status bar names the sample
+// and where to shape it, until the sample sounds.
+TEST(PlayFocus, ANoteOnAnEmptySampleSaysWhichAndWhere)
+{
+    Frame f;
+    TMDIChild* w = f.form->CreateModuleWindow();
+    activate(f, w);
+    w->tracks()->setFocus();
+    QApplication::processEvents();
+    expectNoteLands(w);
+    EXPECT_EQ(f.form->statusBar()->currentMessage(), emptySampleText(1));
+    // Sample 1 with its tone on at volume F on tick 0.
+    type(Qt::Key_1, Qt::ControlModifier);
+    ASSERT_EQ(QApplication::focusWidget(), w->samplesPage()->list());
+    type(Qt::Key_T);
+    type(Qt::Key_End);
+    type(Qt::Key_Left);
+    type(Qt::Key_F);
+    ASSERT_FALSE(sampleIsSilent(w->module().sample(1)));
+    type(Qt::Key_QuoteLeft, Qt::ControlModifier);
+    f.form->statusBar()->clearMessage();
+    type(Qt::Key_Down);
+    expectNoteLands(w);
+    EXPECT_NE(f.form->statusBar()->currentMessage(), emptySampleText(1));
 }
 
 // The frame of the control with the keyboard, in the theme's text colour.

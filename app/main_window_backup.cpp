@@ -51,15 +51,15 @@ void TMainForm::SaveBackups()
         const QString both = TMDIChild::BackupFileName(w->fileName());
         if (w->partner() && w->partner() != w && written.count(both))
             continue;
-        QString name;
-        const QString error = w->SaveModuleBackup(&name);
-        if (error.isEmpty()) {
+        const Result<QString> saved = w->SaveModuleBackup();
+        if (saved.ok()) {
             written.insert(both);
             backupErrors_.erase(w);
             continue;
         }
         // One message per failure: a full disk is not reported again at
         // every tick, only once it changes or after a backup got through.
+        const QString error = QString::fromStdString(saved.message());
         QString& last = backupErrors_[w];
         if (last == error)
             continue;

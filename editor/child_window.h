@@ -14,6 +14,7 @@
 
 #include "core/module.h"
 #include "core/module_edit.h"
+#include "core/status.h"
 #include "editor/editor_host.h"
 #include "editor/midi_note_sink.h"
 
@@ -158,8 +159,9 @@ public:
     // Writes the backup in the window's save format (a module too large for
     // PT3 as text), the partner with it; leaves the file name, Modified and
     // the recent files alone. A window without a file name writes nothing.
-    // Returns the error text, empty on success; `written`: the file written.
-    QString SaveModuleBackup(QString* written = nullptr);
+    // Returns the file written ("" for a window without a file name) or why
+    // it could not be.
+    Result<QString> SaveModuleBackup();
     // Loads `file`; `second` in: a module to adopt instead of reading; out: a
     // second module the file held. False when loading failed (window closing).
     bool LoadTrackerModule(const QString& file, std::unique_ptr<TModule>& second);

@@ -260,12 +260,10 @@ QString TMDIChild::BackupFileName(const QString& file)
     return file + ".bak";
 }
 
-QString TMDIChild::SaveModuleBackup(QString* written)
+Result<QString> TMDIChild::SaveModuleBackup()
 {
-    if (written)
-        written->clear();
     if (FileName.isEmpty())
-        return {};
+        return QString();
     const TModule* partner = TSPartner && TSPartner != this ? &TSPartner->module() : nullptr;
     const QString name = BackupFileName(FileName);
     Status r = SaveModuleFile(
@@ -277,10 +275,8 @@ QString TMDIChild::SaveModuleBackup(QString* written)
         r = SaveModuleFile(name.toStdString(), module(), partner, SaveFormat::Text);
     }
     if (!r.ok())
-        return QString::fromStdString(r.message());
-    if (written)
-        *written = name;
-    return {};
+        return r;
+    return name;
 }
 
 // ---- Turbo Sound pairing ----------------------------------------------------

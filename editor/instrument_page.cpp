@@ -169,18 +169,17 @@ void InstrumentPage::showStats(int n, int length, int loop, QChar inTracks)
 }
 
 void InstrumentPage::saveThroughDialog(
-    const QString& caption, const std::function<QString(const QString&)>& save)
+    const QString& caption, const std::function<Status(const QString&)>& save)
 {
     const QString file = chooseTextFile(this, caption, true);
     if (file.isEmpty())
         return;
-    const QString error = save(file);
-    if (!error.isEmpty())
-        showPageMessage(this, error);
+    if (const Status saved = save(file); !saved.ok())
+        showPageMessage(this, QString::fromStdString(saved.text()));
 }
 
 void InstrumentPage::loadThroughDialog(
-    const QString& whilePlaying, const QString& caption, const std::function<QString(const QString&)>& load)
+    const QString& whilePlaying, const QString& caption, const std::function<Status(const QString&)>& load)
 {
     if (owner_->playsSongOrPattern()) {
         showPageMessage(this, whilePlaying);
@@ -189,9 +188,8 @@ void InstrumentPage::loadThroughDialog(
     const QString file = chooseTextFile(this, caption, false);
     if (file.isEmpty())
         return;
-    const QString error = load(file);
-    if (!error.isEmpty())
-        showPageMessage(this, error);
+    if (const Status loaded = load(file); !loaded.ok())
+        showPageMessage(this, QString::fromStdString(loaded.text()));
     editor_->setFocus();
 }
 

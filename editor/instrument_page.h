@@ -11,6 +11,8 @@
 
 #include <functional>
 
+#include "core/status.h"
+
 class QLabel;
 class QPushButton;
 class QSpinBox;
@@ -75,12 +77,12 @@ protected:
     // The boxes and the information box show number n, its length and loop;
     // `inTracks` is the character the tracks show for it.
     void showStats(int n, int length, int loop, QChar inTracks);
-    // "Save": asks for a file with `caption` and shows the message `save` returns.
-    void saveThroughDialog(const QString& caption, const std::function<QString(const QString&)>& save);
+    // "Save": asks for a file with `caption` and shows the failure `save` returns.
+    void saveThroughDialog(const QString& caption, const std::function<Status(const QString&)>& save);
     // "Load": refused with `whilePlaying` during playback, otherwise asks for a
-    // file with `caption`, shows the message `load` returns and focuses the editor.
+    // file with `caption`, shows the failure `load` returns and focuses the editor.
     void loadThroughDialog(const QString& whilePlaying, const QString& caption,
-        const std::function<QString(const QString&)>& load);
+        const std::function<Status(const QString&)>& load);
 
     TMDIChild* owner_;
     TTestLine* testLine_ = nullptr;

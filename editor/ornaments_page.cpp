@@ -131,23 +131,23 @@ void OrnamentsPage::CopyOrnament()
         ChangeOrnament(to);
 }
 
-QString OrnamentsPage::SaveOrnament(const QString& file)
+Status OrnamentsPage::SaveOrnament(const QString& file)
 {
     const TModule* m = &owner_->module();
     const std::string text = OrnamentFileText(m ? m->ornament(owner_->ornamentNumber()) : nullptr);
-    return QString::fromStdString(WriteFileAtomically(file.toStdString(), text).message());
+    return WriteFileAtomically(file.toStdString(), text);
 }
 
-QString OrnamentsPage::LoadOrnament(const QString& file, bool generated)
+Status OrnamentsPage::LoadOrnament(const QString& file, bool generated)
 {
     if (!generated && owner_->playsSongOrPattern())
-        return "Stop playing before loading ornament";
+        return Status::Failure("Stop playing before loading ornament");
     const Result<std::string> r = ReadWholeFile(file.toStdString(), 1 << 20);
     if (!r.ok())
-        return QString::fromStdString(r.message());
+        return r.status();
     OrnamentFileResult o = ReadOrnamentFile(*r);
     if (!o.ok())
-        return QString::fromStdString(o.message());
+        return Status::Failure(o.message());
     const int caret = grid_->CaretStep, first = grid_->FirstStep;
     owner_->editor().ReplaceOrnament(owner_->ornamentNumber(), std::move(*o),
         generated ? UndoKind::GeneratedOrnament : UndoKind::LoadOrnament);
@@ -214,7 +214,8 @@ void OrnamentsPage::runGenerator()
             generatorEnded("Plug-in communication error: no answer.");
             return;
         }
-        generatorEnded(answered ? LoadOrnament(exchangeFile_, true) : QString());
+        generatorEnded(
+            answered ? QString::fromStdString(LoadOrnament(exchangeFile_, true).text()) : QString());
     });
     OrGen->setEnabled(false);
     owner_->setPluginRunning(true);

@@ -33,10 +33,10 @@ public:
     void ValidateOrnament(int n);
     void ShowOrnStats();
     void CopyOrnament();
-    // The file operations behind "Save" and "Load"; the message to show is
-    // returned (empty on success). `generated`: the generator's answer (undo kind 3).
-    QString SaveOrnament(const QString& file);
-    QString LoadOrnament(const QString& file, bool generated = false);
+    // The file operations behind "Save" and "Load"; a failure carries the
+    // message to show. `generated`: the generator's answer (undo kind 3).
+    Status SaveOrnament(const QString& file);
+    Status LoadOrnament(const QString& file, bool generated = false);
     void OrnamentsMidiNoteOn(int note);
     void OrnamentsMidiNoteOff(int note);
     // Fonts or notation settings changed.

@@ -194,21 +194,21 @@ void Compress(TMDIChild& w)
     w.undoStateChanged();
 }
 
-QString SavePatternFile(TMDIChild& w, const QString& file)
+Status SavePatternFile(TMDIChild& w, const QString& file)
 {
     const std::string text
         = PatternFileText(w.module().pattern(w.patternNumber()), w.module().NoteTable, notation());
-    return QString::fromStdString(WriteFileAtomically(file.toStdString(), text).message());
+    return WriteFileAtomically(file.toStdString(), text);
 }
 
-QString LoadPatternFile(TMDIChild& w, const QString& file)
+Status LoadPatternFile(TMDIChild& w, const QString& file)
 {
     const Result<std::string> read = ReadWholeFile(file.toStdString(), size_t { 1 } << 20);
     if (!read.ok())
-        return QString::fromStdString(read.message());
+        return read.status();
     PatternFileResult r = ReadPatternFile(*read, w.module().NoteTable);
     if (!r.ok()) // with its line, as the module loader tells its errors
-        return QString::fromStdString(r.status().text());
+        return r.status();
     const int n = w.patternNumber();
     w.ValidatePattern2(n);
     TUndoEntry* e = nullptr;
@@ -229,9 +229,8 @@ void SavePatternClick(TMDIChild& w)
     if (QFileInfo(name).suffix().isEmpty())
         name += ".txt";
     textFolder() = QFileInfo(name).absolutePath();
-    const QString error = SavePatternFile(w, name);
-    if (!error.isEmpty())
-        QMessageBox::warning(w.window(), "Zelvik Tracker II", error);
+    if (const Status saved = SavePatternFile(w, name); !saved.ok())
+        QMessageBox::warning(w.window(), "Zelvik Tracker II", QString::fromStdString(saved.text()));
 }
 
 void LoadPatternClick(TMDIChild& w)
@@ -241,9 +240,8 @@ void LoadPatternClick(TMDIChild& w)
     if (name.isEmpty())
         return;
     textFolder() = QFileInfo(name).absolutePath();
-    const QString error = LoadPatternFile(w, name);
-    if (!error.isEmpty())
-        QMessageBox::information(w.window(), "Zelvik Tracker II", error);
+    if (const Status loaded = LoadPatternFile(w, name); !loaded.ok())
+        QMessageBox::information(w.window(), "Zelvik Tracker II", QString::fromStdString(loaded.text()));
 }
 
 } // namespace PatternCommands

@@ -7,6 +7,8 @@
 
 #include <QString>
 
+#include "core/status.h"
+
 namespace zk {
 
 class TMDIChild;
@@ -28,13 +30,14 @@ void Transpose(TMDIChild& w, int semitones, int lookupTable);
 void Expand(TMDIChild& w);
 void Compress(TMDIChild& w);
 
-// The pattern the pattern spin shows, written to `file` (atomically). An
-// empty string on success, else the reason.
-QString SavePatternFile(TMDIChild& w, const QString& file);
-// LoadPattern: the current pattern from a pattern text file. An empty string
-// on success, else the message to show ("Pattern data not found", "Bad file
-// structure (line: 3)" or why the file could not be read); nothing changes then.
-QString LoadPatternFile(TMDIChild& w, const QString& file);
+// The pattern the pattern spin shows, written to `file` (atomically); a
+// failure says why.
+Status SavePatternFile(TMDIChild& w, const QString& file);
+// LoadPattern: the current pattern from a pattern text file. A failure
+// carries the message to show ("Pattern data not found", "Bad file
+// structure" with its line, or why the file could not be read); nothing
+// changes then.
+Status LoadPatternFile(TMDIChild& w, const QString& file);
 // The "Save" and "Load" buttons: the text file dialogs, then the above.
 void SavePatternClick(TMDIChild& w);
 void LoadPatternClick(TMDIChild& w);

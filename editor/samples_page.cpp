@@ -168,32 +168,29 @@ void SamplesPage::unloopClicked()
     }
 }
 
-QString SamplesPage::SaveSample(const QString& file)
+Status SamplesPage::SaveSample(const QString& file)
 {
     const TModule* m = &owner_->module();
     const std::string text
         = SampleFileText(m ? m->sample(owner_->sampleNumber()) : nullptr, editorGlobals().DecBaseNoise);
-    return QString::fromStdString(WriteFileAtomically(file.toStdString(), text).message());
+    return WriteFileAtomically(file.toStdString(), text);
 }
 
-QString SamplesPage::LoadSample(const QString& file)
+Status SamplesPage::LoadSample(const QString& file)
 {
     if (owner_->playsSongOrPattern())
-        return "Stop playing before loading sample";
+        return Status::Failure("Stop playing before loading sample");
     const Result<std::string> r = ReadWholeFile(file.toStdString(), 1 << 20);
     if (!r.ok())
-        return QString::fromStdString(r.message());
+        return r.status();
     SampleFileResult s = ReadSampleFile(*r, editorGlobals().DecBaseNoise);
     if (!s.ok()) {
-        QString error = QString::fromStdString(s.message());
         // A structure error stands on the line after "[Sample]", as the module loader says it.
         const QList<QByteArray> lines = QByteArray::fromStdString(*r).split('\n');
         for (qsizetype i = 0; i < lines.size(); ++i)
-            if (lines[i].trimmed().toUpper() == "[SAMPLE]") {
-                error += QString(" (line: %1)").arg(i + 2);
-                break;
-            }
-        return error;
+            if (lines[i].trimmed().toUpper() == "[SAMPLE]")
+                return Status::Failure(s.message(), static_cast<int>(i + 2));
+        return Status::Failure(s.message());
     }
     owner_->editor().ReplaceSample(owner_->sampleNumber(), std::move(*s));
     ShowSamStats();

@@ -30,10 +30,10 @@ public:
     void CopySample();
     // "Unloop" with a count (0: until the sample is full).
     void Unloop(int count);
-    // The file operations behind "Save" and "Load"; the message shown is
-    // returned (empty on success).
-    QString SaveSample(const QString& file);
-    QString LoadSample(const QString& file);
+    // The file operations behind "Save" and "Load"; a failure carries the
+    // message shown (with the file's line where one applies).
+    Status SaveSample(const QString& file);
+    Status LoadSample(const QString& file);
     void SamplesMidiNoteOn(int note);
     void SamplesMidiNoteOff(int note);
     // Fonts, line count or notation settings changed.

@@ -422,22 +422,22 @@ TEST(InstrumentFiles, SampleAndOrnamentRoundTripThroughTextFiles)
             { Qt::Key_Down, {} }, { Qt::Key_N, {} } });
     const TSample written = f.sample();
     const QString sampleFile = f.path("one.txt");
-    EXPECT_EQ(f.samples->SaveSample(sampleFile), "");
+    EXPECT_TRUE(f.samples->SaveSample(sampleFile).ok());
     // The file is what the text format writes for the sample.
     const Result<std::string> bytes = ReadWholeFile(sampleFile.toStdString());
     EXPECT_EQ(bytes.value(), SampleFileText(&written, false));
     f.samples->UpDown6->setValue(2);
-    EXPECT_EQ(f.samples->LoadSample(sampleFile), "");
+    EXPECT_TRUE(f.samples->LoadSample(sampleFile).ok());
     EXPECT_EQ(f.sample(2), written);
     f.w->DoUndo(1, true);
     EXPECT_EQ(f.w->module().sample(2), nullptr);
     // A file without a sample changes nothing and says so.
     ASSERT_TRUE(WriteFileAtomically(f.path("bad.txt").toStdString(), "nothing here\r\n").ok());
-    EXPECT_EQ(f.samples->LoadSample(f.path("bad.txt")), "Sample data not found");
+    EXPECT_EQ(f.samples->LoadSample(f.path("bad.txt")).text(), "Sample data not found");
     EXPECT_EQ(f.w->module().sample(2), nullptr);
     ASSERT_TRUE(
         WriteFileAtomically(f.path("empty.txt").toStdString(), "\r\n[Sample]\r\n[Ornament]\r\n").ok());
-    EXPECT_EQ(f.samples->LoadSample(f.path("empty.txt")), "Bad sample structure (line: 3)");
+    EXPECT_EQ(f.samples->LoadSample(f.path("empty.txt")).text(), "Bad sample structure (line: 3)");
     EXPECT_EQ(f.w->module().sample(2), nullptr);
 
     f.showOrnaments();
@@ -449,13 +449,13 @@ TEST(InstrumentFiles, SampleAndOrnamentRoundTripThroughTextFiles)
     EXPECT_EQ(orn.Steps[1], 12);
     EXPECT_EQ(orn.Steps[2], -7);
     const QString ornFile = f.path("orn.txt");
-    EXPECT_EQ(f.ornaments->SaveOrnament(ornFile), "");
+    EXPECT_TRUE(f.ornaments->SaveOrnament(ornFile).ok());
     EXPECT_EQ(ReadWholeFile(ornFile.toStdString()).value(), OrnamentFileText(&orn));
     f.ornaments->UpDown9->setValue(4);
-    EXPECT_EQ(f.ornaments->LoadOrnament(ornFile), "");
+    EXPECT_TRUE(f.ornaments->LoadOrnament(ornFile).ok());
     EXPECT_EQ(*f.w->module().ornament(4), orn);
     ASSERT_TRUE(WriteFileAtomically(f.path("badorn.txt").toStdString(), "[Ornament]\r\n[Sample]\r\n").ok());
-    EXPECT_EQ(f.ornaments->LoadOrnament(f.path("badorn.txt")), "Bad file structure");
+    EXPECT_EQ(f.ornaments->LoadOrnament(f.path("badorn.txt")).text(), "Bad file structure");
     EXPECT_EQ(*f.w->module().ornament(4), orn);
 }
 

@@ -328,10 +328,10 @@ TEST(WindowTools, PatternTextFiles)
     Frame f;
     TMDIChild* w = openSong(f);
     const QString file = f.path("pattern.txt");
-    ASSERT_EQ(PatternCommands::SavePatternFile(*w, file), "");
+    ASSERT_TRUE(PatternCommands::SavePatternFile(*w, file).ok());
     const TPattern saved = *w->module().pattern(0);
     w->ChangePattern(1);
-    ASSERT_EQ(PatternCommands::LoadPatternFile(*w, file), "");
+    ASSERT_TRUE(PatternCommands::LoadPatternFile(*w, file).ok());
     EXPECT_EQ(w->module().pattern(1)->Length, 16);
     EXPECT_EQ(w->module().pattern(1)->Lines[4], saved.Lines[4]);
     EXPECT_EQ(test::control<QSpinBox>(w, "UpDown5")->value(), 16);
@@ -343,10 +343,10 @@ TEST(WindowTools, PatternTextFiles)
     bad.write("[Pattern]\r\nHexNoise\r\nnot a pattern line\r\n");
     bad.close();
     const TPattern before = *w->module().pattern(1);
-    EXPECT_EQ(PatternCommands::LoadPatternFile(*w, f.path("bad.txt")), "Bad file structure (line: 3)");
-    EXPECT_EQ(PatternCommands::LoadPatternFile(*w, f.path("song.zk2")), "Pattern data not found");
+    EXPECT_EQ(PatternCommands::LoadPatternFile(*w, f.path("bad.txt")).text(), "Bad file structure (line: 3)");
+    EXPECT_EQ(PatternCommands::LoadPatternFile(*w, f.path("song.zk2")).text(), "Pattern data not found");
     EXPECT_EQ(*w->module().pattern(1), before);
-    EXPECT_FALSE(PatternCommands::LoadPatternFile(*w, f.path("missing.txt")).isEmpty());
+    EXPECT_FALSE(PatternCommands::LoadPatternFile(*w, f.path("missing.txt")).ok());
 }
 
 TEST(WindowTools, TracksManagerSwapAndCopyThroughItsControls)

@@ -139,8 +139,8 @@ bool TickDriver::NextTick()
             return false;
         bool all = true;
         {
-            // The window thread edits samples, ornaments and test lines while
-            // this plays; one tick of the player reads them whole.
+            // The window thread edits the module while this plays, each change
+            // under this lock; one tick of the player reads it whole.
             const ModuleDataLock lock;
             for (int chip = 1; chip <= chips_; ++chip) {
                 player_.SelectPlayer(modules_[index(chip)], chip);

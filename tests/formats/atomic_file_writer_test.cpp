@@ -3,13 +3,16 @@
 // leaves the old file and no temporary one.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <filesystem>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 #include "formats/file_io.h"
 
@@ -171,3 +174,60 @@ TEST_F(AtomicWriter, AReservationTheFileSystemRefusesLeavesTheFileAsWritten)
 }
 
 } // namespace
+
+// Writers on several threads, more than any fixed list would hold (a batch
+// renders the stems of several files at once): a signal that ends the
+// program removes every temporary, and each file committed before it is
+// whole and has the usual permissions.
+TEST_F(AtomicWriter, ASignalRemovesTheTemporariesOfManyWritersOnManyThreads)
+{
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const struct rlimit noCore {
+            0, 0
+        };
+        ::setrlimit(RLIMIT_CORE, &noCore);
+        ::umask(022);
+        constexpr int kThreads = 4, kOpen = 40;
+        std::atomic<int> opened { 0 };
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t)
+            threads.emplace_back([&, t] {
+                std::vector<std::unique_ptr<AtomicFileWriter>> open;
+                for (int i = 0; i < kOpen; ++i) {
+                    open.push_back(std::make_unique<AtomicFileWriter>());
+                    const std::string name
+                        = path(("open" + std::to_string(t) + "-" + std::to_string(i)).c_str());
+                    if (!open.back()->Open(name).ok() || !open.back()->Write("part").ok())
+                        ::_exit(4);
+                }
+                // Opened while the other threads open theirs.
+                for (int i = 0; i < 3; ++i) {
+                    AtomicFileWriter done;
+                    const std::string name
+                        = path(("done" + std::to_string(t) + "-" + std::to_string(i)).c_str());
+                    if (!done.Open(name).ok() || !done.Write(std::string(1000, 'd')).ok()
+                        || !done.Commit().ok())
+                        ::_exit(3);
+                }
+                if (++opened == kThreads)
+                    ::kill(::getpid(), SIGINT);
+                for (;;)
+                    ::pause();
+            });
+        for (auto& t : threads)
+            t.join();
+        ::_exit(0); // not reached: the signal ends the program
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+    const std::vector<std::string> left = names();
+    ASSERT_EQ(left.size(), 12u) << "temporaries are left: " << left.size() - 12;
+    for (const std::string& name : left) {
+        EXPECT_EQ(name.rfind("done", 0), 0u) << name;
+        EXPECT_EQ(fs::file_size(dir_ / name), 1000u) << name;
+        EXPECT_EQ(fs::status(dir_ / name).permissions(), fs::perms(0644)) << name;
+    }
+}

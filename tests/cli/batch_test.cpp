@@ -19,6 +19,7 @@
 #include "formats/module_loader.h"
 #include "formats/text_module.h"
 #include "run_cli.h"
+#include "tests/formats/pt2_layout.h"
 #include "tests/formats/stc_layout.h"
 
 extern char** environ;
@@ -66,6 +67,17 @@ std::string stcBytes()
     std::vector<uint8_t> bytes;
     f.build(&bytes);
     return std::string(bytes.begin(), bytes.end());
+}
+
+std::string pt2Bytes()
+{
+    test::Pt2 f(4, 0, { 0 }, "PT2 SONG");
+    f.sample(1, { 2, 1, 0xFC, 0xC1, 0x23, 0x03, 0x52, 0x10 });
+    f.patternTable(1);
+    f.stream(0, 0, { 0xE1, 0x80 + 36, 0x00 });
+    f.stream(0, 1, { 0x70 });
+    f.stream(0, 2, { 0x70 });
+    return std::string(f.b.data().begin(), f.b.data().end());
 }
 
 // Every file below `dir`, relative, with its bytes.
@@ -117,6 +129,7 @@ protected:
         spit(dir / "in/two.pt3", pt3Bytes(*song("Two \xE9\x01", 40, 32)));
         spit(dir / "in/copy.pt3", slurp(dir / "in/two.pt3"));
         spit(dir / "in/three.stc", stcBytes());
+        spit(dir / "in/four.pt2", pt2Bytes());
         spit(dir / "in/pair.zk2", TextModuleFileText(*song("Left", 36), song("Right", 43).get(), {}));
         fs::create_symlink("one.zk2", dir / "in/link.zk2");
         const std::string pt3 = slurp(dir / "in/two.pt3");
@@ -127,10 +140,11 @@ protected:
         spit(dir / "in/same.zk2", TextModuleFileText(*song("Same", 48), nullptr, {}));
         spit(dir / "in/more/same.pt3", pt3Bytes(*song("Same too", 50)));
     }
-    const std::vector<std::string> good { "one", "two", "copy", "three", "pair", "link" };
+    const std::vector<std::string> good { "one", "two", "copy", "three", "four", "pair", "link" };
     const std::vector<std::string> bad { "in/cut.pt3", "in/notes.txt", "in/folder.pt3", "in/gone.pt3" };
-    const std::string inputs = "in/one.zk2 in/two.pt3 in/copy.pt3 in/three.stc in/pair.zk2 in/link.zk2 "
-                               "in/cut.pt3 in/notes.txt in/folder.pt3 in/gone.pt3";
+    const std::string inputs
+        = "in/one.zk2 in/two.pt3 in/copy.pt3 in/three.stc in/four.pt2 in/pair.zk2 in/link.zk2 "
+          "in/cut.pt3 in/notes.txt in/folder.pt3 in/gone.pt3";
     const std::string collision = " in/same.zk2 in/more/same.pt3";
     fs::path dir;
 };
@@ -176,7 +190,7 @@ TEST_F(Batch, MixedArchiveGivesTheGoodOutputsAndNamesEveryFailure)
 
         const CliRun r = cli(c.command + " --out-dir out --jobs 4 " + inputs);
         EXPECT_EQ(r.status, 1) << r.out;
-        EXPECT_TRUE(says(r, "6 of 10 " + c.verb + "; 4 failed:")) << r.out;
+        EXPECT_TRUE(says(r, "7 of 11 " + c.verb + "; 4 failed:")) << r.out;
         // Each bad file has its line with the reason, and the summary names it.
         for (const std::string& f : bad) {
             EXPECT_TRUE(says(r, "zelvik-cli: " + f + ": ")) << f << "\n" << r.out;

@@ -698,15 +698,17 @@ rc_lp:  ld a,(hl)
         jr c,rc_lo
         cp 0B0h
         jr c,rc_note
-        jr z,rc_envoff
-        cp 0B1h
-        jr z,rc_skip
-        cp 0C0h
-        jr c,rc_env
-        jr z,rc_release
         cp 0D0h
-        jr c,rc_vol
-        jp z,rc_end
+        jr nc,rc_hi
+        cp 0C0h
+        jr nc,rc_c
+        cp 0B1h
+        jr c,rc_envoff
+        jr z,rc_skip
+        jr rc_env
+rc_c:   jr z,rc_release
+        jr rc_vol
+rc_hi:  jp z,rc_end
         cp 0F0h
         jr c,rc_sample
         sub 0F0h
@@ -761,7 +763,7 @@ rc_vol: sub 0C0h
         add a,a
         add a,a
         ld (ix+H_VOL),a
-        jr rc_lp
+        jp rc_lp
 rc_note:
         sub 50h
         ld (ix+H_NOTE),a

@@ -15,6 +15,7 @@
 
 #include <cerrno>
 #include <deque>
+#include <functional>
 
 #include "editor/child_window.h"
 #include "formats/file_io.h"
@@ -178,6 +179,26 @@ void expectFailureShown(const Answers& a, const Case& c)
     EXPECT_TRUE(a.texts.back().contains("No space left on device")) << a.texts.back().toStdString();
 }
 
+// Runs `close` with `steps` answered (on a full disk when the case's save
+// fails) and checks what every case shares: the result, each step taken, a
+// failure's reason shown. The message boxes' texts, in order.
+QStringList closeAnswered(const Case& c, std::vector<Step> steps, const std::function<bool()>& close)
+{
+    std::unique_ptr<FullDisk> full;
+    if (c.dialog == Dialog::Failed)
+        full = std::make_unique<FullDisk>();
+    Answers a(std::move(steps));
+    const bool closed = close();
+    full.reset();
+    QApplication::processEvents();
+    a.stop();
+    EXPECT_EQ(closed, c.closes);
+    EXPECT_TRUE(a.done());
+    EXPECT_TRUE(a.mismatches.isEmpty()) << a.mismatches.join("; ").toStdString();
+    expectFailureShown(a, c);
+    return a.texts;
+}
+
 TEST(CloseSave, OneWindow)
 {
     for (const Case& c : cases) {
@@ -186,26 +207,16 @@ TEST(CloseSave, OneWindow)
         TMDIChild* w = f.form->CreateModuleWindow();
         typeTitle(w, "Tune");
         const QString file = f.path("one.zk2");
-        std::unique_ptr<FullDisk> full;
-        if (c.dialog == Dialog::Failed)
-            full = std::make_unique<FullDisk>();
-        Answers a(afterQuestion(c, file));
-        const bool closed = w->subWindow()->close();
-        full.reset();
-        QApplication::processEvents();
-        EXPECT_EQ(closed, c.closes);
-        EXPECT_TRUE(a.done());
-        EXPECT_TRUE(a.mismatches.isEmpty()) << a.mismatches.join("; ").toStdString();
-        ASSERT_FALSE(a.texts.isEmpty());
-        EXPECT_EQ(a.texts.front(), "Edition 1: new module is changed. Save it now?");
+        const QStringList texts
+            = closeAnswered(c, afterQuestion(c, file), [&] { return w->subWindow()->close(); });
+        ASSERT_FALSE(texts.isEmpty());
+        EXPECT_EQ(texts.front(), "Edition 1: new module is changed. Save it now?");
         EXPECT_EQ(QFile::exists(file), c.dialog == Dialog::Saved);
-        expectFailureShown(a, c);
         if (!c.closes) {
             ASSERT_TRUE(isOpen(f, w));
             EXPECT_TRUE(w->isModified());
             EXPECT_EQ(w->module().Title, "Tune");
             // It asks again next time.
-            a.stop();
             Answers again({ box(QMessageBox::No) });
             EXPECT_TRUE(w->subWindow()->close());
             EXPECT_TRUE(again.done());
@@ -224,17 +235,7 @@ TEST(CloseSave, APairSavedInOneFile)
         typeTitle(a, "First chip");
         typeTitle(b, "Second chip");
         const QString file = f.path("pair.zk2");
-        std::unique_ptr<FullDisk> full;
-        if (c.dialog == Dialog::Failed)
-            full = std::make_unique<FullDisk>();
-        Answers answers(afterQuestion(c, file));
-        const bool closed = a->subWindow()->close();
-        full.reset();
-        QApplication::processEvents();
-        EXPECT_EQ(closed, c.closes);
-        EXPECT_TRUE(answers.done());
-        EXPECT_TRUE(answers.mismatches.isEmpty()) << answers.mismatches.join("; ").toStdString();
-        expectFailureShown(answers, c);
+        closeAnswered(c, afterQuestion(c, file), [&] { return a->subWindow()->close(); });
         ASSERT_TRUE(isOpen(f, b));
         if (c.dialog == Dialog::Saved) {
             // Both modules went into the one file: the partner has nothing left to save.
@@ -252,7 +253,6 @@ TEST(CloseSave, APairSavedInOneFile)
             EXPECT_EQ(b->partner(), a);
             EXPECT_FALSE(QFile::exists(file));
         }
-        answers.stop();
         Answers rest({ box(QMessageBox::No), box(QMessageBox::No) });
         for (QMdiSubWindow* s : f.form->mdiArea()->subWindowList())
             s->close();
@@ -277,17 +277,7 @@ TEST(CloseSave, ExitWithThreeModifiedWindows)
             steps.push_back(s);
         if (c.closes)
             steps.push_back(box(QMessageBox::No));
-        std::unique_ptr<FullDisk> full;
-        if (c.dialog == Dialog::Failed)
-            full = std::make_unique<FullDisk>();
-        Answers answers(steps);
-        const bool closed = f.form->close();
-        full.reset();
-        QApplication::processEvents();
-        EXPECT_EQ(closed, c.closes);
-        EXPECT_TRUE(answers.done());
-        EXPECT_TRUE(answers.mismatches.isEmpty()) << answers.mismatches.join("; ").toStdString();
-        expectFailureShown(answers, c);
+        closeAnswered(c, steps, [&] { return f.form->close(); });
         EXPECT_EQ(QFile::exists(file), c.dialog == Dialog::Saved);
         if (c.closes)
             continue;
@@ -297,7 +287,6 @@ TEST(CloseSave, ExitWithThreeModifiedWindows)
             EXPECT_TRUE(isOpen(f, x));
             EXPECT_TRUE(x->isModified());
         }
-        answers.stop();
         Answers again({ box(QMessageBox::No), box(QMessageBox::No), box(QMessageBox::No) });
         EXPECT_TRUE(f.form->close());
         EXPECT_TRUE(again.done());

@@ -12,6 +12,8 @@
 #include <QStatusBar>
 #include <QTabWidget>
 
+#include <functional>
+
 #include "core/instrument_edit.h"
 #include "editor/child_window.h"
 #include "editor/editor_globals.h"
@@ -111,17 +113,31 @@ void expectNoteLands(TMDIChild* w)
     EXPECT_LT(p->Lines[static_cast<size_t>(line)].Channel[0].Note, 96) << "no note on line " << line;
 }
 
+// The song of w plays (F6) while `focus` has the keyboard.
+void playFrom(Frame& f, TMDIChild* w, QWidget* focus)
+{
+    activate(f, w);
+    focus->setFocus();
+    QApplication::processEvents();
+    type(Qt::Key_F6);
+}
+
+// The sound has stopped (at the song's end, or by the stop just typed).
+bool stopped(Frame& f)
+{
+    const bool done = waitUntil([&] { return !f.form->isPlaying(); });
+    QApplication::processEvents();
+    return done;
+}
+
 TEST(PlayFocus, EscapeGivesThePatternViewItsKeyboardBack)
 {
     Frame f;
     TMDIChild* w = openLongSong(f, "esc.zk2");
-    activate(f, w);
-    w->tracks()->setFocus();
-    type(Qt::Key_F6);
+    playFrom(f, w, w->tracks());
     ASSERT_TRUE(f.form->isPlaying());
     type(Qt::Key_Escape);
-    ASSERT_TRUE(waitUntil([&] { return !f.form->isPlaying(); }));
-    QApplication::processEvents();
+    ASSERT_TRUE(stopped(f));
     expectNoteLands(w);
 }
 
@@ -129,13 +145,9 @@ TEST(PlayFocus, TheEndOfTheSongGivesTheKeyboardBackToWhereItWas)
 {
     Frame f;
     TMDIChild* w = openShortSong(f, "end.zk2");
-    activate(f, w);
     // The position list had the keyboard: it gets it back.
-    w->positionList()->setFocus();
-    QApplication::processEvents();
-    type(Qt::Key_F6);
-    ASSERT_TRUE(waitUntil([&] { return !f.form->isPlaying(); })) << "the song did not end";
-    QApplication::processEvents();
+    playFrom(f, w, w->positionList());
+    ASSERT_TRUE(stopped(f)) << "the song did not end";
     EXPECT_EQ(QApplication::focusWidget(), w->positionList());
     // The pattern view likewise, after a sample built on the Samples tab.
     type(Qt::Key_1, Qt::ControlModifier);
@@ -144,8 +156,7 @@ TEST(PlayFocus, TheEndOfTheSongGivesTheKeyboardBackToWhereItWas)
     type(Qt::Key_QuoteLeft, Qt::ControlModifier);
     ASSERT_EQ(QApplication::focusWidget(), w->tracks());
     type(Qt::Key_F6);
-    ASSERT_TRUE(waitUntil([&] { return !f.form->isPlaying(); })) << "the song did not end";
-    QApplication::processEvents();
+    ASSERT_TRUE(stopped(f)) << "the song did not end";
     expectNoteLands(w);
 }
 
@@ -154,16 +165,13 @@ TEST(PlayFocus, AStopFromAnotherWindowLeavesEachWindowItsKeyboard)
     Frame f;
     TMDIChild* a = openLongSong(f, "a.zk2");
     TMDIChild* b = f.form->CreateModuleWindow();
-    activate(f, a);
-    a->tracks()->setFocus();
-    type(Qt::Key_F6);
+    playFrom(f, a, a->tracks());
     ASSERT_TRUE(f.form->isPlaying());
     // The user goes to the other window and stops the sound from there.
     activate(f, b);
     ASSERT_EQ(QApplication::focusWidget(), b->tracks());
     type(Qt::Key_Escape);
-    ASSERT_TRUE(waitUntil([&] { return !f.form->isPlaying(); }));
-    QApplication::processEvents();
+    ASSERT_TRUE(stopped(f));
     expectNoteLands(b);
     activate(f, a);
     expectNoteLands(a);
@@ -173,15 +181,12 @@ TEST(PlayFocus, CtrlBackquoteReachesThePatternViewAlsoDuringPlayback)
 {
     Frame f;
     TMDIChild* w = openLongSong(f, "ctrl.zk2");
-    activate(f, w);
-    w->positionList()->setFocus();
-    type(Qt::Key_F6);
+    playFrom(f, w, w->positionList());
     ASSERT_TRUE(f.form->isPlaying());
     // During playback the pattern view takes no keys; it gets them once the sound stops.
     type(Qt::Key_QuoteLeft, Qt::ControlModifier);
     type(Qt::Key_Escape);
-    ASSERT_TRUE(waitUntil([&] { return !f.form->isPlaying(); }));
-    QApplication::processEvents();
+    ASSERT_TRUE(stopped(f));
     expectNoteLands(w);
     // From a place that is not in the window at all (nothing has the keyboard).
     QWidget* had = QApplication::focusWidget();

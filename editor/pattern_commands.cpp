@@ -5,7 +5,6 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMessageBox>
-#include <QSignalBlocker>
 #include <QSpinBox>
 
 #include <algorithm>

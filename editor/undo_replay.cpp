@@ -1,23 +1,16 @@
 #include "editor/undo_replay.h"
 
-#include <QAbstractButton>
-#include <QButtonGroup>
-#include <QLineEdit>
-#include <QSignalBlocker>
 #include <QSpinBox>
-#include <QTabWidget>
 
 #include <algorithm>
 
 #include "core/module_edit.h"
 #include "editor/child_window.h"
-#include "editor/cp1252.h"
 #include "editor/ornament_editor.h"
 #include "editor/ornaments_page.h"
 #include "editor/position_list.h"
 #include "editor/sample_editor.h"
 #include "editor/samples_page.h"
-#include "editor/speed_spin.h"
 #include "editor/tracks_view.h"
 
 namespace zk {

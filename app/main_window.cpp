@@ -84,14 +84,12 @@ TMainForm::TMainForm(const QString& configPath)
     StartSynchronisation();
     LastChildId = 0;
     lastOpenFolder_ = QCoreApplication::applicationDirPath();
-    for (auto& r : RecentFiles)
-        r.clear();
+    settings.Recent = {};
+    editorGlobals().settings = &settings;
     editorGlobals().ChanAlloc = { 0, 1, 2 };
-    editorGlobals().ChanAllocIndex = 0;
-    editorGlobals().TrackNumberOfLines = 31;
     editorGlobals().patternFont = patternEditorFont("Lucida Console", 12, false);
-    GlobalLooping = GlobalLoopingAll = false;
-    GlobalVolume = volume_->value();
+    settings.LoopMode = 0;
+    settings.GlobalVolume = volume_->value();
     emulator_ = std::make_unique<AYEmulator>();
     emulator_->Config().InitEmulator(44100, 2, 16);
     playback_ = std::make_unique<PlaybackLink>(this, *emulator_);
@@ -188,6 +186,9 @@ TMainForm::~TMainForm()
     delete tsSelect_;
     toggleSamples_ = nullptr, options_ = nullptr, fxmParams_ = nullptr, tsSelect_ = nullptr;
     liveForms().erase(std::remove(liveForms().begin(), liveForms().end(), this), liveForms().end());
+    // The editors that outlive the frame read the newest other frame's settings.
+    if (editorGlobals().settings == &settings)
+        editorGlobals().settings = liveForms().empty() ? nullptr : &liveForms().back()->settings;
     qApp->removeEventFilter(this);
     // Focus moves while the editor windows go; the commands are not updated then.
     disconnect(qApp, nullptr, this, nullptr);
@@ -479,7 +480,7 @@ void TMainForm::createToolBar()
     volume_->setMaximumWidth(100);
     toolBar_->addWidget(volume_);
     connect(volume_, &QSlider::valueChanged, this, [this](int v) {
-        GlobalVolume = v;
+        settings.GlobalVolume = v;
         if (emulator_)
             emulator_->Config().RebuildLevelTables(v);
     });
@@ -509,7 +510,7 @@ void TMainForm::SetBar(int group, bool visible)
     for (QAction* a : barGroups_[static_cast<size_t>(group)])
         if (QWidget* w = toolBar_->widgetForAction(a))
             w->setVisible(visible);
-    stored.ToolBar[static_cast<size_t>(group)] = visible;
+    settings.ToolBar[static_cast<size_t>(group)] = visible;
 }
 
 TMDIChild* TMainForm::activeChild() const
@@ -583,7 +584,7 @@ void TMainForm::SetEmulatingChip(int chip)
 {
     if (chip != 1 && chip != 2)
         return;
-    ChipType = chip;
+    settings.ChipType = chip;
     action("ToggleChip")->setText(chip == 1 ? "AY" : "YM");
     if (emulator_ && emulator_->Config().Settings().ChipType != chip) {
         emulator_->Config().SetChipType(chip);
@@ -593,9 +594,9 @@ void TMainForm::SetEmulatingChip(int chip)
 
 void TMainForm::ToggleChipExecute()
 {
-    SetEmulatingChip(ChipType == 1 ? 2 : 1);
+    SetEmulatingChip(settings.ChipType == 1 ? 2 : 1);
     if (emulator_)
-        emulator_->Config().SetChannelAllocation(StdChannelsAllocation);
+        emulator_->Config().SetChannelAllocation(settings.StdChannelsAllocation);
     StopAndRestart();
 }
 
@@ -609,14 +610,12 @@ QString TMainForm::allocationCaption(int allocation)
 
 void TMainForm::ToggleChanAllocExecute()
 {
-    StdChannelsAllocation = StdChannelsAllocation >= 1 && StdChannelsAllocation <= 2
-        ? StdChannelsAllocation + 1
-        : StdChannelsAllocation == 0 ? 1
-                                     : 0;
+    int& allocation = settings.StdChannelsAllocation;
+    allocation = allocation >= 1 && allocation <= 2 ? allocation + 1 : allocation == 0 ? 1 : 0;
     if (emulator_)
-        emulator_->Config().SetChannelAllocation(StdChannelsAllocation);
-    action("ToggleChanAlloc")->setText(allocationCaption(StdChannelsAllocation));
-    SetChannelsAllocationVis(StdChannelsAllocation == 0 ? 0 : StdChannelsAllocation - 1);
+        emulator_->Config().SetChannelAllocation(allocation);
+    action("ToggleChanAlloc")->setText(allocationCaption(allocation));
+    SetChannelsAllocationVis(allocation == 0 ? 0 : allocation - 1);
     StopAndRestart();
 }
 
@@ -628,7 +627,7 @@ void TMainForm::SetChannelsAllocationVis(int index)
         index = 0;
     EditorGlobals& g = editorGlobals();
     const std::array<int, 3> old = g.ChanAlloc;
-    g.ChanAllocIndex = index;
+    settings.ChanAllocIndex = index;
     g.ChanAlloc = Orders[index];
     for (TMDIChild* c : children()) {
         TTracks* t = c->tracks();
@@ -647,7 +646,7 @@ void TMainForm::SetIntFreqEx(int millihertz)
     if (playback_)
         playback_->control().SetIntFreq(millihertz);
     if (millihertz >= 1000 && millihertz <= 2000000)
-        editorGlobals().interruptFreq = millihertz;
+        settings.Interrupt_Freq = millihertz;
     for (TMDIChild* c : children()) {
         c->ReCalcTimes();
         c->UpdateSpeedBPM();
@@ -656,49 +655,50 @@ void TMainForm::SetIntFreqEx(int millihertz)
 
 void TMainForm::ChangeDupNoteParams()
 {
-    EditorGlobals& g = editorGlobals();
     TMDIChild* a = activeChild();
     if (a && !a->editorSwitchesEnabled())
         return;
-    g.DupNoteParams = !g.DupNoteParams;
+    settings.DupNoteParams = !settings.DupNoteParams;
     for (TMDIChild* c : children())
         c->showEditorSwitches();
 }
 
 void TMainForm::ChangeBetweenPatterns()
 {
-    EditorGlobals& g = editorGlobals();
     TMDIChild* a = activeChild();
     if (a && !a->editorSwitchesEnabled())
         return;
-    g.MoveBetweenPatterns = !g.MoveBetweenPatterns;
+    settings.MoveBetweenPatterns = !settings.MoveBetweenPatterns;
     for (TMDIChild* c : children())
         c->showEditorSwitches();
 }
 
 void TMainForm::setLooping(bool on)
 {
-    GlobalLooping = on;
     if (on)
-        GlobalLoopingAll = false;
+        settings.LoopMode = 1;
+    else if (settings.LoopMode == 1)
+        settings.LoopMode = 0;
     syncLooping();
 }
 
 void TMainForm::syncLooping()
 {
-    action("ToggleLooping")->setChecked(GlobalLooping);
-    action("ToggleLoopingAll")->setChecked(GlobalLoopingAll);
+    const bool looping = settings.LoopMode == 1, all = settings.LoopMode == 2;
+    action("ToggleLooping")->setChecked(looping);
+    action("ToggleLoopingAll")->setChecked(all);
     if (playback_) {
-        playback_->control().SetLooping(GlobalLooping);
-        playback_->control().SetLoopingAll(GlobalLoopingAll);
+        playback_->control().SetLooping(looping);
+        playback_->control().SetLoopingAll(all);
     }
 }
 
 void TMainForm::setLoopingAll(bool on)
 {
-    GlobalLoopingAll = on;
     if (on)
-        GlobalLooping = false;
+        settings.LoopMode = 2;
+    else if (settings.LoopMode == 2)
+        settings.LoopMode = 0;
     syncLooping();
 }
 

@@ -63,17 +63,12 @@ public:
 
     // ---- State ----
     int LastChildId = 0;
-    std::array<QString, 6> RecentFiles;
-    bool GlobalLooping = false, GlobalLoopingAll = false;
-    int GlobalVolume = 56;
-    int ChipType = 2;
-    int StdChannelsAllocation = 1;
-    int Priority = 32;
-    bool AutoBackups = true;
-    int AutoBackupsMins = 1;
-    bool TestForever = false, HighlightSpeed = false;
-    Settings stored; // the values last read or written (tool bar groups live here)
-    QString ColorThemeName = "Default";
+    // The program's live settings, which the editors read too: every value
+    // in use, changed by the commands and handed to the owners that act on
+    // a change by applySettings. The hot keys, the colour themes, the sound
+    // dock and the window's place are held by their owners
+    // (currentSettings collects them).
+    Settings settings;
     bool layoutLock = false, opening = false, closing = false;
     // Set while the options dialog fills its controls: settings it applies
     // then do not redraw the editors.
@@ -153,9 +148,12 @@ public:
     static QString openFilter();
     // The toolbar caption of standard allocation 0..6; "" for any other.
     static QString allocationCaption(int allocation);
-    // Every setting as its owner holds it now (what SaveOptions writes).
+    // Every setting in use (what SaveOptions writes): the live settings with
+    // the values their owners hold.
     Settings currentSettings() const;
-    // Hands each value to its owner through the setters of the commands.
+    // The one apply step: takes the values the mode applies into the live
+    // settings and tells each owner of a taken value (the emulator,
+    // playback, timers, fonts, the editors), in a fixed order.
     void applySettings(const Settings& s, ApplyMode mode);
     // The options dialog ("Options...", Ctrl+Shift+O): shown modally; OK
     // writes config.ini, Cancel restores what the dialog changed.
@@ -229,8 +227,8 @@ public:
     ImportNotesDialog* importNotes() const { return importNotes_; }
     void pauseLineAudition(TMDIChild* w) override;
     void setTestNote(int note) override;
-    bool testForever() const override { return TestForever; }
-    bool highlightSpeed() const override { return HighlightSpeed; }
+    bool testForever() const override { return settings.TestForever; }
+    bool highlightSpeed() const override { return settings.HighlightSpeed; }
     void showHelp(const QString& text) override;
     void DisableControls();
     void CheckSecondWindow();
@@ -377,7 +375,6 @@ private:
     QMargins frameMargins_;
     QTimer* placeCheck_ = nullptr;
     QString appliedThemeName_;
-    QString trackFontName_ = "Lucida Console";
     TForm1* options_ = nullptr;
     TToglSams* toggleSamples_ = nullptr;
     TFXMParams* fxmParams_ = nullptr;

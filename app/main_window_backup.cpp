@@ -29,12 +29,12 @@ void TMainForm::ChangeBackupTimer()
         backupTimer_->setObjectName("BackupTimer");
         connect(backupTimer_, &QTimer::timeout, this, &TMainForm::SaveBackups);
     }
-    if (!AutoBackups) {
+    if (!settings.AutoBackups) {
         backupTimer_->stop();
         return;
     }
     // A damaged value in the settings file must not fire the timer at every turn.
-    backupTimer_->start(std::clamp(AutoBackupsMins, 1, 30) * 60000);
+    backupTimer_->start(std::clamp(settings.AutoBackupsMins, 1, 30) * 60000);
 }
 
 void TMainForm::SaveBackups()
@@ -134,12 +134,12 @@ void TMainForm::SyncCheckTimerTimer()
             area->update();
         }
     } resume { mdi_ };
-    const bool backups = AutoBackups;
-    const int minutes = AutoBackupsMins;
+    const bool backups = settings.AutoBackups;
+    const int minutes = settings.AutoBackupsMins;
     LoadOptions(true);
     // New backup settings take effect here too; unchanged ones leave the
     // running interval alone, so frequent reloads never postpone a backup.
-    if (AutoBackups != backups || AutoBackupsMins != minutes)
+    if (settings.AutoBackups != backups || settings.AutoBackupsMins != minutes)
         ChangeBackupTimer();
     RedrawChilds();
     if (GetChildsCount() > 1)

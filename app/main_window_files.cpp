@@ -161,8 +161,9 @@ QString TMainForm::openFilter()
 void TMainForm::FileOpen1Execute()
 {
     QString dir = lastOpenFolder_;
-    if (!RecentFiles[0].isEmpty() && QFileInfo(RecentFiles[0]).dir().exists())
-        dir = QFileInfo(RecentFiles[0]).absolutePath();
+    const QString last = QString::fromStdString(settings.Recent[0]);
+    if (!last.isEmpty() && QFileInfo(last).dir().exists())
+        dir = QFileInfo(last).absolutePath();
     const QStringList files = QFileDialog::getOpenFileNames(this, "Open module(s):", dir, openFilter());
     if (files.isEmpty())
         return;
@@ -182,9 +183,9 @@ void TMainForm::openFiles(const QStringList& files)
 
 void TMainForm::OpenRecent(int i)
 {
-    if (i < 0 || i > 5 || RecentFiles[static_cast<size_t>(i)].isEmpty())
+    if (i < 0 || i > 5 || settings.Recent[static_cast<size_t>(i)].empty())
         return;
-    const QString f = RecentFiles[static_cast<size_t>(i)];
+    const QString f = QString::fromStdString(settings.Recent[static_cast<size_t>(i)]);
     if (!QFileInfo::exists(f))
         return;
     lastOpenFolder_ = QFileInfo(f).absolutePath();
@@ -193,21 +194,23 @@ void TMainForm::OpenRecent(int i)
 
 void TMainForm::AddFileName(const QString& file)
 {
+    auto& recent = settings.Recent;
     const QString up = file.toUpper();
-    for (int i = 0; i <= 4; ++i) {
-        if (RecentFiles[static_cast<size_t>(i)].toUpper() == up) {
-            for (int j = i; j < 5; ++j)
-                RecentFiles[static_cast<size_t>(j)] = RecentFiles[static_cast<size_t>(j + 1)];
-            RecentFiles[5].clear();
+    auto same = [&](size_t i) { return QString::fromStdString(recent[i]).toUpper() == up; };
+    for (size_t i = 0; i <= 4; ++i) {
+        if (same(i)) {
+            for (size_t j = i; j < 5; ++j)
+                recent[j] = recent[j + 1];
+            recent[5].clear();
             break;
         }
     }
     // The list keeps one entry per file: a match at the last place is dropped too.
-    if (RecentFiles[5].toUpper() == up)
-        RecentFiles[5].clear();
-    for (int j = 5; j >= 1; --j)
-        RecentFiles[static_cast<size_t>(j)] = RecentFiles[static_cast<size_t>(j - 1)];
-    RecentFiles[0] = file;
+    if (same(5))
+        recent[5].clear();
+    for (size_t j = 5; j >= 1; --j)
+        recent[j] = recent[j - 1];
+    recent[0] = file.toStdString();
     updateRecentItems();
 }
 
@@ -215,7 +218,7 @@ void TMainForm::updateRecentItems()
 {
     for (int i = 0; i < 6; ++i) {
         QAction* a = recentItems_[static_cast<size_t>(i)];
-        const QString& f = RecentFiles[static_cast<size_t>(i)];
+        const QString f = QString::fromStdString(settings.Recent[static_cast<size_t>(i)]);
         // The number is the item's mnemonic; a '&' in a path is shown, not taken for one.
         a->setText(QString("&%1 %2").arg(i + 1).arg(QString(f).replace('&', "&&")));
         a->setVisible(!f.isEmpty());

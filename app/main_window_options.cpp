@@ -52,58 +52,18 @@ void TMainForm::LoadOptions(bool synchronising)
 
 Settings TMainForm::currentSettings() const
 {
-    const EditorGlobals& g = editorGlobals();
-    const EmulatorSettings& e = emulator_->Config().Settings();
-    Settings s = stored;
-    s.AutoBackups = AutoBackups;
-    s.AutoBackupsMins = AutoBackupsMins;
-    s.Priority = Priority;
-    s.ChanAllocIndex = g.ChanAllocIndex;
-    s.AY_Freq = e.AY_Freq;
-    s.StdChannelsAllocation = StdChannelsAllocation;
-    s.Interrupt_Freq = g.interruptFreq;
-    s.SampleRate = e.SampleRate;
-    s.SampleBit = e.SampleBit;
-    s.NumberOfChannels = e.NumberOfChannels;
-    s.BufLen_ms = e.BufLen_ms;
-    s.NumberOfBuffers = e.NumberOfBuffers;
-    s.WODevice = playback_->control().Device();
-    s.ChipType = ChipType;
-    s.Optimization = e.Optimization == OptimizationMode::ForQuality;
-    s.FeaturesLevel = g.featuresLevel;
-    s.DetectFeaturesLevel = g.detectFeaturesLevel;
-    s.ZelvikModuleHeader = g.zelvikHeader;
-    s.DetectModuleHeader = g.detectModuleHeader;
-    for (size_t i = 0; i < 6; ++i)
-        s.Recent[i] = RecentFiles[i].toStdString();
-    s.LoopMode = GlobalLooping ? 1 : GlobalLoopingAll ? 2 : 0;
-    s.GlobalVolume = GlobalVolume;
-    s.TrackNumberOfLines = g.TrackNumberOfLines;
-    s.TrackFontName = trackFontName_.toStdString();
+    Settings s = settings;
     s.HotKeys = hotKeys_.stored();
-    s.TrackFontSize = g.patternFont.pointSize();
-    s.TrackFontBold = g.patternFont.bold();
+    s.ColorThemes = composeColorThemes(themes_);
+    s.ShowSound = action("ShowSound")->isChecked();
     s.WindowMaximized = isMaximized();
-    s.DefaultTable = g.DefaultTable;
+    // A maximised window keeps the place last read or saved.
     if (!isMaximized()) {
         s.WindowX = geometry().x();
         s.WindowY = geometry().y();
         s.WindowWidth = geometry().width();
         s.WindowHeight = geometry().height();
     }
-    s.Filtering = e.Filtering;
-    s.FilterQ = e.FilterQ;
-    s.ColorThemeName = ColorThemeName.toStdString();
-    s.EnvelopeAsNote = g.EnvelopeAsNote;
-    s.DecBaseLines = g.DecBaseLines;
-    s.DecBaseNoise = g.DecBaseNoise;
-    s.HighlightSpeed = HighlightSpeed;
-    s.TestForever = TestForever;
-    s.DupNoteParams = g.DupNoteParams;
-    s.MoveBetweenPatterns = g.MoveBetweenPatterns;
-    s.DisableSeparators = g.DisableSeparators;
-    s.ColorThemes = composeColorThemes(themes_);
-    s.ShowSound = action("ShowSound")->isChecked();
     return s;
 }
 
@@ -111,21 +71,27 @@ void TMainForm::applySettings(const Settings& s, ApplyMode mode)
 {
     const bool dialog = mode == ApplyMode::Dialog;
     const bool synchronising = mode == ApplyMode::Synchronise;
-    const Settings now = currentSettings();
+    const Settings before = currentSettings();
+    const bool playing = isPlaying();
     // From the dialog only the keys it shows, and only those that changed.
-    auto want
-        = [&](const SettingKey& k) { return !dialog || ((k.flags & SettingKey::Dialog) && !k.same(s, now)); };
+    auto want = [&](const SettingKey& k) {
+        return !dialog || ((k.flags & SettingKey::Dialog) && !k.same(s, before));
+    };
+    auto takes = [&](const SettingKey& k) {
+        return want(k) && !(synchronising && (k.flags & SettingKey::Instance))
+            && !(playing && (k.flags & SettingKey::AudioFormat));
+    };
+    for (const SettingKey& k : settingKeys())
+        if (takes(k) && !(k.flags & SettingKey::Merged))
+            k.take(s, settings);
+
+    // The owners that act on a change, in order.
     EditorGlobals& g = editorGlobals();
     AYEmulator& emu = emulator();
     Playback& play = playbackLink()->control();
-    if (!dialog)
-        stored = s;
-
-    if (want(settingKey<&Settings::AutoBackups>) || want(settingKey<&Settings::AutoBackupsMins>)) {
-        AutoBackups = s.AutoBackups;
-        AutoBackupsMins = s.AutoBackupsMins;
+    using St = Settings;
+    if (takes(settingKey<&St::AutoBackups>) || takes(settingKey<&St::AutoBackupsMins>))
         ChangeBackupTimer();
-    }
     if (!dialog) {
         if (s.HotKeys.empty())
             hotKeys_.setDefaults();
@@ -133,86 +99,66 @@ void TMainForm::applySettings(const Settings& s, ApplyMode mode)
             hotKeys_.readStored(s.HotKeys);
         ApplyHotKeys();
     }
-    if (want(settingKey<&Settings::Priority>)) {
-        Priority = s.Priority;
-        setProcessPriority(Priority);
+    if (takes(settingKey<&St::Priority>))
+        setProcessPriority(settings.Priority);
+    if (takes(settingKey<&St::ChanAllocIndex>))
+        SetChannelsAllocationVis(s.ChanAllocIndex);
+    if (takes(settingKey<&St::StdChannelsAllocation>)) {
+        action("ToggleChanAlloc")->setText(allocationCaption(settings.StdChannelsAllocation));
+        if (dialog)
+            play.SetChannelAllocation(settings.StdChannelsAllocation); // heard at once
+        else
+            emu.Config().SetChannelAllocation(settings.StdChannelsAllocation);
     }
-    if (!synchronising) {
-        if (want(settingKey<&Settings::ChanAllocIndex>))
-            SetChannelsAllocationVis(s.ChanAllocIndex);
-        if (want(settingKey<&Settings::StdChannelsAllocation>)) {
-            StdChannelsAllocation = s.StdChannelsAllocation;
-            action("ToggleChanAlloc")->setText(allocationCaption(StdChannelsAllocation));
-            if (dialog)
-                play.SetChannelAllocation(StdChannelsAllocation); // heard at once
-            else
-                emu.Config().SetChannelAllocation(StdChannelsAllocation);
-        }
-        if (!dialog) {
-            g.EnvelopeAsNote = s.EnvelopeAsNote;
-            g.MoveBetweenPatterns = s.MoveBetweenPatterns;
-            g.DupNoteParams = s.DupNoteParams;
-            volume_->setValue(s.GlobalVolume);
-            GlobalVolume = volume_->value();
-            emu.Config().RebuildLevelTables(GlobalVolume);
-            if (s.LoopMode == 1)
-                setLooping(true);
-            else if (s.LoopMode == 2)
-                setLoopingAll(true);
-        }
+    if (takes(settingKey<&St::GlobalVolume>)) {
+        volume_->setValue(s.GlobalVolume);
+        emu.Config().RebuildLevelTables(settings.GlobalVolume);
     }
-    if (!isPlaying()) {
-        if (want(settingKey<&Settings::SampleRate>))
-            emu.Config().SetSampleRate(s.SampleRate);
-        if (want(settingKey<&Settings::SampleBit>))
-            emu.Config().SetSampleBits(s.SampleBit);
-        if (want(settingKey<&Settings::NumberOfChannels>))
-            emu.Config().SetChannelCount(s.NumberOfChannels);
-        if (want(settingKey<&Settings::BufLen_ms>) || want(settingKey<&Settings::NumberOfBuffers>))
-            emu.Config().SetBufferLength(s.BufLen_ms, s.NumberOfBuffers);
-        if (want(settingKey<&Settings::WODevice>))
-            play.SetDevice(s.WODevice);
+    if (takes(settingKey<&St::LoopMode>)) {
+        if (s.LoopMode == 1)
+            setLooping(true);
+        else if (s.LoopMode == 2)
+            setLoopingAll(true);
     }
-    if (want(settingKey<&Settings::ChipType>)) {
+    if (takes(settingKey<&St::SampleRate>))
+        emu.Config().SetSampleRate(s.SampleRate);
+    if (takes(settingKey<&St::SampleBit>))
+        emu.Config().SetSampleBits(s.SampleBit);
+    if (takes(settingKey<&St::NumberOfChannels>))
+        emu.Config().SetChannelCount(s.NumberOfChannels);
+    if (takes(settingKey<&St::BufLen_ms>) || takes(settingKey<&St::NumberOfBuffers>))
+        emu.Config().SetBufferLength(s.BufLen_ms, s.NumberOfBuffers);
+    if (takes(settingKey<&St::WODevice>))
+        play.SetDevice(s.WODevice);
+    if (takes(settingKey<&St::ChipType>)) {
         SetEmulatingChip(s.ChipType);
         if (dialog)
             StopAndRestart();
     }
-    if (want(settingKey<&Settings::Optimization>))
+    if (takes(settingKey<&St::Optimization>))
         play.SetOptimization(
             s.Optimization ? OptimizationMode::ForQuality : OptimizationMode::ForPerformance);
-    if (want(settingKey<&Settings::FeaturesLevel>))
-        g.featuresLevel = s.FeaturesLevel;
-    if (want(settingKey<&Settings::DetectFeaturesLevel>))
-        g.detectFeaturesLevel = s.DetectFeaturesLevel;
-    if (want(settingKey<&Settings::ZelvikModuleHeader>))
-        g.zelvikHeader = s.ZelvikModuleHeader;
-    if (want(settingKey<&Settings::DetectModuleHeader>))
-        g.detectModuleHeader = s.DetectModuleHeader;
-    if (want(settingKey<&Settings::AY_Freq>))
+    if (takes(settingKey<&St::AY_Freq>))
         play.SetChipFreq(s.AY_Freq);
-    if (want(settingKey<&Settings::Interrupt_Freq>))
+    if (takes(settingKey<&St::Interrupt_Freq>))
         SetIntFreqEx(s.Interrupt_Freq);
-    if (want(settingKey<&Settings::Filtering>))
+    if (takes(settingKey<&St::Filtering>))
         play.SetFilter(s.Filtering, emu.Config().Settings().FilterQ);
-    if (want(settingKey<&Settings::FilterQ>))
+    if (takes(settingKey<&St::FilterQ>))
         play.SetFilter(emu.Config().Settings().Filtering, s.FilterQ);
-    if (want(settingKey<&Settings::DefaultTable>))
-        g.DefaultTable = s.DefaultTable;
     if (!dialog)
         for (int n = 5; n >= 0; --n)
             if (!s.Recent[static_cast<size_t>(n)].empty())
                 AddFileName(QString::fromStdString(s.Recent[static_cast<size_t>(n)]));
     bool layout = false;
-    if (want(settingKey<&Settings::TrackNumberOfLines>) && s.TrackNumberOfLines != g.TrackNumberOfLines) {
-        g.TrackNumberOfLines = s.TrackNumberOfLines;
+    if (takes(settingKey<&St::TrackNumberOfLines>) && s.TrackNumberOfLines != before.TrackNumberOfLines) {
         g.linesChanged = true;
         layout = true;
     }
-    if (want(settingKey<&Settings::TrackFontName>) || want(settingKey<&Settings::TrackFontSize>)
-        || want(settingKey<&Settings::TrackFontBold>)) {
-        trackFontName_ = QString::fromStdString(s.TrackFontName);
-        g.patternFont = patternEditorFont(trackFontName_, s.TrackFontSize, s.TrackFontBold);
+    if (takes(settingKey<&St::TrackFontName>) || takes(settingKey<&St::TrackFontSize>)
+        || takes(settingKey<&St::TrackFontBold>)) {
+        g.patternFont = patternEditorFont(
+            QString::fromStdString(settings.TrackFontName), settings.TrackFontSize, settings.TrackFontBold);
         g.fontsChanged = true;
         layout = true;
     }
@@ -234,23 +180,12 @@ void TMainForm::applySettings(const Settings& s, ApplyMode mode)
         }
     }
     if (!dialog) {
-        ColorThemeName = QString::fromStdString(s.ColorThemeName);
         themes_ = parseColorThemes(s.ColorThemes);
         if (synchronising)
             BuildColorThemes();
-    } else if (want(settingKey<&Settings::ColorThemeName>)) {
+    } else if (takes(settingKey<&St::ColorThemeName>)) {
         ApplyThemeByName(QString::fromStdString(s.ColorThemeName));
     }
-    if (want(settingKey<&Settings::DecBaseLines>))
-        g.DecBaseLines = s.DecBaseLines;
-    if (want(settingKey<&Settings::DecBaseNoise>))
-        g.DecBaseNoise = s.DecBaseNoise;
-    if (want(settingKey<&Settings::DisableSeparators>))
-        g.DisableSeparators = s.DisableSeparators;
-    if (want(settingKey<&Settings::TestForever>))
-        TestForever = s.TestForever;
-    if (want(settingKey<&Settings::HighlightSpeed>))
-        HighlightSpeed = s.HighlightSpeed;
     if (!dialog) {
         for (int n = 0; n < 3; ++n)
             SetBar(n, s.ToolBar[static_cast<size_t>(n)]);
@@ -271,7 +206,7 @@ Status TMainForm::SaveOptions()
     // Normal priority while the file is written, until Priority is applied again.
     setProcessPriority(32);
     const Settings s = currentSettings();
-    stored = s;
+    settings = s;
     std::string problem;
     IniFile ini = IniFile::load(configPath_.toStdString(), &problem);
     if (!problem.empty())
@@ -324,7 +259,7 @@ void TMainForm::BuildColorThemes()
 {
     const auto& fixed = builtInThemes();
     themes_.insert(themes_.end(), fixed.begin(), fixed.end());
-    const int i = findTheme(themes_, ColorThemeName);
+    const int i = findTheme(themes_, QString::fromStdString(settings.ColorThemeName));
     appliedThemeName_.clear();
     ApplyTheme(i >= 0 ? i : 0);
 }
@@ -335,7 +270,8 @@ void TMainForm::ApplyTheme(int index)
         return;
     const TColorTheme& t = themes_[static_cast<size_t>(index)];
     const bool changed = t.name != appliedThemeName_;
-    ColorThemeName = appliedThemeName_ = t.name;
+    appliedThemeName_ = t.name;
+    settings.ColorThemeName = t.name.toStdString();
     editorGlobals().colors = t.trackColors();
     emit themeApplied(index);
     if (changed && !redrawSuspended)
@@ -350,7 +286,7 @@ void TMainForm::ApplyThemeByName(const QString& name)
 
 int TMainForm::currentThemeIndex() const
 {
-    return findTheme(themes_, ColorThemeName);
+    return findTheme(themes_, QString::fromStdString(settings.ColorThemeName));
 }
 
 void TMainForm::setThemeColors(int index, const TColorTheme& colors)
@@ -379,8 +315,10 @@ void TMainForm::renameTheme(int index, const QString& name)
         return;
     const bool current = index == currentThemeIndex();
     themes_[static_cast<size_t>(index)].name = name;
-    if (current)
-        ColorThemeName = appliedThemeName_ = name;
+    if (current) {
+        appliedThemeName_ = name;
+        settings.ColorThemeName = name.toStdString();
+    }
 }
 
 void TMainForm::deleteTheme(int index)

@@ -199,7 +199,7 @@ void TMainForm::pauseLineAudition(TMDIChild* w)
 void TMainForm::setTestNote(int note)
 {
     if (playback_)
-        playback_->setAuditionNote(TestChannelOfAllocation(StdChannelsAllocation), note);
+        playback_->setAuditionNote(TestChannelOfAllocation(settings.StdChannelsAllocation), note);
 }
 
 void TMainForm::showHelp(const QString& text)

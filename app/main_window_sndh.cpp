@@ -45,12 +45,12 @@ bool TMainForm::SaveSNDH(TMDIChild* w, const QString& file)
 {
     if (!w)
         return false;
-    SndhSettings settings;
-    settings.interruptFreq = editorGlobals().interruptFreq;
-    settings.chipFreq = emulator().Config().Settings().AY_Freq;
+    SndhSettings sndh;
+    sndh.interruptFreq = settings.Interrupt_Freq;
+    sndh.chipFreq = emulator().Config().Settings().AY_Freq;
     // Everything but the year is known now: a module that does not compile is
     // reported before the year is asked for, and no file is created.
-    SndhFile f = BuildSndhFile(SndhPlayerImage(), w->module(), settings);
+    SndhFile f = BuildSndhFile(SndhPlayerImage(), w->module(), sndh);
     if (!f.ok()) {
         const bool compile = f.message() == PT3SizeLimitMessage;
         QMessageBox::warning(
@@ -63,15 +63,15 @@ bool TMainForm::SaveSNDH(TMDIChild* w, const QString& file)
             this, "SNDHv2 Extra TAG", "Year of release (empty if no):", QLineEdit::Normal, QString(), &ok);
         if (!ok || year.trimmed().isEmpty())
             break;
-        settings.year = year.trimmed().toStdString();
-        f = BuildSndhFile(SndhPlayerImage(), w->module(), settings);
+        sndh.year = year.trimmed().toStdString();
+        f = BuildSndhFile(SndhPlayerImage(), w->module(), sndh);
         if (f.ok())
             break;
         QMessageBox::warning(this, "SNDHv2 Extra TAG", QString::fromStdString(f.message()));
-        settings.year.clear();
+        sndh.year.clear();
     }
     if (!f.ok())
-        f = BuildSndhFile(SndhPlayerImage(), w->module(), settings);
+        f = BuildSndhFile(SndhPlayerImage(), w->module(), sndh);
     const Status written = WriteFileAtomically(
         file.toStdString(), std::string_view(reinterpret_cast<const char*>(f->data()), f->size()));
     if (!written.ok()) {

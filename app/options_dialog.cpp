@@ -147,7 +147,6 @@ void TForm1::prepare()
     form_.redrawSuspended = true;
     snapshot_ = form_.currentSettings();
     const Settings& s = snapshot_;
-    const EditorGlobals& g = editorGlobals();
     std::vector<QSignalBlocker> blockers;
     for (QObject* o :
         std::initializer_list<QObject*> { ChanVisAlloc, themeList_, DecNumbersLines, DecNumbersNoise, chkHS,
@@ -167,8 +166,8 @@ void TForm1::prepare()
     trackLines_->setValue(s.TrackNumberOfLines);
     DecNumbersLines->setChecked(s.DecBaseLines);
     DecNumbersNoise->setChecked(s.DecBaseNoise);
-    FontSize->setValue(g.patternFont.pointSize());
-    FontBold->setChecked(g.patternFont.bold());
+    FontSize->setValue(s.TrackFontSize);
+    FontBold->setChecked(s.TrackFontBold);
     ChipSel->setItemIndex(s.ChipType - 1);
     ChanSel->setItemIndex(s.StdChannelsAllocation);
     ChanVisAlloc->setItemIndex(s.ChanAllocIndex);

@@ -51,4 +51,19 @@ bool SettingKey::same(const Settings& a, const Settings& b) const
     return text(a) == text(b);
 }
 
+void SettingKey::take(const Settings& from, Settings& to) const
+{
+    SettingField source = field(const_cast<Settings&>(from)); // only read
+    std::visit(
+        [&](auto* target) {
+            using T = std::remove_pointer_t<decltype(target)>;
+            const T& value = *std::get<T*>(source);
+            if constexpr (std::is_same_v<T, int>)
+                if (!accepts(value))
+                    return;
+            *target = value;
+        },
+        field(to));
+}
+
 } // namespace zk

@@ -1,8 +1,8 @@
 // The settings table: every key of config.ini declared once, in the order
 // in which the file is written, with its name in the file, its member of
-// Settings, the values it accepts and when it is written. Reading and
-// writing the file, the options dialog's snapshot and restore, and the
-// round-trip test walk this table; code that names one key does so by its
+// Settings, the values it accepts, when it is written and when applied.
+// Reading and writing the file, applying settings, the options dialog's
+// snapshot and restore, and the round-trip test walk this table; code that names one key does so by its
 // member (settingKey<&Settings::X>), which the compiler checks.
 #pragma once
 
@@ -27,6 +27,8 @@ struct SettingKey {
         Dialog = 1, // shown by the options dialog; its Cancel restores it
         WindowPlace = 2, // written only while the main window is not maximised
         AudioFormat = 4, // not applied while sound plays
+        Instance = 8, // this instance's own: a reload after another instance saved keeps it
+        Merged = 16, // its owner merges a value into what it holds (the recent files)
     };
     // The member, or the member array and the element.
     using Member = std::variant<bool Settings::*, int Settings::*, std::string Settings::*,
@@ -46,6 +48,9 @@ struct SettingKey {
     // The key's value in `s`, as written to the file.
     std::string text(const Settings& s) const;
     bool same(const Settings& a, const Settings& b) const;
+    // Copies the key's value from `from` into `to`; an integer it does not
+    // accept leaves `to` as it is.
+    void take(const Settings& from, Settings& to) const;
 };
 
 namespace settings_detail {
@@ -57,15 +62,16 @@ inline constexpr int ChipTypes[] = { 1, 2 };
 inline constexpr int FilterOrders[] = { 16, 32, 64, 128, 256, 512 };
 
 using K = SettingKey;
-inline constexpr unsigned D = K::Dialog, A = K::Dialog | K::AudioFormat, W = K::WindowPlace;
+inline constexpr unsigned D = K::Dialog, A = K::Dialog | K::AudioFormat, W = K::WindowPlace, I = K::Instance,
+                          R = K::Merged;
 
 inline constexpr SettingKey Table[] = {
     { "AutoBackups", &Settings::AutoBackups, 0, D },
     { "AutoBackupsMins", &Settings::AutoBackupsMins, 0, D, 1, 30 },
     { "Priority", &Settings::Priority, 0, D, 0, 0, PriorityClasses },
-    { "ChanAllocIndex", &Settings::ChanAllocIndex, 0, D, 0, 5 },
+    { "ChanAllocIndex", &Settings::ChanAllocIndex, 0, D | I, 0, 5 },
     { "AY_Freq", &Settings::AY_Freq, 0, D, 1000000, 3546800 },
-    { "StdChannelsAllocation", &Settings::StdChannelsAllocation, 0, D, 0, 6 },
+    { "StdChannelsAllocation", &Settings::StdChannelsAllocation, 0, D | I, 0, 6 },
     { "Interrupt_Freq", &Settings::Interrupt_Freq, 0, D, 1000, 2000000 },
     { "SampleRate", &Settings::SampleRate, 0, A, 8000, 96000 },
     { "SampleBit", &Settings::SampleBit, 0, A, 0, 0, SampleBits },
@@ -80,14 +86,14 @@ inline constexpr SettingKey Table[] = {
     { "DetectFeaturesLevel", &Settings::DetectFeaturesLevel, 0, D },
     { "ZelvikModuleHeader", &Settings::ZelvikModuleHeader, 0, D },
     { "DetectModuleHeader", &Settings::DetectModuleHeader, 0, D },
-    { "Recent0", &Settings::Recent, 0 },
-    { "Recent1", &Settings::Recent, 1 },
-    { "Recent2", &Settings::Recent, 2 },
-    { "Recent3", &Settings::Recent, 3 },
-    { "Recent4", &Settings::Recent, 4 },
-    { "Recent5", &Settings::Recent, 5 },
-    { "LoopMode", &Settings::LoopMode, 0, 0, 0, 2 },
-    { "GlobalVolume", &Settings::GlobalVolume, 0, 0, 0, 64 },
+    { "Recent0", &Settings::Recent, 0, R },
+    { "Recent1", &Settings::Recent, 1, R },
+    { "Recent2", &Settings::Recent, 2, R },
+    { "Recent3", &Settings::Recent, 3, R },
+    { "Recent4", &Settings::Recent, 4, R },
+    { "Recent5", &Settings::Recent, 5, R },
+    { "LoopMode", &Settings::LoopMode, 0, I, 0, 2 },
+    { "GlobalVolume", &Settings::GlobalVolume, 0, I, 0, 64 },
     { "TrackNumberOfLines", &Settings::TrackNumberOfLines, 0, D, 3, 64 },
     { "TrackFontName", &Settings::TrackFontName, 0, D },
     { "HotKeys", &Settings::HotKeys },
@@ -103,13 +109,13 @@ inline constexpr SettingKey Table[] = {
     { "Filtering", &Settings::Filtering, 0, D },
     { "FilterQ", &Settings::FilterQ, 0, D, 0, 0, FilterOrders },
     { "ColorThemeName", &Settings::ColorThemeName, 0, D },
-    { "EnvelopeAsNote", &Settings::EnvelopeAsNote },
+    { "EnvelopeAsNote", &Settings::EnvelopeAsNote, 0, I },
     { "DecBaseLines", &Settings::DecBaseLines, 0, D },
     { "DecBaseNoise", &Settings::DecBaseNoise, 0, D },
     { "HighlightSpeed", &Settings::HighlightSpeed, 0, D },
     { "TestForever", &Settings::TestForever, 0, D },
-    { "DupNoteParams", &Settings::DupNoteParams },
-    { "MoveBetweenPatrns", &Settings::MoveBetweenPatterns },
+    { "DupNoteParams", &Settings::DupNoteParams, 0, I },
+    { "MoveBetweenPatrns", &Settings::MoveBetweenPatterns, 0, I },
     { "DisableSeparators", &Settings::DisableSeparators, 0, D },
     { "ColorThemes", &Settings::ColorThemes },
     { "ShowSound", &Settings::ShowSound },

@@ -41,8 +41,8 @@ TMDIChild::TMDIChild(EditorHost* host, int windowId, QWidget* parent)
 {
     setObjectName(QString("MDIChild%1").arg(windowId));
     setAttribute(Qt::WA_DeleteOnClose, false); // the sub-window owns and deletes it
-    module_
-        = NewModule(ModuleDefaults { editorGlobals().moduleFeaturesLevel(), editorGlobals().zelvikHeader });
+    module_ = NewModule(
+        ModuleDefaults { moduleFeaturesLevel(liveSettings()), liveSettings().ZelvikModuleHeader });
     setUndoLocked(true); // until the window is built
     edit_.setListener(this);
     edit_.setViewSource([this] { return undoContext(); });
@@ -100,12 +100,12 @@ TMDIChild::TMDIChild(EditorHost* host, int windowId, QWidget* parent)
     PosSpeed = module().Speed;
     {
         const QSignalBlocker b1(lastNoteParams_), b2(betweenPatterns_), b3(envelopeAsNote_);
-        lastNoteParams_->setChecked(editorGlobals().DupNoteParams);
-        betweenPatterns_->setChecked(editorGlobals().MoveBetweenPatterns);
-        envelopeAsNote_->setChecked(editorGlobals().EnvelopeAsNote);
+        lastNoteParams_->setChecked(liveSettings().DupNoteParams);
+        betweenPatterns_->setChecked(liveSettings().MoveBetweenPatterns);
+        envelopeAsNote_->setChecked(liveSettings().EnvelopeAsNote);
     }
-    tableSpin_->setValue(editorGlobals().DefaultTable); // stored while UndoLocked
-    ChangeNoteTable(editorGlobals().DefaultTable);
+    tableSpin_->setValue(liveSettings().DefaultTable); // stored while UndoLocked
+    ChangeNoteTable(liveSettings().DefaultTable);
     featuresGroup_
         ->button((module().FeaturesLevel == 0 || module().FeaturesLevel == 2 ? module().FeaturesLevel : 1))
         ->setChecked(true);
@@ -419,7 +419,7 @@ void TMDIChild::redrawAll()
     if (g.fontsChanged)
         tracks_->measure();
     if (g.linesChanged)
-        tracks_->resetLines(g.TrackNumberOfLines);
+        tracks_->resetLines(liveSettings().TrackNumberOfLines);
     tracks_->update();
     samples_->refreshLook();
     ornaments_->refreshLook();

@@ -142,10 +142,10 @@ bool TMDIChild::LoadTrackerModule(const QString& file, std::unique_ptr<TModule>&
             SaveAsText = false;
     } else {
         LoadContext ctx;
-        const EditorGlobals& g = editorGlobals();
-        ctx.options.defaults = ModuleDefaults { g.moduleFeaturesLevel(), g.zelvikHeader };
-        ctx.options.detectFeaturesLevel = g.detectFeaturesLevel;
-        ctx.options.detectModuleHeader = g.detectModuleHeader;
+        const Settings& s = liveSettings();
+        ctx.options.defaults = ModuleDefaults { moduleFeaturesLevel(s), s.ZelvikModuleHeader };
+        ctx.options.detectFeaturesLevel = s.DetectFeaturesLevel;
+        ctx.options.detectModuleHeader = s.DetectModuleHeader;
         BoxQuestions questions(window(), host_);
         ctx.questions = &questions;
         LoadResult r = LoadModuleFile(file.toStdString(), ctx);

@@ -85,7 +85,7 @@ void TMDIChild::toggleClicked(int c, int which, bool on)
 
 QString TMDIChild::GetSpeedBPMString(int s) const
 {
-    const int bpm = TempoBpm(s, editorGlobals().interruptFreq);
+    const int bpm = TempoBpm(s, liveSettings().Interrupt_Freq);
     const QString a = QString::number(s), b = QString::number(bpm);
     return a + (a.size() + b.size() <= 4 ? " / " : "/") + b;
 }
@@ -295,8 +295,8 @@ bool TMDIChild::editorSwitchesEnabled() const
 void TMDIChild::showEditorSwitches()
 {
     const QSignalBlocker b1(lastNoteParams_), b2(betweenPatterns_);
-    lastNoteParams_->setChecked(editorGlobals().DupNoteParams);
-    betweenPatterns_->setChecked(editorGlobals().MoveBetweenPatterns);
+    lastNoteParams_->setChecked(liveSettings().DupNoteParams);
+    betweenPatterns_->setChecked(liveSettings().MoveBetweenPatterns);
 }
 
 int TMDIChild::octave() const

@@ -364,7 +364,7 @@ void TMDIChild::connectPatternsTab()
     });
     connect(partnerButton_, &QPushButton::clicked, this, [this] { TSButClick(); });
     connect(envelopeAsNote_, &QCheckBox::toggled, this, [this](bool on) {
-        editorGlobals().EnvelopeAsNote = on;
+        liveSettings().EnvelopeAsNote = on;
         tracks_->update();
         SetToolsPattern();
     });

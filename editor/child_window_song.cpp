@@ -32,7 +32,7 @@ void TMDIChild::SelectPosition(int p)
         // that a tick-rate change rewrites it alike).
         PosTicks = TotalTicks;
         LineTicks = 0;
-        currentTime_->setText(QString::fromStdString(FormatTime(TotalTicks, editorGlobals().interruptFreq)));
+        currentTime_->setText(QString::fromStdString(FormatTime(TotalTicks, liveSettings().Interrupt_Freq)));
         currentTick_->setText("(" + QString::number(TotalTicks));
         SinchronizeModules();
     }
@@ -153,7 +153,7 @@ void TMDIChild::CalcTotLen()
 
 void TMDIChild::ShowAllTots()
 {
-    totalTime_->setText(QString::fromStdString(FormatTime(TotalTicks, editorGlobals().interruptFreq)));
+    totalTime_->setText(QString::fromStdString(FormatTime(TotalTicks, liveSettings().Interrupt_Freq)));
     totalTicks_->setText(QString::number(TotalTicks) + ")");
 }
 
@@ -163,7 +163,7 @@ void TMDIChild::CalculatePos0()
     PosTicks = t.ticks;
     PosSpeed = t.speed;
     LineTicks = 0;
-    currentTime_->setText(QString::fromStdString(FormatTime(PosTicks, editorGlobals().interruptFreq)));
+    currentTime_->setText(QString::fromStdString(FormatTime(PosTicks, liveSettings().Interrupt_Freq)));
     currentTick_->setText("(" + QString::number(PosTicks));
     SinchronizeModules();
 }
@@ -175,7 +175,7 @@ void TMDIChild::CalculatePos(int line)
         return;
     LineTicks = TicksInPosition(module(), PositionNumber, PosSpeed, std::max(0, line)).ticks;
     const int now = PosTicks + LineTicks;
-    currentTime_->setText(QString::fromStdString(FormatTime(now, editorGlobals().interruptFreq)));
+    currentTime_->setText(QString::fromStdString(FormatTime(now, liveSettings().Interrupt_Freq)));
     currentTick_->setText("(" + QString::number(now));
     SinchronizeModules();
 }
@@ -190,7 +190,7 @@ void TMDIChild::ShowStat()
 
 void TMDIChild::ReCalcTimes()
 {
-    const int f = editorGlobals().interruptFreq;
+    const int f = liveSettings().Interrupt_Freq;
     totalTime_->setText(QString::fromStdString(FormatTime(TotalTicks, f)));
     currentTime_->setText(QString::fromStdString(FormatTime(PosTicks + LineTicks, f)));
 }

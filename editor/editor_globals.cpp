@@ -18,6 +18,23 @@ EditorGlobals& editorGlobals()
     return g;
 }
 
+Settings& liveSettings()
+{
+    static Settings defaults;
+    EditorGlobals& g = editorGlobals();
+    return g.settings ? *g.settings : defaults;
+}
+
+int lineNumberWidth(const Settings& s)
+{
+    return s.DecBaseLines ? 4 : 3;
+}
+
+int moduleFeaturesLevel(const Settings& s)
+{
+    return s.FeaturesLevel == 0 || s.FeaturesLevel == 2 ? s.FeaturesLevel : 1;
+}
+
 QFont patternEditorFont(const QString& family, int pointSize, bool bold)
 {
     const QStringList families = QFontDatabase::families();

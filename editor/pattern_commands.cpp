@@ -31,7 +31,7 @@ BlockRect selection(const TTracks& t)
 
 NotationSettings notation()
 {
-    const EditorGlobals& g = editorGlobals();
+    const Settings& g = liveSettings();
     NotationSettings s;
     s.DecBaseLines = g.DecBaseLines;
     s.DecBaseNoise = g.DecBaseNoise;
@@ -100,7 +100,7 @@ void Cut(TMDIChild& w)
     TUndoEntry* e = nullptr;
     changeModule(w.host(), [&] {
         e = w.editor().ClearBlock(w.patternNumber(), b.top, b.bottom, b.left, b.right,
-            editorGlobals().ChanAlloc, editorGlobals().DecBaseNoise);
+            editorGlobals().ChanAlloc, liveSettings().DecBaseNoise);
     });
     storeAfterView(w, e, UndoKind::ClearBlock);
     refreshView(w);
@@ -112,7 +112,7 @@ void Paste(TMDIChild& w, bool merge)
 {
     const QByteArray bytes = QGuiApplication::clipboard()->text().toLatin1();
     const auto block = ParsePatternClipboard(
-        std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())), editorGlobals().DecBaseNoise);
+        std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())), liveSettings().DecBaseNoise);
     if (!block) {
         say(w, "Nothing to paste: the clipboard holds no pattern lines.");
         return;
@@ -125,7 +125,7 @@ void Paste(TMDIChild& w, bool merge)
     TUndoEntry* e = nullptr;
     changeModule(w.host(), [&] {
         e = w.editor().PasteBlock(w.patternNumber(), *block, dest, merge, editorGlobals().ChanAlloc,
-            editorGlobals().DecBaseNoise, &pasted, &leftOut);
+            liveSettings().DecBaseNoise, &pasted, &leftOut);
     });
     if (!pasted)
         return;

@@ -99,7 +99,7 @@ void PatternInput::noteEntry(int key, int v, bool shift, bool ctrl, bool alt)
         view_->collapseSelection();
     const int pattern = window_->patternNumber(), line = view_->cursorLine(), channel = cursorChannel();
     edit_.ChangeNote(pattern, line, *note, channel);
-    if (editorGlobals().DupNoteParams)
+    if (liveSettings().DupNoteParams)
         edit_.FillLastNoteParams(pattern, line, channel);
     edit_.DoAutoEnv(
         pattern, line, channel, window_->autoEnv(), window_->toneRatio(), window_->envelopeRatio());
@@ -125,7 +125,7 @@ void PatternInput::envelopeNoteEntry(int key, int v, bool shift, bool ctrl, bool
 void PatternInput::digitEntry(int key, int digit, bool shift)
 {
     const int column = view_->CursorColumn;
-    if (digit < 0 || digit > maxDigitOfColumn(column, editorGlobals().DecBaseNoise))
+    if (digit < 0 || digit > maxDigitOfColumn(column, liveSettings().DecBaseNoise))
         return;
     view_->HeldKey = key;
     if (!preparePattern())
@@ -133,7 +133,7 @@ void PatternInput::digitEntry(int key, int digit, bool shift)
     if (!shift)
         view_->collapseSelection();
     const int pattern = window_->patternNumber(), line = view_->cursorLine(), channel = cursorChannel();
-    edit_.ChangeTracks(pattern, line, true, digit, column, channel, editorGlobals().DecBaseNoise);
+    edit_.ChangeTracks(pattern, line, true, digit, column, channel, liveSettings().DecBaseNoise);
     if (fieldOfColumn(column) == CellField::EnvelopeType)
         edit_.DoAutoEnv(
             pattern, line, channel, window_->autoEnv(), window_->toneRatio(), window_->envelopeRatio());
@@ -169,7 +169,7 @@ void PatternInput::clearSelectionOrEnvelope()
     const int c0 = std::min(view_->AnchorColumn, view_->CursorColumn);
     const int c1 = std::max(view_->AnchorColumn, view_->CursorColumn);
     TUndoEntry* e
-        = edit_.ClearBlock(pattern, l0, l1, c0, c1, editorGlobals().ChanAlloc, editorGlobals().DecBaseNoise);
+        = edit_.ClearBlock(pattern, l0, l1, c0, c1, editorGlobals().ChanAlloc, liveSettings().DecBaseNoise);
     if (e) {
         e->After.CursorRow = view_->CursorRow;
         e->After.CentreLine = view_->CentreLine;
@@ -367,7 +367,7 @@ void PatternInput::TracksMidiNoteOn(int note)
         lastMidiNote_ = note;
         const int pattern = window_->patternNumber(), line = view_->cursorLine(), channel = cursorChannel();
         edit_.ChangeNote(pattern, line, note, channel);
-        if (editorGlobals().DupNoteParams)
+        if (liveSettings().DupNoteParams)
             edit_.FillLastNoteParams(pattern, line, channel);
         edit_.DoAutoEnv(
             pattern, line, channel, window_->autoEnv(), window_->toneRatio(), window_->envelopeRatio());

@@ -380,7 +380,7 @@ bool TSamples::typeDigit(int vk, bool keypad, int typedBefore, int row)
         = (col >= 4 && col <= 7) || (col >= 10 && col <= 12) || (col >= 14 && col <= 15) || col == 19;
     if (d < 0 || keypad || !digitColumn)
         return false;
-    const bool decimalNoise = editorGlobals().DecBaseNoise;
+    const bool decimalNoise = liveSettings().DecBaseNoise;
     const bool noiseColumn = col >= 10 && col <= 17;
     if ((d > 9 && noiseColumn && decimalNoise) || row >= length())
         return true; // letters do nothing in decimal noise columns; grey rows take nothing

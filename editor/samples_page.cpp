@@ -39,7 +39,7 @@ SamplesPage::SamplesPage(TMDIChild* owner, QWidget* parent)
 {
     list_ = new TSamples(owner, testLine_, this);
     list_->setObjectName("Samples");
-    list_->setVisibleRows(std::max(16, editorGlobals().TrackNumberOfLines - 4));
+    list_->setVisibleRows(std::max(16, liveSettings().TrackNumberOfLines - 4));
     makeControls();
     UpDown6 = numberBox_;
     UpDown7 = lengthBox_;
@@ -87,7 +87,7 @@ void SamplesPage::refreshLook()
 {
     testLine_->applyFont();
     list_->applyFont();
-    list_->setVisibleRows(std::max(16, editorGlobals().TrackNumberOfLines - 4));
+    list_->setVisibleRows(std::max(16, liveSettings().TrackNumberOfLines - 4));
 }
 
 void SamplesPage::ChangeSample(int n, bool resetView)
@@ -172,7 +172,7 @@ Status SamplesPage::SaveSample(const QString& file)
 {
     const TModule* m = &owner_->module();
     const std::string text
-        = SampleFileText(m ? m->sample(owner_->sampleNumber()) : nullptr, editorGlobals().DecBaseNoise);
+        = SampleFileText(m ? m->sample(owner_->sampleNumber()) : nullptr, liveSettings().DecBaseNoise);
     return WriteFileAtomically(file.toStdString(), text);
 }
 
@@ -183,7 +183,7 @@ Status SamplesPage::LoadSample(const QString& file)
     const Result<std::string> r = ReadWholeFile(file.toStdString(), 1 << 20);
     if (!r.ok())
         return r.status();
-    SampleFileResult s = ReadSampleFile(*r, editorGlobals().DecBaseNoise);
+    SampleFileResult s = ReadSampleFile(*r, liveSettings().DecBaseNoise);
     if (!s.ok()) {
         // A structure error stands on the line after "[Sample]", as the module loader says it.
         const QList<QByteArray> lines = QByteArray::fromStdString(*r).split('\n');

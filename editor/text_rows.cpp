@@ -10,7 +10,7 @@ namespace zk {
 
 NotationSettings currentNotation()
 {
-    const EditorGlobals& g = editorGlobals();
+    const Settings& g = liveSettings();
     NotationSettings s;
     s.DecBaseLines = g.DecBaseLines;
     s.DecBaseNoise = g.DecBaseNoise;

@@ -69,7 +69,7 @@ TTracks::TTracks(TMDIChild* owner, QWidget* parent)
     setFocusPolicy(Qt::StrongFocus);
     setToolTipDuration(9000); // the column help is long
     setAttribute(Qt::WA_OpaquePaintEvent);
-    MinimumLines = VisibleLines = std::max(1, editorGlobals().TrackNumberOfLines);
+    MinimumLines = VisibleLines = std::max(1, liveSettings().TrackNumberOfLines);
     CentreRow = VisibleLines / 2;
     CursorRow = CentreRow;
     measure();
@@ -94,7 +94,7 @@ void TTracks::measure()
     CharWidth = std::max(1, fm.horizontalAdvance('0'));
     CharHeight = std::max(1, fm.height());
     rawFont_ = QRawFont::fromFont(font());
-    const int chars = editorGlobals().lineNumberWidth() + PatternLineBodyWidth;
+    const int chars = lineNumberWidth(liveSettings()) + PatternLineBodyWidth;
     // At least one row of text wide; wider when the window's header needs the
     // room (the rest of each row is background).
     setMinimumWidth(chars * CharWidth);
@@ -242,7 +242,7 @@ void TTracks::paintEvent(QPaintEvent*)
     p.setFont(font());
     const QFontMetrics fm(font());
     const auto rs = rows();
-    const int pw = g.lineNumberWidth();
+    const int pw = lineNumberWidth(liveSettings());
     const std::array<bool, 3> muted = mutedDisplayColumns();
     for (size_t i = 0; i < rs.size(); ++i) {
         const int y = static_cast<int>(i) * CharHeight;
@@ -311,8 +311,8 @@ QString TTracks::columnHelp() const
     if (c <= 3) {
         t = "Envelope generator period (hex range 0-FFFF).\rSet envelope type to 1-E.";
     } else if (c == 5 || c == 6) {
-        t = editorGlobals().DecBaseNoise ? "Noise generator base period (decimal range 0-31)."
-                                         : "Noise generator base period (hex range 0-1F).";
+        t = liveSettings().DecBaseNoise ? "Noise generator base period (decimal range 0-31)."
+                                        : "Noise generator base period (hex range 0-1F).";
     } else if (c >= 8) {
         switch ((c - 8) % 14) {
         case 0:
@@ -375,7 +375,7 @@ void TTracks::afterMove(bool shift, bool vertical)
 
 void TTracks::nextPositionAtEnd(bool forward)
 {
-    if (editorGlobals().MoveBetweenPatterns)
+    if (liveSettings().MoveBetweenPatterns)
         emit neighbourPositionRequested(forward); // the window may show another pattern now
     CentreLine = forward ? 0 : patternLength() - 1;
     CursorRow = CentreRow;
@@ -678,7 +678,7 @@ void TTracks::TracksMoveCursorMouse(int x, int y, bool rightAlone, bool moving, 
         return;
     const int n = patternLength();
     const int C = CentreRow, F = CentreLine;
-    int column = x / CharWidth - editorGlobals().lineNumberWidth();
+    int column = x / CharWidth - lineNumberWidth(liveSettings());
     int row = y >= 0 ? y / CharHeight : -((-y + CharHeight - 1) / CharHeight);
     const int firstRow = C - F, lastRow = n + C - F - 1;
     if (moving) {

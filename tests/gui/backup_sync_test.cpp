@@ -76,7 +76,7 @@ TEST(Backups, ModifiedNamedWindowsAreBackedUpInTheirFormatAndStayModified)
     test::fixture(text).Title = "Text song, changed";
     text->setModified(true);
     pt3->setModified(true);
-    const auto recent = f.form->RecentFiles;
+    const auto recent = f.form->settings.Recent;
 
     f.form->SaveBackups();
 
@@ -93,7 +93,7 @@ TEST(Backups, ModifiedNamedWindowsAreBackedUpInTheirFormatAndStayModified)
     EXPECT_FALSE(clean->isModified());
     EXPECT_EQ(text->fileName(), f.path("song.zk2"));
     EXPECT_EQ(pt3->fileName(), f.path("tune.pt3"));
-    EXPECT_EQ(f.form->RecentFiles, recent);
+    EXPECT_EQ(f.form->settings.Recent, recent);
     EXPECT_EQ(QDir(f.path("")).entryList({ "*.bak" }, QDir::Files).size(), 2);
 }
 
@@ -219,8 +219,8 @@ TEST(Backups, TheTimerFollowsTheSettings)
     const std::tuple<bool, int, bool, int> table[] = { { true, 1, true, 60000 }, { true, 30, true, 1800000 },
         { true, 0, true, 60000 }, { true, 99, true, 1800000 }, { false, 5, false, -1 } };
     for (auto [on, mins, active, interval] : table) {
-        m.AutoBackups = on;
-        m.AutoBackupsMins = mins;
+        m.settings.AutoBackups = on;
+        m.settings.AutoBackupsMins = mins;
         m.ChangeBackupTimer();
         EXPECT_EQ(m.backupTimer()->isActive(), active) << mins;
         if (active) {
@@ -253,22 +253,22 @@ TEST(Synchronisation, TheOtherInstanceReloadsTheWriterDoesNot)
     EXPECT_TRUE(a.syncCheckTimer()->isActive());
     EXPECT_FALSE(a.syncFinishTimer()->isActive());
 
-    a.AutoBackupsMins = 7;
-    a.HighlightSpeed = true;
+    a.settings.AutoBackupsMins = 7;
+    a.settings.HighlightSpeed = true;
     ASSERT_TRUE(a.SaveOptions().ok());
     EXPECT_EQ(t.notice(), a.instanceId() + "\n");
-    a.AutoBackupsMins = 9; // not saved: a reload would bring 7 back
+    a.settings.AutoBackupsMins = 9; // not saved: a reload would bring 7 back
 
     a.SyncCheckTimerTimer();
-    EXPECT_EQ(a.AutoBackupsMins, 9) << "the writer does not reload";
+    EXPECT_EQ(a.settings.AutoBackupsMins, 9) << "the writer does not reload";
     EXPECT_FALSE(a.syncCheckTimer()->isActive());
     EXPECT_TRUE(a.syncFinishTimer()->isActive());
 
     const QRect place = b.geometry();
     b.SyncCheckTimerTimer();
-    EXPECT_EQ(b.AutoBackupsMins, 7);
+    EXPECT_EQ(b.settings.AutoBackupsMins, 7);
     EXPECT_EQ(b.backupTimer()->interval(), 7 * 60000) << "the backup timer follows the reloaded interval";
-    EXPECT_TRUE(b.HighlightSpeed);
+    EXPECT_TRUE(b.settings.HighlightSpeed);
     EXPECT_EQ(b.geometry(), place) << "the window keeps its place";
     EXPECT_FALSE(b.syncCheckTimer()->isActive());
     EXPECT_TRUE(b.syncFinishTimer()->isActive());
@@ -281,9 +281,9 @@ TEST(Synchronisation, TheOtherInstanceReloadsTheWriterDoesNot)
     EXPECT_TRUE(b.syncCheckTimer()->isActive());
 
     // No notice: a check changes nothing.
-    b.AutoBackupsMins = 3;
+    b.settings.AutoBackupsMins = 3;
     b.SyncCheckTimerTimer();
-    EXPECT_EQ(b.AutoBackupsMins, 3);
+    EXPECT_EQ(b.settings.AutoBackupsMins, 3);
     EXPECT_TRUE(b.syncCheckTimer()->isActive());
 }
 
@@ -291,29 +291,29 @@ TEST(Synchronisation, DamagedNoticesAndStartUp)
 {
     TwoInstances t;
     TMainForm& b = *t.other;
-    t.writer().AutoBackupsMins = 12;
+    t.writer().settings.AutoBackupsMins = 12;
     t.writer().closing = true; // a closing instance leaves no notice
     ASSERT_TRUE(t.writer().SaveOptions().ok());
     EXPECT_FALSE(QFileInfo::exists(b.syncFilePath()));
     for (const char* content : { "garbage\x01\xff\n", "", "\n\n", "12345" }) {
-        b.AutoBackupsMins = 2;
+        b.settings.AutoBackupsMins = 2;
         ASSERT_TRUE(WriteFileAtomically(b.syncFilePath().toStdString(), content).ok());
         b.SyncCheckTimerTimer();
-        EXPECT_EQ(b.AutoBackupsMins, 12) << "a notice not of this instance reloads: " << content;
+        EXPECT_EQ(b.settings.AutoBackupsMins, 12) << "a notice not of this instance reloads: " << content;
         b.SyncFinishTimerTimer();
         EXPECT_FALSE(QFileInfo::exists(b.syncFilePath()));
     }
     // A pipe or a device in the notice's place is not waited on: it reloads
     // as any notice not of this instance, and goes with the finish timer.
     for (const char* what : { "pipe", "device" }) {
-        b.AutoBackupsMins = 2;
+        b.settings.AutoBackupsMins = 2;
         const QByteArray notice = b.syncFilePath().toLocal8Bit();
         if (std::string(what) == "pipe")
             ASSERT_EQ(::mkfifo(notice.constData(), 0600), 0);
         else
             ASSERT_TRUE(QFile::link("/dev/zero", b.syncFilePath()));
         b.SyncCheckTimerTimer();
-        EXPECT_EQ(b.AutoBackupsMins, 12) << what;
+        EXPECT_EQ(b.settings.AutoBackupsMins, 12) << what;
         b.SyncFinishTimerTimer();
         EXPECT_FALSE(QFileInfo::exists(b.syncFilePath())) << what;
     }

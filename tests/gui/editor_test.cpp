@@ -63,7 +63,7 @@ TEST(EditorWindow, OpenShowsHeaderAndPatternRows)
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->caption(), QString("1: song.zk2 (%1/)").arg(f.dir.path()));
     EXPECT_EQ(f.form->windowTitle(), w->caption() + " - Zelvik Tracker II");
-    EXPECT_EQ(f.form->RecentFiles[0], path);
+    EXPECT_EQ(QString::fromStdString(f.form->settings.Recent[0]), path);
     EXPECT_FALSE(w->isModified());
     EXPECT_TRUE(w->savesAsText());
     auto edit = [&](const char* n) { return w->findChild<QLineEdit*>(n); };
@@ -86,7 +86,7 @@ TEST(EditorWindow, OpenShowsHeaderAndPatternRows)
     w->AutoResizeForm();
     const TTracks* t = w->tracks();
     const int C = t->CentreRow;
-    EXPECT_EQ(t->VisibleLines, editorGlobals().TrackNumberOfLines);
+    EXPECT_EQ(t->VisibleLines, liveSettings().TrackNumberOfLines);
     const NotationSettings ns;
     const TPattern* p0 = w->module().pattern(0);
     const TPattern* p1 = w->module().pattern(1);
@@ -413,11 +413,11 @@ TEST(EditorWindow, HighlightStepFollowsLengthAndSpeedTextSwitchesSeparator)
     test::control<QSpinBox>(w, "UpDown15")->setValue(0); // typed 0 means 256 and releases "Auto"
     EXPECT_EQ(w->tracks()->HighlightStep, 256);
     EXPECT_FALSE(test::control<QAbstractButton>(w, "AutoHL")->isChecked());
-    editorGlobals().interruptFreq = 50000;
+    liveSettings().Interrupt_Freq = 50000;
     EXPECT_EQ(w->GetSpeedBPMString(3), "3 / 250");
-    editorGlobals().interruptFreq = 100000;
+    liveSettings().Interrupt_Freq = 100000;
     EXPECT_EQ(w->GetSpeedBPMString(1), "1/1500");
-    editorGlobals().interruptFreq = 48828;
+    liveSettings().Interrupt_Freq = 48828;
 }
 
 TEST(EditorWindow, NoteTableChangeConvertsEnvelopePeriods)
@@ -468,7 +468,7 @@ TEST(PatternView, CursorKeysMoveAroundTheCentreRow)
     EXPECT_EQ(t->AnchorColumn, 48);
     EXPECT_EQ(t->AnchorLine, 15);
     // A click on a row moves the cursor off the centre row; the note's inner characters select the note.
-    const int pw = editorGlobals().lineNumberWidth();
+    const int pw = lineNumberWidth(liveSettings());
     QTest::mouseClick(
         t, Qt::LeftButton, {}, QPoint((pw + 23) * t->CharWidth + 1, (C + 3) * t->CharHeight + 1));
     EXPECT_EQ(t->CursorColumn, 22);
@@ -567,8 +567,8 @@ TEST(PatternView, MovingBetweenPatternsSelectsTheNeighbouringPosition)
     test::fixture(w).ensurePattern(5).Length = 8;
     w->SelectPosition2(0);
     w->ChangePattern(0);
-    const bool was = editorGlobals().MoveBetweenPatterns;
-    editorGlobals().MoveBetweenPatterns = true;
+    const bool was = liveSettings().MoveBetweenPatterns;
+    liveSettings().MoveBetweenPatterns = true;
     TTracks* t = w->tracks();
     t->setFocus();
     QTest::keyClick(t, Qt::Key_Down, Qt::ControlModifier); // last line of pattern 0
@@ -581,7 +581,7 @@ TEST(PatternView, MovingBetweenPatternsSelectsTheNeighbouringPosition)
     EXPECT_EQ(w->positionNumber(), 0);
     EXPECT_EQ(w->patternNumber(), 0);
     EXPECT_EQ(t->cursorLine(), 63);
-    editorGlobals().MoveBetweenPatterns = was;
+    liveSettings().MoveBetweenPatterns = was;
 }
 
 // What the window's picture shows: with the demo song open, the pattern
@@ -741,11 +741,11 @@ TEST(TimeDisplay, FollowsPositionCursorAndEndOfSong)
     EXPECT_EQ(label("CurrentTick"), "(112");
     EXPECT_EQ(label("CurrentTime"), label("TotalTime"));
     // A tick-rate change rewrites that time from the cache alike.
-    const int freq = editorGlobals().interruptFreq;
-    editorGlobals().interruptFreq = 25000;
+    const int freq = liveSettings().Interrupt_Freq;
+    liveSettings().Interrupt_Freq = 25000;
     w->ReCalcTimes();
     EXPECT_EQ(label("CurrentTime"), label("TotalTime"));
-    editorGlobals().interruptFreq = freq;
+    liveSettings().Interrupt_Freq = freq;
     w->GoToTime(10000); // beyond the song: the view stays
     EXPECT_EQ(w->patternNumber(), 1);
     // Following the play position, the highlight follows each pattern's length.

@@ -652,7 +652,7 @@ TEST(TestLines, EditingKeysStopTheNoteUnlessTestForever)
 {
     for (const bool always : { false, true }) {
         PageFrame f;
-        f.form->TestForever = always;
+        f.form->settings.TestForever = always;
         f.showSamples();
         f.longSample();
         PlaybackLink* link = f.form->playbackLink();

@@ -174,15 +174,15 @@ TEST(MainWindow, EveryCommandDoesItsWork)
         { "ToggleLooping", "Toggle looping", QKeySequence("Ctrl+L"),
             [&] {
                 onNote();
-                flag = f.form->GlobalLooping;
+                flag = f.form->settings.LoopMode == 1;
             },
-            [&] { EXPECT_NE(f.form->GlobalLooping, flag); } },
+            [&] { EXPECT_NE(f.form->settings.LoopMode == 1, flag); } },
         { "ToggleLoopingAll", "Toggle looping all", QKeySequence("Ctrl+Alt+L"),
             [&] {
                 onNote();
-                flag = f.form->GlobalLoopingAll;
+                flag = f.form->settings.LoopMode == 2;
             },
-            [&] { EXPECT_NE(f.form->GlobalLoopingAll, flag); } },
+            [&] { EXPECT_NE(f.form->settings.LoopMode == 2, flag); } },
         { "Togglesamples1", "Toggle samples", QKeySequence("Ctrl+M"), onNote,
             [&] { EXPECT_TRUE(f.form->toggleSamplesWindow()->isVisible()); } },
         { "Tracksmanager1", "Tracks manager", QKeySequence("Ctrl+T"), onNote,
@@ -191,7 +191,7 @@ TEST(MainWindow, EveryCommandDoesItsWork)
             [&] { EXPECT_TRUE(f.form->findChild<TGlbTrans*>()->isVisible()); } },
         { "ToggleChip", "YM", QKeySequence("Ctrl+Alt+C"), onNote,
             [&] {
-                EXPECT_EQ(f.form->ChipType, 1);
+                EXPECT_EQ(f.form->settings.ChipType, 1);
                 EXPECT_EQ(f.form->action("ToggleChip")->text(), "AY");
                 f.form->ToggleChipExecute();
             } },
@@ -203,19 +203,19 @@ TEST(MainWindow, EveryCommandDoesItsWork)
         { "DuplicateLastNoteParams", "Duplicate Last Note Params", QKeySequence("Shift+Esc"),
             [&] {
                 onNote();
-                flag = editorGlobals().DupNoteParams;
+                flag = liveSettings().DupNoteParams;
             },
             [&] {
-                EXPECT_NE(editorGlobals().DupNoteParams, flag);
+                EXPECT_NE(liveSettings().DupNoteParams, flag);
                 f.form->ChangeDupNoteParams();
             } },
         { "MoveBetwnPatrns", "Move Between Patterns", QKeySequence("Shift+`"),
             [&] {
                 onNote();
-                flag = editorGlobals().MoveBetweenPatterns;
+                flag = liveSettings().MoveBetweenPatterns;
             },
             [&] {
-                EXPECT_NE(editorGlobals().MoveBetweenPatterns, flag);
+                EXPECT_NE(liveSettings().MoveBetweenPatterns, flag);
                 f.form->ChangeBetweenPatterns();
             } },
         // Block commands on the note under the cursor.
@@ -410,12 +410,12 @@ TEST(MainWindow, RecentFilesKeepOneEntryPerFileMostRecentFirst)
     for (const char* n :
         { "/m/a.pt3", "/m/b.pt3", "/m/c.pt3", "/m/d.pt3", "/m/e.pt3", "/m/f.pt3", "/m/g.pt3" })
         f.form->AddFileName(n);
-    EXPECT_EQ(f.form->RecentFiles[0], "/m/g.pt3");
-    EXPECT_EQ(f.form->RecentFiles[5], "/m/b.pt3"); // a dropped off
+    EXPECT_EQ(f.form->settings.Recent[0], "/m/g.pt3");
+    EXPECT_EQ(f.form->settings.Recent[5], "/m/b.pt3"); // a dropped off
     f.form->AddFileName("/M/D.PT3"); // same file, other case
-    const std::array<QString, 6> want
+    const std::array<std::string, 6> want
         = { "/M/D.PT3", "/m/g.pt3", "/m/f.pt3", "/m/e.pt3", "/m/c.pt3", "/m/b.pt3" };
-    EXPECT_EQ(f.form->RecentFiles, want);
+    EXPECT_EQ(f.form->settings.Recent, want);
     EXPECT_EQ(f.form->action("RFile1")->text(), "&1 /M/D.PT3"); // the number is the mnemonic
     EXPECT_EQ(f.form->action("RFile6")->text(), "&6 /m/b.pt3");
     EXPECT_TRUE(f.form->action("RFile6")->isVisible());
@@ -425,7 +425,7 @@ TEST(MainWindow, RecentFilesKeepOneEntryPerFileMostRecentFirst)
     // A recent file that no longer exists opens nothing and stays listed.
     f.form->OpenRecent(0);
     EXPECT_EQ(f.form->GetChildsCount(), 0);
-    EXPECT_EQ(f.form->RecentFiles[0], "/M/D.PT3");
+    EXPECT_EQ(f.form->settings.Recent[0], "/M/D.PT3");
 }
 
 TEST(MainWindow, ChannelAllocationCyclesAndKeepsTheCursorOnItsChannel)
@@ -441,7 +441,7 @@ TEST(MainWindow, ChannelAllocationCyclesAndKeepsTheCursorOnItsChannel)
     // Now ACB: channel B is shown in display column 2.
     EXPECT_EQ(editorGlobals().ChanAlloc, (std::array<int, 3> { 0, 2, 1 }));
     EXPECT_EQ(w->tracks()->CursorColumn, 8 + 28 + 5);
-    f.form->StdChannelsAllocation = 5; // CAB, reachable only from the options
+    f.form->settings.StdChannelsAllocation = 5; // CAB, reachable only from the options
     f.form->ToggleChanAllocExecute();
     EXPECT_EQ(f.form->action("ToggleChanAlloc")->text(), "Mono");
     f.form->SetChannelsAllocationVis(0);
@@ -453,7 +453,7 @@ TEST(MainWindow, ChipToggleSwitchesCaption)
     EXPECT_EQ(f.form->action("ToggleChip")->text(), "YM");
     f.form->ToggleChipExecute();
     EXPECT_EQ(f.form->action("ToggleChip")->text(), "AY");
-    EXPECT_EQ(f.form->ChipType, 1);
+    EXPECT_EQ(f.form->settings.ChipType, 1);
 }
 
 TEST(MainWindow, ClosePromptOnModifiedModule)
@@ -536,7 +536,7 @@ TEST(MainWindow, CommandLineAndDroppedFilesOpen)
     QApplication::sendEvent(f.form.get(), &drop);
     ASSERT_EQ(f.form->GetChildsCount(), 4);
     EXPECT_TRUE(f.form->windowListWindow(4)->fileName().endsWith("b.zk2"));
-    EXPECT_EQ(f.form->RecentFiles[0], paths[1]);
+    EXPECT_EQ(QString::fromStdString(f.form->settings.Recent[0]), paths[1]);
 
     // Over a text box, which takes dropped text, a file still opens.
     TMDIChild* w = f.form->windowListWindow(4);

@@ -233,29 +233,29 @@ TEST(OptionsDialog, WindowPageSwitchesApplyAndCancelRestoresThem)
     test::Frame f;
     TMDIChild* w = f.form->CreateModuleWindow();
     ASSERT_NE(w, nullptr);
-    EditorGlobals& g = editorGlobals();
+    const Settings& g = liveSettings();
     const int lines = g.TrackNumberOfLines;
     TForm1* d = openOptions(*f.form);
     d->findChild<QCheckBox*>("DecNumbersLines")->click();
     EXPECT_TRUE(g.DecBaseLines);
-    EXPECT_EQ(g.lineNumberWidth(), 4);
+    EXPECT_EQ(lineNumberWidth(g), 4);
     d->findChild<QCheckBox*>("DisablePatSeparators")->click();
     EXPECT_TRUE(g.DisableSeparators);
     d->findChild<QCheckBox*>("chkTF")->click();
-    EXPECT_TRUE(f.form->TestForever);
+    EXPECT_TRUE(f.form->settings.TestForever);
     auto* minutes = d->findChild<QSpinBox*>("BackupsMinsVal");
     d->findChild<QCheckBox*>("AutoSaveBackups")->click();
-    EXPECT_FALSE(f.form->AutoBackups);
+    EXPECT_FALSE(f.form->settings.AutoBackups);
     EXPECT_FALSE(minutes->isEnabled());
     d->findChild<QSpinBox*>("Edit1")->stepBy(3);
     EXPECT_EQ(g.TrackNumberOfLines, lines + 3);
     EXPECT_EQ(w->tracks()->MinimumLines, lines + 3);
     d->reject();
     EXPECT_FALSE(g.DecBaseLines);
-    EXPECT_EQ(g.lineNumberWidth(), 3);
+    EXPECT_EQ(lineNumberWidth(g), 3);
     EXPECT_FALSE(g.DisableSeparators);
-    EXPECT_FALSE(f.form->TestForever);
-    EXPECT_TRUE(f.form->AutoBackups);
+    EXPECT_FALSE(f.form->settings.TestForever);
+    EXPECT_TRUE(f.form->settings.AutoBackups);
     EXPECT_EQ(g.TrackNumberOfLines, lines);
     EXPECT_EQ(w->tracks()->MinimumLines, lines);
 }
@@ -287,7 +287,7 @@ TEST(OptionsDialog, ThemesCloneEditSaveDeleteAndLoadBack)
     d->findChild<QPushButton*>("ThemeClone")->click();
     ASSERT_EQ(list->count(), 16);
     EXPECT_EQ(list->item(0)->text(), "Mine");
-    EXPECT_EQ(f.form->ColorThemeName, "Mine");
+    EXPECT_EQ(f.form->settings.ColorThemeName, "Mine");
     EXPECT_TRUE(d->findChild<QPushButton*>("ThemeDelete")->isEnabled());
 
     // Edit the background: the theme, the label and the editors' colours follow.
@@ -313,7 +313,7 @@ TEST(OptionsDialog, ThemesCloneEditSaveDeleteAndLoadBack)
     d->findChild<QPushButton*>("ThemeDelete")->click();
     EXPECT_EQ(text, "Are you sure?");
     EXPECT_EQ(list->count(), 15);
-    EXPECT_EQ(f.form->ColorThemeName, "Default");
+    EXPECT_EQ(f.form->settings.ColorThemeName, "Default");
 
     d->askThemeFile = [&](bool, const QString& proposed) {
         EXPECT_EQ(proposed, f.dir.path()); // the folder of the last theme file
@@ -323,7 +323,7 @@ TEST(OptionsDialog, ThemesCloneEditSaveDeleteAndLoadBack)
     ASSERT_EQ(list->count(), 16);
     EXPECT_EQ(f.form->themes()[0].name, "Mine");
     EXPECT_EQ(f.form->themes()[0].colors(), mine.colors());
-    EXPECT_EQ(f.form->ColorThemeName, "Mine");
+    EXPECT_EQ(f.form->settings.ColorThemeName, "Mine");
     d->findChild<QPushButton*>("ThemeLoad")->click();
     EXPECT_EQ(f.form->themes()[0].name, "Mine 1");
 
@@ -337,7 +337,7 @@ TEST(OptionsDialog, ThemesCloneEditSaveDeleteAndLoadBack)
     };
     d->findChild<QPushButton*>("ThemeRename")->click();
     EXPECT_EQ(list->item(0)->text(), "Renamed");
-    EXPECT_EQ(f.form->ColorThemeName, "Renamed");
+    EXPECT_EQ(f.form->settings.ColorThemeName, "Renamed");
     d->askText = [&](const QString&, QString&) { return false; }; // cancelled: nothing changes
     d->findChild<QPushButton*>("ThemeRename")->click();
     EXPECT_EQ(list->item(0)->text(), "Renamed");
@@ -353,9 +353,9 @@ TEST(OptionsDialog, ThemesCloneEditSaveDeleteAndLoadBack)
 
     // Cancel restores the choice of theme but keeps the list's changes.
     list->setCurrentRow(findTheme(f.form->themes(), "Slate"));
-    EXPECT_EQ(f.form->ColorThemeName, "Slate");
+    EXPECT_EQ(f.form->settings.ColorThemeName, "Slate");
     d->reject();
-    EXPECT_EQ(f.form->ColorThemeName, "Default");
+    EXPECT_EQ(f.form->settings.ColorThemeName, "Default");
     EXPECT_EQ(f.form->themes().size(), 17u);
 
     // User themes are stored; the restarted frame finds them and the current one.
@@ -363,7 +363,7 @@ TEST(OptionsDialog, ThemesCloneEditSaveDeleteAndLoadBack)
     ASSERT_TRUE(f.form->SaveOptions().ok());
     TMainForm again(f.path("cfg/config.ini"));
     EXPECT_EQ(again.themes().size(), 17u);
-    EXPECT_EQ(again.ColorThemeName, "Renamed");
+    EXPECT_EQ(again.settings.ColorThemeName, "Renamed");
     EXPECT_EQ(editorGlobals().colors.TrkClBk, QColor(200, 10, 20));
 }
 
@@ -539,10 +539,10 @@ TEST(OptionsDialog, ReloadAfterAnotherInstanceSavedTakesThemesAndKeys)
     mine.LoadOptions(true);
     EXPECT_EQ(mine.themes().size(), 16u);
     EXPECT_EQ(mine.themes().front().name, "Shared");
-    EXPECT_EQ(mine.ColorThemeName, "Shared");
+    EXPECT_EQ(mine.settings.ColorThemeName, "Shared");
     EXPECT_EQ(findTheme(mine.themes(), "Default"), 1);
     EXPECT_EQ(mine.action("PlayFromPos1")->shortcut(), QKeySequence(Qt::Key_F9));
-    EXPECT_EQ(editorGlobals().ChanAllocIndex, 4);
+    EXPECT_EQ(liveSettings().ChanAllocIndex, 4);
 }
 
 } // namespace

@@ -86,9 +86,9 @@ TEST(PatternEditing, TypedTuneSavesReopensAndPlaysLikeTheModuleBuiltInCode)
     QTest::keyClicks(test::control<QLineEdit>(w, "Edit3"), "Typed");
     EXPECT_TRUE(w->isModified());
 
-    auto expected
-        = NewModule(ModuleDefaults { editorGlobals().moduleFeaturesLevel(), editorGlobals().zelvikHeader });
-    expected->NoteTable = static_cast<uint8_t>(editorGlobals().DefaultTable);
+    auto expected = NewModule(
+        ModuleDefaults { moduleFeaturesLevel(liveSettings()), liveSettings().ZelvikModuleHeader });
+    expected->NoteTable = static_cast<uint8_t>(liveSettings().DefaultTable);
     expected->Title = "Typed";
     expected->Speed = 4;
     expected->Positions.Length = 1;

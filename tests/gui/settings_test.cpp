@@ -275,7 +275,7 @@ TEST(Settings, AFileThatCannotBeReadGivesDefaultsAndIsNotReplaced)
         TMainForm form(config);
         const QString says = "Cannot read file \"" + config + "\": " + c.reason;
         EXPECT_EQ(form.statusBar()->currentMessage(), says + "; the default settings are used") << c.what;
-        EXPECT_EQ(form.GlobalVolume, Settings().GlobalVolume) << c.what;
+        EXPECT_EQ(form.settings.GlobalVolume, Settings().GlobalVolume) << c.what;
         const Status saved = form.SaveOptions();
         EXPECT_EQ(saved.message(), says.toStdString()) << c.what;
         EXPECT_EQ(TMainForm::ResetOptions(config).message(), says.toStdString()) << c.what;
@@ -284,9 +284,9 @@ TEST(Settings, AFileThatCannotBeReadGivesDefaultsAndIsNotReplaced)
         else
             EXPECT_FALSE(QFileInfo(config).isFile()) << c.what << " replaced";
         // Another instance's notice reloads nothing from it: what is in use stays.
-        form.AutoBackupsMins = 12;
+        form.settings.AutoBackupsMins = 12;
         form.LoadOptions(true);
-        EXPECT_EQ(form.AutoBackupsMins, 12) << c.what;
+        EXPECT_EQ(form.settings.AutoBackupsMins, 12) << c.what;
         EXPECT_EQ(form.statusBar()->currentMessage(), says + "; the settings in use are kept") << c.what;
     }
 }
@@ -317,14 +317,13 @@ TEST(MainWindowSettings, AppliedAtStartAndWrittenOnClose)
     test::app();
     {
         TMainForm f(path);
-        EXPECT_EQ(f.GlobalVolume, 30);
-        EXPECT_TRUE(f.GlobalLoopingAll);
-        EXPECT_FALSE(f.GlobalLooping);
+        EXPECT_EQ(f.settings.GlobalVolume, 30);
+        EXPECT_EQ(f.settings.LoopMode, 2);
         EXPECT_EQ(f.action("ToggleChip")->text(), "AY");
         EXPECT_EQ(f.action("ToggleChanAlloc")->text(), "ACB");
-        EXPECT_EQ(f.RecentFiles[0], "/m/first.pt3");
-        EXPECT_EQ(f.RecentFiles[1], "/m/second.zk2");
-        EXPECT_EQ(editorGlobals().TrackNumberOfLines, 21);
+        EXPECT_EQ(f.settings.Recent[0], "/m/first.pt3");
+        EXPECT_EQ(f.settings.Recent[1], "/m/second.zk2");
+        EXPECT_EQ(liveSettings().TrackNumberOfLines, 21);
         EXPECT_TRUE(f.action("RFile2")->isVisible());
         EXPECT_FALSE(f.action("RFile3")->isVisible());
         // A note table that does not exist is not handed to new modules.

@@ -182,12 +182,12 @@ TEST(WindowRules, ALineCountChangeResetsTheViewToItsCentre)
     t->goToLine(20, false);
     ASSERT_EQ(t->CentreLine, 20);
     EditorGlobals& g = editorGlobals();
-    const int keep = g.TrackNumberOfLines;
-    g.TrackNumberOfLines = 21;
+    const int keep = f.form->settings.TrackNumberOfLines;
+    f.form->settings.TrackNumberOfLines = 21;
     g.linesChanged = true;
     w->redrawAll();
     g.linesChanged = false;
-    g.TrackNumberOfLines = keep;
+    f.form->settings.TrackNumberOfLines = keep;
     EXPECT_EQ(t->VisibleLines, 21);
     EXPECT_EQ(t->CentreRow, 10);
     EXPECT_EQ(t->CentreLine, 0);
@@ -317,7 +317,7 @@ TEST(WindowGeometry, ThePatternViewGrowsWithItsWindowAroundTheCentre)
     s->showNormal();
     w->AutoResizeForm();
     TTracks* t = w->tracks();
-    ASSERT_EQ(t->VisibleLines, editorGlobals().TrackNumberOfLines);
+    ASSERT_EQ(t->VisibleLines, liveSettings().TrackNumberOfLines);
     t->goToLine(10, false);
     int last = t->VisibleLines;
     for (int extra : { 6, 13, 40 }) {
@@ -332,7 +332,7 @@ TEST(WindowGeometry, ThePatternViewGrowsWithItsWindowAroundTheCentre)
     // Smaller than the setting's rows, down to a few: nothing is cut.
     s->resize(s->width(), 300);
     QApplication::processEvents();
-    EXPECT_LT(t->VisibleLines, editorGlobals().TrackNumberOfLines);
+    EXPECT_LT(t->VisibleLines, liveSettings().TrackNumberOfLines);
     EXPECT_GE(t->VisibleLines, 1);
     EXPECT_LE(t->VisibleLines * t->CharHeight, t->height());
 }

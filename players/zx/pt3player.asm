@@ -4,6 +4,14 @@
 ; line: the build assembles twice and derives the relocation table from the
 ; difference, so every address in the code must be a full 16-bit word.
 ;
+; SONG=0 builds the general player: the features level and note table come
+; from the module's header. SONG=1 builds a player for one song (or pair):
+; the export writes the level and packed note table into its block, and
+; each F_ flag set to 0 leaves out a feature the song never uses: F_SLIDE
+; tone slides and portamento, F_VIB on/off, F_ENVSL envelope slides, F_TACC
+; sample tone sums, F_AMPSL sample amplitude slides. Whatever is left out
+; never changes its state from 0, so its work is skipped, not approximated.
+;
 ; Entry points: START init (TS: DE = second module), START+3 init with HL =
 ; module, START+5 play one frame, START+8 mute, START+10 setup byte (bit 0:
 ; play once; bit 7 set after each loop), START+11 current position pointer.

@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "formats/zx_export.h"
+#include "players/zx/zx_players.h"
 
 namespace zk {
 namespace {
@@ -95,6 +96,28 @@ TEST(ZxExport, BuiltinPlayersFollowTheLayout)
         EXPECT_EQ(p.code[ZxMuteOffset], 0x18);
         EXPECT_EQ(p.code[ZxSetupOffset], 0);
     }
+}
+
+// The song's players too, each with the features of its set, and its
+// blocks inside the code with no address to relocate in them.
+TEST(ZxExport, SongPlayersFollowTheLayout)
+{
+    unsigned seen[2] = {};
+    for (const ZxSongPlayerImage& s : ZxSongPlayerImages()) {
+        ZxPlayer p;
+        ASSERT_TRUE(ReadZxPlayer(s.image, p)) << s.features;
+        EXPECT_EQ(p.code.size(), p.codeLength);
+        EXPECT_EQ(p.code[0], 0xC3);
+        EXPECT_EQ(p.code[ZxPlayOffset], 0xC3);
+        EXPECT_LT(p.codeLength, BuiltinZxPlayer(s.twoChips).codeLength);
+        const unsigned end = s.block + ZxSongBlockSize * (s.twoChips ? 2 : 1);
+        EXPECT_LE(end, p.codeLength) << s.features;
+        for (uint16_t w : p.words)
+            EXPECT_TRUE(w + 2u <= s.block || w >= end) << s.features << " word at " << w;
+        seen[s.twoChips] |= 1u << s.features;
+    }
+    for (unsigned chips : seen)
+        EXPECT_EQ(chips, (1ull << (ZxAllFeatures + 1)) - 1);
 }
 
 TEST(ZxExport, AddressIsClampedToFitMemory)

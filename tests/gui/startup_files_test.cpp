@@ -20,9 +20,9 @@ namespace {
 test::CliRun startTracker(const QString& configHome, const QString& shot)
 {
     // A program that reads the device without end is stopped by the memory
-    // limit (not under AddressSanitizer, whose shadow memory needs more) or
-    // by the time limit, and fails the test either way.
-#if defined(__SANITIZE_ADDRESS__)
+    // limit (not under a sanitizer, whose shadow memory needs more) or by the
+    // time limit, and fails the test either way.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     const std::string limit;
 #else
     const std::string limit = "ulimit -v 4000000; ";

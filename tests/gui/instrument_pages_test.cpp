@@ -19,14 +19,17 @@
 
 #include <cmath>
 #include <functional>
+#include <sys/stat.h>
 
 #include "app/playback_link.h"
 #include "core/note_tables.h"
 #include "editor/child_window.h"
+#include "editor/color_themes.h"
 #include "editor/editor_globals.h"
 #include "editor/instrument_files.h"
 #include "editor/ornament_editor.h"
 #include "editor/ornaments_page.h"
+#include "editor/pattern_commands.h"
 #include "editor/sample_editor.h"
 #include "editor/samples_page.h"
 #include "editor/test_line.h"
@@ -457,6 +460,27 @@ TEST(InstrumentFiles, SampleAndOrnamentRoundTripThroughTextFiles)
     ASSERT_TRUE(WriteFileAtomically(f.path("badorn.txt").toStdString(), "[Ornament]\r\n[Sample]\r\n").ok());
     EXPECT_EQ(f.ornaments->LoadOrnament(f.path("badorn.txt")).text(), "Bad file structure");
     EXPECT_EQ(*f.w->module().ornament(4), orn);
+}
+
+TEST(InstrumentFiles, APipeOrADeviceIsRefusedAtOnceAndChangesNothing)
+{
+    // Sample, ornament, pattern and theme files are read through the
+    // regular-file check: no wait on a pipe, no reading a device without end.
+    PageFrame f;
+    const QString pipe = f.path("pipe.txt"), device = f.path("device.txt");
+    ASSERT_EQ(::mkfifo(pipe.toLocal8Bit().constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link("/dev/zero", device));
+    const TColorTheme current;
+    for (const QString& file : { pipe, device }) {
+        const QString says = "Cannot read file \"" + file + "\": not a regular file";
+        EXPECT_TRUE(f.samples->LoadSample(file).startsWith(says)) << file.toStdString();
+        EXPECT_TRUE(f.ornaments->LoadOrnament(file).startsWith(says)) << file.toStdString();
+        EXPECT_TRUE(PatternCommands::LoadPatternFile(*f.w, file).startsWith(says)) << file.toStdString();
+        TColorTheme out;
+        EXPECT_EQ(readThemeFile(file, current, out).rfind(says.toStdString(), 0), 0u) << file.toStdString();
+    }
+    EXPECT_EQ(f.w->module().sample(2), nullptr);
+    EXPECT_FALSE(f.w->isModified());
 }
 
 // The keys both editors read alike: Ctrl+A selects every row or step, and

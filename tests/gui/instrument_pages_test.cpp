@@ -472,12 +472,12 @@ TEST(InstrumentFiles, APipeOrADeviceIsRefusedAtOnceAndChangesNothing)
     ASSERT_TRUE(QFile::link("/dev/zero", device));
     const TColorTheme current;
     for (const QString& file : { pipe, device }) {
-        const QString says = "Cannot read file \"" + file + "\": not a regular file";
-        EXPECT_TRUE(f.samples->LoadSample(file).startsWith(says)) << file.toStdString();
-        EXPECT_TRUE(f.ornaments->LoadOrnament(file).startsWith(says)) << file.toStdString();
-        EXPECT_TRUE(PatternCommands::LoadPatternFile(*f.w, file).startsWith(says)) << file.toStdString();
+        const std::string says = "Cannot read file \"" + file.toStdString() + "\": not a regular file";
         TColorTheme out;
-        EXPECT_EQ(readThemeFile(file, current, out).rfind(says.toStdString(), 0), 0u) << file.toStdString();
+        for (const std::string& got :
+            { f.samples->LoadSample(file).message(), f.ornaments->LoadOrnament(file).message(),
+                PatternCommands::LoadPatternFile(*f.w, file).message(), readThemeFile(file, current, out) })
+            EXPECT_EQ(got.rfind(says, 0), 0u) << got;
     }
     EXPECT_EQ(f.w->module().sample(2), nullptr);
     EXPECT_FALSE(f.w->isModified());

@@ -773,7 +773,11 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* e)
     // earlier request after that, so the check waits until the moves settle.
     if (watched == this && (t == QEvent::Move || t == QEvent::Resize || t == QEvent::Show)) {
         const QMargins m = frameMarginsOf(frameGeometry(), geometry());
-        if (m != frameMargins_ || placeCheck_->isActive()) {
+        // Borders that leave the client area where it was bring no event of
+        // their own: after showing, the check looks for them a few times.
+        if (t == QEvent::Show)
+            placeLooks_ = PlaceLooks;
+        if (m != frameMargins_ || placeCheck_->isActive() || t == QEvent::Show) {
             frameMargins_ = m;
             placeCheck_->start();
         }

@@ -374,6 +374,10 @@ private:
     // window has just been placed (or decorated anew) and is kept on screen.
     QMargins frameMargins_;
     QTimer* placeCheck_ = nullptr;
+    // Looks left for the borders after the window is shown (none without a
+    // window manager), each a check's interval apart.
+    static constexpr int PlaceLooks = 10;
+    int placeLooks_ = 0;
     QString appliedThemeName_;
     TForm1* options_ = nullptr;
     TToglSams* toggleSamples_ = nullptr;

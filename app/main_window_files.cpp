@@ -531,6 +531,11 @@ void TMainForm::keepFrameOnScreen()
         return;
     const QRect client = geometry();
     frameMargins_ = frameMarginsOf(frameGeometry(), client);
+    // Until the window manager's borders show, look again a few times.
+    if (frameMargins_.isNull() && placeLooks_ > 0) {
+        --placeLooks_;
+        placeCheck_->start();
+    }
     const QRect fitted
         = fitFrameInto(client, frameMargins_, sc->availableGeometry(), QSize(minimumWidth(), 200));
     if (fitted != client)

@@ -49,6 +49,16 @@ void expectFrameInside(const TMainForm& form, const char* when)
     EXPECT_GT(form.geometry().top(), frame.top()) << when;
 }
 
+TEST(ScreenFit, AFirstStartWithoutFilesFitsTheScreen)
+{
+    QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+    test::app();
+    std::unique_ptr<TMainForm> form(createMainForm({}));
+    settle();
+    expectFrameInside(*form, "first start without files");
+}
+
 TEST(ScreenFit, TheFrameStaysOnTheScreenAndThePatternViewKeepsItsRows)
 {
     QTemporaryDir config;

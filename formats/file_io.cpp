@@ -16,6 +16,7 @@
 #include <mutex>
 #include <set>
 #include <string_view>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/xattr.h>
@@ -660,6 +661,11 @@ Status AtomicFileWriter::WriteAt(uint64_t offset, std::string_view bytes)
 
 void AtomicFileWriter::Reserve(uint64_t bytes)
 {
+    // Past a file size limit the system would end the program (SIGXFSZ)
+    // for room the writes might never need.
+    struct rlimit limit { };
+    if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+        bytes = std::min<uint64_t>(bytes, limit.rlim_cur);
     if (fd_ < 0 || bytes <= size_ || bytes <= reserved_)
         return;
     // tmpfs would take and clear the memory up front, which costs more than

@@ -143,6 +143,33 @@ TEST_F(AtomicWriter, AReservationLargerThanTheFileIsTrimmedAtCommit)
     EXPECT_EQ(names(), std::vector<std::string> { "out.wav" });
 }
 
+// Room asked for past a file size limit: the reservation stops at the
+// limit instead of the system ending the program, and a file below the
+// limit is written as usual.
+TEST_F(AtomicWriter, AReservationStopsAtTheFileSizeLimit)
+{
+    const std::string p = path("out.wav");
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_DFL);
+        rlimit limit { 100000, 100000 };
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        AtomicFileWriter w;
+        if (!w.Open(p).ok())
+            ::_exit(2);
+        w.Reserve(uint64_t { 1 } << 30);
+        const bool ok = w.Write(std::string(5000, 'w')).ok() && w.Commit().ok();
+        ::_exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(ReadWholeFile(p).value(), std::string(5000, 'w'));
+    EXPECT_EQ(names(), std::vector<std::string> { "out.wav" });
+}
+
 // What the reservation call can answer; a failure is no failure of the file.
 int gFallocateError = 0;
 int refusingFallocate(int fd, int, off_t, off_t length)

@@ -238,18 +238,15 @@ ic_lp:  inc hl
         call mod_ofs
         ld (iy+C_PAT),l
         ld (iy+C_PAT+1),h
-        add a,201
-        ld e,a
-        ld a,0
-        adc a,a
-        ld d,a
-        call mod_ofs
-        ld (iy+C_LOOP),l
-        ld (iy+C_LOOP+1),h
         ld de,201
         call mod_ofs
         ld (iy+C_POS),l
         ld (iy+C_POS+1),h
+        ld e,a
+        ld d,0
+        add hl,de
+        ld (iy+C_LOOP),l
+        ld (iy+C_LOOP+1),h
         CHAN_A
         IF TS
         ELSE
@@ -341,13 +338,9 @@ gn_bit: sla c
         push hl
         ld l,(ix+0)
         ld h,(ix+1)
-        ld a,0
-        adc a,l
-        ld l,a
-        ld a,0
-        adc a,h
-        ld h,a
-        srl h
+        jr nc,gn_0
+        inc hl
+gn_0:   srl h
         rr l
         ld (ix+24),l
         ld (ix+25),h
@@ -633,13 +626,19 @@ pc_out:
         ld hl,REGS+12
         ld de,0FFC0h            ; outd sends to 0BFFDh
         ld a,12
-        REPT 13
+        ld b,d
+        out (c),a
+        ld b,e
+        outd
+        dec a
+pc_ol:  REPT 2
         ld b,d
         out (c),a
         ld b,e
         outd
         dec a
         ENDM
+        jp p,pc_ol
         ld hl,SHF
         ld a,(hl)
         or a

@@ -110,10 +110,7 @@ class Batch : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        dir = fs::temp_directory_path()
-            / ("zk_batch_" + std::to_string(::getpid()) + "_"
-                + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
+        dir = test::freshFolder("zk_batch");
         fs::create_directories(dir / "in/more");
     }
     void TearDown() override { fs::remove_all(dir); }
@@ -348,12 +345,7 @@ TEST_F(Batch, ParallelOverHostsGathersEveryResult)
         + std::string(ZK_BINARY_DIR)
         + "/zelvik-cli render --jobs 1 --seconds 0.2 --format flac --out-dir out/{//} {}"
           " >/dev/null 2>&1; awk -F'\\t' 'NR > 1 && $7 != 0 { print $9 }' jobs.log";
-    CliRun r;
-    FILE* p = popen(("cd " + dir.string() + " && " + recipe).c_str(), "r");
-    ASSERT_NE(p, nullptr);
-    for (int c; (c = std::fgetc(p)) != EOF;)
-        r.out += static_cast<char>(c);
-    pclose(p);
+    const CliRun r = test::runCommand("cd " + dir.string() + " && " + recipe);
     // The failed jobs' command lines, by the file each ends with.
     std::set<std::string> failed;
     for (const std::string& line : lines(r.out))

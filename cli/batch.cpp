@@ -260,8 +260,8 @@ int Batch::run()
                                     : std::max<size_t>(1, std::thread::hardware_concurrency());
     jobs = std::min(jobs, slots_.size());
     std::vector<std::thread> pool;
-    workersLeft_ = jobs;
-    for (size_t j = 0; j < workersLeft_; ++j)
+    workersLeft_ = jobs; // before the first starts, which may end at once
+    for (size_t j = 0; j < jobs; ++j)
         pool.emplace_back([this] { work(); });
     {
         // The progress line's clock moves while long files run.

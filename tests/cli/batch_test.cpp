@@ -274,6 +274,29 @@ TEST_F(Batch, ExitStatusSaysWhetherAnyFailedOrTheCommandWasWrong)
         != std::string::npos);
 }
 
+// A batch holds what its jobs work on, not what its files were: twelve
+// times the files take no more memory.
+TEST_F(Batch, MemoryStaysWithThePoolWhateverTheFiles)
+{
+    const std::string module = slurp(fs::path(ZK_SOURCE_DIR) / "resources/demo.zk2");
+    std::vector<std::string> args { "render", "--jobs", "2", "--seconds", "2", "--out-dir",
+        (dir / "out").string() };
+    std::vector<std::string> few = args, many = args;
+    for (int i = 0; i < 48; ++i) {
+        const fs::path file = dir / ("in/song" + std::to_string(i) + ".zk2");
+        spit(file, module);
+        (i < 4 ? few : many).push_back(file.string());
+        if (i < 4)
+            many.push_back(file.string());
+    }
+    const long fewKiB = test::peakKiB(few);
+    fs::remove_all(dir / "out");
+    const long manyKiB = test::peakKiB(many);
+    ASSERT_GT(fewKiB, 0);
+    ASSERT_GT(manyKiB, 0);
+    EXPECT_LT(manyKiB, fewKiB + 1024) << "4 files: " << fewKiB << " KiB, 48 files: " << manyKiB << " KiB";
+}
+
 // Ctrl+C while four renders write at once: the files already finished are
 // complete, and no temporary is left of those being written.
 TEST_F(Batch, InterruptLeavesFinishedFilesCompleteAndNoTemporary)

@@ -278,6 +278,9 @@ TEST_F(Batch, ExitStatusSaysWhetherAnyFailedOrTheCommandWasWrong)
 // times the files take no more memory.
 TEST_F(Batch, MemoryStaysWithThePoolWhateverTheFiles)
 {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers' own memory hides the batch's";
+#endif
     const std::string module = slurp(fs::path(ZK_SOURCE_DIR) / "resources/demo.zk2");
     std::vector<std::string> args { "render", "--jobs", "2", "--seconds", "2", "--out-dir",
         (dir / "out").string() };

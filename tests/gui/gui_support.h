@@ -7,6 +7,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTemporaryDir>
@@ -14,6 +15,7 @@
 #include <QtTest/QTest>
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -95,6 +97,17 @@ template <class T = QWidget> T* control(const QObject* window, const char* name)
 inline QAbstractButton* channelToggle(const QObject* window, int c, int k)
 {
     return window->findChild<QAbstractButton*>(QString("SpeedButton%1").arg(4 * c + 2 + k));
+}
+
+// Runs the event loop until `done` holds or `ms` milliseconds have passed;
+// whether it holds.
+inline bool waitFor(const std::function<bool()>& done, int ms = 5000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < ms)
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    return done();
 }
 
 // Clicks `button` on the next modal message box and records its text.

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QInputDialog>
 #include <QLabel>
@@ -622,15 +621,6 @@ TEST(OrnamentsPage, MidiChordBecomesTheOrnament)
     EXPECT_EQ(f.w->module().ornament(2), nullptr);
 }
 
-bool waitFor(const std::function<bool()>& done, int ms = 5000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < ms)
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
-    return done();
-}
-
 TEST(TestLines, HeldKeyPlaysOnTheTestChannelAndItsReleasePauses)
 {
     PageFrame f;
@@ -746,7 +736,7 @@ TEST(OrnamentGenerator, ProtocolWithOurGeneratorAndBrokenStandIns)
     auto run = [&] {
         page->OrGen->click();
         page->OrGen->click(); // a second click during the run does nothing
-        return waitFor([&] { return !page->generatorRunning(); }, 10000);
+        return test::waitFor([&] { return !page->generatorRunning(); }, 10000);
     };
 
     OrnamentsPage::GeneratorProgram = QString(ZK_BINARY_DIR) + "/zelvik-orgen";
@@ -756,7 +746,7 @@ TEST(OrnamentGenerator, ProtocolWithOurGeneratorAndBrokenStandIns)
     EXPECT_TRUE(f.w->pluginRunning());
     EXPECT_FALSE(page->OrGen->isEnabled());
     EXPECT_FALSE(f.w->FormCloseQuery()); // the window stays while it runs
-    ASSERT_TRUE(waitFor([&] { return !page->generatorRunning(); }, 10000));
+    ASSERT_TRUE(test::waitFor([&] { return !page->generatorRunning(); }, 10000));
     EXPECT_TRUE(page->OrGen->isEnabled());
     EXPECT_FALSE(f.w->pluginRunning());
     const TOrnament* o = f.w->module().ornament(1);

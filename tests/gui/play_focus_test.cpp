@@ -6,13 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
-#include <QElapsedTimer>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QStatusBar>
 #include <QTabWidget>
-
-#include <functional>
 
 #include "core/instrument_edit.h"
 #include "editor/child_window.h"
@@ -85,15 +82,6 @@ void type(Qt::Key key, Qt::KeyboardModifiers mods = {})
     QApplication::processEvents();
 }
 
-bool waitUntil(const std::function<bool()>& done, int ms = 5000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < ms)
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-    return done();
-}
-
 // Q is a note key (C of the octave): typed into channel A's empty note
 // column, it must land on the cursor's line.
 void expectNoteLands(TMDIChild* w)
@@ -125,7 +113,7 @@ void playFrom(Frame& f, TMDIChild* w, QWidget* focus)
 // The sound has stopped (at the song's end, or by the stop just typed).
 bool stopped(Frame& f)
 {
-    const bool done = waitUntil([&] { return !f.form->isPlaying(); });
+    const bool done = test::waitFor([&] { return !f.form->isPlaying(); });
     QApplication::processEvents();
     return done;
 }

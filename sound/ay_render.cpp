@@ -329,6 +329,20 @@ template <int Bits, int Channels> bool AYEmulator::renderQualityAs(OutputBuffer&
         const uint32_t stepEnd = stepEnd_;
         uint32_t stepHead = stepHead_;
         while (stepHead < stepEnd && filled < capacity) {
+            if (steps == 0) {
+                // Samples whose steps are all here, each in one go.
+                for (uint32_t length = pacing >> 16;
+                     length > 0 && stepEnd - stepHead >= length && filled < capacity; length = pacing >> 16) {
+                    int32_t l, r;
+                    sumSteps(stepLeft + stepHead, stepRight + stepHead, length, l, r);
+                    stepHead += length;
+                    remaining -= length;
+                    pacing = (pacing & 0xFFFF) + increment;
+                    putFrame<Bits, Channels>(data, filled++, average(l, length), average(r, length));
+                }
+                if (stepHead >= stepEnd || filled >= capacity)
+                    break;
+            }
             const uint32_t target = std::max<uint32_t>(1, pacing >> 16);
             if (steps < target) {
                 const uint32_t m = std::min(stepEnd - stepHead, target - steps);

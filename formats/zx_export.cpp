@@ -236,8 +236,11 @@ std::vector<uint8_t> tapFile(const ZxExportJob& job, const std::vector<uint8_t>&
 constexpr int kCommandBytes[10] = { 0, 3, 5, 1, 1, 2, 0, 0, 3, 1 };
 // A line holds a handful of commands; a stream that goes on longer is broken.
 constexpr int kMaxLineBytes = 64;
-// Lines of one pattern, with room for skips of one line.
-constexpr int kMaxPatternSteps = 4096;
+// Line steps of one pattern: 256 lines, each skip at most 256 lines.
+constexpr int kMaxPatternSteps = 256 * 256;
+// Lines read in the whole song: 256 positions of 256 lines in 3 channels,
+// with room to spare; a stream that reads more is broken.
+constexpr long kMaxSongLines = 1L << 20;
 
 struct StreamChannel {
     uint16_t at = 0;
@@ -264,7 +267,7 @@ bool readLine(const ModuleImage& m, StreamChannel& c, unsigned& features)
             c.skip = m.u8(c.at), extra = 1;
         else if (b >= 0xB2 && b <= 0xBF)
             extra = 2; // envelope period
-        else if ((b >= 0x50 && b <= 0xB0 && b != 0xB0) || b == 0xC0 || b == 0xD0)
+        else if ((b >= 0x50 && b < 0xB0) || b == 0xC0 || b == 0xD0)
             end = true;
         c.at = ModuleImage::wrap(c.at + extra);
         if (!end)
@@ -288,6 +291,7 @@ bool readLine(const ModuleImage& m, StreamChannel& c, unsigned& features)
 bool songFeatures(const ModuleImage& m, unsigned& features)
 {
     const uint16_t patterns = m.u16(pt3::PatternTableAt);
+    long lines = 0;
     for (int pos = pt3::PositionsAt; pos < pt3::PositionsAt + 256 && m.u8(pos) != 0xFF; ++pos) {
         StreamChannel ch[3];
         for (int i = 0; i < 3; ++i)
@@ -298,9 +302,9 @@ bool songFeatures(const ModuleImage& m, unsigned& features)
                 return false;
             for (StreamChannel& c : ch)
                 if (--c.count == 0) {
-                    if (!readLine(m, c, features))
+                    if (++lines > kMaxSongLines || !readLine(m, c, features))
                         return false;
-                    c.count = c.skip;
+                    c.count = c.skip ? c.skip : 256; // the player's count is a byte
                 }
         }
     }

@@ -212,12 +212,21 @@ bool processAlive(pid_t pid)
 }
 
 // Removes the temporaries that writers killed on the way (SIGKILL, a power
-// cut, a crash) left in `folder`. Only a regular file of ours by name and
+// cut, a crash) left in `folder`, at the first write into it. Only a regular file of ours by name and
 // owner, with one link, whose writer is gone and which no one holds locked
 // (the writer keeps a lock on it while it writes: that also covers a writer
 // in another process namespace or on another machine).
 void removeStaleTemps(const std::string& folder)
 {
+    // Once a folder for each run: a batch writing thousands of files into
+    // one folder does not read the whole folder again for each of them.
+    static std::mutex lock;
+    static std::set<std::string> done;
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        if (!done.insert(folder).second)
+            return;
+    }
     DIR* dir = ::opendir(folder.c_str());
     if (!dir)
         return;

@@ -37,7 +37,7 @@ Result<std::string> ReadWholeFile(const std::string& path, size_t limit = size_t
 // "NAME.zkPID.XXXXXX", locked while written) is removed on every failure and
 // when a signal from outside ends the program (SIGINT, SIGTERM, SIGHUP,
 // SIGQUIT, SIGUSR1, SIGPIPE, ...); temporaries that a killed writer left in
-// the folder are removed before a new one is made there.
+// the folder are removed before the program first writes into it.
 // A failure's message is a sentence naming the file and the system's reason
 // ("Cannot write file "x": No space left on device").
 Status WriteFileAtomically(const std::string& path, std::string_view bytes);

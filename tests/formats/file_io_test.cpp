@@ -19,7 +19,11 @@ class FileIo : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        dir_ = fs::temp_directory_path() / ("zk_file_io_" + std::to_string(::getpid()));
+        // A folder of its own for each test: a save cleans up after killed
+        // writers once a run in each folder.
+        dir_ = fs::temp_directory_path()
+            / ("zk_file_io_" + std::to_string(::getpid()) + "_"
+                + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir_);
         fs::create_directories(dir_);
     }
@@ -456,8 +460,16 @@ TEST_F(FileIo, SignalDuringASaveRemovesTheTemporaryFile)
 
 TEST_F(FileIo, TemporariesOfAKilledWriterGoAtTheNextWriteIntoTheFolder)
 {
+    // Files are made plainly here, not through the save path: this process
+    // stands for a later run, whose first save into the folder cleans up.
+    auto put = [&](const std::string& name, std::string_view text) {
+        const int fd = ::open(path(name).c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        ASSERT_GE(fd, 0) << name;
+        ASSERT_EQ(::write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+        ::close(fd);
+    };
     const std::string p = path("song.wav");
-    ASSERT_TRUE(WriteFileAtomically(p, "old").ok());
+    put("song.wav", "old");
     pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
@@ -477,13 +489,6 @@ TEST_F(FileIo, TemporariesOfAKilledWriterGoAtTheNextWriteIntoTheFolder)
     ASSERT_EQ(left.size(), prefix.size() + 6) << "the killed writer's temporary is there to clean up";
 
     // Files that only look like ours, or are ours but still in use, stay.
-    // They are made plainly, not through the save path (which would clean up at once).
-    auto put = [&](const std::string& name, std::string_view text) {
-        const int fd = ::open(path(name).c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
-        ASSERT_GE(fd, 0) << name;
-        ASSERT_EQ(::write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
-        ::close(fd);
-    };
     const std::string dead = std::to_string(child);
     put("precious.txt", "user's");
     fs::create_symlink("precious.txt", path("link.zk" + dead + ".AbCdEf"));

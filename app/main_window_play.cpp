@@ -53,12 +53,9 @@ template <class F> void TMainForm::runPlayCommand(F command)
         QMessageBox::warning(this, "Zelvik Tracker II", QString::fromLocal8Bit(e.what()));
         if (workingAudio_ && !sameAudio(*workingAudio_, currentSettings())) {
             Settings s = currentSettings();
-            s.SampleRate = workingAudio_->SampleRate;
-            s.SampleBit = workingAudio_->SampleBit;
-            s.NumberOfChannels = workingAudio_->NumberOfChannels;
-            s.BufLen_ms = workingAudio_->BufLen_ms;
-            s.NumberOfBuffers = workingAudio_->NumberOfBuffers;
-            s.WODevice = workingAudio_->WODevice;
+            for (const SettingKey& k : settingKeys())
+                if (k.flags & SettingKey::AudioFormat)
+                    k.take(*workingAudio_, s);
             applySettings(s, ApplyMode::Dialog);
         }
     }

@@ -9,6 +9,7 @@
 #include <map>
 #include <mutex>
 #include <new>
+#include <sched.h>
 #include <set>
 #include <thread>
 #include <unistd.h>
@@ -47,6 +48,17 @@ const char* BatchOptions::help()
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// The cores this process may run on (a container or taskset may allow
+// fewer than the machine has).
+size_t coresAvailable()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
+        return static_cast<size_t>(CPU_COUNT(&set));
+    return std::max<size_t>(1, std::thread::hardware_concurrency());
+}
 
 std::string minutes(double seconds)
 {
@@ -256,8 +268,7 @@ int Batch::run()
             throw FileError(
                 options_.outDir, "Cannot create folder \"" + options_.outDir + "\": " + ec.message());
     }
-    size_t jobs = options_.jobs > 0 ? static_cast<size_t>(options_.jobs)
-                                    : std::max<size_t>(1, std::thread::hardware_concurrency());
+    size_t jobs = options_.jobs > 0 ? static_cast<size_t>(options_.jobs) : coresAvailable();
     jobs = std::min(jobs, slots_.size());
     std::vector<std::thread> pool;
     workersLeft_ = jobs; // before the first starts, which may end at once

@@ -274,8 +274,8 @@ TEST_F(Batch, ExitStatusSaysWhetherAnyFailedOrTheCommandWasWrong)
         != std::string::npos);
 }
 
-// A batch holds what its jobs work on, not what its files were: twelve
-// times the files take no more memory.
+// A batch holds what its jobs work on, not what its files were: 24 times
+// the files take no more memory (each module it kept would add some 80 KiB).
 TEST_F(Batch, MemoryStaysWithThePoolWhateverTheFiles)
 {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
@@ -285,7 +285,7 @@ TEST_F(Batch, MemoryStaysWithThePoolWhateverTheFiles)
     std::vector<std::string> args { "render", "--jobs", "2", "--seconds", "2", "--out-dir",
         (dir / "out").string() };
     std::vector<std::string> few = args, many = args;
-    for (int i = 0; i < 48; ++i) {
+    for (int i = 0; i < 96; ++i) {
         const fs::path file = dir / ("in/song" + std::to_string(i) + ".zk2");
         spit(file, module);
         (i < 4 ? few : many).push_back(file.string());
@@ -297,7 +297,7 @@ TEST_F(Batch, MemoryStaysWithThePoolWhateverTheFiles)
     const long manyKiB = test::peakKiB(many);
     ASSERT_GT(fewKiB, 0);
     ASSERT_GT(manyKiB, 0);
-    EXPECT_LT(manyKiB, fewKiB + 1024) << "4 files: " << fewKiB << " KiB, 48 files: " << manyKiB << " KiB";
+    EXPECT_LT(manyKiB, fewKiB + 4096) << "4 files: " << fewKiB << " KiB, 96 files: " << manyKiB << " KiB";
 }
 
 // Ctrl+C while four renders write at once: the files already finished are

@@ -66,8 +66,8 @@ struct Writer {
     std::string args; // run in the test folder
     std::string input; // the input the last output may be linked to
     std::vector<std::string> outputs; // in the order written; the last is the one attacked
-    // Each output on its own (convert --out-dir, one file at a time): a
-    // failure while writing a later one leaves the earlier ones converted.
+    // Each output on its own (a batch, one file at a time): a failure while
+    // writing a later one leaves the earlier ones done.
     bool oneAtATime = false;
 };
 
@@ -81,6 +81,10 @@ const std::vector<Writer>& writers()
         { "convert --split pair.zk2 out.pt3", "pair.zk2", { "out-1.pt3", "out-2.pt3" } },
         { "convert --out-dir conv --jobs 1 song.zk2 other.zk2", "other.zk2",
             { "conv/song.pt3", "conv/other.pt3" }, true },
+        { "render --out-dir rend --jobs 1 --seconds 1 song.zk2 other.zk2", "other.zk2",
+            { "rend/song.wav", "rend/other.wav" }, true },
+        { "export --out-dir dump --format vgm --jobs 1 song.zk2 other.zk2", "other.zk2",
+            { "dump/song.vgm", "dump/other.vgm" }, true },
         { "export song.zk2 out.$c", "song.zk2", { "out.$c" } },
         { "export song.zk2 out.$m", "song.zk2", { "out.$m" } },
         { "export song.zk2 out.ay", "song.zk2", { "out.ay" } },

@@ -1,6 +1,7 @@
 // zelvik-cli export: writes a module in a format for other players. The
 // format comes from --format or from the output's extension; each format's
-// handler reads the options that belong to it.
+// handler reads the options that belong to it. With --out-dir, every file
+// of a batch (cli/batch.h) in the one format --format names.
 #include <algorithm>
 #include <cctype>
 #include <cstdio>

@@ -1,6 +1,7 @@
 // zelvik-cli render: the song through the chip emulator into an audio file
 // (WAV, FLAC, Ogg Vorbis, Opus or MP3 by the extension), or into one file
-// per chip channel plus the mix (--stems). The render itself, streamed with
+// per chip channel plus the mix (--stems); with --out-dir, every file of a
+// batch (cli/batch.h), each as one file. The render itself, streamed with
 // flat memory through the atomic write, is render/render_file.h's. A WAV
 // file holds at most 4 GiB of samples; a longer render is refused before
 // any work.

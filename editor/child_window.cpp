@@ -117,7 +117,7 @@ TMDIChild::TMDIChild(EditorHost* host, int windowId, QWidget* parent)
     setUndoLocked(false);
     Modified = false;
     UpdateSpeedBPM();
-    setWindowTitle(QString("%1: new module").arg(WindowId));
+    setWindowTitle(newModuleCaption());
     // The frame's status bar shows the hint of the control under the mouse.
     for (QWidget* w : findChildren<QWidget*>()) {
         if (w->statusTip().isEmpty() && !w->toolTip().isEmpty())
@@ -268,6 +268,11 @@ bool TMDIChild::focusNextPrevChild(bool next)
         }
     }
     return false;
+}
+
+QString TMDIChild::newModuleCaption() const
+{
+    return QString("%1: new module").arg(WindowId);
 }
 
 void TMDIChild::focusTracks()

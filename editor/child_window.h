@@ -263,6 +263,8 @@ private:
     void noteReplaced(int channel, int note) override;
     // The view recorded with each undo entry.
     UndoContext undoContext() const;
+    // The caption of a window without a file.
+    QString newModuleCaption() const;
     // After playback: the keyboard back to the control that had it before.
     void restoreFocusAfterPlay();
     // The partner's module is saved in this window's file (both have it).

@@ -76,7 +76,8 @@ void TMDIChild::SetFileName(const QString& name)
     QString folder = fi.absolutePath();
     if (!folder.endsWith('/'))
         folder += '/';
-    setWindowTitle(QString("%1: %2 (%3)").arg(WindowId).arg(fi.fileName(), folder));
+    setWindowTitle(name.isEmpty() ? newModuleCaption()
+                                  : QString("%1: %2 (%3)").arg(WindowId).arg(fi.fileName(), folder));
     if (host_) {
         host_->windowCaptionChanged(this);
         for (int i = 1;; ++i) {
@@ -251,8 +252,14 @@ bool TMDIChild::SaveModuleAs()
             break;
         proposal = name;
     }
+    const QString before = FileName;
     SetFileName(name);
-    return host_ && host_->SavePT3(this, name, text);
+    if (host_ && host_->SavePT3(this, name, text))
+        return true;
+    // Nothing was written there: the window keeps the file it has (or none),
+    // so that Save and the backups do not aim at the place that failed.
+    SetFileName(before);
+    return false;
 }
 
 QString TMDIChild::BackupFileName(const QString& file)

@@ -216,6 +216,9 @@ TEST(CloseSave, OneWindow)
             ASSERT_TRUE(isOpen(f, w));
             EXPECT_TRUE(w->isModified());
             EXPECT_EQ(w->module().Title, "Tune");
+            // A failed Save As leaves the window without a file, as it was.
+            EXPECT_TRUE(w->fileName().isEmpty());
+            EXPECT_EQ(w->caption(), "1: new module");
             // It asks again next time.
             Answers again({ box(QMessageBox::No) });
             EXPECT_TRUE(w->subWindow()->close());

@@ -2,8 +2,9 @@
 // in which the file is written, with its name in the file, its member of
 // Settings, the values it accepts, when it is written and when applied.
 // Reading and writing the file, applying settings, the options dialog's
-// snapshot and restore, and the round-trip test walk this table; code that names one key does so by its
-// member (settingKey<&Settings::X>), which the compiler checks.
+// snapshot and restore, and the round-trip test walk this table; code that
+// names one key does so by its member (settingKey<&Settings::X>), which the
+// compiler checks.
 #pragma once
 
 #include <array>

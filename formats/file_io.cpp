@@ -121,8 +121,8 @@ std::array<struct sigaction, NSIG> gPrevious {};
 // Every signal that ends the program by default and comes from outside it.
 // The program's own faults (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT,
 // SIGSYS, SIGTRAP) are left out: after one, the list of temporaries may be
-// damaged and could name anything. What they leave is removed by the next
-// write to its folder (removeStaleTemps).
+// damaged and could name anything. What they leave is removed by a later
+// run's first write into its folder (removeStaleTemps).
 const std::vector<int>& cleanupSignals()
 {
     static const std::vector<int> list = [] {
@@ -140,7 +140,7 @@ void removeTempsAndReraise(int sig, siginfo_t* info, void* context)
     const struct sigaction& prev = gPrevious[static_cast<size_t>(sig)];
     if (prev.sa_flags & SA_SIGINFO) {
         // A handler of the program's own may go on running it, temporaries
-        // in use; one that ends it leaves them to the next write's clean-up.
+        // in use; one that ends it leaves them to a later run's clean-up.
         prev.sa_sigaction(sig, info, context);
         return;
     }
@@ -212,18 +212,19 @@ bool processAlive(pid_t pid)
 }
 
 // Removes the temporaries that writers killed on the way (SIGKILL, a power
-// cut, a crash) left in `folder`, at the first write into it. Only a regular file of ours by name and
-// owner, with one link, whose writer is gone and which no one holds locked
-// (the writer keeps a lock on it while it writes: that also covers a writer
-// in another process namespace or on another machine).
+// cut, a crash) left in `folder`, at the run's first write into it. Only a
+// regular file of ours by name and owner, with one link, whose writer is
+// gone and which no one holds locked (the writer keeps a lock on it while it
+// writes: that also covers a writer in another process namespace or on
+// another machine).
 void removeStaleTemps(const std::string& folder)
 {
     // Once a folder for each run: a batch writing thousands of files into
     // one folder does not read the whole folder again for each of them.
-    static std::mutex lock;
+    static std::mutex guard;
     static std::set<std::string> done;
     {
-        std::lock_guard<std::mutex> hold(lock);
+        std::lock_guard<std::mutex> hold(guard);
         if (!done.insert(folder).second)
             return;
     }

@@ -1,4 +1,5 @@
 #include "editor/pattern_commands.h"
+#include "editor/text_rows.h"
 
 #include <QClipboard>
 #include <QFileDialog>
@@ -31,11 +32,8 @@ BlockRect selection(const TTracks& t)
 
 NotationSettings notation()
 {
-    const Settings& g = liveSettings();
-    NotationSettings s;
-    s.DecBaseLines = g.DecBaseLines;
-    s.DecBaseNoise = g.DecBaseNoise;
-    s.DisableSeparators = g.DisableSeparators;
+    NotationSettings s = currentNotation();
+    s.EnvelopeAsNote = false; // pattern files and the clipboard hold envelope periods as numbers
     return s;
 }
 

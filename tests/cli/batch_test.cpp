@@ -215,9 +215,10 @@ TEST_F(Batch, MixedArchiveGivesTheGoodOutputsAndNamesEveryFailure)
         EXPECT_EQ(written, expected) << r.out;
         EXPECT_EQ(contents(dir / "in"), before);
         // A copy gives the same bytes as its original.
-        if (!c.stems && !c.named)
+        if (!c.stems && !c.named) {
             EXPECT_TRUE(
                 slurp(dir / "out" / ("copy" + c.extension)) == slurp(dir / "out" / ("two" + c.extension)));
+        }
     }
 }
 
@@ -266,8 +267,9 @@ TEST_F(Batch, ExitStatusSaysWhetherAnyFailedOrTheCommandWasWrong)
         const CliRun r = cli(c.args);
         EXPECT_EQ(r.status, c.status) << c.args << "\n" << r.out;
         EXPECT_TRUE(says(r, c.says)) << c.args << "\n" << r.out;
-        if (c.status == 2)
+        if (c.status == 2) {
             EXPECT_FALSE(fs::exists(dir / "out")) << c.args;
+        }
     }
     EXPECT_TRUE(
         cli("render --help").out.find("exit status: 0 every FILE done, 1 some failed, 2 a usage error")

@@ -21,6 +21,36 @@ namespace zk {
 class TMDIChild;
 class TTestLine;
 
+// One key of an instrument grid's table: with exactly these of Shift, Ctrl
+// and Alt held, a Qt key (from the numeric pad only where `keypad`), or the
+// US key at the place `vk` names; `run` gets the editor and its caret.
+template <class Editor> struct GridKey {
+    Qt::KeyboardModifiers mods;
+    int key = 0;
+    int vk = 0;
+    bool keypad = false;
+    void (*run)(Editor& editor, int caret);
+
+    bool matches(Qt::KeyboardModifiers held, int k, int v, bool fromKeypad) const
+    {
+        return mods == held && (vk ? vk == v : key == k && (!keypad || fromKeypad));
+    }
+};
+
+// Runs the first row of `table` the key matches; false when none does.
+template <class Editor>
+bool runGridKey(const std::vector<GridKey<Editor>>& table, Editor& editor, int caret,
+    Qt::KeyboardModifiers held, int key, int vk, bool keypad)
+{
+    for (const GridKey<Editor>& row : table) {
+        if (row.matches(held, key, vk, keypad)) {
+            row.run(editor, caret);
+            return true;
+        }
+    }
+    return false;
+}
+
 class InstrumentView : public QWidget {
     Q_OBJECT
 public:

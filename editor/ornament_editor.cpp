@@ -128,21 +128,104 @@ void TOrnaments::replaceWith(const TOrnament& o)
     update();
 }
 
+int TOrnaments::caretValue() const
+{
+    const TOrnament* o = ornament();
+    return o ? o->Steps[static_cast<size_t>(CaretStep)] : 0;
+}
+
+const std::vector<GridKey<TOrnaments>>& TOrnaments::keyTable()
+{
+    using O = TOrnaments;
+    constexpr Qt::KeyboardModifiers none = Qt::NoModifier, shift = Qt::ShiftModifier,
+                                    ctrl = Qt::ControlModifier;
+    static constexpr auto first = [](O& o, int) {
+        o.FirstStep = 0;
+        o.moveTo(0, 1, false);
+    };
+    static constexpr auto last = [](O& o, int) {
+        o.FirstStep = o.LastFirstStep;
+        o.moveTo(MaxOrnamentLength - 1, 1, false);
+    };
+    static constexpr auto plus = [](O& o, int) { o.setStep(std::abs(o.caretValue())); };
+    static constexpr auto minus = [](O& o, int) { o.setStep(-std::abs(o.caretValue())); };
+    static const std::vector<GridKey<TOrnaments>> table = {
+        // Ctrl: the first or last step, copy.
+        { ctrl, Qt::Key_PageUp, 0, false, first },
+        { ctrl, Qt::Key_Home, 0, false, first },
+        { ctrl, Qt::Key_PageDown, 0, false, last },
+        { ctrl, Qt::Key_End, 0, false, last },
+        { ctrl, Qt::Key_Insert, 0, false,
+            [](O& o, int caret) {
+                const TOrnament* orn = o.ornament();
+                o.copySelection(o.copyBuffer(), caret,
+                    [&](int s) -> int8_t { return orn ? orn->Steps[static_cast<size_t>(s)] : 0; });
+            } },
+        // Shift: selection, paste, a positive step.
+        { shift, Qt::Key_Up, 0, false, [](O& o, int caret) { o.moveTo(caret - 1, 1, true); } },
+        { shift, Qt::Key_Down, 0, false, [](O& o, int caret) { o.moveTo(caret + 1, 1, true); } },
+        { shift, Qt::Key_Left, 0, false, [](O&, int) {} },
+        { shift, Qt::Key_Right, 0, false, [](O&, int) {} },
+        { shift, Qt::Key_Insert, 0, false,
+            [](O& o, int caret) {
+                if (o.copyBuffer().empty())
+                    return;
+                const TOrnament* orn = o.ornament();
+                TOrnament copy = orn ? *orn : TOrnament {};
+                if (pasteOrnamentSteps(copy, caret, o.copyBuffer()))
+                    o.replaceWith(copy);
+            } },
+        { shift, 0, VK_OEM_PLUS, false, plus },
+        // No modifier: caret moves, editing a step, the test line.
+        { none, Qt::Key_Up, 0, false, [](O& o, int caret) { o.moveTo(caret - 1, 1, false); } },
+        { none, Qt::Key_Down, 0, false, [](O& o, int caret) { o.moveTo(caret + 1, 1, false); } },
+        { none, Qt::Key_Left, 0, false, [](O& o, int caret) { o.moveTo(caret - o.Rows, o.Rows, false); } },
+        { none, Qt::Key_Right, 0, false, [](O& o, int caret) { o.moveTo(caret + o.Rows, o.Rows, false); } },
+        { none, Qt::Key_PageUp, 0, false, [](O& o, int caret) { o.moveTo(caret - o.caretRow(), 1, false); } },
+        { none, Qt::Key_PageDown, 0, false,
+            [](O& o, int caret) { o.moveTo(caret - o.caretRow() + o.Rows - 1, 1, false); } },
+        { none, Qt::Key_Home, 0, false, [](O& o, int) { o.moveTo(o.FirstStep + o.caretRow(), 1, false); } },
+        { none, Qt::Key_End, 0, false,
+            [](O& o, int) { o.moveTo(o.FirstStep + (o.Columns - 1) * o.Rows + o.caretRow(), 1, false); } },
+        { none, Qt::Key_Space, 0, false, [](O& o, int) { o.setStep(-o.caretValue()); } },
+        { none, Qt::Key_Insert, 0, false,
+            [](O& o, int caret) {
+                const TOrnament* orn = o.ornament();
+                TOrnament copy = orn ? *orn : TOrnament {};
+                if (insertOrnamentStep(copy, caret))
+                    o.replaceWith(copy);
+            } },
+        { none, Qt::Key_Delete, 0, false,
+            [](O& o, int caret) {
+                const TOrnament* orn = o.ornament();
+                if (!orn)
+                    return;
+                TOrnament copy = *orn;
+                if (deleteOrnamentStep(copy, caret))
+                    o.replaceWith(copy);
+            } },
+        { none, Qt::Key_QuoteLeft, 0, false, [](O& o, int) { emit o.testLineFocusRequested(); } },
+        { none, Qt::Key_Plus, 0, true, plus },
+        { none, 0, VK_OEM_PLUS, false, plus },
+        { none, Qt::Key_Minus, 0, true, minus },
+        { none, 0, VK_OEM_MINUS, false, minus },
+    };
+    return table;
+}
+
 void TOrnaments::keyPressEvent(QKeyEvent* e)
 {
     const auto mods = e->modifiers();
-    const bool shift = mods & Qt::ShiftModifier, ctrl = mods & Qt::ControlModifier,
-               alt = mods & Qt::AltModifier, keypad = mods & Qt::KeypadModifier;
+    const Qt::KeyboardModifiers held = mods & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+    const bool keypad = mods & Qt::KeypadModifier;
     const int key = e->key();
     if (heldRepeat(e))
         return;
     const int typed = Typed;
     Typed = -1;
     const int vk = usVirtualKey(*e);
-    const TOrnament* o = ornament();
-    const int value = o ? o->Steps[static_cast<size_t>(CaretStep)] : 0;
 
-    if (shift && ctrl && !alt && vk > 0 && vk < 256) {
+    if (held == (Qt::ShiftModifier | Qt::ControlModifier) && vk > 0 && vk < 256) {
         const int v = editorGlobals().NoteKeys[static_cast<size_t>(vk)];
         if (v >= 0 && v <= 31) {
             const int semitone = v + 12 * (testLine_->Octave - 4);
@@ -151,138 +234,42 @@ void TOrnaments::keyPressEvent(QKeyEvent* e)
             return;
         }
     }
-    if (ctrl && !shift && !alt) {
-        switch (key) {
-        case Qt::Key_PageUp:
-        case Qt::Key_Home:
-            FirstStep = 0;
-            moveTo(0, 1, false);
-            return;
-        case Qt::Key_PageDown:
-        case Qt::Key_End:
-            FirstStep = LastFirstStep;
-            moveTo(MaxOrnamentLength - 1, 1, false);
-            return;
-        case Qt::Key_Insert:
-            copySelection(copyBuffer(), CaretStep,
-                [&](int s) -> int8_t { return o ? o->Steps[static_cast<size_t>(s)] : 0; });
-            return;
-        default:
-            break;
-        }
+    if (held == Qt::ShiftModifier && lengthLoopKey(key, CaretStep))
+        return;
+    if (runGridKey(keyTable(), *this, CaretStep, held, key, vk, keypad))
+        return;
+    if (held == Qt::ControlModifier)
         sharedCtrlKey(e, MaxOrnamentLength);
-        return;
-    }
-    if (shift && !ctrl && !alt) {
-        if (lengthLoopKey(key, CaretStep))
-            return;
-        switch (key) {
-        case Qt::Key_Up:
-            moveTo(CaretStep - 1, 1, true);
-            return;
-        case Qt::Key_Down:
-            moveTo(CaretStep + 1, 1, true);
-            return;
-        case Qt::Key_Left:
-        case Qt::Key_Right:
-            return;
-        case Qt::Key_Insert: {
-            if (copyBuffer().empty())
-                return;
-            TOrnament copy = o ? *o : TOrnament {};
-            if (pasteOrnamentSteps(copy, CaretStep, copyBuffer()))
-                replaceWith(copy);
-            return;
-        }
-        default:
-            break;
-        }
-        if (vk == VK_OEM_PLUS) {
-            setStep(std::abs(value));
-            return;
-        }
+    else if (held == Qt::ShiftModifier)
         passToTestLine(e);
-        return;
-    }
-    if (ctrl || alt) {
+    else if (held != Qt::NoModifier)
         QWidget::keyPressEvent(e);
-        return;
-    }
-    switch (key) {
-    case Qt::Key_Up:
-        moveTo(CaretStep - 1, 1, false);
-        return;
-    case Qt::Key_Down:
-        moveTo(CaretStep + 1, 1, false);
-        return;
-    case Qt::Key_Left:
-        moveTo(CaretStep - Rows, Rows, false);
-        return;
-    case Qt::Key_Right:
-        moveTo(CaretStep + Rows, Rows, false);
-        return;
-    case Qt::Key_PageUp:
-        moveTo(CaretStep - caretRow(), 1, false);
-        return;
-    case Qt::Key_PageDown:
-        moveTo(CaretStep - caretRow() + Rows - 1, 1, false);
-        return;
-    case Qt::Key_Home:
-        moveTo(FirstStep + caretRow(), 1, false);
-        return;
-    case Qt::Key_End:
-        moveTo(FirstStep + (Columns - 1) * Rows + caretRow(), 1, false);
-        return;
-    case Qt::Key_Space:
-        setStep(-value);
-        return;
-    case Qt::Key_Insert: {
-        TOrnament copy = o ? *o : TOrnament {};
-        if (insertOrnamentStep(copy, CaretStep))
-            replaceWith(copy);
-        return;
-    }
-    case Qt::Key_Delete: {
-        if (!o)
-            return;
-        TOrnament copy = *o;
-        if (deleteOrnamentStep(copy, CaretStep))
-            replaceWith(copy);
-        return;
-    }
-    case Qt::Key_QuoteLeft:
-        emit testLineFocusRequested();
-        return;
-    default:
-        break;
-    }
-    if ((keypad && key == Qt::Key_Plus) || vk == VK_OEM_PLUS) {
-        setStep(std::abs(value));
-        return;
-    }
-    if ((keypad && key == Qt::Key_Minus) || vk == VK_OEM_MINUS) {
-        setStep(-std::abs(value));
-        return;
-    }
+    else if (!typeStep(vk, keypad, typed))
+        passToTestLine(e);
+}
+
+bool TOrnaments::typeStep(int vk, bool keypad, int typedBefore)
+{
+    const int value = caretValue();
     if (vk >= '0' && vk <= '9' && !keypad) {
         if (CaretStep < length()) {
-            int t = typed;
+            int t = typedBefore;
             const int v = ornamentDigit(value, vk - '0', t);
             Typed = t;
             if (v != value)
                 setStep(v);
         }
-        return;
+        return true;
     }
     // A note key: the step becomes its semitone number.
     if (vk > 0 && vk < 256) {
         const int v = editorGlobals().NoteKeys[static_cast<size_t>(vk)];
         if (v >= 0 && v <= 31) {
             setStep(v);
-            return;
+            return true;
         }
     }
-    passToTestLine(e);
+    return false;
 }
 
 void TOrnaments::mousePressEvent(QMouseEvent* e)

@@ -51,6 +51,11 @@ private:
     bool setLoop(int loop) override;
     void shapeChanged() override;
     bool setStep(int value);
+    // The step under the caret (0 when there is no ornament).
+    int caretValue() const;
+    // A digit or a note key typed on the caret's step; false when the key is neither.
+    bool typeStep(int vk, bool keypad, int typedBefore);
+    static const std::vector<GridKey<TOrnaments>>& keyTable();
     void replaceWith(const TOrnament& o);
     int cellWidth() const;
 };

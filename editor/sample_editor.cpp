@@ -205,23 +205,7 @@ bool TSamples::noteToOffsets(QKeyEvent* e)
     return true;
 }
 
-// One key of the grid: with exactly these of Shift, Ctrl and Alt held, a Qt
-// key (from the numeric pad only where `keypad`), or the US key at the place
-// `vk` names.
-struct TSamples::KeyAction {
-    Qt::KeyboardModifiers mods;
-    int key = 0;
-    int vk = 0;
-    bool keypad = false;
-    void (*run)(TSamples& s, int row);
-
-    bool matches(Qt::KeyboardModifiers held, int k, int v, bool fromKeypad) const
-    {
-        return mods == held && (vk ? vk == v : key == k && (!keypad || fromKeypad));
-    }
-};
-
-const std::vector<TSamples::KeyAction>& TSamples::keyActions()
+const std::vector<GridKey<TSamples>>& TSamples::keyTable()
 {
     using S = TSamples;
     constexpr Qt::KeyboardModifiers none = Qt::NoModifier, shift = Qt::ShiftModifier,
@@ -244,7 +228,7 @@ const std::vector<TSamples::KeyAction>& TSamples::keyActions()
             s.Selected = false;
         s.update();
     };
-    static const std::vector<KeyAction> table = {
+    static const std::vector<GridKey<TSamples>> table = {
         // Ctrl: the first or last tick, the column group, copy.
         { ctrl, Qt::Key_PageUp, 0, false, [](S& s, int) { s.moveRow(0, false); } },
         { ctrl, Qt::Key_Home, 0, false, [](S& s, int) { s.moveRow(0, false); } },
@@ -356,12 +340,8 @@ void TSamples::keyPressEvent(QKeyEvent* e)
         return;
     if (held == Qt::ShiftModifier && lengthLoopKey(key, row))
         return;
-    for (const KeyAction& a : keyActions()) {
-        if (a.matches(held, key, vk, keypad)) {
-            a.run(*this, row);
-            return;
-        }
-    }
+    if (runGridKey(keyTable(), *this, row, held, key, vk, keypad))
+        return;
     if (held == Qt::ControlModifier)
         sharedCtrlKey(e, MaxSampleLength);
     else if (held == Qt::ShiftModifier)

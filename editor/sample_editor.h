@@ -67,8 +67,7 @@ private:
     bool noteToOffsets(QKeyEvent* e);
     // A digit typed into a digit column of `row`; false when the key is none.
     bool typeDigit(int vk, bool keypad, int typedBefore, int row);
-    struct KeyAction;
-    static const std::vector<KeyAction>& keyActions();
+    static const std::vector<GridKey<TSamples>>& keyTable();
     void rightClick(int row, int textColumn);
     // A right-button drag over the text at `row`: the loop range from the start row.
     void applyLoopDrag(int row);

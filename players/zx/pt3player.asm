@@ -631,7 +631,7 @@ pc_out:
         ld b,e
         outd
         dec a
-pc_ol:  REPT 2
+pc_ol:  REPT 6
         ld b,d
         out (c),a
         ld b,e
@@ -981,17 +981,17 @@ env_off:
 ; One channel's frame: HL = its tone, A = its amplitude; the mixer bits
 ; go to MIX, the envelope and noise offsets to ENVADD and the chip.
 chan_frame:
-        ld a,(ix+H_ON)
-        or a
+        bit 0,(ix+H_ON)
         jp z,cf_silent
         ; the tick at the sample position, and the position moved on (nothing
         ; else reads it in this frame)
+        ld e,(ix+H_SLEN)
         ld a,(ix+H_SPOS)
         ld c,a
-        cp (ix+H_SLEN)
+        cp e
         jp nc,cf_notick
         inc a
-        cp (ix+H_SLEN)
+        cp e
         jr c,cf_sp
         ld a,(ix+H_SLOOP)
 cf_sp:  ld (ix+H_SPOS),a
@@ -1064,11 +1064,10 @@ cf_a2:
         ld e,a
 cf_ne:  ; the sample's extra offset, signed 5 bits
         ld a,c
-        add a,a
-        add a,a
-        sra a
-        sra a
-        sra a
+        rra
+        and 1Fh
+        xor 10h
+        sub 10h
         ld hl,MIX
         bit 7,b
         jr z,cf_non
@@ -1105,13 +1104,13 @@ cf_m:   srl (hl)
 cf_notick:
         ; past the sample's end: no tick, the position goes to the loop (an
         ; absent sample keeps it)
-        ld e,a
+        ld d,a
         ld a,(ix+H_SAMP+1)
         or (ix+H_SAMP)
         jr z,cf_nt1
-        ld a,e
+        ld a,d
         inc a
-        cp (ix+H_SLEN)
+        cp e
         jr c,cf_nt2
         ld a,(ix+H_SLOOP)
 cf_nt2: ld (ix+H_SPOS),a
@@ -1128,8 +1127,8 @@ cf_silent:
         inc hl
         ld h,(hl)
         ld l,a
-        xor a
         ENDIF
+        xor a
 cf_shift:
         ld e,a
         ld a,(MIX)
@@ -1162,6 +1161,7 @@ cf_ret: ld a,e
 ; BC is kept.
 cf_tone:
         ld a,(ix+H_OLEN)
+        ld h,a
         or a
         ld a,(ix+H_NOTE)
         jr z,ct_n2              ; a note is 0..95
@@ -1170,12 +1170,12 @@ cf_tone:
         ld a,(ix+H_OPOS)
         ld c,a
         inc a
-        cp (ix+H_OLEN)
+        cp h
         jr c,ct_o
         ld a,(ix+H_OLOOP)
 ct_o:   ld (ix+H_OPOS),a
         ld a,c
-        cp (ix+H_OLEN)
+        cp h
         jr nc,ct_n
         add a,(ix+H_ORN)
         ld l,a

@@ -20,10 +20,10 @@
 
 BLOCK_SIZE equ 46       ; the song's block per chip
 
-; HL = module + word at (module + A); HL, A and E 0 and zero set when that
-; word is 0.
-PTR_AT  MACRO
-        LOCAL pa_1, pa_0, pa_2
+; HL = module + word at (module + A); when that word is 0, jumps to `none`
+; with A, D and E 0.
+PTR_AT  MACRO none
+        LOCAL pa_1
         ld hl,(CURMOD)
         add a,l
         ld l,a
@@ -34,14 +34,9 @@ pa_1:   ld e,(hl)
         ld d,(hl)
         ld a,d
         or e
-        jr z,pa_0
+        jr z,none
         ld hl,(CURMOD)
         add hl,de
-        jr pa_2
-pa_0:   ld h,a
-        ld l,a
-        ld e,a
-pa_2:
         ENDM
 
 ; IX = the first channel of the chip being played (DE is lost).
@@ -387,8 +382,7 @@ set_sample:
         push hl
         add a,a
         add a,105
-        PTR_AT
-        jr z,ss_set
+        PTR_AT ss_0
         ld a,(hl)
         inc hl
         ld e,(hl)
@@ -399,6 +393,9 @@ ss_set: ld (ix+H_SAMP),l
         ld (ix+H_SLEN),e
         pop hl
         ret
+ss_0:   ld h,a
+        ld l,a
+        jr ss_set
 
 ; A = ornament number: the channel's ornament, played from its start (an
 ; absent one, and one of a single step 0, as an empty ornament, which the
@@ -407,9 +404,7 @@ set_orn:
         push hl
         add a,a
         add a,169
-        PTR_AT
-        ld d,a
-        jr z,so_set
+        PTR_AT so_0
         ld d,(hl)
         inc hl
         ld e,(hl)
@@ -427,6 +422,9 @@ so_set: ld (ix+H_ORN),l
         ld (ix+H_OPOS),0
         pop hl
         ret
+so_0:   ld h,a
+        ld l,a
+        jr so_set
 
 
 ; Starts the pattern of the position at C_POS; at the list's end wraps to
@@ -704,17 +702,17 @@ rc_lp:  ld a,(hl)
         cp 50h
         jr c,rc_lo
         cp 0B0h
-        jr c,rc_note
+        jp c,rc_note
         cp 0D0h
         jr nc,rc_hi
+        cp 0C1h
+        jr nc,rc_vol
         cp 0C0h
-        jr nc,rc_c
+        jr z,rc_release
         cp 0B1h
         jr c,rc_envoff
         jr z,rc_skip
         jr rc_env
-rc_c:   jr z,rc_release
-        jr rc_vol
 rc_hi:  jp z,rc_end
         cp 0F0h
         jr c,rc_sample
@@ -731,7 +729,8 @@ rc_sample_n:
         jr rc_lp
 rc_sample:
         sub 0D0h
-        jr rc_sample_n
+        call set_sample
+        jr rc_lp
 rc_lo:  cp 40h
         jr nc,rc_orn
         cp 20h
@@ -764,20 +763,19 @@ rc_skip:
         inc hl
         ld (ix+H_SKIP),a
         jr rc_lp
-rc_vol: sub 0C0h
-        add a,a
+rc_vol: add a,a                 ; (0C0h + v) * 16 = v * 16 in a byte
         add a,a
         add a,a
         add a,a
         ld (ix+H_VOL),a
         jp rc_lp
+rc_release:
+        ld (ix+H_ON),0
+        jr rc_reset
 rc_note:
         sub 50h
         ld (ix+H_NOTE),a
         ld (ix+H_ON),1
-        jr rc_reset
-rc_release:
-        ld (ix+H_ON),0
 rc_reset:
         xor a
         ld (ix+H_SPOS),a
@@ -1026,31 +1024,13 @@ cf_t:   ex de,hl
         ; amplitude with its slide
         ld a,(ix+H_AMPSL)
         bit 7,c
-        jr z,cf_as
-        bit 6,c
-        jr z,cf_dn
-        cp 15
-        jr z,cf_as
-        inc a
-        jr cf_asw
-cf_dn:  cp 0F1h
-        jr z,cf_as
-        dec a
-cf_asw: ld (ix+H_AMPSL),a
-cf_as:  ld e,a
-        ld a,b
-        and 0Fh
-        add a,e
-        jp p,cf_a1
-        xor a
-cf_a1:  cp 16
-        jr c,cf_a2
-        ld a,15
-cf_a2:
-        ELSE
-        ld a,b
-        and 0Fh
+        jr nz,cf_asl
+        or a
+        jr nz,cf_as
         ENDIF
+        ld a,b
+        and 0Fh
+cf_a2:
         or (ix+H_VOL)
         ld e,a
         ld d,0
@@ -1100,6 +1080,28 @@ cf_m:   srl (hl)
         jr cf_onoff
         ELSE
         ret
+        ENDIF
+        IF F_AMPSL
+cf_asl: bit 6,c
+        jr z,cf_dn
+        cp 15
+        jr z,cf_as
+        inc a
+        jr cf_asw
+cf_dn:  cp 0F1h
+        jr z,cf_as
+        dec a
+cf_asw: ld (ix+H_AMPSL),a
+cf_as:  ld e,a
+        ld a,b
+        and 0Fh
+        add a,e
+        jp p,cf_a1
+        xor a
+cf_a1:  cp 16
+        jr c,cf_a2
+        ld a,15
+        jr cf_a2
         ENDIF
 cf_notick:
         ; past the sample's end: no tick, the position goes to the loop (an

@@ -39,6 +39,22 @@ pa_1:   ld e,(hl)
         add hl,de
         ENDM
 
+; HL = the pattern's next stream offset, BC = module: the stream of the
+; channel at IX + ofs starts at its first line.
+NP_CHAN MACRO ofs
+        ld e,(hl)
+        inc hl
+        ld d,(hl)
+        inc hl
+        ex de,hl
+        add hl,bc
+        ld (ix+ofs+H_PTR),l
+        ld (ix+ofs+H_PTR+1),h
+        ex de,hl
+        ld (ix+ofs+H_SKIP),1
+        ld (ix+ofs+H_SKC),1
+        ENDM
+
 ; IX = the first channel of the chip being played (DE is lost).
 CHAN_A  MACRO
         IF TS
@@ -461,22 +477,10 @@ np_ok:
         ld d,(iy+C_PAT+1)
         add hl,de
         CHAN_A
-        ld b,3
-np_lp:  ld e,(hl)
-        inc hl
-        ld d,(hl)
-        inc hl
-        push hl
-        ld hl,(CURMOD)
-        add hl,de
-        ld (ix+H_PTR),l
-        ld (ix+H_PTR+1),h
-        ld (ix+H_SKIP),1
-        ld (ix+H_SKC),1
-        ld de,H_SIZE
-        add ix,de
-        pop hl
-        djnz np_lp
+        ld bc,(CURMOD)
+        NP_CHAN 0
+        NP_CHAN H_SIZE
+        NP_CHAN 2*H_SIZE
         ld (iy+C_NOISEB),0
         or a
         ret
@@ -1056,20 +1060,10 @@ cf_ne:  ; the sample's extra offset, signed 5 bits
         bit 5,b
         jr z,cf_x2
         ld (ix+H_EACC),a
-cf_x2:  ld hl,ENVADD
+cf_x2:  inc hl                  ; ENVADD
         add a,(hl)
         ld (hl),a
-        ld hl,MIX
-        jr cf_mix
-cf_non: add a,(ix+H_NACC)
-        IF TS
-        ld (iy+C_NOISEADD),a
-        ELSE
-        ld (CHIP1+C_NOISEADD),a
-        ENDIF
-        bit 5,b
-        jr z,cf_mix
-        ld (ix+H_NACC),a
+        dec hl
 cf_mix: bit 4,b
         jr z,cf_m
         set 3,(hl)              ; tone off
@@ -1081,6 +1075,16 @@ cf_m:   srl (hl)
         ELSE
         ret
         ENDIF
+cf_non: add a,(ix+H_NACC)
+        IF TS
+        ld (iy+C_NOISEADD),a
+        ELSE
+        ld (CHIP1+C_NOISEADD),a
+        ENDIF
+        bit 5,b
+        jr z,cf_mix
+        ld (ix+H_NACC),a
+        jr cf_mix
         IF F_AMPSL
 cf_asl: bit 6,c
         jr z,cf_dn
@@ -1353,7 +1357,7 @@ VOLTAB  equ code_end - 16
 REGS    equ VOLTAB + 256        ; R0..R13
 SHF     equ REGS + 14           ; R13 is to be written
 MIX     equ SHF + 1
-ENVADD  equ MIX + 1
+ENVADD  equ MIX + 1            ; right after MIX: the channel frame steps to it
 CURMOD  equ ENVADD + 1          ; module of the chip being played
 EFF     equ CURMOD + 2          ; command of the line being read
 PREVN   equ EFF + 1             ; the channel's note and tone slide before it

@@ -63,6 +63,17 @@ namespace {
 // Room after the filtered steps of a chunk for reading a whole block.
 constexpr uint32_t SumBlock = 8;
 
+#if defined(__SSE2__) && defined(__x86_64__)
+// Row n keeps the first n of SumBlock steps.
+alignas(16) constexpr auto stepMasks = [] {
+    std::array<std::array<int32_t, SumBlock>, SumBlock + 1> t {};
+    for (uint32_t n = 0; n <= SumBlock; ++n)
+        for (uint32_t i = 0; i < n; ++i)
+            t[n][i] = -1;
+    return t;
+}();
+#endif
+
 // The sums of left[0..m) and right[0..m); |sum| < 2^31 as a sample has at
 // most 64 steps below 2^18. The usual few steps of a sample are added as
 // one masked block of SumBlock (the arrays have room past the chunk).
@@ -70,15 +81,8 @@ inline void sumSteps(const int32_t* left, const int32_t* right, uint32_t m, int3
 {
 #if defined(__SSE2__) && defined(__x86_64__)
     if (m <= SumBlock) {
-        alignas(16) static constexpr auto masks = [] {
-            std::array<std::array<int32_t, SumBlock>, SumBlock + 1> t {};
-            for (uint32_t n = 0; n <= SumBlock; ++n)
-                for (uint32_t i = 0; i < n; ++i)
-                    t[n][i] = -1;
-            return t;
-        }();
-        const __m128i m0 = _mm_load_si128(reinterpret_cast<const __m128i*>(masks[m].data()));
-        const __m128i m1 = _mm_load_si128(reinterpret_cast<const __m128i*>(masks[m].data() + 4));
+        const __m128i m0 = _mm_load_si128(reinterpret_cast<const __m128i*>(stepMasks[m].data()));
+        const __m128i m1 = _mm_load_si128(reinterpret_cast<const __m128i*>(stepMasks[m].data() + 4));
         auto load = [](const int32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
         const __m128i a = _mm_add_epi32(_mm_and_si128(load(left), m0), _mm_and_si128(load(left + 4), m1));
         const __m128i b = _mm_add_epi32(_mm_and_si128(load(right), m0), _mm_and_si128(load(right + 4), m1));
@@ -96,6 +100,74 @@ inline void sumSteps(const int32_t* left, const int32_t* right, uint32_t m, int3
         r += right[i];
     }
 }
+
+#if defined(__SSE2__) && defined(__x86_64__)
+// x * (1 + 2^-40) / d truncated is x / d towards zero for |x| < 2^31 and
+// d < 64: the product lies above x / d by less than 2^-8, and a quotient
+// that is not whole lies 1/d or more below the next integer.
+alignas(16) const auto averageReciprocals = [] {
+    std::array<double, SumBlock + 1> t {};
+    for (uint32_t d = 1; d <= SumBlock; ++d)
+        t[d] = (1.0 + 0x1p-40) / d;
+    return t;
+}();
+
+// The four sums of a, b, c and d's lanes.
+inline __m128i laneSums(__m128i a, __m128i b, __m128i c, __m128i d)
+{
+    const __m128i ab = _mm_add_epi32(_mm_unpacklo_epi32(a, b), _mm_unpackhi_epi32(a, b));
+    const __m128i cd = _mm_add_epi32(_mm_unpacklo_epi32(c, d), _mm_unpackhi_epi32(c, d));
+    return _mm_add_epi32(_mm_unpacklo_epi64(ab, cd), _mm_unpackhi_epi64(ab, cd));
+}
+
+// sums / lengths towards zero, lane by lane.
+inline __m128i averageLanes(__m128i sums, const uint32_t* lengths)
+{
+    const double* r = averageReciprocals.data();
+    const __m128d low = _mm_mul_pd(_mm_cvtepi32_pd(sums), _mm_set_pd(r[lengths[1]], r[lengths[0]]));
+    const __m128d high = _mm_mul_pd(_mm_cvtepi32_pd(_mm_shuffle_epi32(sums, _MM_SHUFFLE(3, 2, 3, 2))),
+        _mm_set_pd(r[lengths[3]], r[lengths[2]]));
+    return _mm_unpacklo_epi64(_mm_cvttpd_epi32(low), _mm_cvttpd_epi32(high));
+}
+
+// Four whole samples of lengths[j] (1..SumBlock) steps from left and right
+// into `data`, averaged and clipped in the output format (the saturating
+// packs are the clip); the steps may be read up to SumBlock past the last.
+template <int Bits, int Channels>
+inline void putFourSamples(uint8_t* data, const int32_t* left, const int32_t* right, const uint32_t* lengths)
+{
+    __m128i l[4], r[4];
+    auto load = [](const int32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+    uint32_t at = 0;
+    for (int j = 0; j < 4; ++j) {
+        const int32_t* mask = stepMasks[lengths[j]].data();
+        const __m128i m0 = _mm_load_si128(reinterpret_cast<const __m128i*>(mask));
+        const __m128i m1 = _mm_load_si128(reinterpret_cast<const __m128i*>(mask + 4));
+        l[j] = _mm_add_epi32(_mm_and_si128(load(left + at), m0), _mm_and_si128(load(left + at + 4), m1));
+        r[j] = _mm_add_epi32(_mm_and_si128(load(right + at), m0), _mm_and_si128(load(right + at + 4), m1));
+        at += lengths[j];
+    }
+    const __m128i ql = averageLanes(laneSums(l[0], l[1], l[2], l[3]), lengths);
+    __m128i out;
+    if constexpr (Channels == 2) {
+        const __m128i qr = averageLanes(laneSums(r[0], r[1], r[2], r[3]), lengths);
+        out = _mm_packs_epi32(_mm_unpacklo_epi32(ql, qr), _mm_unpackhi_epi32(ql, qr));
+    } else {
+        out = _mm_packs_epi32(ql, ql);
+    }
+    if constexpr (Bits == 8)
+        out = _mm_xor_si128(_mm_packs_epi16(out, out), _mm_set1_epi8(static_cast<char>(0x80)));
+    constexpr int bytes = 4 * Bits / 8 * Channels;
+    if constexpr (bytes == 16) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(data), out);
+    } else if constexpr (bytes == 8) {
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(data), out);
+    } else {
+        const int32_t v = _mm_cvtsi128_si32(out);
+        std::memcpy(data, &v, 4);
+    }
+}
+#endif
 
 // One averaged sample frame in the output format, clipped.
 template <int Bits, int Channels> inline void putFrame(uint8_t* data, size_t i, int64_t l, int64_t r)
@@ -330,6 +402,27 @@ template <int Bits, int Channels> bool AYEmulator::renderQualityAs(OutputBuffer&
         uint32_t stepHead = stepHead_;
         while (stepHead < stepEnd && filled < capacity) {
             if (steps == 0) {
+#if defined(__SSE2__) && defined(__x86_64__)
+                // Four samples at a time while each has at most SumBlock steps.
+                if ((increment >> 16) + 1 <= SumBlock && increment >= (1u << 16)) {
+                    while (filled + 4 <= capacity && pacing >= (1u << 16)) {
+                        uint32_t lengths[4], p = pacing, total = 0;
+                        for (uint32_t& length : lengths) {
+                            length = p >> 16;
+                            total += length;
+                            p = (p & 0xFFFF) + increment;
+                        }
+                        if (total > stepEnd - stepHead)
+                            break;
+                        putFourSamples<Bits, Channels>(
+                            data + FrameBytes * filled, stepLeft + stepHead, stepRight + stepHead, lengths);
+                        stepHead += total;
+                        remaining -= total;
+                        pacing = p;
+                        filled += 4;
+                    }
+                }
+#endif
                 // Samples whose steps are all here, each in one go.
                 for (uint32_t length = pacing >> 16;
                      length > 0 && stepEnd - stepHead >= length && filled < capacity; length = pacing >> 16) {

@@ -70,6 +70,9 @@ const Config configs[] = {
     { "fir512", OptimizationMode::ForQuality, true, 512, 16, 2, 6 },
     { "performance", OptimizationMode::ForPerformance, false, 32, 16, 2, 100 },
     { "performance 8-bit mono", OptimizationMode::ForPerformance, false, 32, 8, 1, 100 },
+    // The formats the rows above leave out, through the filtered steps.
+    { "fir32 16-bit mono", OptimizationMode::ForQuality, true, 32, 16, 1, 30 },
+    { "fir32 8-bit stereo", OptimizationMode::ForQuality, true, 32, 8, 2, 30 },
 };
 
 void apply(AYEmulator& emu, const Config& c)

@@ -567,16 +567,19 @@ pc_frame:
         CHAN_A
         call chan_frame
         ld (REGS+0),hl
+        ld a,c
         ld (REGS+8),a
         ld de,H_SIZE
         add ix,de
         call chan_frame
         ld (REGS+2),hl
+        ld a,c
         ld (REGS+9),a
         ld de,H_SIZE
         add ix,de
         call chan_frame
         ld (REGS+4),hl
+        ld a,c
         ld (REGS+10),a
         ld a,(iy+C_NOISEB)
         add a,(iy+C_NOISEADD)
@@ -980,7 +983,99 @@ env_off:
         ld (ix+H_OPOS),0
         ret
 
-; One channel's frame: HL = its tone, A = its amplitude; the mixer bits
+; Toggles a note on/off effect's state when its count runs out (A is lost).
+ONOFF   MACRO
+        LOCAL oo_1, oo_x
+        ld a,(ix+H_ONOFF)
+        or a
+        jr z,oo_x
+        jp m,oo_x
+        dec a
+        ld (ix+H_ONOFF),a
+        jr nz,oo_x
+        ld a,(ix+H_ON)
+        xor 1
+        ld (ix+H_ON),a
+        ld a,(ix+H_ONDUR)
+        jr nz,oo_1
+        ld a,(ix+H_OFFDUR)
+oo_1:   ld (ix+H_ONOFF),a
+oo_x:
+        ENDM
+
+; The channel frame's rarer paths, ahead of it so that its short jumps
+; reach them.
+cf_notick:
+        ; past the sample's end: no tick, the position goes to the loop (an
+        ; absent sample keeps it)
+        ld d,a
+        ld a,(ix+H_SAMP+1)
+        or (ix+H_SAMP)
+        jr z,cf_nt1
+        ld a,d
+        inc a
+        cp e
+        jr c,cf_nt2
+        ld a,(ix+H_SLOOP)
+cf_nt2: ld (ix+H_SPOS),a
+cf_nt1: call cf_shift
+        ld de,0
+        ld c,e
+        jp cf_tone
+cf_silent:
+        ld l,(ix+H_TONE)
+        ld h,(ix+H_TONE+1)
+        IF TS
+        ELSE
+        ld a,(hl)
+        inc hl
+        ld h,(hl)
+        ld l,a
+        ENDIF
+        ld c,0
+cf_shift:
+        ld a,(MIX)
+        srl a
+        ld (MIX),a
+        IF F_VIB
+        ONOFF
+        ENDIF
+        ret
+
+cf_non: add a,(ix+H_NACC)
+        IF TS
+        ld (iy+C_NOISEADD),a
+        ELSE
+        ld (CHIP1+C_NOISEADD),a
+        ENDIF
+        bit 5,b
+        jp z,cf_mix
+        ld (ix+H_NACC),a
+        jp cf_mix
+        IF F_AMPSL
+cf_asl: bit 6,c
+        jr z,cf_dn
+        cp 15
+        jr z,cf_as
+        inc a
+        jr cf_asw
+cf_dn:  cp 0F1h
+        jr z,cf_as
+        dec a
+cf_asw: ld (ix+H_AMPSL),a
+cf_as:  ld h,a
+        ld a,b
+        and 0Fh
+        add a,h
+        jp p,cf_a1
+        xor a
+cf_a1:  cp 16
+        jp c,cf_a2
+        ld a,15
+        jp cf_a2
+        ENDIF
+
+; One channel's frame: HL = its tone, C = its amplitude; the mixer bits
 ; go to MIX, the envelope and noise offsets to ENVADD and the chip.
 chan_frame:
         bit 0,(ix+H_ON)
@@ -1022,31 +1117,7 @@ cf_sp:  ld (ix+H_SPOS),a
         ld (ix+H_TACC+1),h
 cf_t:   ex de,hl
         ENDIF
-        call cf_tone
-        push hl
-        IF F_AMPSL
-        ; amplitude with its slide
-        ld a,(ix+H_AMPSL)
-        bit 7,c
-        jr nz,cf_asl
-        or a
-        jr nz,cf_as
-        ENDIF
-        ld a,b
-        and 0Fh
-cf_a2:
-        or (ix+H_VOL)
-        ld e,a
-        ld d,0
-        ld hl,VOLTAB
-        add hl,de
-        ld e,(hl)               ; E = amplitude
-        bit 0,c
-        jr nz,cf_ne
-        ld a,e
-        or (ix+H_ENVON)
-        ld e,a
-cf_ne:  ; the sample's extra offset, signed 5 bits
+        ; the sample's extra offset, signed 5 bits
         ld a,c
         rra
         and 1Fh
@@ -1054,7 +1125,7 @@ cf_ne:  ; the sample's extra offset, signed 5 bits
         sub 10h
         ld hl,MIX
         bit 7,b
-        jr z,cf_non
+        jp z,cf_non
         set 6,(hl)              ; noise off
         add a,(ix+H_EACC)
         bit 5,b
@@ -1068,99 +1139,32 @@ cf_mix: bit 4,b
         jr z,cf_m
         set 3,(hl)              ; tone off
 cf_m:   srl (hl)
-        ld a,e
-        pop hl
-        IF F_VIB
-        jr cf_onoff
-        ELSE
-        ret
-        ENDIF
-cf_non: add a,(ix+H_NACC)
-        IF TS
-        ld (iy+C_NOISEADD),a
-        ELSE
-        ld (CHIP1+C_NOISEADD),a
-        ENDIF
-        bit 5,b
-        jr z,cf_mix
-        ld (ix+H_NACC),a
-        jr cf_mix
         IF F_AMPSL
-cf_asl: bit 6,c
-        jr z,cf_dn
-        cp 15
-        jr z,cf_as
-        inc a
-        jr cf_asw
-cf_dn:  cp 0F1h
-        jr z,cf_as
-        dec a
-cf_asw: ld (ix+H_AMPSL),a
-cf_as:  ld e,a
+        ; amplitude with its slide
+        ld a,(ix+H_AMPSL)
+        bit 7,c
+        jp nz,cf_asl
+        or a
+        jp nz,cf_as
+        ENDIF
         ld a,b
         and 0Fh
-        add a,e
-        jp p,cf_a1
-        xor a
-cf_a1:  cp 16
-        jr c,cf_a2
-        ld a,15
-        jr cf_a2
-        ENDIF
-cf_notick:
-        ; past the sample's end: no tick, the position goes to the loop (an
-        ; absent sample keeps it)
-        ld d,a
-        ld a,(ix+H_SAMP+1)
-        or (ix+H_SAMP)
-        jr z,cf_nt1
-        ld a,d
-        inc a
-        cp e
-        jr c,cf_nt2
-        ld a,(ix+H_SLOOP)
-cf_nt2: ld (ix+H_SPOS),a
-cf_nt1: ld de,0
-        call cf_tone
-        xor a
-        jr cf_shift
-cf_silent:
-        ld l,(ix+H_TONE)
-        ld h,(ix+H_TONE+1)
-        IF TS
-        ELSE
-        ld a,(hl)
-        inc hl
-        ld h,(hl)
+cf_a2:  or (ix+H_VOL)
+        ld hl,VOLTAB
+        add a,l
         ld l,a
-        ENDIF
-        xor a
-cf_shift:
-        ld e,a
-        ld a,(MIX)
-        srl a
-        ld (MIX),a
-        ld a,e
-cf_onoff:
+        adc a,h
+        sub l
+        ld h,a
+        ld a,(hl)
+        bit 0,c
+        jr nz,cf_ne
+        or (ix+H_ENVON)
+cf_ne:  ld c,a
         IF F_VIB
-        ld e,a
-        ld a,(ix+H_ONOFF)
-        or a
-        jr z,cf_ret
-        jp m,cf_ret
-        dec a
-        ld (ix+H_ONOFF),a
-        jr nz,cf_ret
-        ld a,(ix+H_ON)
-        xor 1
-        ld (ix+H_ON),a
-        ld a,(ix+H_ONDUR)
-        jr nz,cf_o1
-        ld a,(ix+H_OFFDUR)
-cf_o1:  ld (ix+H_ONOFF),a
-cf_ret: ld a,e
+        ONOFF
         ENDIF
-        ret
+        ; on into the tone
 
 ; DE = the sample's tone: adds the note's period (with the ornament) and the
 ; tone slide, moves the slide on; HL = the tone, also kept for silent frames.

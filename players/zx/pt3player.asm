@@ -489,21 +489,24 @@ play:   push iy
         push ix
         IF TS
         ld iy,CHIP1
+        ld ix,CHIP1+CH0
         call play_chip
         ld iy,CHIP2
+        ld ix,CHIP2+CH0
         call play_chip
         ld bc,0FFFDh
         ld a,0FFh
         out (c),a
         ELSE
         ld iy,CHIP1
+        ld ix,CHIP1+CH0
         call play_chip
         ENDIF
         pop ix
         pop iy
         ret
 
-; One frame of the chip at IY, written to the chip.
+; One frame of the chip at IY (IX = its first channel), written to the chip.
 play_chip:
         IF TS
         ld a,(iy+C_STOP)
@@ -524,7 +527,6 @@ play_chip:
         ld h,(iy+C_MOD+1)
         ld (CURMOD),hl
         ENDIF
-        CHAN_A
         ld a,(ix+H_SKC)
         dec a
         jr nz,pc_read
@@ -538,9 +540,8 @@ play_chip:
         inc hl
         ld (iy+C_POS),l
         ld (iy+C_POS+1),h
-        call new_pattern
+        call new_pattern        ; IX is the first channel again
         jr c,pc_stop
-        CHAN_A
         jr pc_read
 pc_stop:
         ld (iy+C_STOP),1
@@ -558,13 +559,13 @@ pc_read:
         ld de,H_SIZE
         add ix,de
         call read_channel
+        ld de,-2*H_SIZE
+        add ix,de
         ld a,(iy+C_DELAY)
         ld (iy+C_DELCNT),a
 pc_frame:
-        xor a
-        ld (ENVADD),a
-        ld (MIX),a
-        CHAN_A
+        ld hl,0
+        ld (MIX),hl             ; and ENVADD
         call chan_frame
         ld (REGS+0),hl
         ld a,c
@@ -581,8 +582,14 @@ pc_frame:
         ld (REGS+4),hl
         ld a,c
         ld (REGS+10),a
+        IF TS
         ld a,(iy+C_NOISEB)
         add a,(iy+C_NOISEADD)
+        ELSE
+        ld hl,(CHIP1+C_NOISEB)  ; and C_NOISEADD
+        ld a,l
+        add a,h
+        ENDIF
         and 1Fh
         ld (REGS+6),a
         ld a,(MIX)
@@ -600,13 +607,21 @@ pc_frame:
         ENDIF
         add hl,de
         IF F_ENVSL
+        IF TS
         ld e,(iy+C_ENVSL)
         ld d,(iy+C_ENVSL+1)
+        ELSE
+        ld de,(CHIP1+C_ENVSL)
+        ENDIF
         add hl,de
         ENDIF
         ld (REGS+11),hl
         IF F_ENVSL
+        IF TS
         ld a,(iy+C_ENVSLC)
+        ELSE
+        ld a,(CHIP1+C_ENVSLC)
+        ENDIF
         or a
         jr z,pc_out
         dec a
@@ -636,14 +651,13 @@ pc_out:
         ld b,e
         outd
         dec a
-pc_ol:  REPT 6
+        REPT 12
         ld b,d
         out (c),a
         ld b,e
         outd
         dec a
         ENDM
-        jp p,pc_ol
         ld hl,SHF
         ld a,(hl)
         or a
@@ -1311,7 +1325,7 @@ C_ENVSLC equ 16
 C_ENVSLD equ 17
 C_ENVSTP equ 18
 C_NOISEB equ 20
-C_NOISEADD equ 21
+C_NOISEADD equ 21       ; right after C_NOISEB: one chip reads both as a word
 C_LEVEL equ 22
 C_STOP  equ 23
 C_SEL   equ 24          ; chip select value (two chips)

@@ -60,26 +60,38 @@ ZK_VECTOR_CLONES void addYoung(double* __restrict left, double* __restrict right
     }
 }
 
-// out[t] = (acc[t] + C[q] * x[t]) / 2^24 towards zero, run by run, in whole
-// blocks: a block that runs past its run is overwritten by the next one.
-// Exact integers again, so any vector width.
-ZK_VECTOR_CLONES void scaleRuns(const double* __restrict accLeft, const double* __restrict accRight,
-    int32_t* __restrict outLeft, int32_t* __restrict outRight, const StepRun* runs, size_t runCount,
-    double full)
+// acc[t] = C[q] * x[t], run by run, in whole blocks: a block that runs past
+// its run is overwritten by the next one; the block after the steps is
+// cleared, as the young changes' blocks may reach into it. This is where
+// the accumulators start, so they need no clearing of their own.
+ZK_VECTOR_CLONES void settledRuns(double* __restrict accLeft, double* __restrict accRight,
+    const StepRun* runs, size_t runCount, uint32_t length, double full)
 {
     size_t from = 0;
     for (size_t i = 0; i < runCount; ++i) {
         const double baseLeft = full * runs[i].left, baseRight = full * runs[i].right;
         const size_t n = wholeBlocks(runs[i].count);
-        const double* const al = accLeft + from;
-        const double* const ar = accRight + from;
-        int32_t* const ol = outLeft + from;
-        int32_t* const orr = outRight + from;
+        double* const al = accLeft + from;
+        double* const ar = accRight + from;
         for (size_t t = 0; t < n; ++t) {
-            ol[t] = scaleDown(al[t] + baseLeft);
-            orr[t] = scaleDown(ar[t] + baseRight);
+            al[t] = baseLeft;
+            ar[t] = baseRight;
         }
         from += runs[i].count;
+    }
+    for (size_t t = 0; t < FilterBlock; ++t)
+        accLeft[length + t] = accRight[length + t] = 0.0;
+}
+
+// out[t] = acc[t] / 2^24 towards zero over whole blocks. Exact integers
+// again, so any vector width.
+ZK_VECTOR_CLONES void scaleSteps(const double* __restrict accLeft, const double* __restrict accRight,
+    int32_t* __restrict outLeft, int32_t* __restrict outRight, uint32_t length)
+{
+    const size_t n = wholeBlocks(length);
+    for (size_t t = 0; t < n; ++t) {
+        outLeft[t] = scaleDown(accLeft[t]);
+        outRight[t] = scaleDown(accRight[t]);
     }
 }
 
@@ -177,11 +189,10 @@ void FirFilter::filter(const StepRun* runs, size_t runCount, int32_t* outLeft, i
     }
     double* accLeft = accLeft_.data();
     double* accRight = accRight_.data();
-    std::fill(accLeft, accLeft + length + FilterBlock, 0.0);
-    std::fill(accRight, accRight + length + FilterBlock, 0.0);
+    settledRuns(accLeft, accRight, runs, runCount, length, full_);
     addYoung(accLeft, accRight, young_.data(), born_.data(), deltaLeft_.data(), deltaRight_.data(), head_,
         tail_, now_, length, order_);
-    scaleRuns(accLeft, accRight, outLeft, outRight, runs, runCount, full_);
+    scaleSteps(accLeft, accRight, outLeft, outRight, length);
     now_ += length;
 }
 

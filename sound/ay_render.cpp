@@ -251,20 +251,44 @@ void AYEmulator::generateQuality()
                 const int32_t restLeft = left - mixLeft[i], restRight = right - mixRight[i];
                 const uint32_t p2 = 2 * chip.noisePeriod();
                 const uint32_t end = std::min(stop - 1, limit);
-                uint32_t reg = chip.NoiseRegister, shifts = sc.noiseShifts, due = at, last = at;
-                while (due <= end) {
-                    const uint32_t before = reg;
-                    reg = shiftedNoise(reg, shifts);
-                    last = due;
-                    shifts = noiseShiftsToChange(reg);
-                    due = last + shifts * p2;
-                    if (((before ^ reg) & 0x10000) != 0) { // from step `last` on
-                        emit(last - 1, left, right);
-                        const uint32_t bit = reg >> 16 & 1;
-                        left = restLeft + withNoise[bit][0];
-                        right = restRight + withNoise[bit][1];
-                    }
+                auto output = [&](uint32_t bit) {
+                    left = restLeft + withNoise[bit][0];
+                    right = restRight + withNoise[bit][1];
+                };
+                uint32_t reg = shiftedNoise(chip.NoiseRegister, sc.noiseShifts);
+                if (((chip.NoiseRegister ^ reg) & 0x10000) != 0) { // from step `at` on
+                    emit(at - 1, left, right);
+                    output(reg >> 16 & 1);
                 }
+                // The output after k more shifts of reg (at step base + k * p2)
+                // is its bit 16 - k, so the changes of the next 16 are read
+                // off its bits; `made` of them are behind.
+                uint32_t base = at, made = 0;
+                for (;;) {
+                    uint32_t changes = (reg ^ reg >> 1) & 0xFFFF;
+                    bool beyond = false;
+                    while (changes != 0) {
+                        const uint32_t bit = 31 - static_cast<uint32_t>(__builtin_clz(changes));
+                        const uint32_t step = base + (16 - bit) * p2;
+                        if (step > end) {
+                            beyond = true;
+                            break;
+                        }
+                        emit(step - 1, left, right);
+                        output(reg >> bit & 1);
+                        made = 16 - bit;
+                        changes ^= 1u << bit;
+                    }
+                    if (beyond || base + 16 * p2 > end)
+                        break;
+                    reg = shiftedNoise(reg, 16);
+                    base += 16 * p2;
+                    made = 0;
+                }
+                reg = shiftedNoise(reg, made);
+                const uint32_t last = base + made * p2;
+                const uint32_t shifts = noiseShiftsToChange(reg);
+                const uint32_t due = last + shifts * p2;
                 ChipState& s = chips_[i];
                 s.NoiseRegister = reg;
                 s.NoiseCounter = 0;

@@ -20,25 +20,23 @@ namespace {
 // Quality steps generated per round, bounding the queue.
 constexpr uint32_t GenerateSteps = FilterChunk;
 
-// Divisors for the averaging: steps per sample stay below 64.
-struct AverageDividers {
-    std::array<FastDivider, 64> by;
-    AverageDividers()
-    {
-        for (uint32_t d = 1; d < 64; ++d)
-            by[d] = FastDivider(d);
-    }
-};
-const AverageDividers averageDividers;
+// Steps per sample stay below 64, and their sums below 2^31 (at most 64
+// steps below 2^18). x * (1 + 2^-40) / d truncated is then x / d towards
+// zero: the product lies above x / d by less than 2^-8, and a quotient that
+// is not whole lies 1/d or more below the next integer.
+const auto averageReciprocals = [] {
+    std::array<double, 64> t {};
+    for (uint32_t d = 1; d < 64; ++d)
+        t[d] = (1.0 + 0x1p-40) / d;
+    return t;
+}();
 
-// Sum / steps, rounding towards zero; |sum| < 2^32.
+// Sum / steps, rounding towards zero.
 inline int64_t average(int64_t sum, uint32_t steps)
 {
     if (steps >= 64)
         return sum / steps;
-    const FastDivider& d = averageDividers.by[steps];
-    return sum >= 0 ? int64_t(d.divide(static_cast<uint32_t>(sum)))
-                    : -int64_t(d.divide(static_cast<uint32_t>(-sum)));
+    return static_cast<int64_t>(static_cast<double>(sum) * averageReciprocals[steps]);
 }
 
 // What a channel sink is told of a chip's channels now. A channel that
@@ -102,16 +100,6 @@ inline void sumSteps(const int32_t* left, const int32_t* right, uint32_t m, int3
 }
 
 #if defined(__SSE2__) && defined(__x86_64__)
-// x * (1 + 2^-40) / d truncated is x / d towards zero for |x| < 2^31 and
-// d < 64: the product lies above x / d by less than 2^-8, and a quotient
-// that is not whole lies 1/d or more below the next integer.
-alignas(16) const auto averageReciprocals = [] {
-    std::array<double, SumBlock + 1> t {};
-    for (uint32_t d = 1; d <= SumBlock; ++d)
-        t[d] = (1.0 + 0x1p-40) / d;
-    return t;
-}();
-
 // The four sums of a, b, c and d's lanes.
 inline __m128i laneSums(__m128i a, __m128i b, __m128i c, __m128i d)
 {
@@ -120,7 +108,7 @@ inline __m128i laneSums(__m128i a, __m128i b, __m128i c, __m128i d)
     return _mm_add_epi32(_mm_unpacklo_epi64(ab, cd), _mm_unpackhi_epi64(ab, cd));
 }
 
-// sums / lengths towards zero, lane by lane.
+// sums / lengths towards zero, lane by lane, as average() does.
 inline __m128i averageLanes(__m128i sums, const uint32_t* lengths)
 {
     const double* r = averageReciprocals.data();

@@ -707,13 +707,6 @@ sc_dif: ld a,h
 read_channel:
         dec (ix+H_SKC)
         ret nz
-        IF F_SLIDE
-        ld a,(ix+H_NOTE)
-        ld (PREVN),a
-        ld l,(ix+H_TSL)
-        ld h,(ix+H_TSL+1)
-        ld (PREVS),hl
-        ENDIF
         xor a
         ld (EFF),a
         ld l,(ix+H_PTR)
@@ -772,6 +765,10 @@ rc_noise:
 rc_eff: or a
         jr z,rc_lp
         ld (EFF),a
+        IF F_SLIDE
+        cp 2
+        jp z,rc_prev
+        ENDIF
         jr rc_lp
 rc_envoff:
         call env_off
@@ -783,7 +780,7 @@ rc_skip:
         ld a,(hl)
         inc hl
         ld (ix+H_SKIP),a
-        jr rc_lp
+        jp rc_lp
 rc_vol: add a,a                 ; (0C0h + v) * 16 = v * 16 in a byte
         add a,a
         add a,a
@@ -948,6 +945,15 @@ ep_on:  ld (ix+H_PORTA),1
         ld (ix+H_ONOFF),0
         pop hl
         jp rc_done
+        ; a portamento starts from the note and slide before the line, which
+        ; its note (the line's last byte) has not yet changed
+rc_prev:
+        ld a,(ix+H_NOTE)
+        ld (PREVN),a
+        ld e,(ix+H_TSL)
+        ld d,(ix+H_TSL+1)
+        ld (PREVS),de
+        jp rc_lp
         ENDIF
         IF F_ENVSL
 ef_env: ld a,(hl)

@@ -70,6 +70,23 @@ alignas(16) constexpr auto stepMasks = [] {
             t[n][i] = -1;
     return t;
 }();
+
+// The masks of stepMasks' row m as vectors.
+struct StepMask {
+    __m128i low, high;
+    explicit StepMask(uint32_t m)
+        : low(_mm_load_si128(reinterpret_cast<const __m128i*>(stepMasks[m].data())))
+        , high(_mm_load_si128(reinterpret_cast<const __m128i*>(stepMasks[m].data() + 4)))
+    {
+    }
+};
+
+// Four lanes that add up to the mask's first steps of p; reads SumBlock values.
+inline __m128i maskedSteps(const int32_t* p, const StepMask& mask)
+{
+    auto load = [](const int32_t* q) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(q)); };
+    return _mm_add_epi32(_mm_and_si128(load(p), mask.low), _mm_and_si128(load(p + 4), mask.high));
+}
 #endif
 
 // The sums of left[0..m) and right[0..m); |sum| < 2^31 as a sample has at
@@ -79,11 +96,8 @@ inline void sumSteps(const int32_t* left, const int32_t* right, uint32_t m, int3
 {
 #if defined(__SSE2__) && defined(__x86_64__)
     if (m <= SumBlock) {
-        const __m128i m0 = _mm_load_si128(reinterpret_cast<const __m128i*>(stepMasks[m].data()));
-        const __m128i m1 = _mm_load_si128(reinterpret_cast<const __m128i*>(stepMasks[m].data() + 4));
-        auto load = [](const int32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
-        const __m128i a = _mm_add_epi32(_mm_and_si128(load(left), m0), _mm_and_si128(load(left + 4), m1));
-        const __m128i b = _mm_add_epi32(_mm_and_si128(load(right), m0), _mm_and_si128(load(right + 4), m1));
+        const StepMask mask(m);
+        const __m128i a = maskedSteps(left, mask), b = maskedSteps(right, mask);
         // l0+l2 r0+r2 l1+l3 r1+r3, then both halves added.
         const __m128i x = _mm_add_epi32(_mm_unpacklo_epi32(a, b), _mm_unpackhi_epi32(a, b));
         const __m128i y = _mm_add_epi32(x, _mm_shuffle_epi32(x, _MM_SHUFFLE(1, 0, 3, 2)));
@@ -125,14 +139,11 @@ template <int Bits, int Channels>
 inline void putFourSamples(uint8_t* data, const int32_t* left, const int32_t* right, const uint32_t* lengths)
 {
     __m128i l[4], r[4];
-    auto load = [](const int32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
     uint32_t at = 0;
     for (int j = 0; j < 4; ++j) {
-        const int32_t* mask = stepMasks[lengths[j]].data();
-        const __m128i m0 = _mm_load_si128(reinterpret_cast<const __m128i*>(mask));
-        const __m128i m1 = _mm_load_si128(reinterpret_cast<const __m128i*>(mask + 4));
-        l[j] = _mm_add_epi32(_mm_and_si128(load(left + at), m0), _mm_and_si128(load(left + at + 4), m1));
-        r[j] = _mm_add_epi32(_mm_and_si128(load(right + at), m0), _mm_and_si128(load(right + at + 4), m1));
+        const StepMask mask(lengths[j]);
+        l[j] = maskedSteps(left + at, mask);
+        r[j] = maskedSteps(right + at, mask);
         at += lengths[j];
     }
     const __m128i ql = averageLanes(laneSums(l[0], l[1], l[2], l[3]), lengths);

@@ -213,13 +213,6 @@ ic_nt:  push hl
         pop ix
         ld de,C_NT
         add ix,de
-        push ix
-        pop de
-        ld (iy+C_NTP),e
-        ld (iy+C_NTP+1),d
-        IF TS
-        ld (CURNT),de
-        ENDIF
         call gen_nt
         pop hl
         IF SONG
@@ -490,9 +483,13 @@ play:   push iy
         IF TS
         ld iy,CHIP1
         ld ix,CHIP1+CH0
+        ld hl,CHIP1+C_NT
+        ld (CURNT),hl
         call play_chip
         ld iy,CHIP2
         ld ix,CHIP2+CH0
+        ld hl,CHIP2+C_NT
+        ld (CURNT),hl
         call play_chip
         ld bc,0FFFDh
         ld a,0FFh
@@ -515,11 +512,6 @@ play_chip:
         ENDIF
         or a
         ret nz
-        IF TS
-        ld l,(iy+C_NTP)
-        ld h,(iy+C_NTP+1)
-        ld (CURNT),hl
-        ENDIF
         dec (iy+C_DELCNT)
         jp nz,pc_frame
         IF TS
@@ -1322,20 +1314,19 @@ C_MOD   equ 0           ; module address
 C_POS   equ 2           ; current position byte
 C_LOOP  equ 4           ; loop position byte
 C_PAT   equ 6           ; pattern table
-C_NTP   equ 8           ; note table
-C_DELAY equ 10
-C_DELCNT equ 11
-C_ENVB  equ 12          ; envelope base period
-C_ENVSL equ 14          ; envelope slide
-C_ENVSLC equ 16
-C_ENVSLD equ 17
-C_ENVSTP equ 18
-C_NOISEB equ 20
-C_NOISEADD equ 21       ; right after C_NOISEB: one chip reads both as a word
-C_LEVEL equ 22
-C_STOP  equ 23
-C_SEL   equ 24          ; chip select value (two chips)
-C_NT    equ 25          ; 96 periods
+C_DELAY equ 8
+C_DELCNT equ 9
+C_ENVB  equ 10          ; envelope base period
+C_ENVSL equ 12          ; envelope slide
+C_ENVSLC equ 14
+C_ENVSLD equ 15
+C_ENVSTP equ 16
+C_NOISEB equ 18
+C_NOISEADD equ 19       ; right after C_NOISEB: one chip reads both as a word
+C_LEVEL equ 20
+C_STOP  equ 21
+C_SEL   equ 22          ; chip select value (two chips)
+C_NT    equ 23          ; 96 periods
 CH0     equ C_NT + 192  ; three channel blocks
 
 ; Channel block (IX).

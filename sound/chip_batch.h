@@ -18,10 +18,12 @@ namespace zk {
 
 constexpr uint32_t NoEvent = 0xFFFFFFFFu;
 
-// What each channel adds to the sides when its output is 1; changes only
+// What each channel adds to the sides when its output is 1, and what the
+// channels whose outputs are the bits of the index add up to; changes only
 // with the registers and the envelope position.
 struct ChannelLevels {
     std::array<int32_t, 3> left {}, right {};
+    std::array<int32_t, 8> sumLeft {}, sumRight {};
 };
 
 inline void channelLevels(const ChipState& s, const LevelTables& t, ChannelLevels& levels)
@@ -34,6 +36,12 @@ inline void channelLevels(const ChipState& s, const LevelTables& t, ChannelLevel
         levels.left[c] = t.Left[c][e];
         levels.right[c] = t.Right[c][e];
     }
+    for (int on = 0; on < 8; ++on) {
+        levels.sumLeft[on]
+            = (on & 1 ? levels.left[0] : 0) + (on & 2 ? levels.left[1] : 0) + (on & 4 ? levels.left[2] : 0);
+        levels.sumRight[on] = (on & 1 ? levels.right[0] : 0) + (on & 2 ? levels.right[1] : 0)
+            + (on & 4 ? levels.right[2] : 0);
+    }
 }
 
 // The chip's contribution to both sides with the noise output `noise` (0
@@ -42,13 +50,10 @@ inline void mixChipWithNoise(
     const ChipState& s, const ChannelLevels& levels, uint32_t noise, int32_t& left, int32_t& right)
 {
     const uint32_t mixer = s.Mixer;
-    left = right = 0;
-    for (int c = 0; c < 3; ++c) {
-        const uint32_t out = (s.ToneBit[c] | (mixer >> c)) & (noise | (mixer >> (c + 3))) & 1;
-        const int32_t mask = -static_cast<int32_t>(out);
-        left += levels.left[c] & mask;
-        right += levels.right[c] & mask;
-    }
+    const uint32_t tones = s.ToneBit[0] | s.ToneBit[1] << 1 | s.ToneBit[2] << 2;
+    const uint32_t on = (tones | mixer) & ((0u - noise) | (mixer >> 3)) & 7;
+    left = levels.sumLeft[on];
+    right = levels.sumRight[on];
 }
 
 // The chip's contribution to both sides now.

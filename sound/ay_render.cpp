@@ -168,9 +168,19 @@ inline void putFourSamples(uint8_t* data, const int32_t* left, const int32_t* ri
 }
 #endif
 
-// One averaged sample frame in the output format, clipped.
+// One averaged sample frame in the output format, clipped; |l|, |r| < 2^31.
 template <int Bits, int Channels> inline void putFrame(uint8_t* data, size_t i, int64_t l, int64_t r)
 {
+#if defined(__SSE2__) && defined(__x86_64__)
+    __m128i v = _mm_unpacklo_epi32(
+        _mm_cvtsi32_si128(static_cast<int32_t>(l)), _mm_cvtsi32_si128(static_cast<int32_t>(r)));
+    v = _mm_packs_epi32(v, v);
+    if constexpr (Bits == 8)
+        v = _mm_xor_si128(_mm_packs_epi16(v, v), _mm_set1_epi8(static_cast<char>(0x80)));
+    const uint32_t frame = static_cast<uint32_t>(_mm_cvtsi128_si32(v));
+    constexpr size_t FrameBytes = Bits / 8 * Channels;
+    std::memcpy(data + FrameBytes * i, &frame, FrameBytes);
+#else
     if constexpr (Bits == 16) {
         const int16_t v[2] = { static_cast<int16_t>(std::clamp<int64_t>(l, -32768, 32767)),
             static_cast<int16_t>(std::clamp<int64_t>(r, -32768, 32767)) };
@@ -180,6 +190,7 @@ template <int Bits, int Channels> inline void putFrame(uint8_t* data, size_t i, 
         if constexpr (Channels == 2)
             data[2 * i + 1] = static_cast<uint8_t>(std::clamp<int64_t>(r, -128, 127) + 128);
     }
+#endif
 }
 
 } // namespace

@@ -1000,7 +1000,7 @@ ONOFF   MACRO
         LOCAL oo_1, oo_x
         ld a,(ix+H_ONOFF)
         or a
-        jr z,oo_x
+        jp z,oo_x
         jp m,oo_x
         dec a
         ld (ix+H_ONOFF),a
@@ -1101,7 +1101,7 @@ chan_frame:
         jp nc,cf_notick
         inc a
         cp e
-        jr c,cf_sp
+        jp c,cf_sp              ; jp where the jump is mostly taken: 10 T to jr's 12
         ld a,(ix+H_SLOOP)
 cf_sp:  ld (ix+H_SPOS),a
         ld a,c
@@ -1148,7 +1148,7 @@ cf_x2:  inc hl                  ; ENVADD
         ld (hl),a
         dec hl
 cf_mix: bit 4,b
-        jr z,cf_m
+        jp z,cf_m
         set 3,(hl)              ; tone off
 cf_m:   srl (hl)
         IF F_AMPSL
@@ -1186,7 +1186,7 @@ cf_tone:
         ld h,a
         or a
         ld a,(ix+H_NOTE)
-        jr z,ct_n2              ; a note is 0..95
+        jp z,ct_n2              ; a note is 0..95
         push bc
         ld b,a
         ld a,(ix+H_OPOS)
@@ -1223,7 +1223,7 @@ ct_n2:  add a,a
         ENDIF
         add a,l
         ld l,a
-        jr nc,ct_n3
+        jp nc,ct_n3
         inc h
 ct_n3:  ld a,(hl)
         inc hl

@@ -36,12 +36,16 @@ inline void channelLevels(const ChipState& s, const LevelTables& t, ChannelLevel
         levels.left[c] = t.Left[c][e];
         levels.right[c] = t.Right[c][e];
     }
-    for (int on = 0; on < 8; ++on) {
-        levels.sumLeft[on]
-            = (on & 1 ? levels.left[0] : 0) + (on & 2 ? levels.left[1] : 0) + (on & 4 ? levels.left[2] : 0);
-        levels.sumRight[on] = (on & 1 ? levels.right[0] : 0) + (on & 2 ? levels.right[1] : 0)
-            + (on & 4 ? levels.right[2] : 0);
-    }
+    auto sums = [](const std::array<int32_t, 3>& level, std::array<int32_t, 8>& sum) {
+        sum[0] = 0;
+        sum[1] = level[0];
+        sum[2] = level[1];
+        sum[3] = level[0] + level[1];
+        for (int on = 0; on < 4; ++on)
+            sum[4 + on] = sum[on] + level[2];
+    };
+    sums(levels.left, levels.sumLeft);
+    sums(levels.right, levels.sumRight);
 }
 
 // The chip's contribution to both sides with the noise output `noise` (0

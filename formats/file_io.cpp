@@ -20,6 +20,7 @@
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/xattr.h>
+#include <time.h>
 #include <unistd.h>
 #include <vector>
 
@@ -117,6 +118,9 @@ struct TempBlock {
 };
 TempBlock gTemps;
 std::array<struct sigaction, NSIG> gPrevious {};
+// Writers between creating a temporary and registering it. A writer blocks
+// the signals in its own thread meanwhile, but another thread may take one.
+std::atomic<int> gCreating { 0 };
 
 // Every signal that ends the program by default and comes from outside it.
 // The program's own faults (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT,
@@ -148,6 +152,13 @@ void removeTempsAndReraise(int sig, siginfo_t* info, void* context)
         prev.sa_handler(sig);
         return;
     }
+    // A writer in another thread that is creating its temporary registers it
+    // in moments; wait for that, a second at most.
+    struct timespec start {
+    }, now {};
+    ::clock_gettime(CLOCK_MONOTONIC, &start);
+    while (gCreating.load() > 0 && ::clock_gettime(CLOCK_MONOTONIC, &now) == 0
+        && now.tv_sec - start.tv_sec < 1) { }
     for (TempBlock* b = &gTemps; b; b = b->next.load())
         for (auto& slot : b->slots)
             if (slot.state.load() == SlotReady)
@@ -408,12 +419,14 @@ Status openTemp(PendingFile& f, int& fd)
     for (int s : cleanupSignals())
         sigaddset(&block, s);
     ::pthread_sigmask(SIG_BLOCK, &block, &old);
+    ++gCreating;
     fd = calls().mkstemp(temp.data());
     int err = errno;
     if (fd >= 0) {
         f.temp = std::move(temp); // no allocation between creating and recording it
         f.slot = registerTemp(f.temp);
     }
+    --gCreating;
     ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
     if (fd < 0)
         return reason("Cannot create a temporary file beside", f.path, err);

@@ -56,6 +56,24 @@ void InstrumentView::passToTestLine(QKeyEvent* e)
         QWidget::keyPressEvent(e);
 }
 
+Qt::KeyboardModifiers InstrumentView::heldModifiers(const QKeyEvent* e)
+{
+    return e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+}
+
+bool InstrumentView::routeModifiedKey(QKeyEvent* e, Qt::KeyboardModifiers held, int count)
+{
+    if (held == Qt::ControlModifier)
+        sharedCtrlKey(e, count);
+    else if (held == Qt::ShiftModifier)
+        passToTestLine(e);
+    else if (held != Qt::NoModifier)
+        QWidget::keyPressEvent(e);
+    else
+        return false;
+    return true;
+}
+
 void InstrumentView::sharedCtrlKey(QKeyEvent* e, int count)
 {
     const int key = e->key();

@@ -88,6 +88,12 @@ protected:
     // all `count` items, Ctrl with Numpad + / - asks for the neighbour, any
     // other goes to the test line.
     void sharedCtrlKey(QKeyEvent* e, int count);
+    // Shift, Ctrl and Alt of a key event (the numeric pad's flag left out).
+    static Qt::KeyboardModifiers heldModifiers(const QKeyEvent* e);
+    // A key with modifiers that no row of the editor's table took: Ctrl's
+    // shared keys over `count` items, Shift to the test line, any other to
+    // the widget. False for a key without modifiers, which the editor types.
+    bool routeModifiedKey(QKeyEvent* e, Qt::KeyboardModifiers held, int count);
     // Shift+End: the length ends at `caret`; Shift+Home: the loop starts at
     // it (inside the length). True when the key is one of them.
     bool lengthLoopKey(int key, int caret);

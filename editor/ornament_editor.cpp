@@ -215,9 +215,8 @@ const std::vector<GridKey<TOrnaments>>& TOrnaments::keyTable()
 
 void TOrnaments::keyPressEvent(QKeyEvent* e)
 {
-    const auto mods = e->modifiers();
-    const Qt::KeyboardModifiers held = mods & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
-    const bool keypad = mods & Qt::KeypadModifier;
+    const Qt::KeyboardModifiers held = heldModifiers(e);
+    const bool keypad = e->modifiers() & Qt::KeypadModifier;
     const int key = e->key();
     if (heldRepeat(e))
         return;
@@ -238,13 +237,7 @@ void TOrnaments::keyPressEvent(QKeyEvent* e)
         return;
     if (runGridKey(keyTable(), *this, CaretStep, held, key, vk, keypad))
         return;
-    if (held == Qt::ControlModifier)
-        sharedCtrlKey(e, MaxOrnamentLength);
-    else if (held == Qt::ShiftModifier)
-        passToTestLine(e);
-    else if (held != Qt::NoModifier)
-        QWidget::keyPressEvent(e);
-    else if (!typeStep(vk, keypad, typed))
+    if (!routeModifiedKey(e, held, MaxOrnamentLength) && !typeStep(vk, keypad, typed))
         passToTestLine(e);
 }
 

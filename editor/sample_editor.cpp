@@ -322,9 +322,8 @@ const std::vector<GridKey<TSamples>>& TSamples::keyTable()
 
 void TSamples::keyPressEvent(QKeyEvent* e)
 {
-    const auto mods = e->modifiers();
-    const Qt::KeyboardModifiers held = mods & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
-    const bool keypad = mods & Qt::KeypadModifier;
+    const Qt::KeyboardModifiers held = heldModifiers(e);
+    const bool keypad = e->modifiers() & Qt::KeypadModifier;
     const int key = e->key();
     if (heldRepeat(e))
         return;
@@ -342,13 +341,7 @@ void TSamples::keyPressEvent(QKeyEvent* e)
         return;
     if (runGridKey(keyTable(), *this, row, held, key, vk, keypad))
         return;
-    if (held == Qt::ControlModifier)
-        sharedCtrlKey(e, MaxSampleLength);
-    else if (held == Qt::ShiftModifier)
-        passToTestLine(e);
-    else if (held != Qt::NoModifier)
-        QWidget::keyPressEvent(e);
-    else if (!typeDigit(vk, keypad, digitTyped, row))
+    if (!routeModifiedKey(e, held, MaxSampleLength) && !typeDigit(vk, keypad, digitTyped, row))
         passToTestLine(e);
 }
 

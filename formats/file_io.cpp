@@ -119,8 +119,11 @@ struct TempBlock {
 TempBlock gTemps;
 std::array<struct sigaction, NSIG> gPrevious {};
 // Writers between creating a temporary and registering it. A writer blocks
-// the signals in its own thread meanwhile, but another thread may take one.
+// the signals in its own thread meanwhile, but another thread may take one:
+// the handler then waits for them, and a writer that creates its temporary
+// after the handler began (`gEnding`) removes it itself.
 std::atomic<int> gCreating { 0 };
+std::atomic<bool> gEnding { false };
 
 // Every signal that ends the program by default and comes from outside it.
 // The program's own faults (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT,
@@ -154,6 +157,7 @@ void removeTempsAndReraise(int sig, siginfo_t* info, void* context)
     }
     // A writer in another thread that is creating its temporary registers it
     // in moments; wait for that, a second at most.
+    gEnding.store(true);
     struct timespec start {
     }, now {};
     ::clock_gettime(CLOCK_MONOTONIC, &start);
@@ -425,6 +429,8 @@ Status openTemp(PendingFile& f, int& fd)
     if (fd >= 0) {
         f.temp = std::move(temp); // no allocation between creating and recording it
         f.slot = registerTemp(f.temp);
+        if (gEnding.load())
+            ::unlink(f.temp.c_str()); // the handler may have swept already: the program is ending
     }
     --gCreating;
     ::pthread_sigmask(SIG_SETMASK, &old, nullptr);

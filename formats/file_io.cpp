@@ -124,6 +124,11 @@ std::array<struct sigaction, NSIG> gPrevious {};
 // after the handler began (`gEnding`) removes it itself.
 std::atomic<int> gCreating { 0 };
 std::atomic<bool> gEnding { false };
+// Writers renaming a set of temporaries onto their targets. The handler
+// waits for them too, so a set that belongs together (the stems of a render)
+// is either all in place or all old when the signal ends the program; a set
+// whose renames would begin after the handler began is not committed.
+std::atomic<int> gCommitting { 0 };
 
 // Every signal that ends the program by default and comes from outside it.
 // The program's own faults (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT,
@@ -156,13 +161,17 @@ void removeTempsAndReraise(int sig, siginfo_t* info, void* context)
         return;
     }
     // A writer in another thread that is creating its temporary registers it
-    // in moments; wait for that, a second at most.
+    // in moments, and one putting a set in place ends it; wait for them, a
+    // second at most.
     gEnding.store(true);
-    struct timespec start {
-    }, now {};
+    auto elapsedNs = [](const struct timespec& from) {
+        struct timespec now { };
+        ::clock_gettime(CLOCK_MONOTONIC, &now);
+        return (now.tv_sec - from.tv_sec) * 1'000'000'000LL + (now.tv_nsec - from.tv_nsec);
+    };
+    struct timespec start { };
     ::clock_gettime(CLOCK_MONOTONIC, &start);
-    while (gCreating.load() > 0 && ::clock_gettime(CLOCK_MONOTONIC, &now) == 0
-        && now.tv_sec - start.tv_sec < 1) { }
+    while (gCreating.load() + gCommitting.load() > 0 && elapsedNs(start) < 1'000'000'000LL) { }
     for (TempBlock* b = &gTemps; b; b = b->next.load())
         for (auto& slot : b->slots)
             if (slot.state.load() == SlotReady)
@@ -189,6 +198,40 @@ void installSignalCleanup()
         }
     });
 }
+
+sigset_t cleanupSignalSet()
+{
+    sigset_t set;
+    sigemptyset(&set);
+    for (int s : cleanupSignals())
+        sigaddset(&set, s);
+    return set;
+}
+
+// Held while a set of temporaries is renamed onto its targets. The thread's
+// signals wait meanwhile, so a handler in this thread cannot wait for this
+// very commit; one in another thread waits for it (gCommitting).
+class CommitScope {
+public:
+    CommitScope()
+    {
+        const sigset_t block = cleanupSignalSet();
+        ::pthread_sigmask(SIG_BLOCK, &block, &old_);
+        ++gCommitting;
+    }
+    ~CommitScope()
+    {
+        --gCommitting;
+        ::pthread_sigmask(SIG_SETMASK, &old_, nullptr);
+    }
+    CommitScope(const CommitScope&) = delete;
+    CommitScope& operator=(const CommitScope&) = delete;
+    // A signal is ending the program: nothing more is put in place.
+    static bool ending() { return gEnding.load(); }
+
+private:
+    sigset_t old_;
+};
 
 // A temporary file is named after its target, the writer's process id and
 // mkstemp's six characters: "song.pt3.zk1234.Ab3xYz".
@@ -418,10 +461,8 @@ Status openTemp(PendingFile& f, int& fd)
     installSignalCleanup();
     // Blocking the signals while the name is created and registered leaves
     // no moment in which a file exists that the handler would miss.
-    sigset_t block, old;
-    sigemptyset(&block);
-    for (int s : cleanupSignals())
-        sigaddset(&block, s);
+    const sigset_t block = cleanupSignalSet();
+    sigset_t old;
     ::pthread_sigmask(SIG_BLOCK, &block, &old);
     ++gCreating;
     fd = calls().mkstemp(temp.data());
@@ -574,6 +615,11 @@ Status WriteFilesAtomically(const std::vector<std::pair<std::string, std::string
         }
     }
     std::set<std::string> folders;
+    CommitScope commit;
+    if (CommitScope::ending() && !pending.empty()) {
+        dropAll();
+        return reason("Cannot write file", pending.front().path, EINTR);
+    }
     for (auto& p : pending) {
         if (calls().rename(p.temp.c_str(), p.target.c_str()) != 0) {
             int err = errno;
@@ -763,6 +809,11 @@ Status AtomicFileWriter::CommitAll(const std::vector<AtomicFileWriter*>& files)
             return flushed;
         }
     std::set<std::string> folders;
+    CommitScope commit;
+    if (CommitScope::ending() && !files.empty()) {
+        discardAll();
+        return files.front()->fail(EINTR);
+    }
     for (AtomicFileWriter* f : files) {
         if (Status renamed = f->rename(); !renamed.ok()) {
             discardAll();

@@ -120,7 +120,7 @@ ssize_t faultyWrite(int fd, const void* data, size_t size)
 {
     if (writesAttacked(fd)) {
         if (gFault == Hostile::Signal) {
-            ::kill(::getpid(), SIGTERM);
+            ::raise(SIGTERM); // in the writing thread, so the write goes no further
         } else {
             errno = ENOSPC;
             return -1;

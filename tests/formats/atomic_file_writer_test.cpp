@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <csignal>
 #include <filesystem>
+#include <memory>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -257,4 +258,59 @@ TEST_F(AtomicWriter, ASignalRemovesTheTemporariesOfManyWritersOnManyThreads)
         EXPECT_EQ(fs::file_size(dir_ / name), 1000u) << name;
         EXPECT_EQ(fs::status(dir_ / name).permissions(), fs::perms(0644)) << name;
     }
+}
+
+namespace {
+int renamesSeen = 0;
+// The first rename of the set ends the program from outside, as a kill
+// would; the signal reaches another thread while the rest of the set waits.
+int renameThenSignal(const char* from, const char* to)
+{
+    const int r = ::rename(from, to);
+    if (++renamesSeen == 1) {
+        ::kill(::getpid(), SIGTERM);
+        ::usleep(200 * 1000); // time for a handler that does not wait to end it mid-set
+    }
+    return r;
+}
+} // namespace
+
+// Files that belong together, committed while a signal ends the program on
+// another thread: all of them are new, none is half put in place.
+TEST_F(AtomicWriter, ASetCommittedWhenASignalComesIsAllInPlace)
+{
+    for (const char* n : { "a.wav", "b.wav", "c.wav" })
+        ASSERT_TRUE(WriteFileAtomically(path(n), "old").ok());
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const struct rlimit noCore {
+            0, 0
+        };
+        ::setrlimit(RLIMIT_CORE, &noCore);
+        std::thread writer([&] {
+            std::vector<std::unique_ptr<AtomicFileWriter>> set;
+            std::vector<AtomicFileWriter*> all;
+            for (const char* n : { "a.wav", "b.wav", "c.wav" }) {
+                set.push_back(std::make_unique<AtomicFileWriter>());
+                if (!set.back()->Open(path(n)).ok() || !set.back()->Write("new").ok())
+                    ::_exit(4);
+                all.push_back(set.back().get());
+            }
+            FileIoCalls calls = SystemFileIoCalls();
+            calls.rename = renameThenSignal;
+            SetFileIoCalls(calls);
+            (void)AtomicFileWriter::CommitAll(all);
+            for (;;)
+                ::pause();
+        });
+        writer.join();
+        ::_exit(0); // not reached: the signal ends the program
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+    EXPECT_EQ(names(), (std::vector<std::string> { "a.wav", "b.wav", "c.wav" }));
+    for (const char* n : { "a.wav", "b.wav", "c.wav" })
+        EXPECT_EQ(ReadWholeFile(path(n)).value(), "new") << n;
 }

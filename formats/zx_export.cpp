@@ -7,6 +7,7 @@
 #include "formats/binary_reader.h"
 #include "formats/file_io.h"
 #include "formats/pt3_layout.h"
+#include "players/zx/note_table_pack.h"
 #include "players/zx/zx_players.h"
 
 namespace zk {
@@ -311,44 +312,6 @@ bool songFeatures(const ModuleImage& m, unsigned& features)
     return true;
 }
 
-// The note table packed as the player unpacks it: the first octave as
-// words; one bit per later note, the top bit first, for period = (period
-// an octave below + bit) / 2; then the count of notes that follow no such
-// rule and, for each, its byte offset from the 85th note and its period.
-bool packNoteTable(const NotePeriods& t, std::vector<uint8_t>& out)
-{
-    std::array<uint16_t, 96> made {};
-    for (int i = 0; i < 12; ++i) {
-        made[static_cast<size_t>(i)] = t[static_cast<size_t>(i)];
-        put16(out, t[static_cast<size_t>(i)]);
-    }
-    std::vector<int> odd;
-    uint8_t bits = 0;
-    for (int i = 12; i < 96; ++i) {
-        const unsigned below = made[static_cast<size_t>(i - 12)];
-        const unsigned want = t[static_cast<size_t>(i)];
-        const unsigned bit = want == below / 2 ? 0 : want == (below + 1) / 2 ? 1 : 0;
-        if (want != (below + bit) / 2)
-            odd.push_back(i);
-        made[static_cast<size_t>(i)] = static_cast<uint16_t>((below + bit) / 2);
-        bits = static_cast<uint8_t>(bits << 1 | bit);
-        if ((i - 12) % 8 == 7) {
-            out.push_back(bits);
-            bits = 0;
-        }
-    }
-    out.push_back(static_cast<uint8_t>(bits << 4)); // the last four notes
-    out.push_back(static_cast<uint8_t>(odd.size()));
-    for (int i : odd) {
-        const int offset = (i - 84) * 2;
-        if (offset < -128)
-            return false;
-        out.push_back(static_cast<uint8_t>(offset));
-        put16(out, t[static_cast<size_t>(i)]);
-    }
-    return true;
-}
-
 // The features the module's samples use: every tick of each sample, of
 // its length (a tick past it is never played).
 void sampleFeatures(const ModuleImage& m, unsigned& features)
@@ -382,7 +345,7 @@ bool songBlock(std::span<const uint8_t> bytes, std::vector<uint8_t>& block, unsi
     std::vector<uint8_t> b;
     b.push_back(static_cast<uint8_t>(pt3::HeaderFeaturesLevel(
         m->matches(0, pt3::ProTrackerPrefix), m->u8(pt3::VersionDigit), m->matches(0, "Zelvik Tracker II"))));
-    if (!packNoteTable(noteTable(m->u8(pt3::NoteTableAt)), b) || b.size() > ZxSongBlockSize)
+    if (!PackZxNoteTable(noteTable(m->u8(pt3::NoteTableAt)), b) || b.size() > ZxSongBlockSize)
         return false;
     b.resize(ZxSongBlockSize, 0);
     append(block, b);

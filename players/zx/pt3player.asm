@@ -1285,7 +1285,7 @@ ct_ret: pop hl
 
         IF SONG
 ; Written by the export for the song, per chip: its features level, then
-; its note table packed as note_tables.inc holds them.
+; its note table packed as PackZxNoteTable packs it.
 block1: ds BLOCK_SIZE
         IF TS
 block2: ds BLOCK_SIZE

@@ -25,7 +25,7 @@ enum ZxPlayerFeature : unsigned {
 };
 
 // Bytes per chip of the block in a song's player that the export fills:
-// the features level, then the note table packed as note_tables.inc packs it.
+// the features level, then the note table packed as PackZxNoteTable packs it.
 constexpr unsigned ZxSongBlockSize = 46;
 
 // A player built for songs: the features it holds, the offset in its code

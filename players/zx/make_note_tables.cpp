@@ -23,7 +23,8 @@ int main()
             std::printf("0%02Xh%s", b[i], i < 34 ? ", " : "\n");
         std::printf("        db %u\n", b[35]);
         for (size_t i = 36; i + 2 < b.size(); i += 3)
-            std::printf("        db %d\n        dw %u\n", static_cast<int8_t>(b[i]), b[i + 1] | b[i + 2] << 8);
+            std::printf(
+                "        db %d\n        dw %u\n", static_cast<int8_t>(b[i]), b[i + 1] | b[i + 2] << 8);
     }
     return 0;
 }

@@ -81,14 +81,6 @@ DumpOptions parse(const std::string& in, const std::string& out, int argc, char*
     return o;
 }
 
-// The tick where the loop position starts in the first pass.
-int loopTick(const TModule& m)
-{
-    return m.Positions.Loop > 0 && m.Positions.Loop < m.Positions.Length
-        ? TicksBeforePosition(m, m.Positions.Loop).ticks
-        : 0;
-}
-
 // Writes every tick's frames to the files' dump writers.
 class FileSink final : public DumpSink {
 public:
@@ -140,9 +132,9 @@ int exportDump(DumpFormat format, const std::string& in, const std::string& out,
     // field is known and checked before a file is made, then to write.
     header.ticks = countTicks(*r.module, second, o.loops, MaxDumpTicks(format, header));
     // A pair loops only when both songs come back to their loops together.
-    const int loop = loopTick(*r.module);
+    const int loop = LoopStartTick(*r.module);
     const bool loopsTogether
-        = !second || (SongLength(*second) == SongLength(*r.module) && loopTick(*second) == loop);
+        = !second || (SongLength(*second) == SongLength(*r.module) && LoopStartTick(*second) == loop);
     header.loopFrame = loopsTogether && static_cast<uint64_t>(loop) < header.ticks ? loop : -1;
     std::vector<DumpHeader> headers;
     for (size_t i = 0; i < outputs.size(); ++i) {

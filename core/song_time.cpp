@@ -90,6 +90,13 @@ int SongLength(const TModule& m)
     return TicksBeforePosition(m, positionCount(m)).ticks;
 }
 
+int LoopStartTick(const TModule& m)
+{
+    return m.Positions.Loop > 0 && m.Positions.Loop < m.Positions.Length
+        ? TicksBeforePosition(m, m.Positions.Loop).ticks
+        : 0;
+}
+
 namespace {
 
 // Calls visit(start, ticks, absent) for each line of one pass

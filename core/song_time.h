@@ -24,6 +24,10 @@ struct PositionAndLine {
 // Ticks of one pass over positions 0..Length-1 (the loop plays no part).
 int SongLength(const TModule& m);
 
+// The tick of one pass at which the loop position starts (0 when the loop
+// is the first position or lies outside the song).
+int LoopStartTick(const TModule& m);
+
 // Ticks of positions 0..n-1 and the speed in force after them.
 TicksAndSpeed TicksBeforePosition(const TModule& m, int n);
 

@@ -34,20 +34,48 @@ void check(const Status& s)
 
 struct Cancelled { };
 
-void report(const RenderProgress& progress, const TickDriver& driver, const RenderJob& job)
+// The ticks the render is expected to take: the first pass through each
+// song, then its loop again for each further pass (a loop after the first
+// position is shorter than the song), the longer of a pair's, at most the
+// job's limit. The fraction done is reckoned against it.
+long long expectedTicks(const RenderJob& job)
 {
-    if (!progress)
-        return;
-    const double done
-        = job.ticks > 0 ? static_cast<double>(driver.Ticks()) / static_cast<double>(job.ticks) : 1;
-    if (!progress(std::min(done, 1.0)))
-        throw Cancelled {};
+    auto ofSong = [&](const TModule& m) {
+        const long long length = SongLength(m);
+        return length + (std::max(job.passes, 1) - 1LL) * (length - LoopStartTick(m));
+    };
+    long long ticks = ofSong(*job.first);
+    if (job.second)
+        ticks = std::max(ticks, ofSong(*job.second));
+    return job.ticks > 0 ? std::min(ticks, job.ticks) : ticks;
 }
+
+class FractionDone {
+public:
+    FractionDone(const RenderProgress& hear, const RenderJob& job)
+        : hear_(hear)
+        , expected_(hear ? expectedTicks(job) : 0)
+    {
+    }
+    void report(const TickDriver& driver) const
+    {
+        if (!hear_)
+            return;
+        const double done
+            = expected_ > 0 ? static_cast<double>(driver.Ticks()) / static_cast<double>(expected_) : 1;
+        if (!hear_(std::min(done, 1.0)))
+            throw Cancelled {};
+    }
+
+private:
+    const RenderProgress& hear_;
+    long long expected_;
+};
 
 // The samples stream into the WAV file's data chunk from a writing thread
 // while the next buffer is rendered; the header's sizes go in at the end.
 uint64_t renderWav(AYEmulator& emulator, TickDriver& driver, const RenderJob& job, const std::string& path,
-    const RenderProgress& progress, RenderedFile& rendered)
+    const FractionDone& progress, RenderedFile& rendered)
 {
     const EmulatorSettings& s = emulator.Config().Settings();
     rendered.wav = std::make_unique<AtomicFileWriter>();
@@ -73,7 +101,7 @@ uint64_t renderWav(AYEmulator& emulator, TickDriver& driver, const RenderJob& jo
                 throw Failed { Status::Failure("Cannot write file \"" + path
                     + "\": the samples grew past the 4 GiB a WAV file can hold") };
             writer.Queue(n * frameBytes);
-            report(progress, driver, job);
+            progress.report(driver);
         }
         writer.Finish();
     } catch (const std::runtime_error& e) {
@@ -88,7 +116,7 @@ uint64_t renderWav(AYEmulator& emulator, TickDriver& driver, const RenderJob& jo
 }
 
 uint64_t renderEncoded(AYEmulator& emulator, TickDriver& driver, const RenderJob& job,
-    const std::string& path, AudioFormat format, const EncodeSettings& encode, const RenderProgress& progress,
+    const std::string& path, AudioFormat format, const EncodeSettings& encode, const FractionDone& progress,
     RenderedFile& rendered)
 {
     const EmulatorSettings& s = emulator.Config().Settings();
@@ -105,7 +133,7 @@ uint64_t renderEncoded(AYEmulator& emulator, TickDriver& driver, const RenderJob
             break;
         check(file.Write(buffer.data(), n));
         frames += n;
-        report(progress, driver, job);
+        progress.report(driver);
     }
     check(file.Finish());
     return frames;
@@ -171,9 +199,10 @@ RenderOutcome RenderToPendingFile(AYEmulator& emulator, const RenderJob& job, co
     driver.SetHeardChannels(1, job.heard[0]);
     driver.SetHeardChannels(2, job.heard[1]);
     try {
+        const FractionDone reckoned(progress, job);
         const uint64_t frames = format == AudioFormat::Wav
-            ? renderWav(emulator, driver, job, path, progress, rendered)
-            : renderEncoded(emulator, driver, job, path, format, encode, progress, rendered);
+            ? renderWav(emulator, driver, job, path, reckoned, rendered)
+            : renderEncoded(emulator, driver, job, path, format, encode, reckoned, rendered);
         outcome.seconds = static_cast<double>(frames) / emulator.Config().Settings().SampleRate;
     } catch (const Failed& f) {
         outcome.status = f.status;

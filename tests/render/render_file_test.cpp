@@ -122,3 +122,43 @@ TEST_F(RenderFile, AFailedWriteInAnEncoderGivesTheReasonAndLeavesNothing)
 }
 
 } // namespace
+
+namespace {
+
+// The fractions a render reports, in order.
+std::vector<double> fractionsOf(AYEmulator& emulator, const RenderJob& job, const std::string& path)
+{
+    std::vector<double> seen;
+    const RenderOutcome outcome = RenderToFile(emulator, job, path, AudioFormat::Wav, {}, [&](double done) {
+        seen.push_back(done);
+        return true;
+    });
+    EXPECT_TRUE(outcome.status.ok()) << outcome.status.message();
+    return seen;
+}
+
+} // namespace
+
+// The fraction done grows to the end of the render, when the song's loop
+// lies after its start and each further pass plays the loop alone, as for a
+// pair of songs of different lengths.
+TEST_F(RenderFile, TheFractionDoneReachesTheEndWithALoopAfterTheStart)
+{
+    ASSERT_GT(song->Positions.Loop, 0);
+    auto shorter = CloneModule(*song);
+    shorter->Positions.Length = 2;
+    shorter->Positions.Loop = 0;
+    for (TModule* second : std::vector<TModule*> { nullptr, shorter.get() }) {
+        SCOPED_TRACE(second ? "pair" : "one chip");
+        job.passes = 4;
+        job.second = second;
+        job.ticks = RenderTicksForPasses(*song, second, job.passes);
+        const std::vector<double> seen = fractionsOf(emulator, job, (dir / "loop.wav").string());
+        ASSERT_GE(seen.size(), 3u);
+        EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+        EXPECT_GT(seen.back(), 0.99);
+        EXPECT_LE(seen.back(), 1.0);
+        // Each whole buffer is the same share of the render.
+        EXPECT_NEAR(seen[1], 2 * seen[0], 0.01);
+    }
+}

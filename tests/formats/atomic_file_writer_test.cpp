@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "formats/file_io.h"
+#include "tests/formats/signalled_child.h"
 
 using namespace zk;
 namespace fs = std::filesystem;
@@ -209,13 +210,9 @@ TEST_F(AtomicWriter, AReservationTheFileSystemRefusesLeavesTheFileAsWritten)
 // whole and has the usual permissions.
 TEST_F(AtomicWriter, ASignalRemovesTheTemporariesOfManyWritersOnManyThreads)
 {
-    pid_t child = ::fork();
+    pid_t child = test::ForkSignalledChild();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        const struct rlimit noCore {
-            0, 0
-        };
-        ::setrlimit(RLIMIT_CORE, &noCore);
         ::umask(022);
         constexpr int kThreads = 4, kOpen = 40;
         std::atomic<int> opened { 0 };
@@ -281,13 +278,9 @@ TEST_F(AtomicWriter, ASetCommittedWhenASignalComesIsAllInPlace)
 {
     for (const char* n : { "a.wav", "b.wav", "c.wav" })
         ASSERT_TRUE(WriteFileAtomically(path(n), "old").ok());
-    pid_t child = ::fork();
+    pid_t child = test::ForkSignalledChild();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        const struct rlimit noCore {
-            0, 0
-        };
-        ::setrlimit(RLIMIT_CORE, &noCore);
         std::thread writer([&] {
             std::vector<std::unique_ptr<AtomicFileWriter>> set;
             std::vector<AtomicFileWriter*> all;

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "formats/file_io.h"
+#include "tests/formats/signalled_child.h"
 
 using namespace zk;
 namespace fs = std::filesystem;
@@ -437,13 +438,9 @@ TEST_F(FileIo, SignalDuringASaveRemovesTheTemporaryFile)
     for (int sig : { SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE, SIGXCPU, SIGVTALRM,
              SIGRTMIN + 3 }) {
         ASSERT_TRUE(WriteFileAtomically(p, old).ok());
-        pid_t child = ::fork();
+        pid_t child = test::ForkSignalledChild();
         ASSERT_GE(child, 0);
         if (child == 0) {
-            const struct rlimit noCore {
-                0, 0
-            };
-            ::setrlimit(RLIMIT_CORE, &noCore);
             // The signal arrives while the second piece is written.
             FaultyCalls faulty(Step::None, 1 << 20, sig);
             (void)WriteFileAtomically(p, pattern(3 << 20, 'n'));

@@ -503,6 +503,16 @@ play:   push iy
         pop iy
         ret
 
+; IX = channel n of the chip (DE is lost): from the channel before it.
+NEXT_CH MACRO n
+        IF TS
+        ld de,H_SIZE
+        add ix,de
+        ELSE
+        ld ix,CHIP1+CH0+n*H_SIZE
+        ENDIF
+        ENDM
+
 ; One frame of the chip at IY (IX = its first channel), written to the chip.
 play_chip:
         IF TS
@@ -545,14 +555,16 @@ pc_stop:
         jp mute_regs
 pc_read:
         call read_channel
-        ld de,H_SIZE
-        add ix,de
+        NEXT_CH 1
         call read_channel
-        ld de,H_SIZE
-        add ix,de
+        NEXT_CH 2
         call read_channel
+        IF TS
         ld de,-2*H_SIZE
         add ix,de
+        ELSE
+        ld ix,CHIP1+CH0
+        ENDIF
         ld a,(iy+C_DELAY)
         ld (iy+C_DELCNT),a
 pc_frame:
@@ -562,14 +574,12 @@ pc_frame:
         ld (REGS+0),hl
         ld a,c
         ld (REGS+8),a
-        ld de,H_SIZE
-        add ix,de
+        NEXT_CH 1
         call chan_frame
         ld (REGS+2),hl
         ld a,c
         ld (REGS+9),a
-        ld de,H_SIZE
-        add ix,de
+        NEXT_CH 2
         call chan_frame
         ld (REGS+4),hl
         ld a,c
@@ -1017,23 +1027,6 @@ oo_x:
 
 ; The channel frame's rarer paths, ahead of it so that its short jumps
 ; reach them.
-cf_notick:
-        ; past the sample's end: no tick, the position goes to the loop (an
-        ; absent sample keeps it)
-        ld d,a
-        ld a,(ix+H_SAMP+1)
-        or (ix+H_SAMP)
-        jr z,cf_nt1
-        ld a,d
-        inc a
-        cp e
-        jr c,cf_nt2
-        ld a,(ix+H_SLOOP)
-cf_nt2: ld (ix+H_SPOS),a
-cf_nt1: call cf_shift
-        ld de,0
-        ld c,e
-        jp cf_tone
 cf_silent:
         ld l,(ix+H_TONE)
         ld h,(ix+H_TONE+1)
@@ -1087,21 +1080,38 @@ cf_a1:  cp 16
         jp cf_a2
         ENDIF
 
+        ; past the sample's end: no tick, the position goes to the loop (an
+        ; absent sample keeps it)
+cf_past:
+        ld e,(ix+H_SLEN)
+        ld a,(ix+H_SAMP+1)
+        or (ix+H_SAMP)
+        jr z,cf_nt1
+        ld a,c
+        inc a
+        cp e
+        jr c,cf_nt2
+        ld a,(ix+H_SLOOP)
+cf_nt2: ld (ix+H_SPOS),a
+cf_nt1: call cf_shift
+        ld de,0
+        ld c,e
+        jp cf_tone
+
 ; One channel's frame: HL = its tone, C = its amplitude; the mixer bits
 ; go to MIX, the envelope and noise offsets to ENVADD and the chip.
 chan_frame:
         bit 0,(ix+H_ON)
         jp z,cf_silent
         ; the tick at the sample position, and the position moved on (nothing
-        ; else reads it in this frame)
-        ld e,(ix+H_SLEN)
+        ; else reads it in this frame); the last tick and past the end wrap
         ld a,(ix+H_SPOS)
         ld c,a
-        cp e
-        jp nc,cf_notick
         inc a
-        cp e
-        jp c,cf_sp              ; jp where the jump is mostly taken: 10 T to jr's 12
+        jr z,cf_past            ; 255: a command's position, or a loop past the end
+        cp (ix+H_SLEN)
+        jr c,cf_sp
+        jr nz,cf_past
         ld a,(ix+H_SLOOP)
 cf_sp:  ld (ix+H_SPOS),a
         ld a,c
@@ -1180,41 +1190,45 @@ cf_ne:  ld c,a
 
 ; DE = the sample's tone: adds the note's period (with the ornament) and the
 ; tone slide, moves the slide on; HL = the tone, also kept for silent frames.
-; BC is kept.
+; C is kept.
 cf_tone:
         ld a,(ix+H_OLEN)
-        ld h,a
         or a
         ld a,(ix+H_NOTE)
         jp z,ct_n2              ; a note is 0..95
-        push bc
-        ld b,a
         ld a,(ix+H_OPOS)
-        ld c,a
+        ld b,a
         inc a
-        cp h
+        jr z,ct_past            ; 255: as past the end
+        cp (ix+H_OLEN)
         jr c,ct_o
+        jr nz,ct_past
         ld a,(ix+H_OLOOP)
 ct_o:   ld (ix+H_OPOS),a
-        ld a,c
-        cp h
-        jr nc,ct_n
+        ld a,b
         add a,(ix+H_ORN)
         ld l,a
         adc a,(ix+H_ORN+1)
         sub l
         ld h,a
-        ld a,(hl)
-        add a,b
-        ld b,a
-ct_n:   ld a,b
-        pop bc
-        or a
+        ld a,(ix+H_NOTE)
+        add a,(hl)
+ct_n:   or a
         jp p,ct_n1
         xor a
 ct_n1:  cp 96
         jr c,ct_n2
         ld a,95
+        jr ct_n2
+        ; past the end (set by a command): no step, the position goes to
+        ; the loop (from 255 on to 0)
+ct_past:
+        cp (ix+H_OLEN)
+        jr c,ct_p
+        ld a,(ix+H_OLOOP)
+ct_p:   ld (ix+H_OPOS),a
+        ld a,(ix+H_NOTE)
+        jr ct_n2
 ct_n2:  add a,a
         IF TS
         ld hl,(CURNT)

@@ -270,8 +270,8 @@ ic_ch:  push bc
         ENDIF
         ld a,1
         call set_sample
-        xor a
-        call set_orn
+        xor a                   ; H_ONUM is 0 already
+        call so_look
         ld (ix+H_VOL),15*16
         ld de,H_SIZE
         add ix,de
@@ -386,8 +386,12 @@ mod_ofs:
         ret
 
 ; A = sample number: the channel's ticks, length and loop (0, 0 and 0
-; when the sample is absent).
+; when the sample is absent). A pattern names its samples again on its
+; first line: the channel's own needs no look-up.
 set_sample:
+        cp (ix+H_SNUM)
+        ret z
+        ld (ix+H_SNUM),a
         push hl
         add a,a
         add a,105
@@ -408,8 +412,14 @@ ss_0:   ld h,a
 
 ; A = ornament number: the channel's ornament, played from its start (an
 ; absent one, and one of a single step 0, as an empty ornament, which the
-; frame skips).
+; frame skips); the channel's own only starts again.
 set_orn:
+        cp (ix+H_ONUM)
+        jr nz,so_new
+        ld (ix+H_OPOS),0
+        ret
+so_new: ld (ix+H_ONUM),a
+so_look:
         push hl
         add a,a
         add a,169
@@ -1375,7 +1385,9 @@ H_SLEN  equ 34          ; sample length and loop
 H_SLOOP equ 35
 H_OLEN  equ 36          ; ornament length and loop
 H_OLOOP equ 37
-H_SIZE  equ 38
+H_SNUM  equ 38          ; sample and ornament numbers
+H_ONUM  equ 39
+H_SIZE  equ 40
 
 CHIP_SIZE equ CH0 + 3*H_SIZE
 

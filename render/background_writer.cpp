@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 #include <string_view>
+#include <utility>
 
 namespace zk {
 
@@ -11,7 +12,22 @@ constexpr size_t kChunks = 3;
 constexpr size_t kWritebackBytes = size_t { 8 } << 20;
 
 BackgroundWriter::BackgroundWriter(AtomicFileWriter& file, size_t chunkBytes)
-    : file_(file)
+    : BackgroundWriter(
+        [&file, sinceWriteback = size_t { 0 }](const uint8_t* data, size_t bytes) mutable {
+            const Status written = file.Write(std::string_view(reinterpret_cast<const char*>(data), bytes));
+            sinceWriteback += bytes;
+            if (written.ok() && sinceWriteback >= kWritebackBytes) {
+                file.StartWriteback();
+                sinceWriteback = 0;
+            }
+            return written;
+        },
+        chunkBytes)
+{
+}
+
+BackgroundWriter::BackgroundWriter(Sink sink, size_t chunkBytes)
+    : sink_(std::move(sink))
     , chunks_(kChunks)
 {
     for (Chunk& c : chunks_)
@@ -70,19 +86,12 @@ void BackgroundWriter::run()
             return; // a render that failed: the rest is discarded with the file
         Chunk& c = chunks_[head_];
         lk.unlock();
-        const Status written
-            = file_.Write(std::string_view(reinterpret_cast<const char*>(c.data.data()), c.bytes));
+        const Status written = sink_(c.data.data(), c.bytes);
         lk.lock();
         if (!written.ok()) {
             failure_ = written;
             cv_.notify_all();
             return;
-        }
-        // Disk writes start early, so that the final flush has little left.
-        sinceWriteback_ += c.bytes;
-        if (sinceWriteback_ >= kWritebackBytes) {
-            file_.StartWriteback();
-            sinceWriteback_ = 0;
         }
         head_ = (head_ + 1) % kChunks;
         --queued_;

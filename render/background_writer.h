@@ -1,10 +1,11 @@
 // Writes a file's chunks on a thread of its own, so that rendering the next
-// chunk and handing the last one to the system overlap. The chunks go to an
-// AtomicFileWriter in order; the file's guarantees are its.
+// chunk and handing the last one to the system (or to an encoder) overlap.
+// The chunks go to the sink in order; the file's guarantees are its.
 #pragma once
 
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -16,8 +17,13 @@ namespace zk {
 
 class BackgroundWriter {
 public:
-    // `file` is open; `chunkBytes` is the most one chunk holds.
+    // Takes one chunk's bytes, on the writer's thread.
+    using Sink = std::function<Status(const uint8_t* data, size_t bytes)>;
+
+    // `file` is open; `chunkBytes` is the most one chunk holds. Disk writes
+    // are started as the file grows, so that its final flush has little left.
     BackgroundWriter(AtomicFileWriter& file, size_t chunkBytes);
+    BackgroundWriter(Sink sink, size_t chunkBytes);
     ~BackgroundWriter(); // waits for the thread; what is not Finished is discarded
     BackgroundWriter(const BackgroundWriter&) = delete;
     BackgroundWriter& operator=(const BackgroundWriter&) = delete;
@@ -38,12 +44,11 @@ private:
     void run();
     void throwFailure();
 
-    AtomicFileWriter& file_;
+    Sink sink_;
     std::vector<Chunk> chunks_;
     size_t next_ = 0; // chunk the producer fills next
     size_t queued_ = 0; // chunks waiting to be written
     size_t head_ = 0; // oldest queued chunk
-    size_t sinceWriteback_ = 0; // bytes written since disk writes were last started
     bool stop_ = false;
     Status failure_; // the first failed write, under m_
     std::mutex m_;

@@ -124,16 +124,25 @@ uint64_t renderEncoded(AYEmulator& emulator, TickDriver& driver, const RenderJob
     EncodedFileWriter& file = *rendered.encoded;
     check(file.Open(path, format, s.SampleRate, s.NumberOfChannels, s.SampleBit, encode));
     const size_t frameBytes = static_cast<size_t>(emulator.Config().Derived().FrameBytes);
-    std::vector<uint8_t> buffer(kChunkFrames * frameBytes);
     uint64_t frames = 0;
-    for (;;) {
-        OutputBuffer out { buffer.data(), kChunkFrames, 0 };
-        const size_t n = RenderDriven(emulator, driver, out);
-        if (n == 0)
-            break;
-        check(file.Write(buffer.data(), n));
-        frames += n;
-        progress.report(driver);
+    // The encoder takes a buffer while the next one is rendered.
+    try {
+        BackgroundWriter writer(
+            [&](const uint8_t* data, size_t bytes) { return file.Write(data, bytes / frameBytes); },
+            kChunkFrames * frameBytes);
+        for (;;) {
+            std::vector<uint8_t>& buffer = writer.Buffer();
+            OutputBuffer out { buffer.data(), kChunkFrames, 0 };
+            const size_t n = RenderDriven(emulator, driver, out);
+            if (n == 0)
+                break;
+            writer.Queue(n * frameBytes);
+            frames += n;
+            progress.report(driver);
+        }
+        writer.Finish();
+    } catch (const std::runtime_error& e) {
+        throw Failed { Status::Failure(e.what()) };
     }
     check(file.Finish());
     return frames;

@@ -723,23 +723,27 @@ read_channel:
         ld (EFF),a
         ld l,(ix+H_PTR)
         ld h,(ix+H_PTR+1)
+        ; by ranges, the bytes a pattern's first line holds (skip, sample,
+        ; ornament, volume, note) the fewest compares away
 rc_lp:  ld a,(hl)
         inc hl
-        cp 50h
-        jr c,rc_lo
         cp 0B0h
-        jp c,rc_note
-        cp 0D0h
         jr nc,rc_hi
-        cp 0C1h
-        jr nc,rc_vol
-        cp 0C0h
-        jr z,rc_release
-        cp 0B1h
-        jr c,rc_envoff
-        jr z,rc_skip
-        jr rc_env
-rc_hi:  jp z,rc_end
+        cp 50h
+        jp nc,rc_note
+        cp 40h
+        jr nc,rc_orn
+        cp 20h
+        jr nc,rc_noise
+        cp 10h
+        jr c,rc_eff
+        jr z,rc_envoff_s
+        sub 10h
+        call env_on
+        jr rc_smpbyte
+rc_hi:  cp 0D0h
+        jr c,rc_mid
+        jp z,rc_end
         cp 0F0h
         jr c,rc_sample
         sub 0F0h
@@ -750,23 +754,20 @@ rc_smpbyte:
         ld a,(hl)
         inc hl
         srl a
-rc_sample_n:
         call set_sample
         jr rc_lp
 rc_sample:
         sub 0D0h
         call set_sample
         jr rc_lp
-rc_lo:  cp 40h
-        jr nc,rc_orn
-        cp 20h
-        jr nc,rc_noise
-        cp 10h
-        jr c,rc_eff
-        jr z,rc_envoff_s
-        sub 10h
-        call env_on
-        jr rc_smpbyte
+rc_mid: cp 0C1h
+        jr nc,rc_vol
+        cp 0C0h
+        jr z,rc_release
+        cp 0B1h
+        jr c,rc_envoff
+        jr z,rc_skip
+        jr rc_env
 rc_orn: sub 40h
         call set_orn
         jr rc_lp

@@ -120,8 +120,8 @@ TempBlock gTemps;
 std::array<struct sigaction, NSIG> gPrevious {};
 // Writers between creating a temporary and registering it. A writer blocks
 // the signals in its own thread meanwhile, but another thread may take one:
-// the handler then waits for them, and a writer that creates its temporary
-// after the handler began (`gEnding`) removes it itself.
+// the handler then waits for them, and a writer that comes to create its
+// temporary after the handler began (`gEnding`) creates none.
 std::atomic<int> gCreating { 0 };
 std::atomic<bool> gEnding { false };
 // Writers renaming a set of temporaries onto their targets. The handler
@@ -465,13 +465,21 @@ Status openTemp(PendingFile& f, int& fd)
     sigset_t old;
     ::pthread_sigmask(SIG_BLOCK, &block, &old);
     ++gCreating;
+    // Counted first, then looked: a handler that began before the count
+    // is seen here and nothing is created (the program may end at any
+    // moment after its sweep); one that begins after it waits for us.
+    if (gEnding.load()) {
+        --gCreating;
+        ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
+        return reason("Cannot create a temporary file beside", f.path, EINTR);
+    }
     fd = calls().mkstemp(temp.data());
     int err = errno;
     if (fd >= 0) {
         f.temp = std::move(temp); // no allocation between creating and recording it
         f.slot = registerTemp(f.temp);
         if (gEnding.load())
-            ::unlink(f.temp.c_str()); // the handler may have swept already: the program is ending
+            ::unlink(f.temp.c_str()); // the handler gave up waiting and may have swept already
     }
     --gCreating;
     ::pthread_sigmask(SIG_SETMASK, &old, nullptr);

@@ -8,6 +8,7 @@
 #include "tests/formats/sized_module.h"
 #include <filesystem>
 #include <random>
+#include <unistd.h>
 
 namespace zk {
 namespace {
@@ -298,11 +299,17 @@ TEST(Detect, FxmAndAyContainers)
 
 class TempDir : public ::testing::Test {
 protected:
+    // A folder of each test's own: the tests of this program run at once.
     void SetUp() override
     {
-        dir_ = std::string(ZK_BINARY_DIR) + "/loader_test_tmp";
+        dir_ = (std::filesystem::temp_directory_path()
+            / ("zk_loader_" + std::to_string(::getpid()) + "_"
+                + ::testing::UnitTest::GetInstance()->current_test_info()->name()))
+                   .string();
+        std::filesystem::remove_all(dir_);
         std::filesystem::create_directories(dir_);
     }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
     std::string path(const char* name) const { return dir_ + "/" + name; }
     std::string dir_;
 };

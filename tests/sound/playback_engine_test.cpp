@@ -176,12 +176,14 @@ TEST_F(PlaybackOnDevice, OneFinalizePerPlayback)
     // Ended by itself: one notice, taken once.
     playToEnd("finalize_1.raw", [&] { playback.PlayFromStart(window); });
     EXPECT_FALSE(playback.OnFinalize());
-    // Replaced by a new command while playing: the stopped playback's notice
-    // is removed, the second ends by itself and notifies once.
+    // Replaced by a new command while playing, then stopped: neither notifies
+    // (both repeat, so neither ends by itself however slowly this runs).
     test::useDummyDriver();
+    playback.SetLooping(true);
     playback.PlayFromStart(window);
     playback.PlayPatternFromStart(window);
     playback.Stop();
+    playback.SetLooping(false);
     EXPECT_FALSE(playback.OnFinalize());
     EXPECT_EQ(listener.finalizedCount(), 1);
     // Stopped while it was already ending: still nothing to act on.
@@ -269,6 +271,9 @@ TEST_P(StopWhile, NoThreadNoDeviceNoNotice)
     TestWindow window(test::makeSong());
     host.windows = { &window };
     test::useDummyDriver();
+    // However long this thread is held up, no playback ends by itself
+    // before the stop: the song and the pattern repeat.
+    playback.SetLooping(true);
     switch (GetParam()) {
     case PlayState::Song:
         playback.PlayFromStart(window);
@@ -291,7 +296,11 @@ TEST_P(StopWhile, NoThreadNoDeviceNoNotice)
         break;
     }
     EXPECT_TRUE(playback.IsPlaying());
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    // Stopped while the device plays.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (wave.PlayedSamples() == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    EXPECT_GT(wave.PlayedSamples(), 0u);
     playback.Stop();
     EXPECT_FALSE(playback.IsPlaying());
     EXPECT_FALSE(wave.DeviceOpen());

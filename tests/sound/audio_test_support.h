@@ -180,12 +180,14 @@ inline int threadCount()
     return -1;
 }
 
-// Whether the process gets back to `count` threads within a second: a thread
-// that has been told to end may still be on its way out of the kernel.
+// Whether the process gets back to `count` threads: a thread that has been
+// told to end may still be on its way out of the kernel, for long on a
+// loaded machine.
 inline ::testing::AssertionResult threadsBackTo(int count)
 {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     int now = threadCount();
-    for (int i = 0; i < 100 && now != count; ++i) {
+    while (now != count && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
         now = threadCount();
     }

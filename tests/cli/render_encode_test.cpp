@@ -3,6 +3,7 @@
 // to exactly the WAV's samples; bad requests and failures write nothing.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <spawn.h>
@@ -211,14 +212,18 @@ TEST_F(RenderEncoded, ASignalLeavesNoTemporary)
     pid_t pid = 0;
     ASSERT_EQ(posix_spawn(&pid, cli.c_str(), nullptr, nullptr, argv.data(), environ), 0);
     // Until the temporary exists and has grown: the encoder is writing.
-    for (int i = 0; i < 500; ++i) {
-        bool growing = false;
-        for (const auto& e : fs::directory_iterator(dir))
-            growing |= e.path().filename().string().rfind("long.ogg.", 0) == 0 && fs::file_size(e.path()) > 0;
-        if (growing)
-            break;
+    auto growing = [&] {
+        std::error_code ec;
+        for (const auto& e : fs::directory_iterator(dir, ec))
+            if (e.path().filename().string().rfind("long.ogg.", 0) == 0 && fs::file_size(e.path(), ec) > 0
+                && !ec)
+                return true;
+        return false;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (!growing() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    EXPECT_TRUE(growing()) << "no temporary being written to interrupt";
     ::kill(pid, SIGTERM);
     int status = 0;
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);

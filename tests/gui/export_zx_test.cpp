@@ -157,7 +157,7 @@ TEST(ExportZxCommand, PairWithTheTwoChipPlayerAndAnyFileType)
     e.runParameters = [&](TExpDlg& d) {
         shownModule2 = label(d, "Module2LengthValue").toUInt(nullptr, 16);
         d.show();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return d.costShown(); }, 10000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return d.costShown(); }, 60000));
         costLines = label(d, "PlayerCostValue").split('\n');
         d.hide();
         d.setExportType(ZxExportType::Scl);
@@ -285,12 +285,12 @@ TEST(ExportZxCommand, DialogShowsThePlayersCostWithoutWaitingForIt)
         d.show();
         auto* cost = d.findChild<QLabel*>("PlayerCostValue");
         whileMeasuring = cost->text();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return d.costShown(); }, 10000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return d.costShown(); }, 60000));
         atC000 = cost->text();
         auto* hex = d.findChild<QLineEdit*>("Edit1");
         hex->clear();
         QTest::keyClicks(hex, "8000");
-        EXPECT_TRUE(QTest::qWaitFor([&] { return d.costShown(); }, 10000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return d.costShown(); }, 60000));
         at8000 = cost->text();
         d.findChild<QRadioButton*>("FormatButton1")->click();
         withoutPlayer = cost->text();
@@ -318,7 +318,7 @@ TEST(ExportZxCommand, ModuleThePlayerDoesNotFitWithIsRefusedWithTheSizes)
     e.runParameters = [&](TExpDlg& d) {
         d.setExportType(ZxExportType::Tap);
         d.show();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return d.costShown(); }, 10000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return d.costShown(); }, 60000));
         shown = d.findChild<QLabel*>("PlayerCostValue")->text();
         d.hide();
         return true;

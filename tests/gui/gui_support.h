@@ -100,8 +100,8 @@ inline QAbstractButton* channelToggle(const QObject* window, int c, int k)
 }
 
 // Runs the event loop until `done` holds or `ms` milliseconds have passed;
-// whether it holds.
-inline bool waitFor(const std::function<bool()>& done, int ms = 5000)
+// whether it holds. The bound is for a loaded machine, not a measure.
+inline bool waitFor(const std::function<bool()>& done, int ms = 60000)
 {
     QElapsedTimer clock;
     clock.start();

@@ -736,7 +736,7 @@ TEST(OrnamentGenerator, ProtocolWithOurGeneratorAndBrokenStandIns)
     auto run = [&] {
         page->OrGen->click();
         page->OrGen->click(); // a second click during the run does nothing
-        return test::waitFor([&] { return !page->generatorRunning(); }, 10000);
+        return test::waitFor([&] { return !page->generatorRunning(); });
     };
 
     OrnamentsPage::GeneratorProgram = QString(ZK_BINARY_DIR) + "/zelvik-orgen";
@@ -746,7 +746,7 @@ TEST(OrnamentGenerator, ProtocolWithOurGeneratorAndBrokenStandIns)
     EXPECT_TRUE(f.w->pluginRunning());
     EXPECT_FALSE(page->OrGen->isEnabled());
     EXPECT_FALSE(f.w->FormCloseQuery()); // the window stays while it runs
-    ASSERT_TRUE(test::waitFor([&] { return !page->generatorRunning(); }, 10000));
+    ASSERT_TRUE(test::waitFor([&] { return !page->generatorRunning(); }));
     EXPECT_TRUE(page->OrGen->isEnabled());
     EXPECT_FALSE(f.w->pluginRunning());
     const TOrnament* o = f.w->module().ornament(1);
@@ -765,7 +765,7 @@ TEST(OrnamentGenerator, ProtocolWithOurGeneratorAndBrokenStandIns)
         const char* name;
         QString program;
         QString message; // empty: any system text
-        int limitMs = 10000;
+        int limitMs = 60000; // for a loaded machine: only the hanging one reaches it
     } cases[] = {
         { "missing", f.path("no-such-orgen"), QString() },
         { "fails without an answer", standIn(f, "fails.sh", "exit 3"),

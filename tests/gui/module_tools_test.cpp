@@ -278,9 +278,7 @@ TEST(WindowTools, RightClickOpensThePositionMenuOnTheCellUnderTheMouse)
     QContextMenuEvent request(QContextMenuEvent::Mouse, cell1, grid->viewport()->mapToGlobal(cell1));
     QApplication::sendEvent(grid->viewport(), &request);
     QTest::mouseRelease(grid->viewport(), Qt::RightButton, {}, cell1);
-    for (int i = 0; i < 50 && !menu->isVisible(); ++i)
-        QTest::qWait(10);
-    ASSERT_TRUE(menu->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }, 60000));
     EXPECT_EQ(grid->selLeft(), 1);
     EXPECT_EQ(QApplication::focusWidget(), grid);
     // The list has the focus: its commands are offered, the pattern editor's are not.

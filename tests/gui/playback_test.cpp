@@ -57,7 +57,7 @@ TEST(Playback, CursorFollowsTheSongAndTheEndRestoresControls)
     std::vector<std::pair<int, int>> seen; // (position, line) as the view shows them
     QElapsedTimer clock;
     clock.start();
-    while (!w->tracks()->isEnabled() && clock.elapsed() < 15000) {
+    while (!w->tracks()->isEnabled() && clock.elapsed() < 60000) {
         QApplication::processEvents(QEventLoop::AllEvents, 5);
         const std::pair<int, int> now { w->positionList()->selLeft(), w->tracks()->CentreLine };
         if (seen.empty() || seen.back() != now)

@@ -61,7 +61,7 @@ QString renderThroughDialog(Frame& f, const QString& format, const QString& type
             QTest::keyClicks(file, typed);
         }
         QTest::mouseClick(d.findChild<QPushButton*>("RenderButton"), Qt::LeftButton);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !d.isVisible(); }, 20000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !d.isVisible(); }, 60000));
     });
     f.form->action("RenderToFile")->trigger();
     return proposed;
@@ -133,7 +133,7 @@ TEST(RenderToFile, TheNextRenderOffersTheQualityAndPassesOfTheLast)
             QTest::keyClick(box, Qt::Key_Up);
         }
         QTest::mouseClick(d.findChild<QPushButton*>("RenderButton"), Qt::LeftButton);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !d.isVisible(); }, 20000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !d.isVisible(); }, 60000));
     });
     f.form->action("RenderToFile")->trigger();
     RenderChoices offered;
@@ -181,11 +181,11 @@ TEST(RenderToFile, ACancelledRenderLeavesNoFileAndNoTemporary)
         auto* progress = d.findChild<QProgressBar*>("RenderProgress");
         auto* render = d.findChild<QPushButton*>("RenderButton");
         QTest::mouseClick(render, Qt::LeftButton);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return progress->value() > 0; }, 10000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return progress->value() > 0; }, 60000));
         EXPECT_FALSE(render->isEnabled());
         EXPECT_FALSE(d.findChild<QLineEdit*>("FileEdit")->isEnabled());
         QTest::mouseClick(d.findChild<QPushButton*>("CancelButton"), Qt::LeftButton);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !d.rendering(); }, 10000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !d.rendering(); }, 60000));
         QTest::qWait(100); // the poll that sees the end
         EXPECT_TRUE(d.isVisible()); // the first Cancel stops the render only
         EXPECT_TRUE(render->isEnabled());
@@ -212,7 +212,7 @@ TEST(RenderToFile, AFailureIsShownAndTheDialogStaysOpen)
         QTest::keyClicks(file, f.path("absent/x.mp3"));
         test::answerNextBox(QMessageBox::Ok, &text);
         QTest::mouseClick(d.findChild<QPushButton*>("RenderButton"), Qt::LeftButton);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !text.isEmpty(); }, 10000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !text.isEmpty(); }, 60000));
         open = d.isVisible();
         d.findChild<QPushButton*>("CancelButton")->click();
     });

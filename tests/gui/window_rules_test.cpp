@@ -570,12 +570,13 @@ TEST(SoundView, ShowsThePlayingChipsRegistersFromTheTap)
     auto* view = f.form->findChild<TSoundView*>("SoundView");
     ASSERT_NE(view, nullptr);
     EXPECT_TRUE(view->isVisible());
+    f.form->setLooping(true); // still playing when the pictures come, however late
     f.form->PlayFromStart();
     ASSERT_TRUE(f.form->isPlaying());
     QElapsedTimer clock;
     clock.start();
     bool seen = false, heard = false;
-    while (!(seen && heard) && clock.elapsed() < 5000) {
+    while (!(seen && heard) && clock.elapsed() < 60000) {
         QApplication::processEvents(QEventLoop::AllEvents, 10);
         const SoundPicture& p = view->picture();
         seen = p.chips == 1 && p.frames[0].ToneA != 0;

@@ -220,17 +220,33 @@ TEST(Settings, ResetRewritesOnlyAudioKeysAndMaximisedSaveKeepsPlace)
 
 TEST(Settings, ConfigPathFollowsXdgConfigHome)
 {
-    const char* old = std::getenv("XDG_CONFIG_HOME");
-    const std::string keep = old ? old : "";
+    // The environment's own values (HOME may be unset where this runs) are
+    // put back afterwards.
+    struct Keep {
+        const char* name;
+        std::optional<std::string> value;
+        explicit Keep(const char* n)
+            : name(n)
+        {
+            if (const char* v = std::getenv(n))
+                value = v;
+        }
+        ~Keep()
+        {
+            if (value)
+                setenv(name, value->c_str(), 1);
+            else
+                unsetenv(name);
+        }
+    } xdg("XDG_CONFIG_HOME"), home("HOME");
+    setenv("HOME", "/home/someone", 1);
     setenv("XDG_CONFIG_HOME", "/tmp/xdg-here", 1);
     EXPECT_EQ(configFilePath(), "/tmp/xdg-here/Zelvik Tracker II 2.0/config.ini");
-    const std::string home = std::string(std::getenv("HOME")) + "/.config/Zelvik Tracker II 2.0/config.ini";
+    const std::string inHome = "/home/someone/.config/Zelvik Tracker II 2.0/config.ini";
     setenv("XDG_CONFIG_HOME", "relative/dir", 1); // not absolute: ignored
-    EXPECT_EQ(configFilePath(), home);
+    EXPECT_EQ(configFilePath(), inHome);
     unsetenv("XDG_CONFIG_HOME");
-    EXPECT_EQ(configFilePath(), home);
-    if (old)
-        setenv("XDG_CONFIG_HOME", keep.c_str(), 1);
+    EXPECT_EQ(configFilePath(), inHome);
 }
 
 TEST(Settings, SaveFailureNamesTheFile)

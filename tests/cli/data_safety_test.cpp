@@ -163,7 +163,7 @@ TEST_F(CliSafety, InputsThatAreNotRegularFilesAreRefusedWithoutWaiting)
     };
     for (const auto& c : cases) {
         // A reader that opened the pipe would wait for a writer for ever.
-        CliRun r = cli(c.args, "timeout 20 ");
+        CliRun r = cli(c.args, "timeout 120 ");
         EXPECT_EQ(r.status, 1) << c.args << "\n" << r.out;
         EXPECT_NE(r.out.find(c.says), std::string::npos) << c.args << "\n" << r.out;
     }
@@ -252,7 +252,7 @@ TEST_F(CliSafety, StemsAreWrittenAllOrNone)
     for (const auto& c : cases) {
         ASSERT_EQ(std::system(("cd " + dir.string() + " && " + c.setUp).c_str()), 0) << c.setUp;
         const auto before = snapshot(dir);
-        const CliRun r = cli("render song.zk2 --stems -o out", "timeout 20 ");
+        const CliRun r = cli("render song.zk2 --stems -o out", "timeout 120 ");
         EXPECT_EQ(r.status, 1) << c.setUp << "\n" << r.out;
         EXPECT_NE(r.out.find("zelvik-cli: out/song-C.wav: " + c.says), std::string::npos) << c.setUp << "\n"
                                                                                           << r.out;

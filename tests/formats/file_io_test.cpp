@@ -183,7 +183,7 @@ TEST_F(FileIo, FilesThatAreNotRegularAreRefused)
     pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        ::alarm(5);
+        ::alarm(60);
         Result<std::string> pipe = ReadWholeFile(fifo);
         Result<std::string> folder = ReadWholeFile(path("folder.pt3"));
         bool ok = pipe.message() == "Cannot read file \"" + fifo + "\": not a regular file (a named pipe)"

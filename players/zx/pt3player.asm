@@ -579,7 +579,7 @@ pc_read:
         ld (iy+C_DELCNT),a
 pc_frame:
         ld hl,0
-        ld (MIX),hl             ; and ENVADD
+        ld (ENVADD),hl          ; and MIX
         call chan_frame
         ld (REGS+0),hl
         ld a,c
@@ -594,6 +594,11 @@ pc_frame:
         ld (REGS+4),hl
         ld a,c
         ld (REGS+10),a
+        ld a,(ENVADD)           ; before the noise takes its place
+        ld e,a
+        add a,a
+        sbc a,a
+        ld d,a
         IF TS
         ld a,(iy+C_NOISEB)
         add a,(iy+C_NOISEADD)
@@ -604,13 +609,6 @@ pc_frame:
         ENDIF
         and 1Fh
         ld (REGS+6),a
-        ld a,(MIX)
-        ld (REGS+7),a
-        ld a,(ENVADD)
-        ld e,a
-        add a,a
-        sbc a,a
-        ld d,a
         IF TS
         ld l,(iy+C_ENVB)
         ld h,(iy+C_ENVB+1)
@@ -1065,9 +1063,9 @@ cf_non: add a,(ix+H_NACC)
         ld (CHIP1+C_NOISEADD),a
         ENDIF
         bit 5,b
-        jp z,cf_mix
+        jp z,cf_m
         ld (ix+H_NACC),a
-        jp cf_mix
+        jp cf_m
         IF F_AMPSL
 cf_asl: bit 6,c
         jr z,cf_dn
@@ -1150,28 +1148,31 @@ cf_sp:  ld (ix+H_SPOS),a
         ld (ix+H_TACC+1),h
 cf_t:   ex de,hl
         ENDIF
+        ; the mixer's noise off (bit 7) and tone off (bit 4) bits in at 5
+        ; and 2, the channels before them moved down
+        ld a,b
+        and 90h
+        rrca
+        ld hl,MIX
+        or (hl)
+        rra
+        ld (hl),a
         ; the sample's extra offset, signed 5 bits
         ld a,c
         rra
         and 1Fh
         xor 10h
         sub 10h
-        ld hl,MIX
         bit 7,b
         jp z,cf_non
-        set 6,(hl)              ; noise off
         add a,(ix+H_EACC)
         bit 5,b
         jr z,cf_x2
         ld (ix+H_EACC),a
-cf_x2:  inc hl                  ; ENVADD
+cf_x2:  dec hl                  ; ENVADD
         add a,(hl)
         ld (hl),a
-        dec hl
-cf_mix: bit 4,b
-        jp z,cf_m
-        set 3,(hl)              ; tone off
-cf_m:   srl (hl)
+cf_m:
         IF F_AMPSL
         ; amplitude with its slide
         ld a,(ix+H_AMPSL)
@@ -1397,10 +1398,11 @@ CHIP_SIZE equ CH0 + 3*H_SIZE
 ; chip blocks.
 VOLTAB  equ code_end - 16
 REGS    equ VOLTAB + 256        ; R0..R13
+ENVADD  equ REGS + 6            ; the frame's envelope offset, then R6
+MIX     equ REGS + 7            ; the mixer built in R7, right after ENVADD:
+                                ; the channel frame steps to it
 SHF     equ REGS + 14           ; R13 is to be written
-MIX     equ SHF + 1
-ENVADD  equ MIX + 1            ; right after MIX: the channel frame steps to it
-CURMOD  equ ENVADD + 1          ; module of the chip being played
+CURMOD  equ SHF + 1             ; module of the chip being played
 EFF     equ CURMOD + 2          ; command of the line being read
 PREVN   equ EFF + 1             ; the channel's note and tone slide before it
 PREVS   equ PREVN + 1

@@ -1,5 +1,6 @@
 #include "app/render_dialog.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -85,6 +86,11 @@ TRenderDlg::TRenderDlg(QWidget* parent, const TModule& first, const TModule* sec
     passes_->setObjectName("PassesBox");
     passes_->setRange(1, 99);
 
+    stems_ = new QCheckBox("A file per channel, and the mix", this);
+    stems_->setObjectName("StemsBox");
+    stems_->setToolTip("NAME-A .. NAME-C (NAME-1A .. NAME-2C for Turbo Sound), each with the other "
+                       "channels silent, and NAME-mix");
+
     progress_ = new QProgressBar(this);
     progress_->setObjectName("RenderProgress");
     progress_->setRange(0, 1000);
@@ -106,6 +112,7 @@ TRenderDlg::TRenderDlg(QWidget* parent, const TModule& first, const TModule* sec
     form->addRow("Format:", formatBox_);
     form->addRow("Quality:", quality_);
     form->addRow("Times through the song:", passes_);
+    form->addRow("Stems:", stems_);
     auto* top = new QVBoxLayout(this);
     top->addLayout(form);
     top->addWidget(progress_);
@@ -147,13 +154,14 @@ QString TRenderDlg::fileName() const
 
 RenderChoices TRenderDlg::choices() const
 {
-    return { quality_->value(), passes_->value() };
+    return { quality_->value(), passes_->value(), stems_->isChecked() };
 }
 
 void TRenderDlg::setChoices(const RenderChoices& c)
 {
     quality_->setValue(c.quality);
     passes_->setValue(c.passes);
+    stems_->setChecked(c.stems);
 }
 
 void TRenderDlg::formatChosen()
@@ -193,7 +201,7 @@ void TRenderDlg::browse()
 
 void TRenderDlg::setInputsEnabled(bool on)
 {
-    for (QWidget* w : std::initializer_list<QWidget*> { file_, formatBox_, passes_, render_ })
+    for (QWidget* w : std::initializer_list<QWidget*> { file_, formatBox_, passes_, stems_, render_ })
         w->setEnabled(on);
     findChild<QPushButton*>("BrowseButton")->setEnabled(on);
     quality_->setEnabled(on && AudioFormatOf(format()).lossy);
@@ -236,21 +244,44 @@ void TRenderDlg::startRender()
             return;
         }
     }
-    if (allowSave && !allowSave(name))
-        return;
+    std::vector<StemFile> files { { name.toStdString(), "", { 7, 7 } } };
+    if (stems_->isChecked()) {
+        const QFileInfo info(name);
+        files = PlanStems(fmt, second_ ? 2 : 1, (info.path() + "/" + info.completeBaseName()).toStdString());
+    }
+    for (const StemFile& f : files)
+        if (allowSave && !allowSave(QString::fromStdString(f.path)))
+            return;
     file_->setText(name);
     stop_ = false;
     done_ = false;
     permille_ = 0;
     progress_->setValue(0);
     setInputsEnabled(false);
-    worker_ = std::thread([this, job, path = name.toStdString(), fmt, encode, rate] {
-        AYEmulator emulator;
-        SetUpRenderEmulator(emulator, settings_, weights_, rate);
-        outcome_ = RenderToFile(emulator, job, path, fmt, encode, [this](double done) {
-            permille_ = static_cast<int>(std::lround(done * 1000));
-            return !stop_;
-        });
+    worker_ = std::thread([this, job, files, fmt, encode, rate] {
+        // Each file is rendered complete before any goes into place: all or none.
+        std::vector<RenderedFile> rendered(files.size());
+        for (size_t i = 0; i < files.size(); ++i) {
+            AYEmulator emulator;
+            SetUpRenderEmulator(emulator, settings_, weights_, rate);
+            RenderJob one = job;
+            one.heard = files[i].heard;
+            outcome_ = RenderToPendingFile(
+                emulator, one, files[i].path, fmt, encode,
+                [this, i, n = files.size()](double done) {
+                    permille_ = static_cast<int>(std::lround((static_cast<double>(i) + done) * 1000 / n));
+                    return !stop_;
+                },
+                rendered[i]);
+            if (!outcome_.status.ok())
+                break;
+        }
+        if (outcome_.status.ok()) {
+            std::vector<AtomicFileWriter*> pending;
+            for (RenderedFile& f : rendered)
+                pending.push_back(&f.File());
+            outcome_.status = AtomicFileWriter::CommitAll(pending);
+        }
         done_ = true;
     });
     poll_->start();

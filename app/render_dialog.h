@@ -1,9 +1,10 @@
 // TRenderDlg: "Render to file" (File, Exports). Renders the active window's
 // song (both chips of a Turbo Sound pair) with the tracker's emulator
 // settings into a WAV, FLAC, Ogg Vorbis, Opus or MP3 file, on a thread of
-// its own, with a progress bar and Cancel. The render is the command line's
-// (render/render_file.h): the file appears complete or not at all, and a
-// cancelled render leaves neither the file nor a temporary.
+// its own, with a progress bar and Cancel; or into one file per chip
+// channel and the mix (stems). The render is the command line's
+// (render/render_file.h): the files appear complete or not at all, and a
+// cancelled render leaves neither a file nor a temporary.
 #pragma once
 
 #include <QDialog>
@@ -18,6 +19,7 @@
 #include "render/render_file.h"
 #include "sound/emulator_config.h"
 
+class QCheckBox;
 class QComboBox;
 class QLineEdit;
 class QProgressBar;
@@ -31,6 +33,7 @@ namespace zk {
 struct RenderChoices {
     int quality = -1; // -1: the encoder's default
     int passes = 1;
+    bool stems = false;
 };
 
 class TRenderDlg final : public QDialog {
@@ -44,6 +47,7 @@ public:
         const ChannelWeights& weights, const QString& proposal);
     ~TRenderDlg() override; // a render still running is cancelled first
 
+    // The file to render to; with stems, the name the stems are named after.
     QString fileName() const;
     AudioFormat format() const;
     RenderChoices choices() const;
@@ -74,6 +78,7 @@ private:
     QComboBox* formatBox_ = nullptr;
     QSpinBox* quality_ = nullptr;
     QSpinBox* passes_ = nullptr;
+    QCheckBox* stems_ = nullptr;
     QProgressBar* progress_ = nullptr;
     QPushButton* render_ = nullptr;
     QPushButton* cancel_ = nullptr;

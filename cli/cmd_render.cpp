@@ -68,32 +68,15 @@ void makeFolder(const std::string& dir)
         throw FileError(dir, "Cannot create folder \"" + dir + "\": " + ec.message());
 }
 
-struct Stem {
-    std::string path;
-    std::string name; // "A" .. "2C", "mix"; empty for a plain render
-    std::array<uint8_t, 2> heard;
-};
-
 // The files of a render of `chips` chips: OUT, or the stems and the mix in
 // the folder OUT.
-std::vector<Stem> plannedFiles(
+std::vector<StemFile> plannedFiles(
     AudioFormat format, int chips, const std::string& file, const std::string& out, bool stems)
 {
     if (!stems)
         return { { out, "", { 7, 7 } } };
-    const std::string base = (std::filesystem::path(out) / std::filesystem::path(file).stem()).string();
-    const std::string extension = std::string(".") + AudioFormatOf(format).extension;
-    std::vector<Stem> list;
-    for (int chip = 0; chip < chips; ++chip)
-        for (int channel = 0; channel < 3; ++channel) {
-            std::string name = chips == 2 ? std::to_string(chip + 1) : "";
-            name += static_cast<char>('A' + channel);
-            std::array<uint8_t, 2> heard {};
-            heard[static_cast<size_t>(chip)] = static_cast<uint8_t>(1 << channel);
-            list.push_back({ base + "-" + name + extension, name, heard });
-        }
-    list.push_back({ base + "-mix" + extension, "mix", { 7, 7 } });
-    return list;
+    return PlanStems(
+        format, chips, (std::filesystem::path(out) / std::filesystem::path(file).stem()).string());
 }
 
 // Renders one file: OUT, or its stems and mix into the folder OUT. Throws
@@ -129,9 +112,9 @@ int renderFile(
 
     // Every file is checked before the first is rendered, and none replaces
     // its old one before all are complete: all or none.
-    const std::vector<Stem> list = plannedFiles(r.format, job.second ? 2 : 1, file, out, stems);
+    const std::vector<StemFile> list = plannedFiles(r.format, job.second ? 2 : 1, file, out, stems);
     std::vector<std::string> paths;
-    for (const Stem& stem : list)
+    for (const StemFile& stem : list)
         paths.push_back(stem.path);
     refuseOutputsOverInputs(paths, { file });
     if (stems)
@@ -250,7 +233,7 @@ int runRender(int argc, char** argv)
     command.outputs = [&](const std::string& in) {
         std::vector<std::string> paths;
         for (int chips = 1; chips <= (stems ? 2 : 1); ++chips)
-            for (const Stem& stem : plannedFiles(r.format, chips, in, outputOf(in), stems))
+            for (const StemFile& stem : plannedFiles(r.format, chips, in, outputOf(in), stems))
                 if (std::find(paths.begin(), paths.end(), stem.path) == paths.end())
                     paths.push_back(stem.path);
         return paths;

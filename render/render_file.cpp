@@ -150,6 +150,22 @@ uint64_t renderEncoded(AYEmulator& emulator, TickDriver& driver, const RenderJob
 
 } // namespace
 
+std::vector<StemFile> PlanStems(AudioFormat format, int chips, const std::string& base)
+{
+    const std::string extension = std::string(".") + AudioFormatOf(format).extension;
+    std::vector<StemFile> list;
+    for (int chip = 0; chip < chips; ++chip)
+        for (int channel = 0; channel < 3; ++channel) {
+            std::string name = chips == 2 ? std::to_string(chip + 1) : "";
+            name += static_cast<char>('A' + channel);
+            std::array<uint8_t, 2> heard {};
+            heard[static_cast<size_t>(chip)] = static_cast<uint8_t>(1 << channel);
+            list.push_back({ base + "-" + name + extension, name, heard });
+        }
+    list.push_back({ base + "-mix" + extension, "mix", { 7, 7 } });
+    return list;
+}
+
 long long RenderTicksForPasses(const TModule& first, const TModule* second, int passes)
 {
     int longest = SongLength(first);

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/module.h"
 #include "core/status.h"
@@ -25,6 +26,18 @@ struct RenderJob {
     // Channels heard per chip, bit 0 = A .. bit 2 = C; the others are silent.
     std::array<uint8_t, 2> heard { 7, 7 };
 };
+
+// One file of a render split by chip channel.
+struct StemFile {
+    std::string path;
+    std::string name; // "A" .. "C", "1A" .. "2C" for a pair, or "mix"
+    std::array<uint8_t, 2> heard; // as RenderJob::heard
+};
+
+// The stems of a render of `chips` chips, named after `base` (a path
+// without its extension): BASE-A.EXT .. BASE-C.EXT (BASE-1A .. BASE-2C for
+// a pair), each with the other channels silent, then the mix BASE-mix.EXT.
+std::vector<StemFile> PlanStems(AudioFormat format, int chips, const std::string& base);
 
 // The ticks of `passes` times through the longer song of the job, plus the
 // tick that ends it.

@@ -4,6 +4,7 @@
 // dialog open.
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
@@ -154,6 +155,45 @@ TEST(RenderToFile, TheNextRenderOffersTheQualityAndPassesOfTheLast)
     const EmulatorSettings& s = f.form->emulator().Config().Settings();
     const double ticks = (16 + 12) * 4 + 2 * 12 * 4;
     EXPECT_NEAR(static_cast<double>(rendered.frames()), ticks * s.SampleRate * 1000 / s.Interrupt_Freq, 1000);
+}
+
+// Stems: a file per channel named after the chosen file, each with the
+// other channels silent, and the mix, which is the plain render; the next
+// render offers stems again.
+TEST(RenderToFile, StemsGiveAFilePerChannelAndTheMix)
+{
+    Frame f;
+    ASSERT_NE(openModule(f, *test::smallSong(), "song.zk2"), nullptr);
+    renderThroughDialog(f, "WAV");
+    bool offeredAgain = false;
+    onRenderDialog([&](TRenderDlg& d) {
+        QTest::mouseClick(d.findChild<QCheckBox*>("StemsBox"), Qt::LeftButton);
+        QTest::mouseClick(d.findChild<QPushButton*>("RenderButton"), Qt::LeftButton);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !d.isVisible(); }, 20000));
+    });
+    f.form->action("RenderToFile")->trigger();
+    onRenderDialog([&](TRenderDlg& d) {
+        offeredAgain = d.findChild<QCheckBox*>("StemsBox")->isChecked();
+        d.findChild<QPushButton*>("CancelButton")->click();
+    });
+    f.form->action("RenderToFile")->trigger();
+    EXPECT_TRUE(offeredAgain);
+    EXPECT_EQ(QDir(f.path("")).entryList(QDir::Files),
+        (QStringList { "song-A.wav", "song-B.wav", "song-C.wav", "song-mix.wav", "song.wav", "song.zk2" }));
+
+    const test::DecodedAudio plain = test::decodeAudio(f.path("song.wav").toStdString());
+    const test::DecodedAudio mix = test::decodeAudio(f.path("song-mix.wav").toStdString());
+    ASSERT_TRUE(mix.ok) << mix.error;
+    EXPECT_TRUE(mix.samples == plain.samples);
+    for (const char* stem : { "song-A.wav", "song-B.wav" }) {
+        SCOPED_TRACE(stem);
+        const test::DecodedAudio one = test::decodeAudio(f.path(stem).toStdString());
+        ASSERT_TRUE(one.ok) << one.error;
+        EXPECT_EQ(one.frames(), mix.frames());
+        EXPECT_FALSE(one.samples == mix.samples);
+        EXPECT_TRUE(
+            std::any_of(one.samples.begin(), one.samples.end(), [&](auto v) { return v != one.samples[0]; }));
+    }
 }
 
 // A song of many hours: no render of it ends before the test cancels it.

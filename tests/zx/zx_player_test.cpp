@@ -253,6 +253,73 @@ TEST(ZxPlayer, MuteSilencesAndInitStartsAgain)
     }
 }
 
+// A channel keeps the numbers of its sample and ornament and does not look
+// them up again when a line names them again: the ornament still starts
+// again, the sample's position still follows the note, and a channel on
+// another module after START+3 looks its own up.
+TEST(ZxPlayer, SampleAndOrnamentNamedAgain)
+{
+    auto build = [](int second) {
+        auto m = NewModule();
+        m->Speed = 2;
+        for (int s = 1; s <= 2; ++s) {
+            TSample& smp = m->ensureSample(s);
+            smp.Length = 10;
+            smp.Loop = static_cast<uint8_t>(s == 1 ? 9 : 3);
+            for (int i = 0; i < smp.Length; ++i) {
+                TSampleTick& t = smp.Ticks[static_cast<size_t>(i)];
+                t.ToneOffset = static_cast<int16_t>(i * (s == 1 ? 3 : -5));
+                t.Amplitude = static_cast<uint8_t>(15 - i);
+                t.ToneOn = true;
+            }
+        }
+        for (int o = 1; o <= 2; ++o) {
+            TOrnament& orn = m->ensureOrnament(o);
+            orn.Length = 7;
+            orn.Loop = 5;
+            for (int i = 0; i < orn.Length; ++i)
+                orn.Steps[static_cast<size_t>(i)] = static_cast<int8_t>(o == 1 ? i : -i);
+        }
+        for (int p = 0; p < 2; ++p) {
+            TPattern& pat = m->ensurePattern(p);
+            pat.Length = 8;
+            for (int ch = 0; ch < 3; ++ch) {
+                TChannelCell& c = pat.Lines[0].Channel[static_cast<size_t>(ch)];
+                c.Note = static_cast<uint8_t>(40 + ch * 5 + p);
+                c.Sample = static_cast<uint8_t>(ch == 2 && p == 1 ? second : 1 + (ch & 1));
+                c.Ornament = static_cast<uint8_t>(ch == 1 ? 2 : 1);
+            }
+            // named again without a note, halfway through the ornament
+            pat.Lines[3].Channel[0].Ornament = 1;
+            pat.Lines[5].Channel[1].Ornament = 2;
+        }
+        m->Positions.Pattern[0] = 0;
+        m->Positions.Pattern[1] = 1;
+        m->Positions.Pattern[2] = 0;
+        m->Positions.Length = 3;
+        return m;
+    };
+    for (int second : { 1, 2 }) {
+        auto m = build(second);
+        const Played p = compareOneChip(*m);
+        EXPECT_EQ(p.differences, 0) << "sample " << second << ": " << p.first;
+    }
+    auto a = build(1), b = build(2);
+    b->ensureSample(1).Ticks[0].ToneOffset = 40;
+    b->ensureSample(1).Length = 4;
+    b->ensureSample(1).Loop = 3;
+    b->ensureOrnament(1).Length = 2;
+    b->ensureOrnament(1).Loop = 1;
+    const auto ia = CompileForZx(*a), ib = CompileForZx(*b);
+    Z80Rig rig(BuiltinZxPlayer(false), 0x6000, ia, ib);
+    ASSERT_GE(rig.init(), 0);
+    PlayerFrames(rig, 1, 21);
+    ASSERT_GE(rig.call(rig.address() + ZxInitHLOffset, rig.module2Address()), 0);
+    std::string first;
+    EXPECT_EQ(CountFrameDifferences(PlayerFrames(rig, 1, 80), EngineFrames(*b, nullptr, 80), 1, &first), 0)
+        << first;
+}
+
 TEST(ZxPlayer, CurrentPositionPointerFollowsThePositionList)
 {
     ZxModuleRecipe recipe;

@@ -2,9 +2,8 @@
 
 namespace zk {
 
-std::string importTitle(const ModuleImage& image, int pos, size_t count)
+std::string titleText(std::string s)
 {
-    std::string s = image.text(pos, count);
     size_t zero = s.find('\0');
     if (zero != std::string::npos)
         s.resize(zero);
@@ -14,6 +13,11 @@ std::string importTitle(const ModuleImage& image, int pos, size_t count)
     while (!s.empty() && s.back() == ' ')
         s.pop_back();
     return s;
+}
+
+std::string importTitle(const ModuleImage& image, int pos, size_t count)
+{
+    return titleText(image.text(pos, count));
 }
 
 TSampleTick soundTrackerTick(const ModuleImage& image, int pos)

@@ -60,8 +60,10 @@ constexpr StreamByte<Kind> decodeByte(const ByteRange<Kind> (&table)[N], uint8_t
     return { table[N - 1].kind, table[N - 1].value + (b - table[N - 1].first) };
 }
 
-// `count` bytes at pos, cut at the first zero byte, control bytes made
+// A title as a file holds it, cut at the first zero byte, control bytes made
 // blanks, trailing blanks removed.
+std::string titleText(std::string raw);
+// The title of the `count` bytes at pos (see titleText).
 std::string importTitle(const ModuleImage& image, int pos, size_t count);
 
 // Bits 0..4 of v as a signed 5-bit value, -16..+15.

@@ -101,15 +101,7 @@ std::string readTitle(const ModuleImage& image)
         if (size > 8191)
             raw.push_back(static_cast<char>(size >> 8));
     }
-    size_t zero = raw.find('\0');
-    if (zero != std::string::npos)
-        raw.resize(zero);
-    for (char& ch : raw) // line breaks and other control bytes are no title text
-        if (static_cast<unsigned char>(ch) < 32)
-            ch = ' ';
-    while (!raw.empty() && raw.back() == ' ')
-        raw.pop_back();
-    return raw;
+    return titleText(std::move(raw));
 }
 
 // Offset of the record among the kRecords records of `size` bytes from `at`

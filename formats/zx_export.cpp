@@ -378,39 +378,42 @@ bool ReadZxPlayer(std::span<const uint8_t> bytes, ZxPlayer& player)
     player.code.assign(bytes.begin() + 4, bytes.begin() + 4 + l);
     at.seek(static_cast<uint16_t>(4 + l));
     size_t pos = 4 + l;
-    // Each table ends with an offset past the code; a table that runs off the
-    // image is a cut-short image.
-    for (;;) {
+    // Three tables of offsets into the code follow it: of words, of low
+    // bytes, and of high bytes each with the value it is the high byte of.
+    // Each table ends with an offset whose bytes would lie past the code; a
+    // table that runs off the image is a cut-short image.
+    auto word = [&](uint16_t& w) {
         if (pos + 2 > size)
             return false;
-        const uint16_t o = at.u16();
+        w = at.u16();
         pos += 2;
-        if (o + 1u >= l)
-            break;
+        return true;
+    };
+    auto table = [&](uint32_t width, auto add) {
+        for (uint16_t o = 0; word(o);) {
+            if (o + width > l)
+                return true;
+            if (!add(o))
+                return false;
+        }
+        return false;
+    };
+    auto words = [&](uint16_t o) {
         player.words.push_back(o);
-    }
-    for (;;) {
-        if (pos + 2 > size)
-            return false;
-        const uint16_t o = at.u16();
-        pos += 2;
-        if (o >= l)
-            break;
+        return true;
+    };
+    auto lowBytes = [&](uint16_t o) {
         player.lowBytes.push_back(o);
-    }
-    for (;;) {
-        if (pos + 2 > size)
+        return true;
+    };
+    auto highBytes = [&](uint16_t o) {
+        uint16_t value = 0;
+        if (!word(value))
             return false;
-        const uint16_t o = at.u16();
-        pos += 2;
-        if (o >= l)
-            break;
-        if (pos + 2 > size)
-            return false;
-        player.highBytes.emplace_back(o, at.u16());
-        pos += 2;
-    }
-    return true;
+        player.highBytes.emplace_back(o, value);
+        return true;
+    };
+    return table(2, words) && table(1, lowBytes) && table(1, highBytes);
 }
 
 const ZxPlayer& BuiltinZxPlayer(bool twoChips)

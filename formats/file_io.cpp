@@ -373,8 +373,9 @@ void keepOwnership(int fd, const std::string& target, const struct stat& st)
 {
     if (st.st_uid != ::geteuid() || st.st_gid != ::getegid()) {
         // Only the superuser may give a file away; a group we belong to is fine.
-        if (::fchown(fd, st.st_uid, st.st_gid) != 0)
-            (void)::fchown(fd, static_cast<uid_t>(-1), st.st_gid);
+        if (::fchown(fd, st.st_uid, st.st_gid) != 0) {
+            [[maybe_unused]] const int grouped = ::fchown(fd, static_cast<uid_t>(-1), st.st_gid);
+        }
     }
     std::array<char, 4096> acl {};
     ssize_t n = ::getxattr(target.c_str(), "system.posix_acl_access", acl.data(), acl.size());

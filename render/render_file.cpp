@@ -115,9 +115,8 @@ uint64_t renderWav(AYEmulator& emulator, TickDriver& driver, const RenderJob& jo
     return data / frameBytes;
 }
 
-uint64_t renderEncoded(AYEmulator& emulator, TickDriver& driver, const RenderJob& job,
-    const std::string& path, AudioFormat format, const EncodeSettings& encode, const FractionDone& progress,
-    RenderedFile& rendered)
+uint64_t renderEncoded(AYEmulator& emulator, TickDriver& driver, const std::string& path, AudioFormat format,
+    const EncodeSettings& encode, const FractionDone& progress, RenderedFile& rendered)
 {
     const EmulatorSettings& s = emulator.Config().Settings();
     rendered.encoded = std::make_unique<EncodedFileWriter>();
@@ -227,7 +226,7 @@ RenderOutcome RenderToPendingFile(AYEmulator& emulator, const RenderJob& job, co
         const FractionDone reckoned(progress, job);
         const uint64_t frames = format == AudioFormat::Wav
             ? renderWav(emulator, driver, job, path, reckoned, rendered)
-            : renderEncoded(emulator, driver, job, path, format, encode, reckoned, rendered);
+            : renderEncoded(emulator, driver, path, format, encode, reckoned, rendered);
         outcome.seconds = static_cast<double>(frames) / emulator.Config().Settings().SampleRate;
     } catch (const Failed& f) {
         outcome.status = f.status;

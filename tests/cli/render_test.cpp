@@ -108,8 +108,9 @@ protected:
     void unlock()
     {
         if (fs::exists(dir / "locked")) {
-            if (::geteuid() == 0)
-                (void)std::system(("chattr -i " + (dir / "locked").string() + " 2>/dev/null").c_str());
+            if (::geteuid() == 0) [[maybe_unused]]
+                const int unlocked
+                    = std::system(("chattr -i " + (dir / "locked").string() + " 2>/dev/null").c_str());
             fs::permissions(dir / "locked", fs::perms::owner_all);
         }
     }

@@ -442,8 +442,9 @@ TEST(ModuleEditor, DraggedPositionsKeepTheirColours)
             EXPECT_EQ(pl.Pattern[p], c.patterns[p]) << c.name << " " << p;
             EXPECT_EQ(pl.Color[p], c.colors[p]) << c.name << " " << p;
         }
-        if (c.how == PositionDrag::Duplicate)
+        if (c.how == PositionDrag::Duplicate) {
             EXPECT_EQ(f.module->pattern(5)->Length, 11) << c.name; // the copy's length
+        }
         f.undoAll();
         // A duplicate's fresh pattern keeps the length it took: no entry records it.
         if (c.how == PositionDrag::Duplicate)

@@ -176,8 +176,8 @@ TEST_F(AtomicWriter, AReservationStopsAtTheFileSizeLimit)
 int gFallocateError = 0;
 int refusingFallocate(int fd, int, off_t, off_t length)
 {
-    if (gFallocateError == ENOSPC)
-        (void)::ftruncate(fd, length / 2); // a part reserved before the room ran out
+    if (gFallocateError == ENOSPC) [[maybe_unused]]
+        const int cut = ::ftruncate(fd, length / 2); // a part reserved before the room ran out
     errno = gFallocateError;
     return -1;
 }

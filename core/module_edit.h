@@ -258,6 +258,11 @@ private:
     void replaced(int channel, int note);
     // The last note parameters of a channel from the cell.
     void rememberParams(int pattern, int line, int channel);
+    // Expand or compress: the pattern's lines moved by `moveLines` into
+    // newLength(its length) lines, refused outside 1..256.
+    bool resizePattern(int pattern, int (*newLength)(int), void (*moveLines)(TPattern&, int));
+    // An undo entry of `kind` holding a copy of pattern p, number `pattern`.
+    TUndoEntry* recordPatternCopy(UndoKind kind, int pattern, const TPattern& p);
     // Replay of the sample and ornament field kinds 19..24.
     void replayInstrument(TUndoEntry& e, const TUndoState& s);
 

@@ -81,46 +81,44 @@ bool ModuleEditor::TransposeSelection(int pattern, int semitones, int x1, int x2
 
 bool ModuleEditor::ExpandPattern(int pattern)
 {
-    const Change change(*this);
-    if (!module_ || !songPattern(pattern))
-        return false;
-    const TPattern* old = module_->pattern(pattern);
-    const int length = old ? old->Length : DefaultPatternLength;
-    if (2 * length > MaxPatternLength)
-        return false;
-    modified();
-    TPattern& p = module_->ensurePattern(pattern);
-    if (TUndoEntry* e = AddUndo(UndoKind::ExpandCompress, 0, 0)) {
-        e->Number = pattern;
-        e->Copy = std::make_unique<TPattern>(p);
-        keepPositionOf(*module_, *e, pattern);
-    }
-    p.Length = 2 * length;
-    ExpandLines(p, length);
-    timeChanged();
-    return true;
+    return resizePattern(
+        pattern, [](int length) { return 2 * length; }, ExpandLines);
 }
 
 bool ModuleEditor::CompressPattern(int pattern)
+{
+    return resizePattern(
+        pattern, [](int length) { return length / 2; }, CompressLines);
+}
+
+bool ModuleEditor::resizePattern(int pattern, int (*newLength)(int), void (*moveLines)(TPattern&, int))
 {
     const Change change(*this);
     if (!module_ || !songPattern(pattern))
         return false;
     const TPattern* old = module_->pattern(pattern);
     const int length = old ? old->Length : DefaultPatternLength;
-    if (length / 2 == 0)
+    const int resized = newLength(length);
+    if (resized < 1 || resized > MaxPatternLength)
         return false;
     modified();
     TPattern& p = module_->ensurePattern(pattern);
-    if (TUndoEntry* e = AddUndo(UndoKind::ExpandCompress, 0, 0)) {
+    recordPatternCopy(UndoKind::ExpandCompress, pattern, p);
+    p.Length = resized;
+    moveLines(p, length);
+    timeChanged();
+    return true;
+}
+
+TUndoEntry* ModuleEditor::recordPatternCopy(UndoKind kind, int pattern, const TPattern& p)
+{
+    TUndoEntry* e = AddUndo(kind, 0, 0);
+    if (e) {
         e->Number = pattern;
         e->Copy = std::make_unique<TPattern>(p);
         keepPositionOf(*module_, *e, pattern);
     }
-    p.Length = length / 2;
-    CompressLines(p, length);
-    timeChanged();
-    return true;
+    return e;
 }
 
 bool ModuleEditor::InsertPosition(int i)
@@ -131,11 +129,7 @@ bool ModuleEditor::InsertPosition(int i)
     TPositionList& pl = module_->Positions;
     if (i < 0 || i >= pl.Length || pl.Length >= MaxPositions)
         return false;
-    modified();
-    if (TUndoEntry* e = AddUndo(UndoKind::InsertPosition, 0, 0)) {
-        e->Position = i;
-        e->Copy = std::make_unique<TPositionList>(pl);
-    }
+    RecordPositionList(UndoKind::InsertPosition, i);
     InsertPositionAt(pl, i);
     timeChanged();
     return true;
@@ -238,11 +232,7 @@ int ModuleEditor::DeletePosition(int r)
     TPositionList& pl = module_->Positions;
     if (r < 0 || r >= pl.Length)
         return -1;
-    modified();
-    if (TUndoEntry* e = AddUndo(UndoKind::DeletePosition, 0, 0)) {
-        e->Position = r;
-        e->Copy = std::make_unique<TPositionList>(pl);
-    }
+    RecordPositionList(UndoKind::DeletePosition, r);
     const int selected = DeletePositionAt(pl, r);
     timeChanged();
     return selected;
@@ -296,11 +286,7 @@ int ModuleEditor::FillEmptyPositions(int s)
     const int count = std::min(s - pl.Length + 1, MaxPattern - next + 1);
     if (count <= 0)
         return 0;
-    modified();
-    if (TUndoEntry* e = AddUndo(UndoKind::InsertPosition, 0, 0)) {
-        e->Position = s;
-        e->Copy = std::make_unique<TPositionList>(pl);
-    }
+    RecordPositionList(UndoKind::InsertPosition, s);
     for (int j = 0; j < count; ++j) {
         pl.Pattern[static_cast<size_t>(pl.Length)] = next + j;
         ++pl.Length;
@@ -320,11 +306,7 @@ void ModuleEditor::SetPositionColors(int l, int r, int color)
     if (l > r)
         std::swap(l, r);
     TPositionList& pl = module_->Positions;
-    modified();
-    if (TUndoEntry* e = AddUndo(UndoKind::InsertPosition, 0, 0)) {
-        e->Position = l;
-        e->Copy = std::make_unique<TPositionList>(pl);
-    }
+    RecordPositionList(UndoKind::InsertPosition, l);
     for (int q = l; q <= r; ++q)
         pl.Color[static_cast<size_t>(q)] = color;
 }
@@ -400,12 +382,7 @@ TUndoEntry* ModuleEditor::PasteBlock(int pattern, const PatternBlock& block, Blo
         dest.bottom = std::max(dest.top, p.Length - 1);
     }
     modified();
-    TUndoEntry* e = AddUndo(UndoKind::PastePattern, 0, 0);
-    if (e) {
-        e->Number = pattern;
-        e->Copy = std::make_unique<TPattern>(p);
-        keepPositionOf(*module_, *e, pattern);
-    }
+    TUndoEntry* e = recordPatternCopy(UndoKind::PastePattern, pattern, p);
     PasteBlockLines(p, block, dest, merge, order, decBaseNoise, leftOut);
     if (pasted)
         *pasted = true;

@@ -39,20 +39,37 @@ pa_1:   ld e,(hl)
         add hl,de
         ENDM
 
-; HL = the pattern's next stream offset, BC = module: the stream of the
-; channel at IX + ofs starts at its first line.
-NP_CHAN MACRO ofs
-        ld e,(hl)
+; HL = the pattern's next stream offset, DE = channel n's block, BC =
+; module: the channel's stream starts at its first line; DE is left on the
+; next channel's block.
+NP_CHAN MACRO n
+        LOCAL npc_1
+        ld a,(hl)
         inc hl
-        ld d,(hl)
+        add a,c
+        ld (de),a               ; H_PTR
+        inc de
+        ld a,(hl)
         inc hl
-        ex de,hl
-        add hl,bc
-        ld (ix+ofs+H_PTR),l
-        ld (ix+ofs+H_PTR+1),h
-        ex de,hl
-        ld (ix+ofs+H_SKIP),1
-        ld (ix+ofs+H_SKC),1
+        adc a,b
+        ld (de),a
+        inc de
+        ld a,1
+        ld (de),a               ; H_SKIP
+        inc de
+        ld (de),a               ; H_SKC
+        IF n < 2
+        IF TS
+        ld a,e
+        add a,H_SIZE-3
+        ld e,a
+        jr nc,npc_1
+        inc d
+        ELSE
+        ld de,CHIP1+CH0+(n+1)*H_SIZE
+        ENDIF
+        ENDIF
+npc_1:
         ENDM
 
 ; IX = the first channel of the chip being played (DE is lost).
@@ -480,10 +497,16 @@ np_ok:
         ld d,(iy+C_PAT+1)
         add hl,de
         CHAN_A
+        IF TS
+        push ix
+        pop de
+        ELSE
+        ld de,CHIP1+CH0
+        ENDIF
         ld bc,(CURMOD)
         NP_CHAN 0
-        NP_CHAN H_SIZE
-        NP_CHAN 2*H_SIZE
+        NP_CHAN 1
+        NP_CHAN 2
         ld (iy+C_NOISEB),0
         or a
         ret
@@ -713,12 +736,12 @@ sc_dif: ld a,h
         ret
         ENDIF
 
-; Reads one line of the channel at IX when its skip count runs out.
+; Reads one line of the channel at IX when its skip count runs out. C
+; holds the line's command (nothing the line calls uses B or C).
 read_channel:
         dec (ix+H_SKC)
         ret nz
-        xor a
-        ld (EFF),a
+        ld c,0
         ld l,(ix+H_PTR)
         ld h,(ix+H_PTR+1)
         ; by ranges, the bytes a pattern's first line holds (skip, sample,
@@ -775,7 +798,7 @@ rc_noise:
         jr rc_lp
 rc_eff: or a
         jr z,rc_lp
-        ld (EFF),a
+        ld c,a
         IF F_SLIDE
         cp 2
         jp z,rc_prev
@@ -826,7 +849,7 @@ rc_reset:
         ENDIF
         ld (ix+H_EACC),a
         ld (ix+H_NACC),a
-rc_end: ld a,(EFF)
+rc_end: ld a,c
         or a
         jr z,rc_done
         IF F_SLIDE
@@ -1356,8 +1379,8 @@ C_NT    equ 23          ; 96 periods
 CH0     equ C_NT + 192  ; three channel blocks
 
 ; Channel block (IX).
-H_PTR   equ 0           ; stream
-H_SKIP  equ 2
+H_PTR   equ 0           ; stream, then skip and its count: in this order
+H_SKIP  equ 2           ; (a new pattern steps through them)
 H_SKC   equ 3
 H_SAMP  equ 4           ; sample ticks, 0 = none
 H_ORN   equ 6           ; ornament steps
@@ -1403,8 +1426,7 @@ MIX     equ REGS + 7            ; the mixer built in R7, right after ENVADD:
                                 ; the channel frame steps to it
 SHF     equ REGS + 14           ; R13 is to be written
 CURMOD  equ SHF + 1             ; module of the chip being played
-EFF     equ CURMOD + 2          ; command of the line being read
-PREVN   equ EFF + 1             ; the channel's note and tone slide before it
+PREVN   equ CURMOD + 2          ; the channel's note and tone slide before it
 PREVS   equ PREVN + 1
         IF TS
 CURNT   equ PREVS + 2           ; note table of the chip being played

@@ -542,6 +542,11 @@ void TMainForm::keepFrameOnScreen()
         setGeometry(fitted);
 }
 
+bool TMainForm::frameCheckPending() const
+{
+    return placeCheck_->isActive();
+}
+
 TMainForm* createMainForm(const QStringList& files)
 {
     auto* form = new TMainForm;

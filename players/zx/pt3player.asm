@@ -1079,7 +1079,12 @@ cf_shift:
         ENDIF
         ret
 
-cf_non: add a,(ix+H_NACC)
+cf_non: ld a,c
+        rra
+        and 1Fh
+        xor 10h
+        sub 10h
+        add a,(ix+H_NACC)
         IF TS
         ld (iy+C_NOISEADD),a
         ELSE
@@ -1180,14 +1185,19 @@ cf_t:   ex de,hl
         or (hl)
         rra
         ld (hl),a
-        ; the sample's extra offset, signed 5 bits
-        ld a,c
-        rra
-        and 1Fh
-        xor 10h
-        sub 10h
+        ; the sample's extra offset, signed 5 bits, with its sum: to the
+        ; noise, or the envelope (where an offset of 0 adds the sum as it is)
         bit 7,b
         jp z,cf_non
+        ld a,c
+        and 3Eh
+        jr nz,cf_eo
+        or (ix+H_EACC)
+        jr z,cf_m
+        jr cf_x2
+cf_eo:  rra
+        xor 10h
+        sub 10h
         add a,(ix+H_EACC)
         bit 5,b
         jr z,cf_x2

@@ -221,11 +221,43 @@ struct CompanionUsage {
     }
 };
 
+// The bytes of a channel line in the formats with companion ornaments; each
+// format's table says which it has and where. A line ends with a note, a
+// release or an empty byte.
+enum class CompanionByte {
+    Note,
+    Sample,
+    Ornament,
+    Release,
+    Empty,
+    EnvelopeOff,
+    Envelope,
+    Speed,
+    Volume,
+    Skip
+};
+
+// Where those formats differ in what a line's bytes do.
+struct CompanionLineRules {
+    // What an envelope byte or envelope-off byte does to the ornament.
+    enum class EnvelopeOrnament {
+        Restore, // the cell names the channel's ornament again
+        LeaveOut, // the cell names none
+        SwitchOff, // the cell names none and the channel's notes after it play none
+    };
+    // An ornament byte switches the envelope off (type 15) whatever the line
+    // says, or only when no envelope byte before it on the line set one.
+    bool ornamentKeepsEnvelope = false;
+    EnvelopeOrnament envelopeOrnament = EnvelopeOrnament::LeaveOut;
+    int periodBytes = 1; // of the envelope period that follows an envelope byte
+};
+
 // The part of a pattern reader (see walkPatternLines) that the formats with
 // companion ornaments share: three streams from the pointer table at `table`,
-// channel A's 0xFF ending the pattern, and a skip per channel that holds
-// until changed. `Reader::read(ch, line)` reads one channel line, setting
-// skip_ and the usage; the companions are noted after it.
+// channel A's 0xFF ending the pattern, a skip per channel that holds until
+// changed, and the reading of a line's bytes (readBytes).
+// `Reader::read(ch, line)` reads one channel line, setting skip_ and the
+// usage; the companions are noted after it.
 template <class Reader> class CompanionPatternReader {
 public:
     bool patternEnds() const { return streams_[0].peek() == 0xFF; }
@@ -248,6 +280,76 @@ protected:
         , number_(number)
         , streams_(channelStreams(image, table, number, report))
     {
+    }
+
+    // Reads the bytes of channel ch's line into line `line` of the pattern,
+    // as `table` and `rules` say, notes raised by `transposition` semitones
+    // (above the highest note they play it); false when the line has no end
+    // within MaxLineBytes bytes.
+    template <size_t N>
+    bool readBytes(int ch, int line, const ByteRange<CompanionByte> (&table)[N],
+        const CompanionLineRules& rules, int transposition = 0)
+    {
+        using Byte = CompanionByte;
+        using EnvelopeOrnament = CompanionLineRules::EnvelopeOrnament;
+        auto& c = streams_[static_cast<size_t>(ch)];
+        auto& row = p_.Lines[static_cast<size_t>(line)];
+        auto& cell = row.Channel[static_cast<size_t>(ch)];
+        auto& ornament = usage_.ornament[static_cast<size_t>(ch)];
+        auto envelopeOrnament = [&] {
+            if (rules.envelopeOrnament == EnvelopeOrnament::Restore)
+                cell.Ornament = ornament;
+            else
+                cell.Ornament = 0;
+            if (rules.envelopeOrnament == EnvelopeOrnament::SwitchOff)
+                ornament = 0;
+        };
+        for (int n = 0; n < MaxLineBytes; ++n) {
+            auto [kind, value] = decodeByte(table, c.u8());
+            switch (kind) {
+            case Byte::Note: {
+                int note = (value + transposition) & 0xFF;
+                cell.Note = static_cast<uint8_t>(note >= NoteCount ? NoteCount - 1 : note);
+                return true;
+            }
+            case Byte::Sample:
+                cell.Sample = static_cast<uint8_t>(value);
+                usage_.useSample(ch, cell.Sample);
+                break;
+            case Byte::Ornament:
+                cell.Ornament = static_cast<uint8_t>(value);
+                usage_.useOrnament(ch, cell.Ornament);
+                if (!rules.ornamentKeepsEnvelope || cell.EnvelopeType == 0)
+                    cell.EnvelopeType = 15;
+                break;
+            case Byte::Release:
+                cell.Note = NoteRelease;
+                return true;
+            case Byte::Empty:
+                return true;
+            case Byte::EnvelopeOff:
+                cell.EnvelopeType = 15;
+                envelopeOrnament();
+                break;
+            case Byte::Envelope:
+                cell.EnvelopeType = static_cast<uint8_t>(value);
+                row.Envelope = rules.periodBytes == 2 ? c.u16() : c.u8();
+                envelopeOrnament();
+                break;
+            case Byte::Speed:
+                cell.Command = CmdSetSpeed;
+                cell.Delay = 0;
+                cell.Parameter = static_cast<uint8_t>(value);
+                break;
+            case Byte::Volume:
+                cell.Volume = static_cast<uint8_t>(value);
+                break;
+            case Byte::Skip:
+                skip_[static_cast<size_t>(ch)] = value;
+                break;
+            }
+        }
+        return false;
     }
 
     TPattern& p_;

@@ -34,9 +34,8 @@ constexpr int kSampleRepeat = 0;
 constexpr int kSampleRepeatLength = 1;
 constexpr int kSampleTicks = 2;
 
-// The bytes of a channel line, which ends with a note, a release or an empty
-// byte.
-enum class LineByte { Note, Sample, Ornament, Release, Empty, Envelope, Skip };
+// The bytes of a channel line.
+using LineByte = CompanionByte;
 constexpr ByteRange<LineByte> kLineBytes[] = {
     { 0x00, 0x5F, LineByte::Note, 0 },
     { 0x60, 0x6F, LineByte::Sample, 1 },
@@ -49,6 +48,9 @@ constexpr ByteRange<LineByte> kLineBytes[] = {
     { 0xA1, 0xFF, LineByte::Skip, 0 },
 };
 static_assert(coversEveryByte(kLineBytes));
+// An ornament switches the envelope off; an envelope leaves the ornament out
+// of its cell.
+constexpr CompanionLineRules kLineRules {};
 // Steps a hostile image may cost the fix-up's stream walks in all; a real
 // file needs a few thousand.
 constexpr uint32_t kFixupBudget = 1u << 24;
@@ -89,42 +91,8 @@ private:
 
     void read(int ch, int line)
     {
-        auto& c = streams_[static_cast<size_t>(ch)];
-        auto& row = p_.Lines[static_cast<size_t>(line)];
-        auto& cell = row.Channel[static_cast<size_t>(ch)];
-        for (int n = 0; n < MaxLineBytes; ++n) {
-            auto [kind, value] = decodeByte(kLineBytes, c.u8());
-            switch (kind) {
-            case LineByte::Note:
-                cell.Note = static_cast<uint8_t>(value);
-                return;
-            case LineByte::Sample:
-                cell.Sample = static_cast<uint8_t>(value);
-                usage_.useSample(ch, cell.Sample);
-                break;
-            case LineByte::Ornament: {
-                uint8_t o = static_cast<uint8_t>(value);
-                cell.Ornament = o;
-                cell.EnvelopeType = 15;
-                usage_.useOrnament(ch, o);
-                break;
-            }
-            case LineByte::Release:
-                cell.Note = NoteRelease;
-                return;
-            case LineByte::Empty:
-                return;
-            case LineByte::Envelope:
-                cell.EnvelopeType = static_cast<uint8_t>(value);
-                row.Envelope = c.u8();
-                cell.Ornament = 0;
-                break;
-            case LineByte::Skip:
-                skip_[static_cast<size_t>(ch)] = value;
-                break;
-            }
-        }
-        noteUnendedLine(number_, report_);
+        if (!readBytes(ch, line, kLineBytes, kLineRules))
+            noteUnendedLine(number_, report_);
     }
 };
 

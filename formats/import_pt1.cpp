@@ -28,9 +28,8 @@ constexpr int kSampleLength = 0;
 constexpr int kSampleLoop = 1;
 constexpr int kSampleTicks = 2;
 
-// The bytes of a channel line, which ends with a note, a release or an empty
-// byte.
-enum class LineByte { Note, Sample, Ornament, Release, EnvelopeOff, Envelope, Empty, Speed, Volume, Skip };
+// The bytes of a channel line.
+using LineByte = CompanionByte;
 constexpr ByteRange<LineByte> kLineBytes[] = {
     { 0x00, 0x5F, LineByte::Note, 0 }, { 0x60, 0x6F, LineByte::Sample, 1 },
     { 0x70, 0x7F, LineByte::Ornament, 0 }, // 0 = none
@@ -42,6 +41,11 @@ constexpr ByteRange<LineByte> kLineBytes[] = {
     { 0xB1, 0xFF, LineByte::Skip, 0 }, // empty lines after each line of the channel
 };
 static_assert(coversEveryByte(kLineBytes));
+// An ornament switches the envelope off only where the line set none; after
+// an envelope the cell names the channel's ornament again.
+constexpr CompanionLineRules kLineRules { .ornamentKeepsEnvelope = true,
+    .envelopeOrnament = CompanionLineRules::EnvelopeOrnament::Restore,
+    .periodBytes = 2 };
 
 class PatternReader : public CompanionPatternReader<PatternReader> {
 public:
@@ -56,55 +60,8 @@ private:
 
     void read(int ch, int line)
     {
-        auto& c = streams_[static_cast<size_t>(ch)];
-        auto& row = p_.Lines[static_cast<size_t>(line)];
-        auto& cell = row.Channel[static_cast<size_t>(ch)];
-        for (int n = 0; n < MaxLineBytes; ++n) {
-            auto [kind, value] = decodeByte(kLineBytes, c.u8());
-            switch (kind) {
-            case LineByte::Note:
-                cell.Note = static_cast<uint8_t>(value);
-                return;
-            case LineByte::Sample:
-                cell.Sample = static_cast<uint8_t>(value);
-                usage_.useSample(ch, cell.Sample);
-                break;
-            case LineByte::Ornament: {
-                uint8_t o = static_cast<uint8_t>(value);
-                cell.Ornament = o;
-                usage_.useOrnament(ch, o);
-                if (cell.EnvelopeType == 0)
-                    cell.EnvelopeType = 15;
-                break;
-            }
-            case LineByte::Release:
-                cell.Note = NoteRelease;
-                return;
-            case LineByte::EnvelopeOff:
-                cell.EnvelopeType = 15;
-                cell.Ornament = usage_.ornament[static_cast<size_t>(ch)];
-                break;
-            case LineByte::Envelope:
-                cell.EnvelopeType = static_cast<uint8_t>(value);
-                row.Envelope = c.u16();
-                cell.Ornament = usage_.ornament[static_cast<size_t>(ch)];
-                break;
-            case LineByte::Empty:
-                return;
-            case LineByte::Speed:
-                cell.Command = CmdSetSpeed;
-                cell.Delay = 0;
-                cell.Parameter = static_cast<uint8_t>(value);
-                break;
-            case LineByte::Volume:
-                cell.Volume = static_cast<uint8_t>(value);
-                break;
-            case LineByte::Skip:
-                skip_[static_cast<size_t>(ch)] = value;
-                break;
-            }
-        }
-        noteUnendedLine(number_, report_);
+        if (!readBytes(ch, line, kLineBytes, kLineRules))
+            noteUnendedLine(number_, report_);
     }
 };
 

@@ -59,9 +59,8 @@ struct PositionList {
     static constexpr int Transposition = 1;
 };
 
-// The bytes of a channel line, which ends with a note, a release or an empty
-// byte; the other bytes come before it.
-enum class LineByte { Note, Sample, Ornament, Release, Empty, EnvelopeOff, Envelope, Skip };
+// The bytes of a channel line.
+using LineByte = CompanionByte;
 constexpr ByteRange<LineByte> kLineBytes[] = {
     { 0x00, 0x5F, LineByte::Note, 0 }, // before the position's transposition
     { 0x60, 0x6F, LineByte::Sample, 1 },
@@ -75,6 +74,10 @@ constexpr ByteRange<LineByte> kLineBytes[] = {
     { 0xA1, 0xFF, LineByte::Skip, 0 },
 };
 static_assert(coversEveryByte(kLineBytes));
+// An ornament switches the envelope off; the envelope commands switch the
+// ornament off for the notes that follow.
+constexpr CompanionLineRules kLineRules { .envelopeOrnament
+    = CompanionLineRules::EnvelopeOrnament::SwitchOff };
 
 // Texts that Sound Tracker's compilers put where a title would stand.
 const char* const kCompilerSignatures[] = {
@@ -133,51 +136,8 @@ private:
 
     void read(int ch, int line)
     {
-        auto& c = streams_[static_cast<size_t>(ch)];
-        auto& row = p_.Lines[static_cast<size_t>(line)];
-        auto& cell = row.Channel[static_cast<size_t>(ch)];
-        auto& ornament = usage_.ornament[static_cast<size_t>(ch)];
-        for (int n = 0; n < MaxLineBytes; ++n) {
-            auto [kind, value] = decodeByte(kLineBytes, c.u8());
-            switch (kind) {
-            case LineByte::Note: {
-                int note = (value + transposition_) & 0xFF;
-                cell.Note = static_cast<uint8_t>(note >= NoteCount ? NoteCount - 1 : note);
-                return;
-            }
-            case LineByte::Sample:
-                cell.Sample = static_cast<uint8_t>(value);
-                usage_.useSample(ch, cell.Sample);
-                break;
-            case LineByte::Ornament:
-                cell.Ornament = static_cast<uint8_t>(value);
-                cell.EnvelopeType = 15;
-                ornament = cell.Ornament;
-                if (ornament)
-                    usage_.ornamentUsed[ornament] = true;
-                break;
-            case LineByte::Release:
-                cell.Note = NoteRelease;
-                return;
-            case LineByte::Empty:
-                return;
-            case LineByte::EnvelopeOff:
-                // The envelope commands switch the ornament off for the notes that follow.
-                cell.Ornament = 0;
-                cell.EnvelopeType = 15;
-                ornament = 0;
-                break;
-            case LineByte::Envelope:
-                cell.EnvelopeType = static_cast<uint8_t>(value);
-                row.Envelope = c.u8();
-                cell.Ornament = 0;
-                ornament = 0;
-                break;
-            case LineByte::Skip:
-                skip_[static_cast<size_t>(ch)] = value;
-                break;
-            }
-        }
+        if (readBytes(ch, line, kLineBytes, kLineRules, transposition_))
+            return;
         broken_ = true;
         report_.note(
             "pattern " + std::to_string(number_) + ": a line without an end; the pattern is cut there");

@@ -125,6 +125,31 @@ void Args::files(const std::string& word, std::vector<std::string>& paths) const
     paths.push_back(word);
 }
 
+namespace {
+
+template <class TakeFile> bool nextOptionOf(Args& args, std::string& word, TakeFile takeFile)
+{
+    while (!args.done()) {
+        word = args.next();
+        if (!args.literal())
+            return true;
+        takeFile(word);
+    }
+    return false;
+}
+
+} // namespace
+
+bool Args::nextOption(std::string& word, std::string& path)
+{
+    return nextOptionOf(*this, word, [&](const std::string& w) { file(w, path); });
+}
+
+bool Args::nextOption(std::string& word, std::vector<std::string>& paths)
+{
+    return nextOptionOf(*this, word, [&](const std::string& w) { files(w, paths); });
+}
+
 long long parseNumber(const std::string& text, const std::string& option, long long lo, long long hi)
 {
     errno = 0;

@@ -81,6 +81,14 @@ public:
     void file(const std::string& word, std::string& path) const;
     void files(const std::string& word, std::vector<std::string>& paths) const;
 
+    // The next word that may be an option, into `word`; the words after
+    // "--" on the way are files (see file() and files()). False when every
+    // word is taken.
+    bool nextOption(std::string& word, std::string& path);
+    bool nextOption(std::string& word, std::vector<std::string>& paths);
+    // Whether `word` asks for a command's help.
+    static bool asksHelp(const std::string& word) { return word == "--help" || word == "-h"; }
+
 private:
     std::vector<std::string> items_;
     size_t pos_ = 0;

@@ -72,13 +72,9 @@ int runConvert(int argc, char** argv)
     BatchOptions batch;
     std::string to = "pt3";
     bool split = false;
-    while (!args.done()) {
-        std::string a = args.next();
-        if (args.literal()) {
-            args.files(a, files);
-            continue;
-        }
-        if (a == "--help" || a == "-h") {
+    std::string a;
+    while (args.nextOption(a, files)) {
+        if (Args::asksHelp(a)) {
             std::printf("usage: zelvik-cli convert [OPTIONS] IN OUT\n"
                         "       zelvik-cli convert [OPTIONS] --out-dir DIR FILE...\n"
                         "Converts modules of any readable format to a text module (.zk2) or a\n"

@@ -184,7 +184,7 @@ int runExport(int argc, char** argv)
             optionsEnded = true;
             continue;
         }
-        if (a == "--help" || a == "-h") {
+        if (Args::asksHelp(a)) {
             printHelp();
             return 0;
         }

@@ -83,13 +83,9 @@ int runInfo(int argc, char** argv)
     std::vector<std::string> files;
     int intFreq = kDefaultIntFreq;
     bool json = false;
-    while (!args.done()) {
-        std::string a = args.next();
-        if (args.literal()) {
-            args.files(a, files);
-            continue;
-        }
-        if (a == "--help" || a == "-h") {
+    std::string a;
+    while (args.nextOption(a, files)) {
+        if (Args::asksHelp(a)) {
             std::printf(
                 "usage: zelvik-cli info [OPTIONS] FILE...\n"
                 "Shows title, author, positions, loop, patterns used, speed, features level and\n"

@@ -139,13 +139,9 @@ int runPlay(int argc, char** argv)
     bool fromGiven = false, patternGiven = false;
     int fromPosition = 0, fromLine = 0, pattern = 0, patternLine = 0;
     int device = -1, bufferMs = -1, buffers = -1;
-    while (!args.done()) {
-        std::string a = args.next();
-        if (args.literal()) {
-            args.file(a, file);
-            continue;
-        }
-        if (a == "--help" || a == "-h") {
+    std::string a;
+    while (args.nextOption(a, file)) {
+        if (Args::asksHelp(a)) {
             std::printf("%s%s%s", playHelp(), EmulatorOptions::help(), FlagAnswers::help());
             return 0;
         }

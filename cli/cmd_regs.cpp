@@ -14,13 +14,9 @@ int runRegs(int argc, char** argv)
     std::string file;
     int loops = 1;
     long long maxTicks = -1;
-    while (!args.done()) {
-        std::string a = args.next();
-        if (args.literal()) {
-            args.file(a, file);
-            continue;
-        }
-        if (a == "--help" || a == "-h") {
+    std::string a;
+    while (args.nextOption(a, file)) {
+        if (Args::asksHelp(a)) {
             std::printf("usage: zelvik-cli regs [OPTIONS] FILE\n"
                         "Prints one line per tick per chip: the tick, the chip (1 or 2) and R0..R13 as\n"
                         "14 hexadecimal values; R13 is FF in a tick that wrote no envelope shape.\n"

@@ -147,13 +147,9 @@ int runRender(int argc, char** argv)
     std::vector<std::string> files;
     std::string out, format;
     bool stems = false;
-    while (!args.done()) {
-        std::string a = args.next();
-        if (args.literal()) {
-            args.files(a, files);
-            continue;
-        }
-        if (a == "--help" || a == "-h") {
+    std::string a;
+    while (args.nextOption(a, files)) {
+        if (Args::asksHelp(a)) {
             std::printf("usage: zelvik-cli render [OPTIONS] FILE -o OUT.wav|.flac|.ogg|.opus|.mp3\n"
                         "       zelvik-cli render [OPTIONS] FILE --stems -o DIR [--format EXT]\n"
                         "       zelvik-cli render [OPTIONS] --out-dir DIR [--stems] [--format EXT] FILE...\n"

@@ -490,6 +490,10 @@ np_ok:
         ELSE
         ld (curpos),hl
         ENDIF
+        ld (iy+C_NOISEB),0
+; A = the position's byte: the pattern's streams start (IX is the first
+; channel again), carry clear.
+np_streams:
         ld l,a
         ld h,0
         add hl,hl
@@ -507,7 +511,6 @@ np_ok:
         NP_CHAN 0
         NP_CHAN 1
         NP_CHAN 2
-        ld (iy+C_NOISEB),0
         or a
         ret
 
@@ -546,6 +549,25 @@ NEXT_CH MACRO n
         ENDIF
         ENDM
 
+; The tick before a line that ends channel A's pattern (A = 0): the next
+; pattern starts now, so that the line's tick does not also bear it (unless
+; the position list ends there); only what it shows waits for the line.
+pc_early:
+        ld (iy+C_EARLY),a
+        inc a
+        ld (iy+C_DELCNT),a
+        ld l,(iy+C_POS)
+        ld h,(iy+C_POS+1)
+        inc hl
+        ld a,(hl)
+        cp 0FFh
+        jp z,pc_frame
+        ld (iy+C_POS),l
+        ld (iy+C_POS+1),h
+        ld (iy+C_EARLY),2
+        call np_streams         ; IX is the first channel again
+        jp pc_frame
+
 ; One frame of the chip at IY (IX = its first channel), written to the chip.
 play_chip:
         IF TS
@@ -562,6 +584,22 @@ play_chip:
         ld h,(iy+C_MOD+1)
         ld (CURMOD),hl
         ENDIF
+        ld a,(iy+C_EARLY)
+        or a
+        jr z,pc_line
+        dec a
+        jr z,pc_early
+        ; the line of a pattern started in the tick before: what it shows
+        xor a
+        ld (iy+C_EARLY),a
+        ld (iy+C_NOISEB),a
+        IF TS
+        ELSE
+        ld hl,(CHIP1+C_POS)
+        ld (curpos),hl
+        ENDIF
+        jr pc_read
+pc_line:
         ld a,(ix+H_SKC)
         dec a
         jr nz,pc_read
@@ -598,8 +636,25 @@ pc_read:
         ELSE
         ld ix,CHIP1+CH0
         ENDIF
+        ; when channel A's next line ends its pattern (and not every tick
+        ; reads), the count runs to the tick before that line
         ld a,(iy+C_DELAY)
-        ld (iy+C_DELCNT),a
+        dec a
+        jr z,pc_d1
+        ld b,a
+        ld a,(ix+H_SKC)
+        dec a
+        jr nz,pc_d0
+        ld l,(ix+H_PTR)
+        ld h,(ix+H_PTR+1)
+        or (hl)
+        jr nz,pc_d0
+        ld (iy+C_EARLY),1
+        ld a,b
+        jr pc_d
+pc_d0:  ld a,b
+pc_d1:  inc a
+pc_d:   ld (iy+C_DELCNT),a
 pc_frame:
         ld hl,0
         ld (ENVADD),hl          ; and MIX
@@ -1385,7 +1440,9 @@ C_NOISEADD equ 19       ; right after C_NOISEB: one chip reads both as a word
 C_LEVEL equ 20
 C_STOP  equ 21
 C_SEL   equ 22          ; chip select value (two chips)
-C_NT    equ 23          ; 96 periods
+C_EARLY equ 23          ; 1: the count runs to the tick before a pattern's
+                        ; end; 2: the next pattern started in that tick
+C_NT    equ 24          ; 96 periods
 CH0     equ C_NT + 192  ; three channel blocks
 
 ; Channel block (IX).

@@ -320,6 +320,85 @@ TEST(ZxPlayer, SampleAndOrnamentNamedAgain)
         << first;
 }
 
+// The tick before a line that ends a pattern starts the next one, and the
+// position pointer still moves on with the line: every tick reading (speed
+// 1), the tick before being the line's own last frame (speed 2), patterns of
+// one line, a speed set on a pattern's last line, the end of the position
+// list looping back.
+TEST(ZxPlayer, PatternStartedInTheTickBeforeItsLine)
+{
+    struct Case {
+        int speed;
+        std::vector<int> lengths, positions;
+        int loop;
+        std::vector<std::pair<int, int>> speeds; // (pattern, speed) on its last line, channel A
+    };
+    const Case cases[] = {
+        { 1, { 3, 1, 2 }, { 0, 1, 2 }, 1, {} },
+        { 2, { 1, 4, 1 }, { 0, 1, 2, 1 }, 0, {} },
+        { 3, { 5, 2 }, { 0, 1 }, 1, {} },
+        { 3, { 4, 3 }, { 0, 1, 0 }, 2, { { 0, 1 }, { 1, 4 } } },
+        { 1, { 2, 2 }, { 0, 1 }, 0, { { 0, 2 }, { 1, 1 } } },
+    };
+    for (const Case& c : cases) {
+        auto m = NewModule();
+        m->Speed = static_cast<uint8_t>(c.speed);
+        TSample& smp = m->ensureSample(1);
+        smp.Length = 3;
+        smp.Loop = 1;
+        for (int i = 0; i < 3; ++i) {
+            smp.Ticks[static_cast<size_t>(i)].Amplitude = static_cast<uint8_t>(12 + i);
+            smp.Ticks[static_cast<size_t>(i)].ToneOn = true;
+        }
+        for (size_t p = 0; p < c.lengths.size(); ++p) {
+            TPattern& pat = m->ensurePattern(static_cast<int>(p));
+            pat.Length = c.lengths[p];
+            for (int l = 0; l < pat.Length; ++l)
+                for (int ch = 0; ch < 3; ++ch)
+                    if ((l + ch) % 2 == 0) {
+                        TChannelCell& cell
+                            = pat.Lines[static_cast<size_t>(l)].Channel[static_cast<size_t>(ch)];
+                        cell.Note = static_cast<uint8_t>(30 + 7 * static_cast<int>(p) + l + ch);
+                        cell.Sample = 1;
+                    }
+            pat.Lines[0].Noise = static_cast<uint8_t>(3 + p);
+        }
+        for (auto [p, speed] : c.speeds) {
+            TChannelCell& cell = m->ensurePattern(p)
+                                     .Lines[static_cast<size_t>(c.lengths[static_cast<size_t>(p)] - 1)]
+                                     .Channel[0];
+            cell.Command = CmdSetSpeed;
+            cell.Parameter = static_cast<uint8_t>(speed);
+        }
+        for (size_t i = 0; i < c.positions.size(); ++i)
+            m->Positions.Pattern[i] = c.positions[i];
+        m->Positions.Length = static_cast<int>(c.positions.size());
+        m->Positions.Loop = c.loop;
+        const Played played = compareOneChip(*m);
+        EXPECT_EQ(played.differences, 0) << "speed " << c.speed << ": " << played.first;
+        if (!c.speeds.empty())
+            continue;
+        // The position each frame plays, from the lines at one speed.
+        const std::vector<uint8_t> image = CompileForZx(*m);
+        Z80Rig rig(ZxPlayerForSong(image), 0x9000, image);
+        ASSERT_GE(rig.init(), 0);
+        size_t position = 0;
+        int line = 0;
+        for (int frame = 0; frame < played.frames; ++frame) {
+            if (frame > 0 && frame % c.speed == 0
+                && ++line == c.lengths[static_cast<size_t>(c.positions[position])]) {
+                line = 0;
+                position = position + 1 < c.positions.size() ? position + 1 : static_cast<size_t>(c.loop);
+            }
+            rig.play();
+            const uint16_t at = rig.address() + ZxPositionOffset;
+            const int pointer = rig.peek(at) | rig.peek(static_cast<uint16_t>(at + 1)) << 8;
+            ASSERT_EQ(pointer, rig.module1Address() + 201 + static_cast<int>(position))
+                << "speed " << c.speed << " frame " << frame;
+        }
+    }
+}
+
 TEST(ZxPlayer, CurrentPositionPointerFollowsThePositionList)
 {
     ZxModuleRecipe recipe;

@@ -79,6 +79,18 @@ QPushButton* button(QWidget* parent, const char* name, const QString& text)
     return b;
 }
 
+// A titled box named `name` that holds `widgets` side by side.
+QGroupBox* rowBox(
+    QWidget* parent, const QString& title, const char* name, std::initializer_list<QWidget*> widgets)
+{
+    auto* box = new QGroupBox(title, parent);
+    box->setObjectName(name);
+    auto* l = new QHBoxLayout(box);
+    for (QWidget* w : widgets)
+        l->addWidget(w);
+    return box;
+}
+
 } // namespace
 
 TTrMng::TTrMng(QWidget* parent, std::function<TMDIChild*()> window, std::function<int()> lookupTable)
@@ -118,67 +130,30 @@ TTrMng::TTrMng(QWidget* parent, std::function<TMDIChild*()> window, std::functio
     places->addWidget(groups[1]);
     v->addLayout(places);
 
-    auto* area = new QGroupBox("Area", this);
-    area->setObjectName("Area");
-    {
-        auto* l = new QHBoxLayout(area);
-        l->addWidget(new QLabel("Lines", area));
-        lines = spin(area, "Lines", 1, 256, 256, "Number of pattern lines for operation");
-        envelope = new QCheckBox("Envelope track", area);
-        envelope->setObjectName("EnvelopeTrack");
-        noise = new QCheckBox("Noise track", area);
-        noise->setObjectName("NoiseTrack");
-        l->addWidget(lines);
-        l->addWidget(envelope);
-        l->addWidget(noise);
-    }
-    v->addWidget(area);
+    lines = spin(this, "Lines", 1, 256, 256, "Number of pattern lines for operation");
+    envelope = new QCheckBox("Envelope track", this);
+    envelope->setObjectName("EnvelopeTrack");
+    noise = new QCheckBox("Noise track", this);
+    noise->setObjectName("NoiseTrack");
+    v->addWidget(rowBox(this, "Area", "Area", { new QLabel("Lines", this), lines, envelope, noise }));
 
+    copyLeft = button(this, "CopyLeft", "<<");
+    copyRight = button(this, "CopyRight", ">>");
+    moveLeft = button(this, "MoveLeft", "<<");
+    moveRight = button(this, "MoveRight", ">>");
+    swap = button(this, "Swap", "<<>>");
     auto* ops = new QHBoxLayout;
-    auto* copy = new QGroupBox("Copy", this);
-    copy->setObjectName("CopyGroup");
-    {
-        auto* l = new QHBoxLayout(copy);
-        copyLeft = button(copy, "CopyLeft", "<<");
-        copyRight = button(copy, "CopyRight", ">>");
-        l->addWidget(copyLeft);
-        l->addWidget(copyRight);
-    }
-    auto* move = new QGroupBox("Move", this);
-    move->setObjectName("MoveGroup");
-    {
-        auto* l = new QHBoxLayout(move);
-        moveLeft = button(move, "MoveLeft", "<<");
-        moveRight = button(move, "MoveRight", ">>");
-        l->addWidget(moveLeft);
-        l->addWidget(moveRight);
-    }
-    auto* swapBox = new QGroupBox("Swap", this);
-    swapBox->setObjectName("SwapGroup");
-    {
-        auto* l = new QHBoxLayout(swapBox);
-        swap = button(swapBox, "Swap", "<<>>");
-        l->addWidget(swap);
-    }
-    ops->addWidget(copy);
-    ops->addWidget(move);
-    ops->addWidget(swapBox);
+    ops->addWidget(rowBox(this, "Copy", "CopyGroup", { copyLeft, copyRight }));
+    ops->addWidget(rowBox(this, "Move", "MoveGroup", { moveLeft, moveRight }));
+    ops->addWidget(rowBox(this, "Swap", "SwapGroup", { swap }));
     v->addLayout(ops);
 
-    auto* trans = new QGroupBox("Transposition", this);
-    trans->setObjectName("Transposition");
-    {
-        auto* l = new QHBoxLayout(trans);
-        l->addWidget(new QLabel("Semitones", trans));
-        semitones = spin(trans, "Semitones", -95, 95, 0,
-            "Number of semitones to transpose: positive - up and negative - down");
-        transpose[0] = button(trans, "TransposeLocation1", "Location 1");
-        transpose[1] = button(trans, "TransposeLocation2", "Location 2");
-        l->addWidget(semitones);
-        l->addWidget(transpose[0]);
-        l->addWidget(transpose[1]);
-    }
-    v->addWidget(trans);
+    semitones = spin(
+        this, "Semitones", -95, 95, 0, "Number of semitones to transpose: positive - up and negative - down");
+    transpose[0] = button(this, "TransposeLocation1", "Location 1");
+    transpose[1] = button(this, "TransposeLocation2", "Location 2");
+    v->addWidget(rowBox(this, "Transposition", "Transposition",
+        { new QLabel("Semitones", this), semitones, transpose[0], transpose[1] }));
     closeButton = button(this, "CloseButton", "Close");
     v->addWidget(closeButton, 0, Qt::AlignRight);
 

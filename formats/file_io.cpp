@@ -743,6 +743,23 @@ Status AtomicFileWriter::WriteAt(uint64_t offset, std::string_view bytes)
     return {};
 }
 
+Status AtomicFileWriter::ReadAt(uint64_t offset, char* into, size_t size) const
+{
+    if (fd_ < 0 || offset + size > size_)
+        return reason("Cannot read file", path_, fd_ < 0 ? EBADF : EINVAL);
+    while (size > 0) {
+        const ssize_t n = ::pread(fd_, into, size, static_cast<off_t>(offset));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return reason("Cannot read file", path_, n < 0 ? errno : EIO);
+        into += n;
+        size -= static_cast<size_t>(n);
+        offset += static_cast<uint64_t>(n);
+    }
+    return {};
+}
+
 void AtomicFileWriter::Reserve(uint64_t bytes)
 {
     // Past a file size limit the system would end the program (SIGXFSZ)

@@ -101,6 +101,8 @@ public:
     // Overwrites bytes already written (a header patched at the end), or
     // writes past the end, the gap reading as zeros until it is written.
     Status WriteAt(uint64_t offset, std::string_view bytes);
+    // Reads back `size` bytes written at `offset` into `into`.
+    Status ReadAt(uint64_t offset, char* into, size_t size) const;
     // Reserves room for a file of about `bytes` up front, so that the writes
     // need not find blocks piece by piece. A hint: nothing fails, a file
     // system without reservation (or without room) is simply written as it

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "formats/file_io.h"
+#include "render/ogg_serial.h"
 
 namespace zk {
 
@@ -230,6 +231,7 @@ struct EncodedFileWriter::State {
     Status failure; // the first failed write
     int bits = 16;
     int channels = 2;
+    bool ogg = false; // an Ogg stream, whose serial is made its own at the end
     std::vector<short> wide; // 8-bit frames as libsndfile's samples
 
     ~State()
@@ -297,6 +299,7 @@ Status EncodedFileWriter::Open(const std::string& path, AudioFormat format, int 
     st.path = path;
     st.bits = bits;
     st.channels = channels;
+    st.ogg = format == AudioFormat::Ogg || format == AudioFormat::Opus;
     if (Status s = st.file.Open(path); !s.ok())
         return s;
 
@@ -380,6 +383,12 @@ Status EncodedFileWriter::Finish()
         const Status s = st.soundFailure(sf_error_number(closed));
         state_.reset();
         return s;
+    }
+    if (st.ogg) {
+        if (Status s = GiveOggStreamItsOwnSerial(st.file); !s.ok()) {
+            state_.reset();
+            return s;
+        }
     }
     return {};
 }

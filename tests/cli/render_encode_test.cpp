@@ -1,6 +1,7 @@
 // zelvik-cli render into the encoded formats: each decodes to the render's
 // length, rate and channels with the module's title and author as tags, FLAC
-// to exactly the WAV's samples; bad requests and failures write nothing.
+// to exactly the WAV's samples, each but MP3 the same bytes every time; bad
+// requests and failures write nothing.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -87,6 +88,12 @@ TEST_F(RenderEncoded, EachFormatDecodesToTheRendersLengthWithTagsAndFlacToTheWav
             EXPECT_EQ(d.channels, s.channels);
             EXPECT_EQ(d.title, "Caf\xc3\xa9 at night");
             EXPECT_EQ(d.author, "Zelvik \xe2\x82\xac test");
+            if (std::string(ext) != "mp3") {
+                // The same song gives the same bytes: an Ogg stream's serial is its own, not random.
+                const fs::path again = dir / (std::string("again.") + ext);
+                ASSERT_EQ(test::runCli("render " + common + again.string() + rate).status, 0);
+                EXPECT_TRUE(slurp(again) == slurp(out));
+            }
             if (opus && s.rate != 48000) {
                 EXPECT_EQ(d.rate, 48000);
                 EXPECT_NEAR(static_cast<double>(d.frames()), wav.frames() * 48000.0 / s.rate, 2.0);

@@ -29,13 +29,13 @@ namespace {
 
 QSize screenSize;
 
-// Lets the frame's placement settle (the check after the last move waits a little).
-void settle()
+// Lets the frame's placement settle: the check after the last move waits a
+// little, and a loaded machine may take long to run it.
+void settle(const TMainForm& form)
 {
-    for (int i = 0; i < 10; ++i) {
-        QApplication::processEvents();
-        QTest::qWait(50);
-    }
+    QApplication::processEvents();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !form.frameCheckPending(); }, 60000));
+    QApplication::processEvents();
 }
 
 void expectFrameInside(const TMainForm& form, const char* when)
@@ -55,7 +55,7 @@ TEST(ScreenFit, AFirstStartWithoutFilesFitsTheScreen)
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
     test::app();
     std::unique_ptr<TMainForm> form(createMainForm({}));
-    settle();
+    settle(*form);
     expectFrameInside(*form, "first start without files");
 }
 
@@ -66,7 +66,7 @@ TEST(ScreenFit, TheFrameStaysOnTheScreenAndThePatternViewKeepsItsRows)
     test::app();
     ASSERT_EQ(QGuiApplication::primaryScreen()->size(), screenSize);
     std::unique_ptr<TMainForm> form(createMainForm({ QStringLiteral(ZK_SOURCE_DIR "/resources/demo.zk2") }));
-    settle();
+    settle(*form);
     ASSERT_EQ(form->GetChildsCount(), 1);
     expectFrameInside(*form, "first start");
     TMDIChild* w = form->activeChild();
@@ -82,14 +82,14 @@ TEST(ScreenFit, TheFrameStaysOnTheScreenAndThePatternViewKeepsItsRows)
     // inside when the window is restored to it.
     form->setGeometry(-50, -40, screenSize.width() + 300, screenSize.height() + 200);
     form->showMaximized();
-    settle();
+    settle(*form);
     form->showNormal();
-    settle();
+    settle(*form);
     expectFrameInside(*form, "after a restore");
 
     // A second file: the frame grows around both windows, still inside.
     form->CheckCommandLine({ QStringLiteral(ZK_SOURCE_DIR "/resources/demo.zk2") });
-    settle();
+    settle(*form);
     expectFrameInside(*form, "two windows");
     for (QMdiSubWindow* s : form->mdiArea()->subWindowList())
         if (auto* c = qobject_cast<TMDIChild*>(s->widget()))

@@ -977,6 +977,7 @@ ef_slide:
         jr nz,es_cnt
         inc a
 es_cnt: ld (ix+H_SLCNT),a
+        ld (ix+H_SLACT),1
         call read_step
         ld (ix+H_SLSTEP),e
         ld (ix+H_SLSTEP+1),d
@@ -991,6 +992,7 @@ ef_porta:
         inc hl
         ld (ix+H_SLDEL),a
         ld (ix+H_SLCNT),a
+        ld (ix+H_SLACT),1
         ld e,(hl)
         inc hl
         ld a,(hl)
@@ -1345,9 +1347,9 @@ ct_n3:  ld a,(hl)
         ld l,a
         add hl,de
         IF F_SLIDE
-        ld e,(ix+H_TSL)
-        ld d,(ix+H_TSL+1)
-        add hl,de
+        ld a,(ix+H_SLACT)
+        or a
+        jr nz,ct_slide
         ENDIF
         ld a,h
         and 0Fh
@@ -1356,10 +1358,23 @@ ct_n3:  ld a,(hl)
         ld (ix+H_TONE),l
         ld (ix+H_TONE+1),h
         ENDIF
+        ret
         IF F_SLIDE
+        ; a slide running, or its offset kept: idle again when both are 0
+ct_slide:
+        ld e,(ix+H_TSL)
+        ld d,(ix+H_TSL+1)
+        add hl,de
+        ld a,h
+        and 0Fh
+        ld h,a
+        IF TS
+        ld (ix+H_TONE),l
+        ld (ix+H_TONE+1),h
+        ENDIF
         ld a,(ix+H_SLCNT)
         or a
-        ret z
+        jr z,ct_idle
         ret m
         dec a
         ld (ix+H_SLCNT),a
@@ -1394,6 +1409,12 @@ ct_end: ld a,(ix+H_TARGET)
         ld (ix+H_TSL),a
         ld (ix+H_TSL+1),a
 ct_ret: pop hl
+        ret
+ct_idle:
+        ld a,d
+        or e
+        ret nz
+        ld (ix+H_SLACT),a
         ENDIF
         ret
 
@@ -1479,7 +1500,8 @@ H_OLEN  equ 36          ; ornament length and loop
 H_OLOOP equ 37
 H_SNUM  equ 38          ; sample and ornament numbers
 H_ONUM  equ 39
-H_SIZE  equ 40
+H_SLACT equ 40          ; 0: no slide and no slide offset (the tone skips them)
+H_SIZE  equ 41
 
 CHIP_SIZE equ CH0 + 3*H_SIZE
 

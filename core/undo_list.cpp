@@ -38,16 +38,15 @@ TUndoEntry* UndoList::add(UndoKind kind, int oldValue, int newValue, const UndoC
         e.Before.CentreLine = view.centreLine;
         e.Position = view.position;
     };
-    if (isCellKind(kind) || kind == UndoKind::PatternLength || kind == UndoKind::LoadPattern
-        || kind == UndoKind::PastePattern || (n >= 34 && n <= 37) || kind == UndoKind::ExpandCompress) {
-        patternView();
-    } else if (kind == UndoKind::Transposition || kind == UndoKind::TracksManager) {
+    if (kind == UndoKind::Transposition || kind == UndoKind::TracksManager) {
         // The pattern concerned is the one given, shown from its line 0.
         e.Number = oldValue;
         e.CursorColumn = 0;
         e.Before.CentreLine = e.After.CentreLine = 0;
         e.Before.CursorRow = e.After.CursorRow = view.centreRow;
         e.Position = view.position;
+    } else if (isCellKind(kind) || kind == UndoKind::PatternLength || isPatternCopyKind(kind)) {
+        patternView();
     } else if (kind == UndoKind::PositionValue) {
         e.Before.PositionsLength = view.positionsLength;
     } else if (kind == UndoKind::SampleLength || kind == UndoKind::SampleLoop) {

@@ -3,10 +3,13 @@
 // and without the window's tap hearing each channel.
 #include <benchmark/benchmark.h>
 
+#include "bench/emulator_realtime.h"
 #include "sound/ay_emulator.h"
 #include "sound/sound_tap.h"
 #include "tests/sound/song_frames.h"
 
+#include <array>
+#include <span>
 #include <vector>
 
 using namespace zk;
@@ -40,28 +43,11 @@ void renderSong(benchmark::State& state)
     emu.Config().SetFilter(mode > 0, mode > 0 ? mode : 32);
     const auto& a = songFrames(1);
     const auto& b = songFrames(2);
-    std::vector<uint8_t> buffer(emu.Config().Derived().SamplesPerBuffer * emu.Config().Derived().FrameBytes);
-    uint64_t samples = 0;
-    for (auto _ : state) {
-        emu.ResetChip(0);
-        emu.ResetChip(1);
-        emu.ClearFilter();
-        OutputBuffer out { buffer.data(), emu.Config().Derived().SamplesPerBuffer, 0 };
-        for (int t = 0; t < Ticks; ++t) {
-            const RegisterFrame frames[2] = { a[t], b[t] };
-            emu.BeginTick({ frames, static_cast<size_t>(chips) });
-            while (!emu.RenderTick(out)) {
-                samples += out.filled;
-                out.filled = 0;
-            }
-        }
-        samples += out.filled;
-        benchmark::DoNotOptimize(buffer.data());
-        benchmark::ClobberMemory();
-    }
-    const double seconds
-        = static_cast<double>(samples) / emu.Config().Settings().SampleRate / state.iterations();
-    state.counters["x_realtime"] = benchmark::Counter(seconds, benchmark::Counter::kIsIterationInvariantRate);
+    std::array<RegisterFrame, 2> tick;
+    bench::measureEmulator(state, emu, emu.Config().Derived().SamplesPerBuffer, Ticks, [&](size_t t) {
+        tick = { a[t], b[t] };
+        return std::span<const RegisterFrame>(tick.data(), static_cast<size_t>(chips));
+    });
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 // 60) seconds of it are rendered, looping as render --seconds does.
 #include <benchmark/benchmark.h>
 
+#include "bench/emulator_realtime.h"
 #include "formats/module_loader.h"
 #include "sound/ay_emulator.h"
 #include "sound/tick_driver.h"
@@ -11,6 +12,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <span>
 #include <vector>
 
 using namespace zk;
@@ -77,28 +79,9 @@ void emulatorAlone(benchmark::State& state)
     emu.Config().SetFilter(mode > 0, mode > 0 ? mode : 64);
     emu.Config().RebuildLevelTables(56);
     const Song& s = song();
-    constexpr size_t chunk = 16384;
-    std::vector<uint8_t> buffer(chunk * static_cast<size_t>(emu.Config().Derived().FrameBytes));
-    uint64_t samples = 0;
-    for (auto _ : state) {
-        emu.ResetChip(0);
-        emu.ResetChip(1);
-        emu.ClearFilter();
-        OutputBuffer out { buffer.data(), chunk, 0 };
-        for (const auto& t : s.ticks) {
-            emu.BeginTick({ t.data(), static_cast<size_t>(s.chips) });
-            while (!emu.RenderTick(out)) {
-                samples += out.filled;
-                out.filled = 0;
-            }
-        }
-        samples += out.filled;
-        benchmark::DoNotOptimize(buffer.data());
-        benchmark::ClobberMemory();
-    }
-    const double seconds
-        = static_cast<double>(samples) / emu.Config().Settings().SampleRate / state.iterations();
-    state.counters["x_realtime"] = benchmark::Counter(seconds, benchmark::Counter::kIsIterationInvariantRate);
+    bench::measureEmulator(state, emu, 16384, s.ticks.size(), [&](size_t t) {
+        return std::span<const RegisterFrame>(s.ticks[t].data(), static_cast<size_t>(s.chips));
+    });
 }
 
 // The same song stepped by the tick driver as render does it (the player

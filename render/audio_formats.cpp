@@ -233,6 +233,8 @@ struct EncodedFileWriter::State {
     int channels = 2;
     bool ogg = false; // an Ogg stream, whose serial is made its own at the end
     std::vector<short> wide; // 8-bit frames as libsndfile's samples
+    bool mp3 = false;
+    std::vector<int> deep; // MP3's samples, written as 32-bit ones
 
     ~State()
     {
@@ -300,6 +302,7 @@ Status EncodedFileWriter::Open(const std::string& path, AudioFormat format, int 
     st.bits = bits;
     st.channels = channels;
     st.ogg = format == AudioFormat::Ogg || format == AudioFormat::Opus;
+    st.mp3 = format == AudioFormat::Mp3;
     if (Status s = st.file.Open(path); !s.ok())
         return s;
 
@@ -363,7 +366,18 @@ Status EncodedFileWriter::Write(const uint8_t* frames, size_t count)
             st.wide[i] = static_cast<short>((frames[i] - 128) * 256);
         data = st.wide.data();
     }
-    const sf_count_t written = sf_write_short(st.sound, data, static_cast<sf_count_t>(samples));
+    sf_count_t written = 0;
+    if (st.mp3) {
+        // libsndfile's MP3 encoder hands part of an uninitialised buffer to
+        // the encoder with 16-bit samples (the file then holds noise, and
+        // differs run to run); its 32-bit path is sound.
+        st.deep.resize(samples);
+        for (size_t i = 0; i < samples; ++i)
+            st.deep[i] = static_cast<int>(static_cast<unsigned>(data[i]) << 16);
+        written = sf_write_int(st.sound, st.deep.data(), static_cast<sf_count_t>(samples));
+    } else {
+        written = sf_write_short(st.sound, data, static_cast<sf_count_t>(samples));
+    }
     if (written != static_cast<sf_count_t>(samples) || !st.failure.ok()) {
         const Status s = st.soundFailure(sf_strerror(st.sound));
         state_.reset();

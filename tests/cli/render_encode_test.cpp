@@ -1,10 +1,11 @@
 // zelvik-cli render into the encoded formats: each decodes to the render's
 // length, rate and channels with the module's title and author as tags, FLAC
-// to exactly the WAV's samples, each but MP3 the same bytes every time; bad
-// requests and failures write nothing.
+// to exactly the WAV's samples, the lossy ones close to them, each the same
+// bytes every time; bad requests and failures write nothing.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <filesystem>
 #include <spawn.h>
@@ -88,12 +89,12 @@ TEST_F(RenderEncoded, EachFormatDecodesToTheRendersLengthWithTagsAndFlacToTheWav
             EXPECT_EQ(d.channels, s.channels);
             EXPECT_EQ(d.title, "Caf\xc3\xa9 at night");
             EXPECT_EQ(d.author, "Zelvik \xe2\x82\xac test");
-            if (std::string(ext) != "mp3") {
-                // The same song gives the same bytes: an Ogg stream's serial is its own, not random.
-                const fs::path again = dir / (std::string("again.") + ext);
-                ASSERT_EQ(test::runCli("render " + common + again.string() + rate).status, 0);
-                EXPECT_TRUE(slurp(again) == slurp(out));
-            }
+            // The same song gives the same bytes: an Ogg stream's serial is
+            // its own, not random, and nothing uninitialised reaches the MP3
+            // encoder.
+            const fs::path again = dir / (std::string("again.") + ext);
+            ASSERT_EQ(test::runCli("render " + common + again.string() + rate).status, 0);
+            EXPECT_TRUE(slurp(again) == slurp(out));
             if (opus && s.rate != 48000) {
                 EXPECT_EQ(d.rate, 48000);
                 EXPECT_NEAR(static_cast<double>(d.frames()), wav.frames() * 48000.0 / s.rate, 2.0);
@@ -103,6 +104,17 @@ TEST_F(RenderEncoded, EachFormatDecodesToTheRendersLengthWithTagsAndFlacToTheWav
             EXPECT_EQ(d.frames(), wav.frames());
             if (std::string(ext) == "flac") {
                 EXPECT_TRUE(d.samples == wav.samples) << "FLAC must hold exactly the WAV's samples";
+            } else if (!opus) {
+                // A lossy file follows the render's waveform: the difference
+                // is a small part of the signal (about a tenth at the
+                // defaults). Opus keeps each band's energy, not the waveform.
+                double error = 0, signal = 0;
+                for (size_t i = 0; i < wav.samples.size(); ++i) {
+                    const double w = wav.samples[i], diff = d.samples[i] - w;
+                    error += diff * diff;
+                    signal += w * w;
+                }
+                EXPECT_LT(std::sqrt(error / signal), 0.35);
             }
         }
     }

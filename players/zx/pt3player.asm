@@ -560,11 +560,21 @@ pc_early:
         ld h,(iy+C_POS+1)
         inc hl
         ld a,(hl)
+        ld b,2
+        cp 0FFh
+        jr nz,pe_pos
+        ld a,(setup)            ; the list's end: to the loop, unless the
+        rra                     ; song plays once or nothing plays there
+        jp c,pc_frame
+        ld l,(iy+C_LOOP)
+        ld h,(iy+C_LOOP+1)
+        ld a,(hl)
         cp 0FFh
         jp z,pc_frame
-        ld (iy+C_POS),l
+        inc b
+pe_pos: ld (iy+C_POS),l
         ld (iy+C_POS+1),h
-        ld (iy+C_EARLY),2
+        ld (iy+C_EARLY),b
         call np_streams         ; IX is the first channel again
         jp pc_frame
 
@@ -590,7 +600,12 @@ play_chip:
         dec a
         jr z,pc_early
         ; the line of a pattern started in the tick before: what it shows
-        xor a
+        dec a
+        jr z,pc_sh
+        ld a,(setup)
+        or 80h
+        ld (setup),a
+pc_sh:  xor a
         ld (iy+C_EARLY),a
         ld (iy+C_NOISEB),a
         IF TS
@@ -1462,7 +1477,8 @@ C_LEVEL equ 20
 C_STOP  equ 21
 C_SEL   equ 22          ; chip select value (two chips)
 C_EARLY equ 23          ; 1: the count runs to the tick before a pattern's
-                        ; end; 2: the next pattern started in that tick
+                        ; end; 2: the next pattern started in that tick, 3:
+                        ; from the loop
 C_NT    equ 24          ; 96 periods
 CH0     equ C_NT + 192  ; three channel blocks
 

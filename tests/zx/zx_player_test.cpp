@@ -378,22 +378,27 @@ TEST(ZxPlayer, PatternStartedInTheTickBeforeItsLine)
         EXPECT_EQ(played.differences, 0) << "speed " << c.speed << ": " << played.first;
         if (!c.speeds.empty())
             continue;
-        // The position each frame plays, from the lines at one speed.
+        // The position each frame plays, from the lines at one speed, and
+        // the loop flag from the frame that loops.
         const std::vector<uint8_t> image = CompileForZx(*m);
         Z80Rig rig(ZxPlayerForSong(image), 0x9000, image);
         ASSERT_GE(rig.init(), 0);
         size_t position = 0;
         int line = 0;
+        bool looped = false;
         for (int frame = 0; frame < played.frames; ++frame) {
             if (frame > 0 && frame % c.speed == 0
                 && ++line == c.lengths[static_cast<size_t>(c.positions[position])]) {
                 line = 0;
+                looped = looped || position + 1 == c.positions.size();
                 position = position + 1 < c.positions.size() ? position + 1 : static_cast<size_t>(c.loop);
             }
             rig.play();
             const uint16_t at = rig.address() + ZxPositionOffset;
             const int pointer = rig.peek(at) | rig.peek(static_cast<uint16_t>(at + 1)) << 8;
             ASSERT_EQ(pointer, rig.module1Address() + 201 + static_cast<int>(position))
+                << "speed " << c.speed << " frame " << frame;
+            ASSERT_EQ(rig.peek(rig.address() + ZxSetupOffset) >> 7, looped ? 1 : 0)
                 << "speed " << c.speed << " frame " << frame;
         }
     }

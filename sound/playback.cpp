@@ -157,36 +157,18 @@ void Playback::ResetAll(bool resetChannelState)
     }
 }
 
-void Playback::RerollToPos(PlaybackWindow& window, int position, int chip)
+void Playback::startSong(TModule& m, int chip)
 {
-    ResetAll(true);
-    TModule& m = window.Module();
     player_.SelectPlayer(&m, chip);
     player_.SetDelay(m.Speed);
     player_.SetCurrentPosition(0);
-    const ChipPlayerState& st = player_.state(chip);
-    // A position past the list is never reached: play from the start then.
-    if (position > 0 && position < m.Positions.Length) {
-        for (;;) {
-            const int r = player_.StepModule();
-            if ((r == StepPatternEnd && st.CurrentPosition == position) || r == StepSongLooped)
-                break;
-        }
-        driver_.SetRenderFirst(true);
-    }
-    if (driver_.Chips() == 2 && otherWindow(chip))
-        RerollToInt(*otherWindow(chip), st.FrameCount, chip == 1 ? 2 : 1);
 }
 
-void Playback::RerollToLine(PlaybackWindow& window, int chip)
+bool Playback::rollToPosition(TModule& m, int position, int chip)
 {
     ResetAll(true);
-    TModule& m = window.Module();
-    player_.SelectPlayer(&m, chip);
-    player_.SetDelay(m.Speed);
-    player_.SetCurrentPosition(0);
+    startSong(m, chip);
     const ChipPlayerState& st = player_.state(chip);
-    const int position = window.PositionNumber();
     // A position past the list is never reached: play from the start then.
     const bool inSong = position >= 0 && position < m.Positions.Length;
     if (inSong && position > 0) {
@@ -197,6 +179,25 @@ void Playback::RerollToLine(PlaybackWindow& window, int chip)
         }
         driver_.SetRenderFirst(true);
     }
+    return inSong;
+}
+
+void Playback::rollOtherChip(int chip)
+{
+    if (driver_.Chips() == 2 && otherWindow(chip))
+        RerollToInt(*otherWindow(chip), player_.state(chip).FrameCount, chip == 1 ? 2 : 1);
+}
+
+void Playback::RerollToPos(PlaybackWindow& window, int position, int chip)
+{
+    rollToPosition(window.Module(), position, chip);
+    rollOtherChip(chip);
+}
+
+void Playback::RerollToLine(PlaybackWindow& window, int chip)
+{
+    const bool inSong = rollToPosition(window.Module(), window.PositionNumber(), chip);
+    const ChipPlayerState& st = player_.state(chip);
     const int line = window.CentreLine();
     if (inSong && line > 0) {
         // A line beyond the pattern's end stops at the next position's start.
@@ -207,16 +208,13 @@ void Playback::RerollToLine(PlaybackWindow& window, int chip)
         }
         driver_.SetRenderFirst(true);
     }
-    if (driver_.Chips() == 2 && otherWindow(chip))
-        RerollToInt(*otherWindow(chip), st.FrameCount, chip == 1 ? 2 : 1);
+    rollOtherChip(chip);
 }
 
 void Playback::RerollToInt(PlaybackWindow& window, int ticks, int chip)
 {
     TModule& m = window.Module();
-    player_.SelectPlayer(&m, chip);
-    player_.SetDelay(m.Speed);
-    player_.SetCurrentPosition(0);
+    startSong(m, chip);
     if (m.Positions.Length == 0) {
         driver_.Finish(chip);
         return;
@@ -279,12 +277,8 @@ bool Playback::prepareSong(PlaybackWindow& window)
     wave_.StopPlaying();
     chooseWindows(window, PlayMode::Song, true);
     host_.DisableControls(false);
-    for (int chip = 1; chip <= driver_.Chips(); ++chip) {
-        TModule& m = windows_[chipIndex(chip)]->Module();
-        player_.SelectPlayer(&m, chip);
-        player_.SetDelay(m.Speed);
-        player_.SetCurrentPosition(0);
-    }
+    for (int chip = 1; chip <= driver_.Chips(); ++chip)
+        startSong(windows_[chipIndex(chip)]->Module(), chip);
     ResetAll(true);
     return true;
 }

@@ -219,6 +219,14 @@ private:
     void open();
     int chipIndex(int chip) const { return chip == 2 ? 1 : 0; }
     PlaybackWindow* otherWindow(int chip) const { return windows_[chip == 2 ? 0 : 1]; }
+    // Chip `chip` plays module m from its first position, at its speed.
+    void startSong(TModule& m, int chip);
+    // Everything reset, then chip `chip` steps from the song's start to
+    // `position`'s start; true when `position` is in the list (else the chip
+    // stays at the start).
+    bool rollToPosition(TModule& m, int position, int chip);
+    // A pair's other chip steps to the tick chip `chip` reached.
+    void rollOtherChip(int chip);
     // Runs `change` with the playback thread held, seeking again in song play.
     template <class F> void changeWhilePlaying(F change);
 

@@ -128,8 +128,10 @@ public:
     // Moves and shrinks the frame, title bar and borders included, into the
     // available area of its screen (not while maximised or minimised).
     void keepFrameOnScreen();
-    // Whether that check is still to come after the frame was shown or moved.
+    // Whether that check is still to come after the frame was shown or moved;
+    // running it now, without the wait.
     bool frameCheckPending() const;
+    void checkFrameNow();
     // Several windows that run past the frame's client area are laid out in it.
     void fitWindowsIntoFrame();
     // Tiles the windows one above the other (horizontally) or side by side.

@@ -547,6 +547,15 @@ bool TMainForm::frameCheckPending() const
     return placeCheck_->isActive();
 }
 
+void TMainForm::checkFrameNow()
+{
+    // Without borders the check looks again a few times: each look now.
+    for (int looks = 0; looks <= PlaceLooks && placeCheck_->isActive(); ++looks) {
+        placeCheck_->stop();
+        keepFrameOnScreen();
+    }
+}
+
 TMainForm* createMainForm(const QStringList& files)
 {
     auto* form = new TMainForm;

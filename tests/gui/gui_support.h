@@ -167,9 +167,11 @@ struct Frame {
         form = std::make_unique<TMainForm>(dir.filePath("cfg/config.ini"));
         form->resize(900, 700);
         form->show();
-        // The frame is kept on the screen a moment after it shows; a test
-        // starts once it is, so a slow run and a fast one see the same frame.
-        EXPECT_TRUE(QTest::qWaitFor([this] { return !form->frameCheckPending(); }, 60000));
+        // The frame is kept on the screen a moment after it shows: here at
+        // once, so a slow run and a fast one see the same frame.
+        QApplication::processEvents();
+        form->checkFrameNow();
+        EXPECT_FALSE(form->frameCheckPending());
     }
     QString path(const QString& name) const { return dir.filePath(name); }
 };

@@ -9,7 +9,9 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <system_error>
+#include <vector>
 
 #include "cli/batch.h"
 #include "cli/commands.h"
@@ -57,16 +59,49 @@ double renderOne(const RenderSettings& r, std::array<uint8_t, 2> heard, const st
     return outcome.seconds;
 }
 
-// The stems' folder, made when missing.
-void makeFolder(const std::string& dir)
-{
-    std::error_code ec;
-    std::filesystem::create_directories(dir, ec);
-    if (!ec && !std::filesystem::is_directory(dir, ec))
-        ec = std::make_error_code(std::errc::not_a_directory);
-    if (ec)
-        throw FileError(dir, "Cannot create folder \"" + dir + "\": " + ec.message());
-}
+// The stems' folder, made when missing; the folders it made go again when
+// the render fails, as long as they are empty.
+class MadeFolder {
+public:
+    explicit MadeFolder(const std::string& dir)
+    {
+        namespace fs = std::filesystem;
+        std::error_code ec;
+        auto missing = [](const fs::path& p) {
+            std::error_code unused;
+            return fs::symlink_status(p, unused).type() == fs::file_type::not_found;
+        };
+        for (fs::path p = fs::absolute(dir, ec); !ec && p.has_relative_path() && missing(p);
+             p = p.parent_path())
+            made_.push_back(p); // the deepest first
+        fs::create_directories(dir, ec);
+        if (!ec && !fs::is_directory(dir, ec))
+            ec = std::make_error_code(std::errc::not_a_directory);
+        if (ec) {
+            removeMade();
+            throw FileError(dir, "Cannot create folder \"" + dir + "\": " + ec.message());
+        }
+    }
+    ~MadeFolder()
+    {
+        if (!kept_)
+            removeMade();
+    }
+    MadeFolder(const MadeFolder&) = delete;
+    MadeFolder& operator=(const MadeFolder&) = delete;
+    void keep() { kept_ = true; }
+
+private:
+    void removeMade()
+    {
+        std::error_code ec;
+        for (const auto& p : made_)
+            if (!std::filesystem::remove(p, ec)) // not empty, or gone: the rest stays too
+                break;
+    }
+    std::vector<std::filesystem::path> made_;
+    bool kept_ = false;
+};
 
 // The files of a render of `chips` chips: OUT, or the stems and the mix in
 // the folder OUT.
@@ -117,8 +152,9 @@ int renderFile(
     for (const StemFile& stem : list)
         paths.push_back(stem.path);
     refuseOutputsOverInputs(paths, { file });
+    std::optional<MadeFolder> folder;
     if (stems)
-        makeFolder(out);
+        folder.emplace(out);
     for (const auto& path : paths)
         throwIfFailed(path, CheckOutputFile(path));
     std::vector<RenderedFile> rendered(list.size());
@@ -131,6 +167,8 @@ int renderFile(
     for (RenderedFile& f : rendered)
         files.push_back(&f.File());
     throwIfFailed(paths.front(), AtomicFileWriter::CommitAll(files));
+    if (folder)
+        folder->keep();
     for (size_t i = 0; i < list.size(); ++i)
         printOut("Wrote %s (%.1f s)\n", list[i].path.c_str(), lengths[i]);
     return 0;

@@ -283,4 +283,18 @@ TEST_F(Render, StemsIntoAFolderThatCannotBeMade)
     EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;
 }
 
+// A render of stems that fails takes away the folders it made for them, and
+// only those.
+TEST_F(Render, FailedStemsLeaveNoFolderTheyMade)
+{
+    fs::create_directories(dir / "kept");
+    const fs::path out = dir / "kept" / "new" / "stems";
+    const test::CliRun r
+        = test::runCli("render " + single.string() + " --stems -o " + out.string(), "ulimit -f 40;");
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_NE(r.out.find("File too large"), std::string::npos) << r.out;
+    EXPECT_FALSE(fs::exists(dir / "kept" / "new"));
+    EXPECT_TRUE(fs::is_directory(dir / "kept"));
+}
+
 } // namespace

@@ -32,6 +32,20 @@
 
 namespace zk {
 
+namespace {
+
+// A window out of its maximized state, at the size its module window asks.
+void showAtItsOwnSize(QMdiSubWindow* s)
+{
+    if (s->isMaximized())
+        s->showNormal();
+    if (auto* c = qobject_cast<TMDIChild*>(s->widget()))
+        c->AutoResizeForm();
+    s->adjustSize();
+}
+
+} // namespace
+
 TMDIChild* TMainForm::CreateModuleWindow(const QString& file)
 {
     const int before = GetChildsCount();
@@ -424,11 +438,7 @@ void TMainForm::SetChildsPosition(int previousCount)
     // Several windows stand side by side, in their creation order.
     int left = 0;
     for (QMdiSubWindow* s : list) {
-        if (s->isMaximized())
-            s->showNormal();
-        if (auto* c = qobject_cast<TMDIChild*>(s->widget()))
-            c->AutoResizeForm();
-        s->adjustSize();
+        showAtItsOwnSize(s);
         s->move(left, 0);
         left += s->width();
     }
@@ -487,13 +497,8 @@ void TMainForm::ChildsWinStateControl()
             c->AutoResizeForm();
         list.front()->showMaximized();
     } else {
-        for (QMdiSubWindow* s : list) {
-            if (s->isMaximized())
-                s->showNormal();
-            if (auto* c = qobject_cast<TMDIChild*>(s->widget()))
-                c->AutoResizeForm();
-            s->adjustSize();
-        }
+        for (QMdiSubWindow* s : list)
+            showAtItsOwnSize(s);
     }
     AutoSizeForChilds();
     layoutLock = wasLocked;

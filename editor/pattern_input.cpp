@@ -53,6 +53,16 @@ bool PatternInput::preparePattern()
     return line >= 0 && line < view_->patternLength();
 }
 
+bool PatternInput::beginEntry(int key, bool shift)
+{
+    view_->HeldKey = key;
+    if (!preparePattern())
+        return false;
+    if (!shift)
+        view_->collapseSelection();
+    return true;
+}
+
 bool PatternInput::DoStep(int line, bool forward)
 {
     const int step = window_->editStep();
@@ -92,11 +102,8 @@ void PatternInput::noteEntry(int key, int v, bool shift, bool ctrl, bool alt)
     const std::optional<int> note = noteOfKeyOrOctave(v, shift, ctrl, alt);
     if (!note)
         return;
-    view_->HeldKey = key;
-    if (!preparePattern())
+    if (!beginEntry(key, shift))
         return;
-    if (!shift)
-        view_->collapseSelection();
     const int pattern = window_->patternNumber(), line = view_->cursorLine(), channel = cursorChannel();
     edit_.ChangeNote(pattern, line, *note, channel);
     if (liveSettings().DupNoteParams)
@@ -127,11 +134,8 @@ void PatternInput::digitEntry(int key, int digit, bool shift)
     const int column = view_->CursorColumn;
     if (digit < 0 || digit > maxDigitOfColumn(column, liveSettings().DecBaseNoise))
         return;
-    view_->HeldKey = key;
-    if (!preparePattern())
+    if (!beginEntry(key, shift))
         return;
-    if (!shift)
-        view_->collapseSelection();
     const int pattern = window_->patternNumber(), line = view_->cursorLine(), channel = cursorChannel();
     edit_.ChangeTracks(pattern, line, true, digit, column, channel, liveSettings().DecBaseNoise);
     if (fieldOfColumn(column) == CellField::EnvelopeType)

@@ -54,6 +54,10 @@ private:
     void noteEntry(int key, int v, bool shift, bool ctrl, bool alt);
     void envelopeNoteEntry(int key, int v, bool shift, bool ctrl, bool alt);
     void digitEntry(int key, int digit, bool shift);
+    // The common start of a note or digit entry: the key held, the pattern
+    // prepared, the selection collapsed unless shift extends it; false when
+    // the cursor line lies outside the pattern.
+    bool beginEntry(int key, bool shift);
     // The common ending of an entry: step, redraw, sound the edited line.
     void finishEntry(int line);
     // Creates the pattern when absent; false when the cursor line lies outside it.

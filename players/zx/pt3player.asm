@@ -1305,6 +1305,18 @@ cf_ne:  ld c,a
         ENDIF
         ; on into the tone
 
+; HL = the tone in its 12 bits, kept for silent frames (two chips; one
+; chip's frame keeps it where it is written).
+TONE_12 MACRO
+        ld a,h
+        and 0Fh
+        ld h,a
+        IF TS
+        ld (ix+H_TONE),l
+        ld (ix+H_TONE+1),h
+        ENDIF
+        ENDM
+
 ; DE = the sample's tone: adds the note's period (with the ornament) and the
 ; tone slide, moves the slide on; HL = the tone, also kept for silent frames.
 ; C is kept.
@@ -1366,13 +1378,7 @@ ct_n3:  ld a,(hl)
         or a
         jr nz,ct_slide
         ENDIF
-        ld a,h
-        and 0Fh
-        ld h,a
-        IF TS
-        ld (ix+H_TONE),l
-        ld (ix+H_TONE+1),h
-        ENDIF
+        TONE_12
         ret
         IF F_SLIDE
         ; a slide running, or its offset kept: idle again when both are 0
@@ -1380,13 +1386,7 @@ ct_slide:
         ld e,(ix+H_TSL)
         ld d,(ix+H_TSL+1)
         add hl,de
-        ld a,h
-        and 0Fh
-        ld h,a
-        IF TS
-        ld (ix+H_TONE),l
-        ld (ix+H_TONE+1),h
-        ENDIF
+        TONE_12
         ld a,(ix+H_SLCNT)
         or a
         jr z,ct_idle

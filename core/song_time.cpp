@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "core/rounding.h"
+
 namespace zk {
 
 namespace {
@@ -36,16 +38,6 @@ int positionCount(const TModule& m)
 int patternLength(const TPattern& p)
 {
     return std::clamp(p.Length, 0, MaxPatternLength);
-}
-
-// Rounds num / den (den > 0, num >= 0) to nearest, ties to even.
-int64_t roundDiv(int64_t num, int64_t den)
-{
-    int64_t q = num / den;
-    const int64_t r2 = 2 * (num % den);
-    if (r2 > den || (r2 == den && (q & 1)))
-        ++q;
-    return q;
 }
 
 int digits(int v)
@@ -141,7 +133,7 @@ std::string FormatTime(int ticks, int interruptFreq)
 {
     if (interruptFreq <= 0 || ticks <= 0)
         return "0:00";
-    const int64_t seconds = roundDiv(static_cast<int64_t>(ticks) * 1000, interruptFreq);
+    const int64_t seconds = roundDivide(static_cast<int64_t>(ticks) * 1000, interruptFreq);
     const int64_t sec = seconds % 60;
     return std::to_string(seconds / 60) + ":" + (sec < 10 ? "0" : "") + std::to_string(sec);
 }
@@ -150,7 +142,7 @@ int TempoBpm(int speed, int interruptFreq)
 {
     if (interruptFreq <= 0)
         return 0;
-    return static_cast<int>(roundDiv(
+    return static_cast<int>(roundDivide(
         static_cast<int64_t>(interruptFreq) * 60, static_cast<int64_t>(validSpeed(speed)) * 4 * 1000));
 }
 

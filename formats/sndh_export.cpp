@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/rounding.h"
 #include "core/song_time.h"
 #include "formats/module_loader.h"
 #include "formats/pt3_writer.h"
@@ -18,15 +19,6 @@ namespace {
 constexpr size_t HeaderStart = 16; // branches and "SNDH"
 constexpr size_t MaxYearLength = 64;
 constexpr int MaxRate = 255;
-
-int64_t roundHalfEven(int64_t num, int64_t den)
-{
-    int64_t q = num / den;
-    const int64_t r2 = 2 * (num % den);
-    if (r2 > den || (r2 == den && (q & 1)))
-        ++q;
-    return q;
-}
 
 bool isControl(unsigned char c)
 {
@@ -76,14 +68,14 @@ bool validImage(std::span<const uint8_t> image)
 
 int SndhTimerRate(int interruptFreq)
 {
-    return interruptFreq <= 0 ? 0 : static_cast<int>(roundHalfEven(interruptFreq, 1000));
+    return interruptFreq <= 0 ? 0 : static_cast<int>(roundDivide(interruptFreq, 1000));
 }
 
 int SndhSeconds(int64_t ticks, int rate)
 {
     if (rate <= 0 || ticks <= 0)
         return 0;
-    return static_cast<int>(std::min<int64_t>(roundHalfEven(ticks, rate), 65535));
+    return static_cast<int>(std::min<int64_t>(roundDivide(ticks, rate), 65535));
 }
 
 SndhYear CleanSndhYear(std::string_view text)

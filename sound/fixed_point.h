@@ -1,25 +1,12 @@
-// Integer helpers of the emulator: rounding of derived values and fast
-// division by a fixed divisor.
+// Integer helpers of the emulator: rounding of derived values
+// (roundDivide) and fast division by a fixed divisor.
 #pragma once
 
 #include <cstdint>
 
-namespace zk {
+#include "core/rounding.h"
 
-// num / den rounded to nearest, ties to even; den > 0.
-constexpr int64_t roundDivide(int64_t num, int64_t den)
-{
-    int64_t q = num / den;
-    int64_t rem = num % den;
-    if (rem < 0) {
-        rem += den;
-        --q;
-    }
-    const int64_t twice = 2 * rem;
-    if (twice > den || (twice == den && (q & 1) != 0))
-        ++q;
-    return q;
-}
+namespace zk {
 
 // Exact unsigned 32-bit division by a fixed divisor through a 64-bit
 // reciprocal (quotient = high word of x * ceil(2^64 / d)).

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "core/song_time.h"
@@ -72,6 +73,33 @@ private:
     long long expected_;
 };
 
+// Renders the song to its end in buffers of kChunkFrames frames, each
+// written to `to` (a file or a sink, see BackgroundWriter) by a writing
+// thread while the next is rendered; `rendered(n)` hears the frames of each
+// buffer before it is written. A failure of the writing is the render's.
+template <class To, class Rendered>
+void renderInto(
+    To&& to, AYEmulator& emulator, TickDriver& driver, const FractionDone& progress, Rendered rendered)
+{
+    const size_t frameBytes = static_cast<size_t>(emulator.Config().Derived().FrameBytes);
+    try {
+        BackgroundWriter writer(std::forward<To>(to), kChunkFrames * frameBytes);
+        for (;;) {
+            std::vector<uint8_t>& buffer = writer.Buffer();
+            OutputBuffer out { buffer.data(), kChunkFrames, 0 };
+            const size_t n = RenderDriven(emulator, driver, out);
+            if (n == 0)
+                break;
+            rendered(n);
+            writer.Queue(n * frameBytes);
+            progress.report(driver);
+        }
+        writer.Finish();
+    } catch (const std::runtime_error& e) {
+        throw Failed { Status::Failure(e.what()) };
+    }
+}
+
 // The samples stream into the WAV file's data chunk from a writing thread
 // while the next buffer is rendered; the header's sizes go in at the end.
 uint64_t renderWav(AYEmulator& emulator, TickDriver& driver, const RenderJob& job, const std::string& path,
@@ -88,25 +116,12 @@ uint64_t renderWav(AYEmulator& emulator, TickDriver& driver, const RenderJob& jo
 
     const size_t frameBytes = static_cast<size_t>(emulator.Config().Derived().FrameBytes);
     uint64_t data = 0;
-    try {
-        BackgroundWriter writer(file, kChunkFrames * frameBytes);
-        for (;;) {
-            std::vector<uint8_t>& buffer = writer.Buffer();
-            OutputBuffer out { buffer.data(), kChunkFrames, 0 };
-            const size_t n = RenderDriven(emulator, driver, out);
-            if (n == 0)
-                break;
-            data += n * frameBytes;
-            if (data > kMaxWavData)
-                throw Failed { Status::Failure("Cannot write file \"" + path
-                    + "\": the samples grew past the 4 GiB a WAV file can hold") };
-            writer.Queue(n * frameBytes);
-            progress.report(driver);
-        }
-        writer.Finish();
-    } catch (const std::runtime_error& e) {
-        throw Failed { Status::Failure(e.what()) };
-    }
+    renderInto(file, emulator, driver, progress, [&](size_t n) {
+        data += n * frameBytes;
+        if (data > kMaxWavData)
+            throw Failed { Status::Failure(
+                "Cannot write file \"" + path + "\": the samples grew past the 4 GiB a WAV file can hold") };
+    });
     if (data & 1)
         check(file.Write(std::string_view("\0", 1))); // chunks are word-aligned
     const auto header = wavHeader(
@@ -124,25 +139,8 @@ uint64_t renderEncoded(AYEmulator& emulator, TickDriver& driver, const std::stri
     check(file.Open(path, format, s.SampleRate, s.NumberOfChannels, s.SampleBit, encode));
     const size_t frameBytes = static_cast<size_t>(emulator.Config().Derived().FrameBytes);
     uint64_t frames = 0;
-    // The encoder takes a buffer while the next one is rendered.
-    try {
-        BackgroundWriter writer(
-            [&](const uint8_t* data, size_t bytes) { return file.Write(data, bytes / frameBytes); },
-            kChunkFrames * frameBytes);
-        for (;;) {
-            std::vector<uint8_t>& buffer = writer.Buffer();
-            OutputBuffer out { buffer.data(), kChunkFrames, 0 };
-            const size_t n = RenderDriven(emulator, driver, out);
-            if (n == 0)
-                break;
-            writer.Queue(n * frameBytes);
-            frames += n;
-            progress.report(driver);
-        }
-        writer.Finish();
-    } catch (const std::runtime_error& e) {
-        throw Failed { Status::Failure(e.what()) };
-    }
+    renderInto([&](const uint8_t* data, size_t bytes) { return file.Write(data, bytes / frameBytes); },
+        emulator, driver, progress, [&](size_t n) { frames += n; });
     check(file.Finish());
     return frames;
 }

@@ -226,7 +226,7 @@ TEST_F(Batch, FourJobsWriteAndPrintWhatOneJobDoes)
 {
     makeArchive();
     for (const std::string command : { "render --seconds 1", "render --seconds 0.5 --stems --format flac",
-             "export --format vgm", "export --format tap", "convert" }) {
+             "render --seconds 0.5 --format ogg", "export --format vgm", "export --format tap", "convert" }) {
         SCOPED_TRACE(command);
         fs::remove_all(dir / "out");
         const CliRun four = cli(command + " --out-dir out --jobs 4 " + inputs);

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -16,23 +17,36 @@ using namespace zk;
 
 namespace {
 
+// The built-in song playing in a loop through the whole playback chain, in
+// two buffers of `bufferMs` each.
+struct LoopingSong {
+    PlayerEngine player;
+    AYEmulator emulator;
+    AudioEngine wave;
+    test::TestHost host;
+    test::TestWindow window { test::makeSong() };
+    std::unique_ptr<Playback> playback;
+
+    explicit LoopingSong(int bufferMs)
+    {
+        emulator.Config().SetBufferLength(bufferMs, 2);
+        host.windows = { &window };
+        playback = std::make_unique<Playback>(player, emulator, wave, host);
+        playback->SetLooping(true);
+    }
+};
+
 // Fills `bufferMs` buffers for ever (the song loops); one iteration = one buffer.
 void fillBuffer(benchmark::State& state)
 {
     const int bufferMs = static_cast<int>(state.range(0));
-    PlayerEngine player;
-    AYEmulator emulator;
-    emulator.Config().SetBufferLength(bufferMs, 2);
-    AudioEngine wave;
-    test::TestHost host;
-    test::TestWindow window(test::makeSong());
-    host.windows = { &window };
-    Playback playback(player, emulator, wave, host);
-    playback.SetLooping(true);
+    LoopingSong song(bufferMs);
+    AYEmulator& emulator = song.emulator;
+    Playback& playback = *song.playback;
     // Prepare everything but the device: a driver that does not exist.
     ::setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
     try {
-        playback.PlayFromStart(window);
+        playback.PlayFromStart(song.window);
     } catch (const EMultiMediaError&) {
     }
     const int samples = static_cast<int>(emulator.Config().Derived().SamplesPerBuffer);
@@ -50,21 +64,13 @@ BENCHMARK(fillBuffer)->Arg(20)->Arg(100)->Unit(benchmark::kMicrosecond);
 void shortRing(benchmark::State& state)
 {
     ::setenv("SDL_AUDIODRIVER", "dummy", 1);
-    PlayerEngine player;
-    AYEmulator emulator;
-    emulator.Config().SetBufferLength(20, 2);
-    AudioEngine wave;
-    test::TestHost host;
-    test::TestWindow window(test::makeSong());
-    host.windows = { &window };
-    Playback playback(player, emulator, wave, host);
-    playback.SetLooping(true);
+    LoopingSong song(20);
     uint64_t underruns = 0;
     for (auto _ : state) {
-        playback.PlayFromStart(window);
+        song.playback->PlayFromStart(song.window);
         std::this_thread::sleep_for(std::chrono::seconds(3));
-        underruns += wave.Underruns();
-        playback.Stop();
+        underruns += song.wave.Underruns();
+        song.playback->Stop();
     }
     state.counters["underruns"] = static_cast<double>(underruns);
 }

@@ -65,17 +65,16 @@ TEST(AscImport, ModuleFromLayoutComesOverFieldByField)
     const TSample& s = *m->sample(1);
     EXPECT_EQ(s.Length, 2);
     EXPECT_EQ(s.Loop, 0);
-    TSampleTick t0;
-    t0.ToneAccumulate = t0.ExtraAccumulate = true;
-    t0.ToneOn = t0.NoiseOn = t0.EnvelopeOn = true;
-    t0.ToneOffset = -2;
-    t0.ExtraOffset = 3;
-    t0.Amplitude = 15;
+    const TSampleTick t0 { .ToneOffset = -2,
+        .ToneAccumulate = true,
+        .Amplitude = 15,
+        .EnvelopeOn = true,
+        .ExtraAccumulate = true,
+        .ExtraOffset = 3,
+        .ToneOn = true,
+        .NoiseOn = true };
     EXPECT_EQ(s.Ticks[0], t0);
-    TSampleTick t1;
-    t1.ToneAccumulate = t1.ExtraAccumulate = true;
-    t1.ToneOffset = 1;
-    t1.Amplitude = 8;
+    const TSampleTick t1 { .ToneOffset = 1, .ToneAccumulate = true, .Amplitude = 8, .ExtraAccumulate = true };
     EXPECT_EQ(s.Ticks[1], t1);
 
     const TOrnament& o = *m->ornament(1);

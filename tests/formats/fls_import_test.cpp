@@ -153,11 +153,7 @@ TEST(FlsImport, ModuleFromLayoutComesOverFieldByField)
     ASSERT_NE(s1, nullptr);
     EXPECT_EQ(s1->Length, 33);
     EXPECT_EQ(s1->Loop, 32);
-    TSampleTick t3;
-    t3.ToneOffset = 3;
-    t3.Amplitude = 3;
-    t3.EnvelopeOn = true;
-    t3.ToneOn = true;
+    const TSampleTick t3 { .ToneOffset = 3, .Amplitude = 3, .EnvelopeOn = true, .ToneOn = true };
     EXPECT_EQ(s1->Ticks[3], t3);
     EXPECT_EQ(s1->Ticks[32], t3);
     const TSample* s3 = m->sample(3);

@@ -53,20 +53,23 @@ TEST(FtcImport, ModuleFromLayoutComesOverFieldByField)
     const TSample& s = *m->sample(1);
     ASSERT_EQ(s.Length, 2);
     EXPECT_EQ(s.Loop, 1);
-    TSampleTick t0;
-    t0.NoiseOn = t0.ToneOn = t0.ToneAccumulate = t0.ExtraAccumulate = true;
-    t0.ExtraOffset = 3;
-    t0.ToneOffset = -1;
-    t0.Amplitude = 10;
-    t0.AmplitudeSlide = t0.AmplitudeSlideUp = true;
-    t0.EnvelopeOn = true;
+    const TSampleTick t0 { .ToneOffset = -1,
+        .ToneAccumulate = true,
+        .Amplitude = 10,
+        .AmplitudeSlide = true,
+        .AmplitudeSlideUp = true,
+        .EnvelopeOn = true,
+        .ExtraAccumulate = true,
+        .ExtraOffset = 3,
+        .ToneOn = true,
+        .NoiseOn = true };
     EXPECT_EQ(s.Ticks[0], t0);
-    TSampleTick t1;
-    t1.ToneOffset = 5;
-    t1.Amplitude = 5;
-    t1.AmplitudeSlide = true;
-    t1.EnvelopeOn = t1.ExtraAccumulate = true;
-    t1.ExtraOffset = -4;
+    const TSampleTick t1 { .ToneOffset = 5,
+        .Amplitude = 5,
+        .AmplitudeSlide = true,
+        .EnvelopeOn = true,
+        .ExtraAccumulate = true,
+        .ExtraOffset = -4 };
     EXPECT_EQ(s.Ticks[1], t1);
 
     const TOrnament& o = *m->ornament(1);

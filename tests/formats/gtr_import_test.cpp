@@ -70,17 +70,11 @@ TEST(GtrImport, ModuleFromLayoutComesOverFieldByField)
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->Length, 2); // lengths count bytes, four per tick
     EXPECT_EQ(s->Loop, 1);
-    TSampleTick t0;
-    t0.ToneOffset = 0x123;
-    t0.Amplitude = 12;
-    t0.ExtraOffset = -1;
-    t0.ToneOn = true;
-    t0.NoiseOn = true;
+    const TSampleTick t0 {
+        .ToneOffset = 0x123, .Amplitude = 12, .ExtraOffset = -1, .ToneOn = true, .NoiseOn = true
+    };
     EXPECT_EQ(s->Ticks[0], t0);
-    TSampleTick t1;
-    t1.ToneOffset = -2;
-    t1.Amplitude = 5;
-    t1.EnvelopeOn = true;
+    const TSampleTick t1 { .ToneOffset = -2, .Amplitude = 5, .EnvelopeOn = true };
     EXPECT_EQ(s->Ticks[1], t1);
     ASSERT_NE(m->ornament(2), nullptr);
     EXPECT_EQ(m->ornament(2)->Length, 3);

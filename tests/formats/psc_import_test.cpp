@@ -59,19 +59,19 @@ TEST(PscImport, ModuleFromLayoutComesOverFieldByField)
     const TSample& s = *m->sample(1);
     ASSERT_EQ(s.Length, 3);
     EXPECT_EQ(s.Loop, 2);
-    TSampleTick t0;
-    t0.ToneAccumulate = t0.ExtraAccumulate = true;
-    t0.ToneOffset = 16;
-    t0.ExtraOffset = 2;
-    t0.Amplitude = 12;
-    t0.ToneOn = t0.NoiseOn = true;
-    t0.AmplitudeSlide = t0.AmplitudeSlideUp = true;
+    const TSampleTick t0 { .ToneOffset = 16,
+        .ToneAccumulate = true,
+        .Amplitude = 12,
+        .AmplitudeSlide = true,
+        .AmplitudeSlideUp = true,
+        .ExtraAccumulate = true,
+        .ExtraOffset = 2,
+        .ToneOn = true,
+        .NoiseOn = true };
     EXPECT_EQ(s.Ticks[0], t0);
-    TSampleTick t1;
-    t1.ToneAccumulate = t1.ExtraAccumulate = true;
-    t1.ToneOffset = -1;
-    t1.Amplitude = 8;
-    t1.EnvelopeOn = true;
+    const TSampleTick t1 {
+        .ToneOffset = -1, .ToneAccumulate = true, .Amplitude = 8, .EnvelopeOn = true, .ExtraAccumulate = true
+    };
     EXPECT_EQ(s.Ticks[1], t1);
     EXPECT_EQ(s.Ticks[2], TSampleTick {});
     EXPECT_EQ(m->sample(2)->Length, 1);

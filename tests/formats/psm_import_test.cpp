@@ -43,16 +43,14 @@ TEST(PsmImport, ModuleFromLayoutComesOverFieldByField)
     const TSample& s1 = *m->sample(1);
     ASSERT_EQ(s1.Length, 3);
     EXPECT_EQ(s1.Loop, 2);
-    TSampleTick t0;
-    t0.ToneAccumulate = t0.ToneOn = t0.NoiseOn = true;
-    t0.Amplitude = 12;
-    t0.ExtraOffset = 3;
-    t0.ToneOffset = 5;
+    const TSampleTick t0 { .ToneOffset = 5,
+        .ToneAccumulate = true,
+        .Amplitude = 12,
+        .ExtraOffset = 3,
+        .ToneOn = true,
+        .NoiseOn = true };
     EXPECT_EQ(s1.Ticks[0], t0);
-    TSampleTick t1;
-    t1.ToneAccumulate = true;
-    t1.Amplitude = 8;
-    t1.ToneOffset = -1;
+    const TSampleTick t1 { .ToneOffset = -1, .ToneAccumulate = true, .Amplitude = 8 };
     EXPECT_EQ(s1.Ticks[1], t1);
 
     // File sample 1 at loudness 10 and 15: two samples. The loop section

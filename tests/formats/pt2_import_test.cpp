@@ -57,18 +57,14 @@ TEST(Pt2Import, ModuleFromLayoutComesOverFieldByField)
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->Length, 2);
     EXPECT_EQ(s->Loop, 1);
-    TSampleTick t0;
-    t0.ToneOffset = 0x123;
-    t0.Amplitude = 12;
-    t0.EnvelopeOn = true;
-    t0.ExtraOffset = -1;
-    t0.ToneOn = true;
-    t0.NoiseOn = true;
+    const TSampleTick t0 { .ToneOffset = 0x123,
+        .Amplitude = 12,
+        .EnvelopeOn = true,
+        .ExtraOffset = -1,
+        .ToneOn = true,
+        .NoiseOn = true };
     EXPECT_EQ(s->Ticks[0], t0);
-    TSampleTick t1;
-    t1.ToneOffset = -0x210;
-    t1.Amplitude = 5;
-    t1.EnvelopeOn = true;
+    const TSampleTick t1 { .ToneOffset = -0x210, .Amplitude = 5, .EnvelopeOn = true };
     EXPECT_EQ(s->Ticks[1], t1);
     ASSERT_NE(m->sample(2), nullptr);
     EXPECT_EQ(m->sample(3), nullptr);

@@ -72,11 +72,9 @@ TEST(SqtImport, AbsoluteAddressesAreFixedAndTheModuleComesOver)
     const TSample& s = *m->sample(1);
     EXPECT_EQ(s.Length, 33);
     EXPECT_EQ(s.Loop, 32);
-    TSampleTick t0;
-    t0.Amplitude = 15;
-    t0.NoiseOn = t0.ToneOn = true;
-    t0.ExtraOffset = 7;
-    t0.ToneOffset = 0x123;
+    const TSampleTick t0 {
+        .ToneOffset = 0x123, .Amplitude = 15, .ExtraOffset = 7, .ToneOn = true, .NoiseOn = true
+    };
     EXPECT_EQ(s.Ticks[0], t0);
     EXPECT_TRUE(s.Ticks[1].EnvelopeOn);
     EXPECT_EQ(s.Ticks[32], TSampleTick {});

@@ -71,17 +71,14 @@ TEST(StpImport, ModuleFromLayoutComesOverFieldByField)
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->Length, 3); // no loop: a silent tick is added
     EXPECT_EQ(s->Loop, 2);
-    TSampleTick t0;
-    t0.ToneOffset = 0x123;
-    t0.Amplitude = 12;
-    t0.EnvelopeOn = true;
-    t0.ExtraOffset = -1;
-    t0.ToneOn = true;
-    t0.NoiseOn = true;
+    const TSampleTick t0 { .ToneOffset = 0x123,
+        .Amplitude = 12,
+        .EnvelopeOn = true,
+        .ExtraOffset = -1,
+        .ToneOn = true,
+        .NoiseOn = true };
     EXPECT_EQ(s->Ticks[0], t0);
-    TSampleTick t1;
-    t1.ToneOffset = -2;
-    t1.Amplitude = 5;
+    const TSampleTick t1 { .ToneOffset = -2, .Amplitude = 5 };
     EXPECT_EQ(s->Ticks[1], t1);
     EXPECT_EQ(s->Ticks[2], TSampleTick {});
     const TOrnament* o = m->ornament(2);

@@ -14,6 +14,7 @@
 #include "core/module_edit.h"
 #include "core/module_lock.h"
 #include "core/player.h"
+#include "tests/core/undo_walk.h"
 
 namespace zk {
 namespace {
@@ -334,16 +335,6 @@ struct Fixture {
         o.Steps[1] = 4;
         o.Steps[2] = 7;
     }
-    void undoAll()
-    {
-        while (TUndoEntry* e = edit.undo.stepBack())
-            edit.replay(*e, true);
-    }
-    void redoAll()
-    {
-        while (TUndoEntry* e = edit.undo.stepForward())
-            edit.replay(*e, false);
-    }
 };
 
 // Absent samples and ornaments count as their defaults: a length or tick
@@ -421,9 +412,9 @@ TEST(InstrumentUndo, EveryKindUndoesAndRedoesToIdenticalModules)
         const auto edited = CloneModule(*f.module);
         ASSERT_GT(f.edit.undo.count(), 0u) << name;
         EXPECT_FALSE(sameInstruments(*edited, *original)) << name;
-        f.undoAll();
+        test::undoAll(f.edit);
         EXPECT_TRUE(sameInstruments(*f.module, *original)) << name;
-        f.redoAll();
+        test::redoAll(f.edit);
         EXPECT_TRUE(sameInstruments(*f.module, *edited)) << name;
     }
 }
@@ -489,9 +480,9 @@ TEST(InstrumentUndo, RandomEditsUndoAndRedoCompletely)
         }
     }
     const auto edited = CloneModule(*f.module);
-    f.undoAll();
+    test::undoAll(f.edit);
     EXPECT_TRUE(sameInstruments(*f.module, *original));
-    f.redoAll();
+    test::redoAll(f.edit);
     EXPECT_TRUE(sameInstruments(*f.module, *edited));
 }
 

@@ -8,6 +8,7 @@
 #include "core/module_lock.h"
 #include "core/note_tables.h"
 #include "core/pattern_tools.h"
+#include "tests/core/undo_walk.h"
 
 namespace zk {
 namespace {
@@ -45,16 +46,6 @@ struct Fixture {
         module->Positions.Length = 1;
     }
     TPatternLine& line(int l, int p = 0) { return module->pattern(p)->Lines[static_cast<size_t>(l)]; }
-    void undoAll()
-    {
-        while (TUndoEntry* e = edit.undo.stepBack())
-            edit.replay(*e, true);
-    }
-    void redoAll()
-    {
-        while (TUndoEntry* e = edit.undo.stepForward())
-            edit.replay(*e, false);
-    }
 };
 
 TEST(FieldDigits, MergeByColumn)
@@ -189,7 +180,7 @@ TEST(ModuleEditor, LastNoteParamsFillOnlyEmptyCells)
     f.line(6).Channel[2].Volume = 1;
     f.edit.FillLastNoteParams(0, 6, 2);
     EXPECT_EQ(f.line(6).Channel[2].Sample, 0);
-    f.undoAll();
+    test::undoAll(f.edit);
     EXPECT_TRUE(ModulesEqual(
         *f.module, *[] {
             auto m = NewModule();
@@ -222,7 +213,7 @@ TEST(ModuleEditor, LineOperationsAtThePatternEnds)
     EXPECT_EQ(p.Lines[10], TPatternLine {});
     // Line 64 lies beyond the pattern's length: refused.
     EXPECT_FALSE(f.edit.LineOperation(ModuleEditor::LineOp::Insert, 0, 64, LineScope::WholeLine, 0));
-    f.undoAll();
+    test::undoAll(f.edit);
     EXPECT_EQ(*f.module->pattern(0), before); // including the lines beyond the length
 }
 
@@ -255,7 +246,7 @@ TEST(ModuleEditor, RedoDiscardedByANewChange)
     EXPECT_FALSE(f.edit.undo.canRedo());
     EXPECT_EQ(f.edit.undo.count(), 3u);
     EXPECT_EQ(f.edit.undo.stepForward(), nullptr); // redo at the end does nothing
-    f.undoAll();
+    test::undoAll(f.edit);
     EXPECT_EQ(f.edit.undo.stepBack(), nullptr); // undo at the start does nothing
 }
 
@@ -347,9 +338,9 @@ TEST(ModuleEditor, EveryKindUndoesAndRedoesToIdenticalModules)
         op(f);
         const auto edited = CloneModule(*f.module);
         ASSERT_GT(f.edit.undo.count(), 0u) << name;
-        f.undoAll();
+        test::undoAll(f.edit);
         EXPECT_TRUE(sameSong(*f.module, *original)) << name;
-        f.redoAll();
+        test::redoAll(f.edit);
         EXPECT_TRUE(sameSong(*f.module, *edited)) << name;
     }
 }
@@ -445,7 +436,7 @@ TEST(ModuleEditor, DraggedPositionsKeepTheirColours)
         if (c.how == PositionDrag::Duplicate) {
             EXPECT_EQ(f.module->pattern(5)->Length, 11) << c.name; // the copy's length
         }
-        f.undoAll();
+        test::undoAll(f.edit);
         // A duplicate's fresh pattern keeps the length it took: no entry records it.
         if (c.how == PositionDrag::Duplicate)
             EXPECT_EQ(f.module->pattern(5)->Length, 11) << c.name;
@@ -488,9 +479,9 @@ TEST(ModuleEditor, NoteTableChangesUndoAndRedoExactly)
             TUndoEntry* e = f.edit.undo.stepBack();
             f.edit.replay(*e, true);
             EXPECT_TRUE(ModulesEqual(*f.module, *once)) << a << "->" << b << "->" << a;
-            f.undoAll();
+            test::undoAll(f.edit);
             EXPECT_TRUE(ModulesEqual(*f.module, *original)) << a << "->" << b;
-            f.redoAll();
+            test::redoAll(f.edit);
             EXPECT_TRUE(ModulesEqual(*f.module, *twice)) << a << "->" << b << "->" << a;
         }
 }
@@ -576,9 +567,9 @@ TEST(ModuleEditor, RandomEditsUndoAndRedoCompletely)
         }
     }
     const auto edited = CloneModule(*f.module);
-    f.undoAll();
+    test::undoAll(f.edit);
     EXPECT_TRUE(sameSong(*f.module, *original));
-    f.redoAll();
+    test::redoAll(f.edit);
     EXPECT_TRUE(sameSong(*f.module, *edited));
 }
 

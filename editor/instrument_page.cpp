@@ -72,7 +72,7 @@ void InstrumentPage::makeControls()
     CopyButton->setObjectName(kind + "CopyButton");
 }
 
-void InstrumentPage::layOut(InstrumentView* editor, QPushButton* extra, bool trailingStretch)
+void InstrumentPage::layOut(InstrumentView* editor, QPushButton* extra, bool fillHeight)
 {
     editor_ = editor;
     const QString kind = names_.kind;
@@ -112,14 +112,14 @@ void InstrumentPage::layOut(InstrumentView* editor, QPushButton* extra, bool tra
     side->addStretch();
 
     auto* body = new QHBoxLayout;
-    body->addWidget(editor, 0, Qt::AlignTop);
+    body->addWidget(editor, 0, fillHeight ? Qt::Alignment() : Qt::AlignTop);
     body->addLayout(side);
     body->addStretch();
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(4, 4, 4, 4);
     v->addLayout(top);
     v->addLayout(body);
-    if (trailingStretch)
+    if (!fillHeight)
         v->addStretch();
 
     connect(numberBox_, &QSpinBox::valueChanged, this, [this](int n) {

@@ -62,8 +62,10 @@ protected:
     void makeControls();
     // Lays the page out around `editor` with `extra` under "Copy", and routes
     // the boxes, the neighbour keys and the focus keys between the editor and
-    // the test line. `trailingStretch`: the page's rows keep to the top.
-    void layOut(InstrumentView* editor, QPushButton* extra, bool trailingStretch);
+    // the test line. `fillHeight`: the editor takes the page's height (the
+    // sample list shows as many rows as it holds); otherwise the page's rows
+    // keep to the top.
+    void layOut(InstrumentView* editor, QPushButton* extra, bool fillHeight);
 
     // The current number, and the page's reactions to its boxes.
     virtual int currentNumber() const = 0;

@@ -56,7 +56,7 @@ OrnamentsPage::OrnamentsPage(TMDIChild* owner, QWidget* parent)
     OrGen->setObjectName("OrGen");
     OrGen->setToolTip("External ornament generator plug-in");
     OrGen->setStatusTip(OrGen->toolTip());
-    layOut(grid_, OrGen, true);
+    layOut(grid_, OrGen, false);
 
     connect(CopyButton, &QPushButton::clicked, this, [this] { CopyOrnament(); });
     connect(OrGen, &QPushButton::clicked, this, [this] { runGenerator(); });

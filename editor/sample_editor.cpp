@@ -37,7 +37,8 @@ TSamples::TSamples(TMDIChild* owner, TTestLine* testLine, QWidget* parent)
 {
     // Exactly its rows of characters wide; as tall as asked for where the
     // window has the room, else fewer rows.
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Maximum);
+    // Asks for its preferred rows, and shows as many as the page's height holds.
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
     setToolTip(QString::fromStdString(sampleColumnHelp(0)));
 }
 
@@ -61,7 +62,7 @@ void TSamples::setVisibleRows(int rows)
 
 void TSamples::resizeEvent(QResizeEvent*)
 {
-    const int rows = std::clamp(height() / std::max(1, cell_.height), 1, PreferredRows);
+    const int rows = std::clamp(height() / std::max(1, cell_.height), 1, MaxSampleLength);
     if (rows == VisibleRows)
         return;
     VisibleRows = rows;

@@ -18,7 +18,7 @@ public:
     TSamples(TMDIChild* owner, TTestLine* testLine, QWidget* parent);
 
     int FirstRow = 0; // first visible row 0..63
-    int VisibleRows = 24; // the rows its height holds, at most PreferredRows
+    int VisibleRows = 24; // the rows its height holds
     int PreferredRows = 24; // the rows it asks for (setVisibleRows)
     int CaretRow = 0; // row 0..63 (absolute)
     int CaretColumn = 0; // 0..20

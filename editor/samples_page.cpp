@@ -50,7 +50,7 @@ SamplesPage::SamplesPage(TMDIChild* owner, QWidget* parent)
         e->installEventFilter(this);
     UnloopButton = new QPushButton("Unloop", this);
     UnloopButton->setObjectName("UnloopButton");
-    layOut(list_, UnloopButton, false);
+    layOut(list_, UnloopButton, true);
 
     connect(CopyButton, &QPushButton::clicked, this, [this] { CopySample(); });
     connect(UnloopButton, &QPushButton::clicked, this, [this] { unloopClicked(); });

@@ -122,6 +122,20 @@ TEST(SamplesPage, ControlsCarryTheirNamesAndTexts)
     EXPECT_EQ(f.ornaments->testLine()->CaretColumn, 14);
 }
 
+// The sample list takes the page's height and shows the rows it holds,
+// more than it asks for when the window is sized by a taller pattern page.
+TEST(SamplesPage, TheListShowsTheRowsThePageHolds)
+{
+    PageFrame f;
+    f.showSamples();
+    TSamples* list = f.list();
+    const int rowHeight = static_cast<QWidget*>(list)->sizeHint().height() / list->PreferredRows;
+    ASSERT_GT(rowHeight, 0);
+    EXPECT_LE(f.samples->height() - (list->y() + list->height()), 8); // the page's margin
+    EXPECT_EQ(list->VisibleRows, std::min(64, list->height() / rowHeight));
+    EXPECT_GT(list->VisibleRows, list->PreferredRows);
+}
+
 // Key sequences typed into the sample list, from a fresh 16-tick sample 1.
 TEST(SamplesPage, KeySequencesGiveTheirTicks)
 {

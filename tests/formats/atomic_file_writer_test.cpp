@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "formats/file_io.h"
+#include "tests/formats/child_process.h"
 #include "tests/formats/signalled_child.h"
 
 using namespace zk;
@@ -97,9 +98,7 @@ TEST_F(AtomicWriter, FullDiskGivesTheReasonAndLeavesNothing)
 {
     const std::string p = path("out.wav");
     ASSERT_TRUE(WriteFileAtomically(p, "old").ok());
-    pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
+    ASSERT_TRUE(test::RunsInChild([&] {
         std::signal(SIGXFSZ, SIG_IGN);
         rlimit limit { 1000, 1000 };
         ::setrlimit(RLIMIT_FSIZE, &limit);
@@ -110,11 +109,7 @@ TEST_F(AtomicWriter, FullDiskGivesTheReasonAndLeavesNothing)
         for (int i = 0; i < 100 && e.empty(); ++i)
             e = w.Write(std::string(100, 'n')).message();
         ::_exit(e == "Cannot write file \"" + p + "\": File too large" && !w.Commit().ok() ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    }));
     EXPECT_EQ(ReadWholeFile(p).value(), "old");
     EXPECT_EQ(names(), std::vector<std::string> { "out.wav" });
 }
@@ -151,9 +146,7 @@ TEST_F(AtomicWriter, AReservationLargerThanTheFileIsTrimmedAtCommit)
 TEST_F(AtomicWriter, AReservationStopsAtTheFileSizeLimit)
 {
     const std::string p = path("out.wav");
-    pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
+    ASSERT_TRUE(test::RunsInChild([&] {
         std::signal(SIGXFSZ, SIG_DFL);
         rlimit limit { 100000, 100000 };
         ::setrlimit(RLIMIT_FSIZE, &limit);
@@ -163,11 +156,7 @@ TEST_F(AtomicWriter, AReservationStopsAtTheFileSizeLimit)
         w.Reserve(uint64_t { 1 } << 30);
         const bool ok = w.Write(std::string(5000, 'w')).ok() && w.Commit().ok();
         ::_exit(ok ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    }));
     EXPECT_EQ(ReadWholeFile(p).value(), std::string(5000, 'w'));
     EXPECT_EQ(names(), std::vector<std::string> { "out.wav" });
 }

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "formats/file_io.h"
+#include "tests/formats/child_process.h"
 #include "tests/formats/signalled_child.h"
 
 using namespace zk;
@@ -104,19 +105,13 @@ TEST_F(FileIo, FailedWriteKeepsTheOldFile)
     // A write that fails part-way (the file size limit, as a full disk would)
     // leaves the old contents and no temporary file. Limits are per process,
     // so the write runs in a child.
-    pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
+    ASSERT_TRUE(test::RunsInChild([&] {
         std::signal(SIGXFSZ, SIG_IGN);
         rlimit limit { 1000, 1000 };
         ::setrlimit(RLIMIT_FSIZE, &limit);
         std::string e = WriteFileAtomically(p, std::string(100000, 'n')).message();
         ::_exit(e.find("File too large") != std::string::npos ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    }));
     EXPECT_EQ(ReadWholeFile(p).value(), old);
     EXPECT_EQ(entries(), 2u);
 }
@@ -180,19 +175,14 @@ TEST_F(FileIo, FilesThatAreNotRegularAreRefused)
 
     // Reading a pipe that no one writes must not block: run it in a child
     // that an alarm ends if it does.
-    pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
+    EXPECT_TRUE(test::RunsInChild([&] {
         ::alarm(60);
         Result<std::string> pipe = ReadWholeFile(fifo);
         Result<std::string> folder = ReadWholeFile(path("folder.pt3"));
         bool ok = pipe.message() == "Cannot read file \"" + fifo + "\": not a regular file (a named pipe)"
             && folder.message() == "Cannot read file \"" + path("folder.pt3") + "\": Is a directory";
         ::_exit(ok ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    }));
 
     // Writing replaces neither; a device is refused before a temporary
     // file is made beside it.

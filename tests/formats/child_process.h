@@ -1,0 +1,34 @@
+// A piece of a test that runs in a child process of its own: what it sets
+// for itself (a file size limit, an alarm) stays there.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace zk::test {
+
+// Runs `body` in a forked child, which `body` ends with ::_exit(code) (no
+// destructor runs: what it made stays as a process that dies leaves it); a
+// success when the child ended normally with code 0.
+template <class Body>::testing::AssertionResult RunsInChild(Body body)
+{
+    const pid_t child = ::fork();
+    if (child < 0)
+        return ::testing::AssertionFailure() << "no child process";
+    if (child == 0) {
+        body();
+        ::_exit(127); // `body` did not end the child
+    }
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child)
+        return ::testing::AssertionFailure() << "the child was not waited for";
+    if (!WIFEXITED(status))
+        return ::testing::AssertionFailure() << "the child was ended by signal " << WTERMSIG(status);
+    if (WEXITSTATUS(status) != 0)
+        return ::testing::AssertionFailure() << "the child exited with " << WEXITSTATUS(status);
+    return ::testing::AssertionSuccess();
+}
+
+} // namespace zk::test

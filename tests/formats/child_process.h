@@ -12,7 +12,7 @@ namespace zk::test {
 // Runs `body` in a forked child, which `body` ends with ::_exit(code) (no
 // destructor runs: what it made stays as a process that dies leaves it); a
 // success when the child ended normally with code 0.
-template <class Body>::testing::AssertionResult RunsInChild(Body body)
+template <class Body> testing::AssertionResult RunsInChild(Body body)
 {
     const pid_t child = ::fork();
     if (child < 0)

@@ -7,9 +7,6 @@ static std::vector<std::vector<uint8_t>> seeds()
 {
     using zk::test::Sqt;
     Sqt f;
-    f.b.patch16(2, f.address(Sqt::samples));
-    f.b.patch16(4, f.address(Sqt::ornaments));
-    f.b.patch16(6, f.address(Sqt::patterns));
     f.point(8);
     f.b.patch16(10, f.address(f.b.size()));
     f.b.bytes({ 0x81, 0x00, 0x02, 0x00, 0x82, 0x10, 5, 0x81, 0x03, 0x02, 0x00, 0x82, 0x90, 5, 0 });

@@ -21,9 +21,6 @@ std::unique_ptr<TModule> importSqt(const ImageBuilder& b, LoadContext& ctx)
 TEST(SqtImport, AbsoluteAddressesAreFixedAndTheModuleComesOver)
 {
     Sqt f;
-    f.b.patch16(2, f.address(Sqt::samples));
-    f.b.patch16(4, f.address(Sqt::ornaments));
-    f.b.patch16(6, f.address(Sqt::patterns));
     // Positions (channels C, B, A): the last two differ only in A's transposition.
     f.point(8);
     f.b.bytes({ 0x81, 0x00, 0x02, 0x00, 0x82, 0x10, 5 });
@@ -89,9 +86,6 @@ TEST(SqtImport, AbsoluteAddressesAreFixedAndTheModuleComesOver)
 TEST(SqtImport, SpeedGoesToTheFirstFreeChannelOfLineZero)
 {
     Sqt f;
-    f.b.patch16(2, f.address(Sqt::samples));
-    f.b.patch16(4, f.address(Sqt::ornaments));
-    f.b.patch16(6, f.address(Sqt::patterns));
     f.point(8);
     f.b.patch16(10, f.address(f.b.size()));
     f.b.bytes({ 0x01, 0x00, 0x01, 0x00, 0x82, 0x00, 9 });

@@ -19,7 +19,15 @@ struct Sqt {
     static constexpr uint16_t base = 0x8000;
     static constexpr size_t samples = 10, ornaments = 74, patterns = 138;
     ImageBuilder b;
-    Sqt() { b.at(patterns + 2 * 3); }
+    // The header's pointers to the three tables; the position list is the
+    // caller's (point(8)).
+    Sqt()
+    {
+        b.at(patterns + 2 * 3);
+        b.patch16(2, address(samples));
+        b.patch16(4, address(ornaments));
+        b.patch16(6, address(patterns));
+    }
     uint16_t address(size_t offset) const { return static_cast<uint16_t>(offset - 10 + base); }
     void point(size_t entry) { b.patch16(entry, address(b.size())); }
 };

@@ -7,14 +7,7 @@
 static std::vector<uint8_t> seed(uint16_t load)
 {
     zk::test::Fls f;
-    f.b.fill(12);
-    f.ornamentTable = f.b.size();
-    f.pointer(2, f.ornamentTable);
-    f.b.fill(30);
-    f.sampleTable = f.b.size();
-    f.pointer(4, f.sampleTable);
-    f.b.fill(64);
-    f.pointer(0, f.b.size());
+    f.tables(1);
     f.b.bytes({ 5, 1, 1, 0 });
     f.pointer(6, f.b.size());
     f.b.bytes({ 0x60, 0x72, 0xA2, 0x24, 0x8A, 0x30, 0x80, 0x70, 0x81, 0xFF });

@@ -24,14 +24,7 @@ namespace {
 Fls buildModule(bool twoPatterns = true)
 {
     Fls f;
-    f.b.fill(twoPatterns ? 18 : 12);
-    f.ornamentTable = f.b.size();
-    f.pointer(2, f.ornamentTable);
-    f.b.fill(30);
-    f.sampleTable = f.b.size();
-    f.pointer(4, f.sampleTable);
-    f.b.fill(64);
-    f.pointer(0, f.b.size());
+    f.tables(twoPatterns ? 2 : 1);
     if (twoPatterns)
         f.b.bytes({ 7, 1, 2, 1, 90, 0 });
     else

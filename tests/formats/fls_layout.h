@@ -23,6 +23,21 @@ struct Fls {
         b.patch16(at, static_cast<uint16_t>(target));
         pointers.push_back(at);
     }
+    // The header and the pattern table of `patterns` patterns, room for the
+    // ornament table (15 pointers) and the 16 sample records, each pointed
+    // at; the header's first pointer names what comes next, the position
+    // list.
+    void tables(int patterns)
+    {
+        b.fill(6 + 6 * static_cast<size_t>(patterns));
+        ornamentTable = b.size();
+        pointer(2, ornamentTable);
+        b.fill(30);
+        sampleTable = b.size();
+        pointer(4, sampleTable);
+        b.fill(64);
+        pointer(0, b.size());
+    }
     std::vector<uint8_t> saved(uint16_t loadAddress) const
     {
         ImageBuilder out = b;

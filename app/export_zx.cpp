@@ -113,7 +113,7 @@ void ExportZX::SaveforZXMenuClick()
             type = d.exportType();
         }
         folder_ = QFileInfo(file).absolutePath();
-        if (main_.AllowSave(file))
+        if (main_.AllowExport(file))
             break;
         name = QFileInfo(file).fileName();
     }

@@ -91,6 +91,11 @@ public:
     void OpenRecent(int index);
     void AddFileName(const QString& file) override;
     bool AllowSave(const QString& file) override;
+    // As AllowSave, for a file that holds no module (an export, a render):
+    // the file of a module open in a window is refused, since replacing it
+    // would leave that window's module nowhere but in memory, with nothing
+    // to say it needs saving.
+    bool AllowExport(const QString& file);
     bool SavePT3(TMDIChild* w, const QString& file, bool asText) override;
     // File, Exports, "Save in SNDH (Atari ST)": the save dialog, then SaveSNDH.
     void SaveSNDHMenuClick();

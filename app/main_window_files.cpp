@@ -250,6 +250,21 @@ bool TMainForm::AllowSave(const QString& file)
         == QMessageBox::Yes;
 }
 
+bool TMainForm::AllowExport(const QString& file)
+{
+    const QString target = QFileInfo(file).canonicalFilePath(); // links followed; empty when absent
+    if (!target.isEmpty())
+        for (TMDIChild* c : children())
+            if (!c->fileName().isEmpty() && QFileInfo(c->fileName()).canonicalFilePath() == target) {
+                QMessageBox::warning(this, "Zelvik Tracker II",
+                    QString("\"%1\" is the module open in window %2; choose another file.")
+                        .arg(QFileInfo(file).fileName())
+                        .arg(c->windowId()));
+                return false;
+            }
+    return AllowSave(file);
+}
+
 bool TMainForm::SavePT3(TMDIChild* w, const QString& file, bool asText)
 {
     if (!w)

@@ -27,7 +27,7 @@ void TMainForm::RenderToFileClick()
 
     const EmulatorConfig& config = emulator().Config();
     TRenderDlg dialog(this, w->module(), second, config.Settings(), config.Weights(), proposal);
-    dialog.allowSave = [this](const QString& file) { return AllowSave(file); };
+    dialog.allowSave = [this](const QString& file) { return AllowExport(file); };
     dialog.setChoices(renderChoices_);
     if (dialog.exec() == QDialog::Accepted) {
         renderFile_ = dialog.fileName();

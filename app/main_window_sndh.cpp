@@ -33,7 +33,7 @@ void TMainForm::SaveSNDHMenuClick()
         if (name.isEmpty())
             return;
         name = QString::fromStdString(SndhFileName(name.toStdString()));
-        if (AllowSave(name))
+        if (AllowExport(name))
             break;
         proposal = name;
     }

@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -238,6 +239,34 @@ TEST(RenderToFile, ACancelledRenderLeavesNoFileAndNoTemporary)
     f.form->StopPlayback();
     EXPECT_TRUE(closed);
     EXPECT_EQ(QDir(f.path("")).entryList(QDir::Files), QStringList { "long.zk2" });
+}
+
+// A render whose file is the module open in a window (here through a link)
+// is refused: the module's file would be gone with nothing to say so.
+TEST(RenderToFile, TheFileOfAnOpenModuleIsRefused)
+{
+    Frame f;
+    ASSERT_NE(openModule(f, *test::smallSong(), "song.zk2"), nullptr);
+    auto bytes = [&] {
+        QFile file(f.path("song.zk2"));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QByteArray before = bytes();
+    ASSERT_FALSE(before.isEmpty());
+    ASSERT_TRUE(QFile::link(f.path("song.zk2"), f.path("song.wav")));
+    QString text;
+    bool open = false;
+    onRenderDialog([&](TRenderDlg& d) {
+        test::answerNextBox(QMessageBox::Ok, &text);
+        QTest::mouseClick(d.findChild<QPushButton*>("RenderButton"), Qt::LeftButton);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !text.isEmpty(); }, 60000));
+        open = d.isVisible() && !d.rendering();
+        d.findChild<QPushButton*>("CancelButton")->click();
+    });
+    f.form->action("RenderToFile")->trigger();
+    EXPECT_TRUE(open);
+    EXPECT_EQ(text, "\"song.wav\" is the module open in window 1; choose another file.");
+    EXPECT_EQ(bytes(), before);
 }
 
 TEST(RenderToFile, AFailureIsShownAndTheDialogStaysOpen)

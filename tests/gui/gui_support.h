@@ -8,6 +8,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTemporaryDir>
@@ -70,6 +71,10 @@ inline QApplication& app()
     static QApplication* a = [] {
         if (!std::getenv("QT_QPA_PLATFORM"))
             setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        // Qt keeps state of its own in the user's config folder (the file
+        // dialog's history): the tests, many at once, use one of their own.
+        static QTemporaryDir config;
+        setenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()).constData(), 1);
         // Entries sound their line: a sound device that needs no hardware.
         setenv("SDL_AUDIODRIVER", "disk", 0);
         setenv("SDL_DISKAUDIOFILE", "/dev/null", 0);

@@ -51,9 +51,9 @@ void expectFrameInside(const TMainForm& form, const char* when)
 
 TEST(ScreenFit, AFirstStartWithoutFilesFitsTheScreen)
 {
+    test::app();
     QTemporaryDir config;
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
-    test::app();
     std::unique_ptr<TMainForm> form(createMainForm({}));
     settle(*form);
     expectFrameInside(*form, "first start without files");
@@ -61,9 +61,9 @@ TEST(ScreenFit, AFirstStartWithoutFilesFitsTheScreen)
 
 TEST(ScreenFit, TheFrameStaysOnTheScreenAndThePatternViewKeepsItsRows)
 {
+    test::app();
     QTemporaryDir config;
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
-    test::app();
     ASSERT_EQ(QGuiApplication::primaryScreen()->size(), screenSize);
     std::unique_ptr<TMainForm> form(createMainForm({ QStringLiteral(ZK_SOURCE_DIR "/resources/demo.zk2") }));
     settle(*form);

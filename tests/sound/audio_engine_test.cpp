@@ -285,8 +285,6 @@ TEST(AudioEngine, CountsUnderrunsOfASlowSource)
     wave.StopPlaying();
 }
 
-// A failed open reports umplayingoff, throws SDL's reason and leaves the
-// engine closed and able to open again.
 // The device's buffer and the emulator's must agree, also where the exact
 // length ends in a half sample (both round ties to even).
 TEST(AudioEngine, BufferLengthMatchesTheEmulators)
@@ -306,6 +304,8 @@ TEST(AudioEngine, BufferLengthMatchesTheEmulators)
     }
 }
 
+// A failed open reports umplayingoff, throws SDL's reason and leaves the
+// engine closed and able to open again.
 TEST(AudioEngine, OpenFailures)
 {
     const AudioConfig config;

@@ -13,23 +13,10 @@
 namespace zk {
 
 InstrumentView::InstrumentView(TMDIChild* owner, TTestLine* testLine, QWidget* parent)
-    : QWidget(parent)
+    : CharCellView(parent)
     , owner_(owner)
     , testLine_(testLine)
 {
-    setFocusPolicy(Qt::StrongFocus);
-    setAttribute(Qt::WA_OpaquePaintEvent);
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed); // exactly its rows of characters
-    setFont(editorGlobals().patternFont);
-    cell_ = measureCell(font());
-}
-
-void InstrumentView::applyFont()
-{
-    setFont(editorGlobals().patternFont);
-    cell_ = measureCell(font());
-    updateGeometry();
-    update();
 }
 
 void InstrumentView::keyReleaseEvent(QKeyEvent* e)

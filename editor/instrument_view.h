@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "editor/char_cell_view.h"
 #include "editor/text_rows.h"
 
 class QPainter;
@@ -51,7 +52,7 @@ bool runGridKey(const std::vector<GridKey<Editor>>& table, Editor& editor, int c
     return false;
 }
 
-class InstrumentView : public QWidget {
+class InstrumentView : public CharCellView {
     Q_OBJECT
 public:
     int SelFirst = 0, SelLast = 0; // the selection's ends, in rows or steps
@@ -60,8 +61,6 @@ public:
 
     // The length of the shown sample or ornament (1 when absent).
     virtual int length() const = 0;
-    // The editor font and notation settings changed: measure again and redraw.
-    void applyFont();
 
 signals:
     void neighbourRequested(int delta); // Ctrl+Numpad + / -
@@ -121,7 +120,6 @@ protected:
 
     TMDIChild* owner_;
     TTestLine* testLine_;
-    CharCell cell_;
 };
 
 } // namespace zk

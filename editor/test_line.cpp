@@ -47,15 +47,10 @@ template <size_t N> int previousOf(const int (&list)[N], int c)
 } // namespace
 
 TTestLine::TTestLine(TMDIChild* owner, int testLine, QWidget* parent)
-    : QWidget(parent)
+    : CharCellView(parent)
     , TestLine(testLine)
     , owner_(owner)
 {
-    setFocusPolicy(Qt::StrongFocus);
-    setAttribute(Qt::WA_OpaquePaintEvent);
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed); // exactly its rows of characters
-    setFont(editorGlobals().patternFont);
-    cell_ = measureCell(font());
     CaretColumn = testLine == 1 ? 12 : 14;
 }
 
@@ -303,14 +298,6 @@ void TTestLine::mousePressEvent(QMouseEvent* e)
         CaretColumn = NoteColumn;
     else if (std::find(std::begin(Stops), std::end(Stops), c) != std::end(Stops))
         CaretColumn = c;
-    update();
-}
-
-void TTestLine::applyFont()
-{
-    setFont(editorGlobals().patternFont);
-    cell_ = measureCell(font());
-    updateGeometry();
     update();
 }
 

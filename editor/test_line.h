@@ -8,13 +8,14 @@
 
 #include <QWidget>
 
+#include "editor/char_cell_view.h"
 #include "editor/text_rows.h"
 
 namespace zk {
 
 class TMDIChild;
 
-class TTestLine final : public QWidget {
+class TTestLine final : public CharCellView {
     Q_OBJECT
 public:
     // `testLine` 1 (Samples page) or 0 (Ornaments page).
@@ -44,9 +45,6 @@ public:
     void setSample(int n);
     void setOrnament(int n);
 
-    // The editor font and notation settings changed: measure again and redraw.
-    void applyFont();
-
 signals:
     // A non-zero sample typed on the Samples page's line / ornament on the Ornaments page's.
     void sampleChosen(int n);
@@ -74,7 +72,6 @@ private:
     void store(const TPatternLine& line);
 
     TMDIChild* owner_;
-    CharCell cell_;
 };
 
 } // namespace zk

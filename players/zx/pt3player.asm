@@ -741,37 +741,36 @@ pc_frame:
         ld (iy+C_ENVSL+1),h
         ENDIF
 pc_out:
-        ld bc,0FFFDh
+        ; a register is selected at 0C0FDh, and outd sends its value to
+        ; 0BFFDh (B is decremented first): one inc b selects again
         IF TS
+        ld bc,0FFFDh
         ld a,(iy+C_SEL)
         out (c),a
+        ld b,0C0h
+        ELSE
+        ld bc,0C0FDh
         ENDIF
         ld hl,REGS+12
-        ld de,0FFC0h            ; outd sends to 0BFFDh
         ld a,12
-        ld b,d
-        out (c),a
-        ld b,e
-        outd
-        dec a
         REPT 12
-        ld b,d
         out (c),a
-        ld b,e
         outd
+        inc b
         dec a
         ENDM
+        out (c),a
+        outd
         ld hl,SHF
         ld a,(hl)
         or a
         ret z
         ld (hl),0
         ld a,13
-        ld b,d
+        inc b
         out (c),a
-        ld b,e
         ld hl,REGS+13
-        outi
+        outd
         ret
 
 

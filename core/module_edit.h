@@ -263,6 +263,12 @@ private:
     bool resizePattern(int pattern, int (*newLength)(int), void (*moveLines)(TPattern&, int));
     // An undo entry of `kind` holding a copy of pattern p, number `pattern`.
     TUndoEntry* recordPatternCopy(UndoKind kind, int pattern, const TPattern& p);
+    // A sample or ornament slot (record n) takes `value`, an undo entry of
+    // `kind` keeping what it held and `keepView(entry)` the editor's view;
+    // `value` is left holding the record that was there.
+    template <class Record, class KeepView>
+    void swapIntoSlot(std::unique_ptr<Record>& slot, std::unique_ptr<Record>& value, int n, UndoKind kind,
+        KeepView keepView);
     // Replay of the sample and ornament field kinds 19..24.
     void replayInstrument(TUndoEntry& e, const TUndoState& s);
 

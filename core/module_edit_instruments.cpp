@@ -36,6 +36,19 @@ void ornamentViewBoth(TUndoEntry& e, const TUndoState& v)
 
 } // namespace
 
+template <class Record, class KeepView>
+void ModuleEditor::swapIntoSlot(
+    std::unique_ptr<Record>& slot, std::unique_ptr<Record>& value, int n, UndoKind kind, KeepView keepView)
+{
+    if (TUndoEntry* e = AddUndo(kind, 0, 0)) {
+        e->Number = n;
+        e->Copy = slot ? std::make_unique<Record>(*slot) : std::unique_ptr<Record>();
+        keepView(*e);
+    }
+    std::swap(slot, value);
+    modified();
+}
+
 void ModuleEditor::SetSampleTick(int n, int tick, const TSampleTick& value)
 {
     const Change change(*this);
@@ -101,14 +114,8 @@ void ModuleEditor::ReplaceSample(int n, std::unique_ptr<TSample> value)
     const Change change(*this);
     if (!module_ || !validSample(n))
         return;
-    auto& slot = module_->Samples[static_cast<size_t>(n)];
-    if (TUndoEntry* e = AddUndo(UndoKind::LoadSample, 0, 0)) {
-        e->Number = n;
-        e->Copy = slot ? std::make_unique<TSample>(*slot) : std::unique_ptr<TSample>();
-        sampleViewBoth(*e, e->Before);
-    }
-    std::swap(slot, value);
-    modified();
+    swapIntoSlot(module_->Samples[static_cast<size_t>(n)], value, n, UndoKind::LoadSample,
+        [](TUndoEntry& e) { sampleViewBoth(e, e.Before); });
     // `value` (the old sample) is released here, outside the lock.
 }
 
@@ -119,15 +126,11 @@ bool ModuleEditor::CopySample(int from, int to)
         return false;
     const TSample* source = module_->sample(from);
     std::unique_ptr<TSample> copy = source ? std::make_unique<TSample>(*source) : nullptr;
-    auto& slot = module_->Samples[static_cast<size_t>(to)];
-    if (TUndoEntry* e = AddUndo(UndoKind::CopySample, 0, 0)) {
-        e->Number = to;
-        e->Copy = slot ? std::make_unique<TSample>(*slot) : std::unique_ptr<TSample>();
-        if (view_)
-            sampleViewBoth(*e, view_().sampleView);
-    }
-    std::swap(slot, copy);
-    modified();
+    swapIntoSlot(
+        module_->Samples[static_cast<size_t>(to)], copy, to, UndoKind::CopySample, [this](TUndoEntry& e) {
+            if (view_)
+                sampleViewBoth(e, view_().sampleView);
+        });
     return true;
 }
 
@@ -198,14 +201,8 @@ void ModuleEditor::ReplaceOrnament(int n, std::unique_ptr<TOrnament> value, Undo
         return;
     if (kind != UndoKind::GeneratedOrnament)
         kind = UndoKind::LoadOrnament;
-    auto& slot = module_->Ornaments[static_cast<size_t>(n)];
-    if (TUndoEntry* e = AddUndo(kind, 0, 0)) {
-        e->Number = n;
-        e->Copy = slot ? std::make_unique<TOrnament>(*slot) : std::unique_ptr<TOrnament>();
-        ornamentViewBoth(*e, e->Before);
-    }
-    std::swap(slot, value);
-    modified();
+    swapIntoSlot(module_->Ornaments[static_cast<size_t>(n)], value, n, kind,
+        [](TUndoEntry& e) { ornamentViewBoth(e, e.Before); });
 }
 
 bool ModuleEditor::CopyOrnament(int from, int to)
@@ -215,15 +212,11 @@ bool ModuleEditor::CopyOrnament(int from, int to)
         return false;
     const TOrnament* source = module_->ornament(from);
     std::unique_ptr<TOrnament> copy = source ? std::make_unique<TOrnament>(*source) : nullptr;
-    auto& slot = module_->Ornaments[static_cast<size_t>(to)];
-    if (TUndoEntry* e = AddUndo(UndoKind::CopyOrnament, 0, 0)) {
-        e->Number = to;
-        e->Copy = slot ? std::make_unique<TOrnament>(*slot) : std::unique_ptr<TOrnament>();
-        if (view_)
-            ornamentViewBoth(*e, view_().ornamentView);
-    }
-    std::swap(slot, copy);
-    modified();
+    swapIntoSlot(
+        module_->Ornaments[static_cast<size_t>(to)], copy, to, UndoKind::CopyOrnament, [this](TUndoEntry& e) {
+            if (view_)
+                ornamentViewBoth(e, view_().ornamentView);
+        });
     return true;
 }
 

@@ -23,6 +23,16 @@ inline TChannelCell cell(uint8_t note, uint8_t sample = 0, uint8_t ornament = 0,
     return TChannelCell { note, sample, ornament, volume, envelope, command, delay, parameter };
 }
 
+// The first sample tick that the Pro Tracker 1 and 2 and Sound Tracker Pro
+// layout tests give in their own tick bytes: tone offset 0x123, volume 12,
+// the envelope, noise offset -1, tone and noise on.
+inline constexpr TSampleTick kLayoutTick { .ToneOffset = 0x123,
+    .Amplitude = 12,
+    .EnvelopeOn = true,
+    .ExtraOffset = -1,
+    .ToneOn = true,
+    .NoiseOn = true };
+
 // Starts `p` on `m` (normalised) as chip 1 from position 0 at the module's
 // own speed.
 inline void startSong(PlayerEngine& p, TModule& m)

@@ -52,13 +52,7 @@ TEST(Pt1Import, ModuleFromLayoutComesOverFieldByField)
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->Length, 3);
     EXPECT_EQ(s->Loop, 1);
-    const TSampleTick t0 { .ToneOffset = 0x123,
-        .Amplitude = 12,
-        .EnvelopeOn = true,
-        .ExtraOffset = -1,
-        .ToneOn = true,
-        .NoiseOn = true };
-    EXPECT_EQ(s->Ticks[0], t0);
+    EXPECT_EQ(s->Ticks[0], kLayoutTick);
     const TSampleTick t1 { .ToneOffset = -16, .Amplitude = 5, .EnvelopeOn = true };
     EXPECT_EQ(s->Ticks[1], t1);
     EXPECT_EQ(m->sample(2), nullptr); // never played

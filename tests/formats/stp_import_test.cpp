@@ -71,13 +71,7 @@ TEST(StpImport, ModuleFromLayoutComesOverFieldByField)
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->Length, 3); // no loop: a silent tick is added
     EXPECT_EQ(s->Loop, 2);
-    const TSampleTick t0 { .ToneOffset = 0x123,
-        .Amplitude = 12,
-        .EnvelopeOn = true,
-        .ExtraOffset = -1,
-        .ToneOn = true,
-        .NoiseOn = true };
-    EXPECT_EQ(s->Ticks[0], t0);
+    EXPECT_EQ(s->Ticks[0], kLayoutTick);
     const TSampleTick t1 { .ToneOffset = -2, .Amplitude = 5 };
     EXPECT_EQ(s->Ticks[1], t1);
     EXPECT_EQ(s->Ticks[2], TSampleTick {});

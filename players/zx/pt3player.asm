@@ -514,9 +514,9 @@ np_streams:
         or a
         ret
 
-play:   push iy
-        push ix
+play:   push ix
         IF TS
+        push iy
         ld iy,CHIP1
         ld ix,CHIP1+CH0
         ld hl,CHIP1+C_NT
@@ -530,14 +530,27 @@ play:   push iy
         ld bc,0FFFDh
         ld a,0FFh
         out (c),a
-        ELSE
-        ld iy,CHIP1
-        ld ix,CHIP1+CH0
-        call play_chip
-        ENDIF
-        pop ix
         pop iy
+        pop ix
         ret
+        ELSE
+        ; one chip addresses its block directly, and sets IY only for a
+        ; line's tick
+        ld ix,CHIP1+CH0
+        ld hl,CHIP1+C_DELCNT
+        dec (hl)
+        jr z,pl_tick
+        call pc_frame
+        pop ix
+        ret
+pl_tick:
+        push iy
+        ld iy,CHIP1
+        call pc_tick
+        pop iy
+        pop ix
+        ret
+        ENDIF
 
 ; IX = channel n of the chip (DE is lost): from the channel before it.
 NEXT_CH MACRO n
@@ -578,17 +591,25 @@ pe_pos: ld (iy+C_POS),l
         call np_streams         ; IX is the first channel again
         jp pc_frame
 
-; One frame of the chip at IY (IX = its first channel), written to the chip.
-play_chip:
+; One frame of the chip at IY (IX = its first channel), written to the
+; chip. A chip that has stopped keeps its count at 1: only the tick of a
+; line looks at the stop (one chip comes to pc_tick with the count run out).
+pc_held:
+        inc (iy+C_DELCNT)
+        ret
         IF TS
-        ld a,(iy+C_STOP)
-        ELSE
-        ld a,(CHIP1+C_STOP)
-        ENDIF
-        or a
-        ret nz
+play_chip:
         dec (iy+C_DELCNT)
         jp nz,pc_frame
+        ENDIF
+pc_tick:
+        IF TS
+        bit 0,(iy+C_STOP)
+        ELSE
+        ld a,(CHIP1+C_STOP)
+        or a
+        ENDIF
+        jr nz,pc_held
         IF TS
         ld l,(iy+C_MOD)
         ld h,(iy+C_MOD+1)
@@ -633,6 +654,7 @@ pc_line:
         jr pc_read
 pc_stop:
         ld (iy+C_STOP),1
+        inc (iy+C_DELCNT)
         IF TS
         ld bc,0FFFDh
         ld a,(iy+C_SEL)
@@ -722,9 +744,6 @@ pc_frame:
         IF F_ENVSL
         IF TS
         ld a,(iy+C_ENVSLC)
-        ELSE
-        ld a,(CHIP1+C_ENVSLC)
-        ENDIF
         or a
         jr z,pc_out
         dec a
@@ -739,6 +758,20 @@ pc_frame:
         add hl,de
         ld (iy+C_ENVSL),l
         ld (iy+C_ENVSL+1),h
+        ELSE
+        ld hl,CHIP1+C_ENVSLC
+        ld a,(hl)
+        or a
+        jr z,pc_out
+        dec (hl)
+        jr nz,pc_out
+        ld a,(CHIP1+C_ENVSLD)
+        ld (hl),a
+        ld hl,(CHIP1+C_ENVSL)
+        ld de,(CHIP1+C_ENVSTP)
+        add hl,de
+        ld (CHIP1+C_ENVSL),hl
+        ENDIF
         ENDIF
 pc_out:
         ; a register is selected at 0C0FDh, and outd sends its value to

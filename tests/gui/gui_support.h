@@ -75,6 +75,10 @@ inline QApplication& app()
         // dialog's history): the tests, many at once, use one of their own.
         static QTemporaryDir config;
         setenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()).constData(), 1);
+        // The application takes the locale from the environment: the system's
+        // texts the tests compare (strerror) and the numbers it formats stay
+        // those of the C locale, whatever language the machine speaks.
+        setenv("LC_ALL", "C.UTF-8", 1);
         // Entries sound their line: a sound device that needs no hardware.
         setenv("SDL_AUDIODRIVER", "disk", 0);
         setenv("SDL_DISKAUDIOFILE", "/dev/null", 0);

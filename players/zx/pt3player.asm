@@ -1357,29 +1357,30 @@ cf_tone:
         or a
         ld a,(ix+H_NOTE)
         jp z,ct_n2              ; a note is 0..95
-        ld a,(ix+H_OPOS)
         ld b,a
+        ld a,(ix+H_OPOS)
+        ld l,a
         inc a
         jr z,ct_past            ; 255: as past the end
         cp (ix+H_OLEN)
-        jr c,ct_o
+        jp c,ct_o
         jr nz,ct_past
         ld a,(ix+H_OLOOP)
 ct_o:   ld (ix+H_OPOS),a
-        ld a,b
+        ld a,l
         add a,(ix+H_ORN)
         ld l,a
         adc a,(ix+H_ORN+1)
         sub l
         ld h,a
-        ld a,(ix+H_NOTE)
+        ld a,b
         add a,(hl)
-ct_n:   or a
-        jp p,ct_n1
-        xor a
-ct_n1:  cp 96
-        jr c,ct_n2
+        cp 96                   ; a note as it is; below 0 (a byte from
+        jp c,ct_n2              ; 128 on) to 0, above 95 to 95
+        add a,a
         ld a,95
+        jr nc,ct_n2
+        xor a
         jr ct_n2
         ; past the end (set by a command): no step, the position goes to
         ; the loop (from 255 on to 0)
@@ -1388,8 +1389,7 @@ ct_past:
         jr c,ct_p
         ld a,(ix+H_OLOOP)
 ct_p:   ld (ix+H_OPOS),a
-        ld a,(ix+H_NOTE)
-        jr ct_n2
+        ld a,b
 ct_n2:  add a,a
         IF TS
         ld hl,(CURNT)

@@ -794,11 +794,11 @@ pc_out:
         ENDM
         out (c),a
         outd
-        ld hl,SHF
-        ld a,(hl)
+        ld a,(SHF)
         or a
         ret z
-        ld (hl),0
+        xor a
+        ld (SHF),a
         ld a,13
         inc b
         out (c),a
@@ -1251,7 +1251,7 @@ chan_frame:
         inc a
         jr z,cf_past            ; 255: a command's position, or a loop past the end
         cp (ix+H_SLEN)
-        jr c,cf_sp
+        jp c,cf_sp
         jr nz,cf_past
         ld a,(ix+H_SLOOP)
 cf_sp:  ld (ix+H_SPOS),a
@@ -1275,7 +1275,7 @@ cf_sp:  ld (ix+H_SPOS),a
         ld h,(ix+H_TACC+1)
         add hl,de
         bit 6,b
-        jr z,cf_t
+        jp z,cf_t
         ld (ix+H_TACC),l
         ld (ix+H_TACC+1),h
 cf_t:   ex de,hl
@@ -1297,7 +1297,7 @@ cf_t:   ex de,hl
         and 3Eh
         jr nz,cf_eo
         or (ix+H_EACC)
-        jr z,cf_m
+        jp z,cf_m
         jr cf_x2
 cf_eo:  rra
         xor 10h

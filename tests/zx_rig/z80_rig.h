@@ -24,7 +24,8 @@ struct ZxFrame {
 // as the song plays with looping on.
 std::vector<ZxFrame> EngineFrames(const TModule& first, const TModule* second, int frames);
 
-// Frames of the player in the rig: init, then one play call per frame.
+// Frames of the player in the rig, already initialised: one play call per
+// frame.
 // `tstates`, when given, receives the T-states of each play call.
 std::vector<ZxFrame> PlayerFrames(Z80Rig& rig, int chips, int frames, std::vector<long>* tstates = nullptr);
 

@@ -1337,12 +1337,10 @@ cf_ne:  ld c,a
         ENDIF
         ; on into the tone
 
-; HL = the tone in its 12 bits, kept for silent frames (two chips; one
-; chip's frame keeps it where it is written).
-TONE_12 MACRO
-        ld a,h
-        and 0Fh
-        ld h,a
+; HL = the tone, kept for silent frames (two chips; one chip's frame keeps
+; it where it is written). Its bits above 12 go to the chip as they are:
+; the tone registers keep 12 bits.
+TONE_KEEP MACRO
         IF TS
         ld (ix+H_TONE),l
         ld (ix+H_TONE+1),h
@@ -1410,7 +1408,7 @@ ct_n3:  ld a,(hl)
         or a
         jr nz,ct_slide
         ENDIF
-        TONE_12
+        TONE_KEEP
         ret
         IF F_SLIDE
         ; a slide running, or its offset kept: idle again when both are 0
@@ -1418,7 +1416,7 @@ ct_slide:
         ld e,(ix+H_TSL)
         ld d,(ix+H_TSL+1)
         add hl,de
-        TONE_12
+        TONE_KEEP
         ld a,(ix+H_SLCNT)
         or a
         jr z,ct_idle

@@ -1404,8 +1404,7 @@ ct_n3:  ld a,(hl)
         ld l,a
         add hl,de
         IF F_SLIDE
-        ld a,(ix+H_SLACT)
-        or a
+        bit 0,(ix+H_SLACT)
         jr nz,ct_slide
         ENDIF
         TONE_KEEP

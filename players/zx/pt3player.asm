@@ -1183,7 +1183,10 @@ cf_shift:
         ENDIF
         ret
 
-cf_non: ld a,c
+cf_non: or (hl)
+        rra
+        ld (hl),a
+        ld a,c
         rra
         and 1Fh
         xor 10h
@@ -1281,18 +1284,18 @@ cf_sp:  ld (ix+H_SPOS),a
 cf_t:   ex de,hl
         ENDIF
         ; the mixer's noise off (bit 7) and tone off (bit 4) bits in at 5
-        ; and 2, the channels before them moved down
+        ; and 2, the channels before them moved down (on both paths: the
+        ; sign of the and, which rrca keeps, tells the noise off)
+        ; the sample's extra offset, signed 5 bits, with its sum: to the
+        ; noise, or the envelope (where an offset of 0 adds the sum as it is)
         ld a,b
         and 90h
         rrca
         ld hl,MIX
+        jp p,cf_non
         or (hl)
         rra
         ld (hl),a
-        ; the sample's extra offset, signed 5 bits, with its sum: to the
-        ; noise, or the envelope (where an offset of 0 adds the sum as it is)
-        bit 7,b
-        jp z,cf_non
         ld a,c
         and 3Eh
         jr nz,cf_eo

@@ -193,6 +193,30 @@ template <int Bits, int Channels> inline void putFrame(uint8_t* data, size_t i, 
 #endif
 }
 
+// k frames of the value (l, r) clipped at frame `filled`. Where the room
+// allows, whole blocks of 16 bytes are stored, so the usual few frames cost
+// one store and a loop whose length is rarely guessed wrong; the frames
+// beyond the k are written again later.
+template <int Bits, int Channels>
+inline void putRunFrames(uint8_t* data, size_t filled, size_t capacity, uint32_t k, int32_t l, int32_t r)
+{
+    constexpr size_t FrameBytes = Bits / 8 * Channels;
+    constexpr uint32_t BlockFrames = 16 / FrameBytes;
+    uint8_t frame[FrameBytes];
+    putFrame<Bits, Channels>(frame, 0, l, r);
+    uint8_t* p = data + FrameBytes * filled;
+    if (capacity - filled < size_t(k) + BlockFrames) {
+        for (uint32_t n = 0; n < k; ++n)
+            std::memcpy(p + FrameBytes * n, frame, FrameBytes);
+        return;
+    }
+    uint8_t block[16];
+    for (size_t i = 0; i < 16; i += FrameBytes)
+        std::memcpy(block + i, frame, FrameBytes);
+    for (uint32_t n = 0; n < k; n += BlockFrames)
+        std::memcpy(p + FrameBytes * n, block, 16);
+}
+
 } // namespace
 
 void AYEmulator::generateQuality()
@@ -381,6 +405,51 @@ template <int Bits, int Channels> bool AYEmulator::renderQualityAs(OutputBuffer&
         Run* const runs = pending_.data();
         const size_t runCount = pending_.size();
         size_t head = pendingHead_;
+        // With a step or more per sample, a run ends the sample begun,
+        // fills whole samples and begins the next one by the same sums
+        // whatever its length; the branches on the length would be guessed
+        // wrong too often. The pacing then stays in [increment, increment
+        // + 2^16), where the count of whole samples needs no check for none.
+        if (increment >= (1u << 16) && pacing - increment < (1u << 16) && steps < (pacing >> 16)) {
+            while (head < runCount && filled < capacity) {
+                Run& run = runs[head];
+                const uint32_t count = run.count, target = pacing >> 16;
+                const uint32_t m = std::min(count, target - steps);
+                sl += int64_t(run.left) * m;
+                sr += int64_t(run.right) * m;
+                steps += m;
+                // Written in any case; it counts once its steps are all in.
+                putFrame<Bits, Channels>(data, filled, average(sl, target), average(sr, target));
+                const bool complete = steps == target;
+                filled += complete ? 1 : 0;
+                pacing = complete ? (pacing & 0xFFFF) + increment : pacing;
+                sl = complete ? 0 : sl;
+                sr = complete ? 0 : sr;
+                steps = complete ? 0 : steps;
+                // k whole samples of the rest end at step (pacing + (k - 1)
+                // * increment) >> 16; none when the next one does not fit.
+                const uint32_t rest = count - m;
+                const uint32_t fit = incrementDivider.divide(((rest + 1) << 16) - 1 - pacing + increment);
+                const uint32_t k = static_cast<uint32_t>(std::min<size_t>(fit, capacity - filled));
+                const uint32_t end = pacing + k * increment - increment;
+                putRunFrames<Bits, Channels>(data, filled, capacity, k, run.left, run.right);
+                filled += k;
+                pacing = (end & 0xFFFF) + increment;
+                const uint32_t left = rest - (end >> 16);
+                if (filled >= capacity) {
+                    remaining -= count - left;
+                    run.count = left;
+                    head += left == 0 ? 1 : 0;
+                    break;
+                }
+                // The rest begins the next sample.
+                sl += int64_t(run.left) * left;
+                sr += int64_t(run.right) * left;
+                steps += left;
+                remaining -= count;
+                ++head;
+            }
+        }
         while (head < runCount && filled < capacity) {
             Run& run = runs[head];
             uint32_t count = run.count;

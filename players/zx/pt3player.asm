@@ -709,28 +709,21 @@ pc_frame:
         ld (REGS+4),hl
         ld a,c
         ld (REGS+10),a
-        ld a,(ENVADD)           ; before the noise takes its place
-        ld e,a
-        add a,a
-        sbc a,a
-        ld d,a
-        IF TS
-        ld a,(iy+C_NOISEB)
-        add a,(iy+C_NOISEADD)
-        ELSE
-        ld hl,(CHIP1+C_NOISEB)  ; and C_NOISEADD
-        ld a,l
-        add a,h
-        ENDIF
-        and 1Fh
-        ld (REGS+6),a
         IF TS
         ld l,(iy+C_ENVB)
         ld h,(iy+C_ENVB+1)
         ELSE
         ld hl,(CHIP1+C_ENVB)
         ENDIF
+        ld a,(ENVADD)           ; before the noise takes its place
+        or a
+        jr z,pc_e0
+        ld e,a
+        add a,a
+        sbc a,a
+        ld d,a
         add hl,de
+pc_e0:
         IF F_ENVSL
         IF TS
         ld e,(iy+C_ENVSL)
@@ -741,6 +734,16 @@ pc_frame:
         add hl,de
         ENDIF
         ld (REGS+11),hl
+        IF TS
+        ld a,(iy+C_NOISEB)
+        add a,(iy+C_NOISEADD)
+        ELSE
+        ld hl,(CHIP1+C_NOISEB)  ; and C_NOISEADD
+        ld a,l
+        add a,h
+        ENDIF
+        and 1Fh
+        ld (REGS+6),a
         IF F_ENVSL
         IF TS
         ld a,(iy+C_ENVSLC)

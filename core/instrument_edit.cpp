@@ -20,40 +20,45 @@ int sign(int v)
     return v < 0 ? -1 : 1;
 }
 
-} // namespace
-
-int sampleColumnRight(int column)
+// The first of `stops` (ascending) right of `column`, else the last column.
+template <size_t N> int stopRightOf(const int (&stops)[N], int column)
 {
-    for (int s : Stops)
+    for (int s : stops)
         if (s > column)
             return s;
     return SampleLastColumn;
 }
 
-int sampleColumnLeft(int column)
+// The last of `stops` (ascending) left of `column`, else column 0.
+template <size_t N> int stopLeftOf(const int (&stops)[N], int column)
 {
     int result = 0;
-    for (int s : Stops)
+    for (int s : stops)
         if (s < column)
             result = s;
     return result;
 }
 
+} // namespace
+
+int sampleColumnRight(int column)
+{
+    return stopRightOf(Stops, column);
+}
+
+int sampleColumnLeft(int column)
+{
+    return stopLeftOf(Stops, column);
+}
+
 int sampleGroupRight(int column)
 {
-    for (int g : GroupStarts)
-        if (g > column)
-            return g;
-    return SampleLastColumn;
+    return stopRightOf(GroupStarts, column);
 }
 
 int sampleGroupLeft(int column)
 {
-    int result = 0;
-    for (int g : GroupStarts)
-        if (g < column)
-            result = g;
-    return result;
+    return stopLeftOf(GroupStarts, column);
 }
 
 int sampleColumnOfClick(int c)

@@ -185,20 +185,13 @@ private:
 
     void volumeSlide(AscChannel& ch, TChannelCell& cell)
     {
-        int v = ch.volumePeriod;
-        if (v == 0)
+        if (ch.volumePeriod == 0)
             return;
-        ctx_.report.note("volume slides were rendered as volume changes once per line");
-        int total = ch.volumeAcc + speed_;
-        int q = total / std::abs(v);
-        ch.volumeAcc = total % std::abs(v);
-        int next = clampInt(v > 0 ? ch.lastSet + q : ch.lastSet - q, 0, 15);
+        const int next = slideVolume(ch.lastSet, ch.volumePeriod, speed_, ch.volumeAcc, ctx_.report);
         if (next == ch.lastSet)
             return;
         cell.Volume = static_cast<uint8_t>(next); // 0 leaves the cell without a volume
-        if (next == 0)
-            ctx_.report.note("volume slides down to 0 stop at the last volume above 0");
-        else
+        if (next != 0)
             ch.lastSet = next;
         ch.lastWritten = next;
     }

@@ -237,21 +237,14 @@ private:
 
     void volumeSlide(PscChannel& ch, TChannelCell& cell)
     {
-        int v = ch.volumePeriod;
-        if (v == 0)
+        if (ch.volumePeriod == 0)
             return;
-        ctx_.report.note("volume slides were rendered as volume changes once per line");
-        int base = ch.lastWritten ? ch.lastWritten : ch.savedVolume;
-        int total = ch.volumeAcc + slideSpeed_;
-        int q = total / std::abs(v);
-        ch.volumeAcc = total % std::abs(v);
-        int next = clampInt(v > 0 ? base + q : base - q, 0, 15);
+        const int base = ch.lastWritten ? ch.lastWritten : ch.savedVolume;
+        const int next = slideVolume(base, ch.volumePeriod, slideSpeed_, ch.volumeAcc, ctx_.report);
         if (next == base)
             return;
         cell.Volume = static_cast<uint8_t>(next);
-        if (next == 0)
-            ctx_.report.note("volume slides down to 0 stop at the last volume above 0");
-        else
+        if (next != 0)
             ch.lastWritten = next;
     }
 

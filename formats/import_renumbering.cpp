@@ -1,5 +1,7 @@
 #include "formats/import_renumbering.h"
 
+#include <cstdlib>
+
 namespace zk::importer {
 
 std::string trimRight(std::string s)
@@ -150,6 +152,18 @@ void storeOrnaments(
     }
     for (int n = 1; n <= numbers.count() && n <= MaxOrnament; ++n)
         m.ensureOrnament(n) = unrolled[static_cast<size_t>(n - 1)];
+}
+
+int slideVolume(int volume, int period, int ticks, int& carried, ImportReport& report)
+{
+    report.note("volume slides were rendered as volume changes once per line");
+    const int total = carried + ticks;
+    const int steps = total / std::abs(period);
+    carried = total % std::abs(period);
+    const int next = clampInt(period > 0 ? volume + steps : volume - steps, 0, 15);
+    if (next == 0 && volume != 0)
+        report.note("volume slides down to 0 stop at the last volume above 0");
+    return next;
 }
 
 uint8_t initialSpeed(int speed, ImportReport& report)

@@ -3,8 +3,8 @@
 // Sound Creator, Pro Sound Maker, SQ-Tracker): the renumbering itself,
 // ornaments of relative steps unrolled into absolute ones and stored 1..15,
 // the line-by-line pattern fill of their import classes, the first speed,
-// and small text and bit-field helpers. The walk over Sound Tracker style
-// channel streams lives in formats/import_common.h.
+// volume slides rendered line by line, and small text and bit-field helpers. The walk over Sound Tracker
+// style channel streams lives in formats/import_common.h.
 #pragma once
 
 #include <cstdint>
@@ -98,6 +98,13 @@ template <class Ends, class Fill> void fillPatternLines(TPattern& pat, Ends ends
         fill(pat.Lines[static_cast<size_t>(line)]);
     pat.Length = line ? line : 1;
 }
+
+// A volume slide of `period` ticks a step (its sign the direction) rendered
+// as one volume change a line: the volume after a line of `ticks` ticks from
+// `volume`, 0..15, with `carried` the ticks left over from the lines before
+// (updated). Notes that slides were rendered, and a slide that reaches 0
+// (a cell volume of 0 writes none, so it stops at the volume above).
+int slideVolume(int volume, int period, int ticks, int& carried, ImportReport& report);
 
 // Ornament numbers in every pattern cell: `number` becomes 0, those above it
 // move down by one.

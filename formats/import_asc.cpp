@@ -274,7 +274,7 @@ private:
             case LineByte::Sample:
                 cell.Sample = static_cast<uint8_t>(samples_.use(value));
                 if (samples_.overflowed())
-                    ctx_.report.note("more than 31 samples: samples past the 31st play as none");
+                    ctx_.report.note(kTooManySamples);
                 break;
             case LineByte::Ornament:
                 ch.ornament = ornaments_.use(value);
@@ -331,7 +331,7 @@ private:
             }
         }
         if (!ended)
-            ctx_.report.note("a channel line without an end was cut");
+            ctx_.report.note(kUnendedLineCut);
         ch.pos = in.pos();
     }
 
@@ -366,7 +366,7 @@ private:
                     break;
             }
             if (!lastMark)
-                ctx_.report.note("samples longer than 64 ticks were cut to 64");
+                ctx_.report.note(kLongSamplesCut);
             if (lastMark == 0x20 && len < MaxSampleLength) {
                 s.Ticks[static_cast<size_t>(len)] = TSampleTick {};
                 loop = len++;

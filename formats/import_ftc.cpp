@@ -155,7 +155,7 @@ public:
         if (!ended) {
             // Bytes that never end a line are no pattern data: reading on
             // would only cut line after line of the same garbage.
-            report_.note("a channel line without an end was cut; the rest of its pattern is empty");
+            report_.note(kUnendedLineEndsPattern);
             counter = MaxPatternLength;
         }
         // A portamento needs a note to slide to: a skip line keeps it for later.
@@ -184,14 +184,14 @@ private:
 void storeSamples(const ModuleImage& image, TModule& m, const Renumbering& samples, ImportReport& report)
 {
     if (samples.overflowed())
-        report.note("more than 31 samples: samples past the 31st play as none");
+        report.note(kTooManySamples);
     for (int n = 1; n <= samples.count(); ++n) {
         ImageCursor in(image, image.u16(kSamplePointers + 2 * samples.fileItem(n)));
         in.skip(kRecordUnused);
         int loop = in.u8();
         int last = in.u8();
         if (last >= MaxSampleLength) {
-            report.note("samples longer than 64 ticks were cut to 64");
+            report.note(kLongSamplesCut);
             last = MaxSampleLength - 1;
         }
         TSample& s = m.ensureSample(n);

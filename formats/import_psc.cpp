@@ -357,7 +357,7 @@ private:
         if (end < 0) {
             // Bytes that never end a line are no pattern data: reading on
             // would only cut line after line of the same garbage.
-            ctx_.report.note("a channel line without an end was cut; the rest of its pattern is empty");
+            ctx_.report.note(kUnendedLineEndsPattern);
             end = MaxPatternLength;
         }
         ch.counter = end;
@@ -384,7 +384,7 @@ private:
     void storeSamples()
     {
         if (samples_.overflowed())
-            ctx_.report.note("more than 31 samples: samples past the 31st play as none");
+            ctx_.report.note(kTooManySamples);
         for (int n = 1; n <= samples_.count(); ++n) {
             TSample& s = m_.ensureSample(n);
             s = TSample {};
@@ -415,7 +415,7 @@ private:
                     break;
             }
             if (endType == 3)
-                ctx_.report.note("samples longer than 64 ticks were cut to 64");
+                ctx_.report.note(kLongSamplesCut);
             if (endType == 2 && len < MaxSampleLength) {
                 s.Ticks[static_cast<size_t>(len)] = TSampleTick {};
                 loop = len++;

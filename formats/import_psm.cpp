@@ -239,7 +239,7 @@ private:
                 ch.ornamentIndex = value;
                 cell.Ornament = static_cast<uint8_t>(ornaments_.use(ch.ornamentIndex));
                 if (ornaments_.overflowed())
-                    ctx_.report.note("more than 15 ornaments: ornaments past the 15th play as none");
+                    ctx_.report.note(kTooManyOrnaments);
                 cell.EnvelopeType = 15;
                 ch.envelopeMode = false;
                 break;
@@ -291,7 +291,7 @@ private:
             }
         }
         if (!ended)
-            ctx_.report.note("a channel line without an end was cut");
+            ctx_.report.note(kUnendedLineCut);
         ch.pos = in.pos();
         if (ch.inCall && --ch.callLines <= 0) {
             ch.inCall = false;

@@ -17,6 +17,17 @@
 
 namespace zk::importer {
 
+// Report lines of approximations these importers share.
+inline constexpr const char* kTooManySamples = "more than 31 samples: samples past the 31st play as none";
+inline constexpr const char* kTooManyOrnaments
+    = "more than 15 ornaments: ornaments past the 15th play as none";
+inline constexpr const char* kLongSamplesCut = "samples longer than 64 ticks were cut to 64";
+// A channel line that runs past MaxLineBytes bytes: cut where it is, or
+// ending its pattern (bytes that never end a line are no pattern data).
+inline constexpr const char* kUnendedLineCut = "a channel line without an end was cut";
+inline constexpr const char* kUnendedLineEndsPattern
+    = "a channel line without an end was cut; the rest of its pattern is empty";
+
 std::string trimRight(std::string s);
 std::string trimBoth(std::string s);
 

@@ -383,7 +383,7 @@ private:
         TChannelCell& cell = l.Channel[static_cast<size_t>(c)];
         int o = ornaments_.use(fileOrnament);
         if (ornaments_.overflowed())
-            ctx_.report.note("more than 15 ornaments: ornaments past the 15th play as none");
+            ctx_.report.note(kTooManyOrnaments);
         if (ch.aside >= 0) {
             ch.ornament = ch.aside;
             ch.aside = -1;

@@ -938,9 +938,12 @@ rc_reset:
         ld (ix+H_SPOS),a
         ld (ix+H_OPOS),a
         IF F_SLIDE
+        bit 0,(ix+H_SLACT)      ; else the slide's count and offset are 0
+        jr z,rr_1
         ld (ix+H_SLCNT),a
         ld (ix+H_TSL),a
         ld (ix+H_TSL+1),a
+rr_1:
         ENDIF
         IF F_VIB
         ld (ix+H_ONOFF),a

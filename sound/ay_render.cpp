@@ -405,50 +405,50 @@ template <int Bits, int Channels> bool AYEmulator::renderQualityAs(OutputBuffer&
         Run* const runs = pending_.data();
         const size_t runCount = pending_.size();
         size_t head = pendingHead_;
-        // With a step or more per sample, a run ends the sample begun,
-        // fills whole samples and begins the next one by the same sums
-        // whatever its length; the branches on the length would be guessed
-        // wrong too often. The pacing then stays in [increment, increment
-        // + 2^16), where the count of whole samples needs no check for none.
+        // With a step or more per sample, sample j (from the one begun,
+        // whose first step is step 0) ends before step (pacing + j *
+        // increment) >> 16, so the samples a run ends follow from where it
+        // ends alone: the runs do not wait on each other's pacing, and a
+        // run is taken without branching on its length (those branches
+        // would be guessed wrong too often). The pacing stays in
+        // [increment, increment + 2^16).
         if (increment >= (1u << 16) && pacing - increment < (1u << 16) && steps < (pacing >> 16)) {
+            const uint32_t base = pacing;
+            // The first step of sample j, and the samples ended before `step`.
+            auto sampleStart = [&](uint32_t j) { return (base + j * increment - increment) >> 16; };
+            auto endedBefore = [&](uint32_t step) {
+                return incrementDivider.divide(((step + 1) << 16) - 1 - base + increment);
+            };
+            uint32_t at = steps, done = 0; // the next step, the samples written
             while (head < runCount && filled < capacity) {
-                Run& run = runs[head];
-                const uint32_t count = run.count, target = pacing >> 16;
-                const uint32_t m = std::min(count, target - steps);
-                sl += int64_t(run.left) * m;
-                sr += int64_t(run.right) * m;
-                steps += m;
-                // Written in any case; it counts once its steps are all in.
-                putFrame<Bits, Channels>(data, filled, average(sl, target), average(sr, target));
-                const bool complete = steps == target;
-                filled += complete ? 1 : 0;
-                pacing = complete ? (pacing & 0xFFFF) + increment : pacing;
-                sl = complete ? 0 : sl;
-                sr = complete ? 0 : sr;
-                steps = complete ? 0 : steps;
-                // k whole samples of the rest end at step (pacing + (k - 1)
-                // * increment) >> 16; none when the next one does not fit.
-                const uint32_t rest = count - m;
-                const uint32_t fit = incrementDivider.divide(((rest + 1) << 16) - 1 - pacing + increment);
-                const uint32_t k = static_cast<uint32_t>(std::min<size_t>(fit, capacity - filled));
-                const uint32_t end = pacing + k * increment - increment;
-                putRunFrames<Bits, Channels>(data, filled, capacity, k, run.left, run.right);
-                filled += k;
-                pacing = (end & 0xFFFF) + increment;
-                const uint32_t left = rest - (end >> 16);
-                if (filled >= capacity) {
-                    remaining -= count - left;
-                    run.count = left;
-                    head += left == 0 ? 1 : 0;
-                    break;
-                }
-                // The rest begins the next sample.
-                sl += int64_t(run.left) * left;
-                sr += int64_t(run.right) * left;
-                steps += left;
-                remaining -= count;
+                const Run& run = runs[head];
+                const uint32_t end = at + run.count;
+                const uint32_t ended = endedBefore(end);
+                const uint32_t n = ended - done;
+                if (n > capacity - filled)
+                    break; // taken apart below
+                // Written in any case; it counts when the run ends it.
+                const uint32_t first = sampleStart(done), last = sampleStart(ended);
+                const uint32_t length = sampleStart(done + 1) - first;
+                const uint32_t into = std::min(end, first + length) - at;
+                putFrame<Bits, Channels>(data, filled, average(sl + int64_t(run.left) * into, length),
+                    average(sr + int64_t(run.right) * into, length));
+                if (n > 1)
+                    putRunFrames<Bits, Channels>(data, filled + 1, capacity, n - 1, run.left, run.right);
+                filled += n;
+                // A run that ends a sample begins the next with its rest.
+                const bool ends = n > 0;
+                const uint32_t rest = ends ? end - last : run.count;
+                sl = (ends ? 0 : sl) + int64_t(run.left) * rest;
+                sr = (ends ? 0 : sr) + int64_t(run.right) * rest;
+                remaining -= run.count;
+                done = ended;
+                at = end;
                 ++head;
             }
+            const uint32_t start = sampleStart(done);
+            pacing = base + done * increment - (start << 16);
+            steps = at - start;
         }
         while (head < runCount && filled < capacity) {
             Run& run = runs[head];

@@ -277,13 +277,14 @@ ic_lp:  inc hl
 ic_ch:  push bc
         IF TS
         ELSE
-        ld (ix+H_TONE),l        ; the channel's tone in the frame, from 0
-        ld (ix+H_TONE+1),h
-        xor a
+        xor a                   ; the channel's tone in the frame, from 0
         ld (hl),a
         inc hl
         ld (hl),a
         inc hl
+        ld de,(CHIP1+C_NT)      ; the period of note 0
+        ld (ix+H_PER),e
+        ld (ix+H_PER+1),d
         ENDIF
         ld a,1
         call set_sample
@@ -932,6 +933,22 @@ rc_release:
 rc_note:
         sub 50h
         ld (ix+H_NOTE),a
+        IF TS
+        ELSE
+        ex de,hl                ; one chip keeps the note's period
+        add a,a
+        ld hl,CHIP1+C_NT
+        add a,l
+        ld l,a
+        jr nc,rn_1
+        inc h
+rn_1:   ld a,(hl)
+        ld (ix+H_PER),a
+        inc hl
+        ld a,(hl)
+        ld (ix+H_PER+1),a
+        ex de,hl
+        ENDIF
         ld (ix+H_ON),1
 rc_reset:
         xor a
@@ -1064,6 +1081,11 @@ ep_mag: push hl
         ld a,(PREVN)
         ld (ix+H_NOTE),a
         call period
+        IF TS
+        ELSE
+        ld (ix+H_PER),e
+        ld (ix+H_PER+1),d
+        ENDIF
         pop hl
         or a
         sbc hl,de
@@ -1170,10 +1192,19 @@ oo_x:
 ; The channel frame's rarer paths, ahead of it so that its short jumps
 ; reach them.
 cf_silent:
+        IF TS
         ld l,(ix+H_TONE)
         ld h,(ix+H_TONE+1)
-        IF TS
         ELSE
+        ; the caller stores HL next with ld (nn),hl: nn is the channel's
+        ; tone in the frame, kept there
+        pop hl
+        push hl
+        inc hl
+        ld a,(hl)
+        inc hl
+        ld h,(hl)
+        ld l,a
         ld a,(hl)
         inc hl
         ld h,(hl)
@@ -1362,9 +1393,14 @@ TONE_KEEP MACRO
 cf_tone:
         ld a,(ix+H_OLEN)
         or a
+        IF TS
         ld a,(ix+H_NOTE)
         jp z,ct_n2              ; a note is 0..95
         ld b,a
+        ELSE
+        jp z,ct_per
+        ld b,(ix+H_NOTE)
+        ENDIF
         ld a,(ix+H_OPOS)
         ld l,a
         inc a
@@ -1418,6 +1454,18 @@ ct_n3:  ld a,(hl)
         ENDIF
         TONE_KEEP
         ret
+        IF TS
+        ELSE
+        ; no ornament: the note's period as kept
+ct_per: ld l,(ix+H_PER)
+        ld h,(ix+H_PER+1)
+        add hl,de
+        IF F_SLIDE
+        bit 0,(ix+H_SLACT)
+        jr nz,ct_slide
+        ENDIF
+        ret
+        ENDIF
         IF F_SLIDE
         ; a slide running, or its offset kept: idle again when both are 0
 ct_slide:
@@ -1457,6 +1505,12 @@ ct_up:  call scmp
         jr c,ct_ret
 ct_end: ld a,(ix+H_TARGET)
         ld (ix+H_NOTE),a
+        IF TS
+        ELSE
+        call period
+        ld (ix+H_PER),e
+        ld (ix+H_PER+1),d
+        ENDIF
         xor a
         ld (ix+H_SLCNT),a
         ld (ix+H_TSL),a
@@ -1540,8 +1594,8 @@ H_TSL   equ 20          ; tone slide
 H_ONDUR equ 22
 H_OFFDUR equ 23
 H_ONOFF equ 24
-H_TONE  equ 25          ; last tone, kept while silent (one chip: where
-                        ; the frame holds it)
+H_TONE  equ 25          ; two chips: last tone, kept while silent
+H_PER   equ 25          ; one chip: the note's period
 H_TACC  equ 27
 H_AMPSL equ 29
 H_EACC  equ 30

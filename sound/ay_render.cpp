@@ -169,17 +169,25 @@ inline void putFourSamples(uint8_t* data, const int32_t* left, const int32_t* ri
 #endif
 
 // One averaged sample frame in the output format, clipped; |l|, |r| < 2^31.
-template <int Bits, int Channels> inline void putFrame(uint8_t* data, size_t i, int64_t l, int64_t r)
-{
 #if defined(__SSE2__) && defined(__x86_64__)
-    __m128i v = _mm_unpacklo_epi32(
-        _mm_cvtsi32_si128(static_cast<int32_t>(l)), _mm_cvtsi32_si128(static_cast<int32_t>(r)));
+// The frame of lanes 0 (left) and 1 (right) of `v`, clipped.
+template <int Bits, int Channels> inline void putLanes(uint8_t* data, size_t i, __m128i v)
+{
     v = _mm_packs_epi32(v, v);
     if constexpr (Bits == 8)
         v = _mm_xor_si128(_mm_packs_epi16(v, v), _mm_set1_epi8(static_cast<char>(0x80)));
     const uint32_t frame = static_cast<uint32_t>(_mm_cvtsi128_si32(v));
     constexpr size_t FrameBytes = Bits / 8 * Channels;
     std::memcpy(data + FrameBytes * i, &frame, FrameBytes);
+}
+#endif
+
+template <int Bits, int Channels> inline void putFrame(uint8_t* data, size_t i, int64_t l, int64_t r)
+{
+#if defined(__SSE2__) && defined(__x86_64__)
+    putLanes<Bits, Channels>(data, i,
+        _mm_unpacklo_epi32(
+            _mm_cvtsi32_si128(static_cast<int32_t>(l)), _mm_cvtsi32_si128(static_cast<int32_t>(r))));
 #else
     if constexpr (Bits == 16) {
         const int16_t v[2] = { static_cast<int16_t>(std::clamp<int64_t>(l, -32768, 32767)),
@@ -192,6 +200,72 @@ template <int Bits, int Channels> inline void putFrame(uint8_t* data, size_t i, 
     }
 #endif
 }
+
+// The two sums of the sample begun, for the loop over whole runs, where a
+// sample has fewer than 64 steps.
+#if defined(__SSE2__) && defined(__x86_64__)
+// Both sides in the lanes of one vector of doubles (exact: the sums stay
+// far below 2^53), added, averaged and clipped by the same instructions and
+// kept out of the registers the loop needs.
+class SampleSums {
+public:
+    SampleSums(int64_t l, int64_t r)
+        : sum_(_mm_set_pd(static_cast<double>(r), static_cast<double>(l)))
+    {
+    }
+    // Frame i: the sums with `steps` more of the run's value, averaged over
+    // `length` as average() and putFrame() give it.
+    template <int Bits, int Channels>
+    void put(uint8_t* data, size_t i, const StepRun& run, uint32_t steps, uint32_t length) const
+    {
+        const __m128d sum = _mm_add_pd(sum_, times(run, steps));
+        putLanes<Bits, Channels>(
+            data, i, _mm_cvttpd_epi32(_mm_mul_pd(sum, _mm_set1_pd(averageReciprocals[length]))));
+    }
+    // Adds `steps` of the run's value, to the sums or to none.
+    void add(const StepRun& run, uint32_t steps, bool afresh)
+    {
+        const __m128d kept = _mm_andnot_pd(_mm_castsi128_pd(_mm_set1_epi64x(afresh ? -1 : 0)), sum_);
+        sum_ = _mm_add_pd(kept, times(run, steps));
+    }
+    int64_t left() const { return static_cast<int64_t>(_mm_cvtsd_f64(sum_)); }
+    int64_t right() const { return static_cast<int64_t>(_mm_cvtsd_f64(_mm_unpackhi_pd(sum_, sum_))); }
+
+private:
+    static __m128d times(const StepRun& run, uint32_t steps)
+    {
+        const __m128d v = _mm_cvtepi32_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&run.left)));
+        return _mm_mul_pd(v, _mm_set1_pd(static_cast<double>(steps)));
+    }
+
+    __m128d sum_;
+};
+#else
+class SampleSums {
+public:
+    SampleSums(int64_t l, int64_t r)
+        : left_(l)
+        , right_(r)
+    {
+    }
+    template <int Bits, int Channels>
+    void put(uint8_t* data, size_t i, const StepRun& run, uint32_t steps, uint32_t length) const
+    {
+        putFrame<Bits, Channels>(data, i, average(left_ + int64_t(run.left) * steps, length),
+            average(right_ + int64_t(run.right) * steps, length));
+    }
+    void add(const StepRun& run, uint32_t steps, bool afresh)
+    {
+        left_ = (afresh ? 0 : left_) + int64_t(run.left) * steps;
+        right_ = (afresh ? 0 : right_) + int64_t(run.right) * steps;
+    }
+    int64_t left() const { return left_; }
+    int64_t right() const { return right_; }
+
+private:
+    int64_t left_, right_;
+};
+#endif
 
 // k frames of the value (l, r) clipped at frame `filled`. Where the room
 // allows, whole blocks of 16 bytes are stored, so the usual few frames cost
@@ -411,8 +485,11 @@ template <int Bits, int Channels> bool AYEmulator::renderQualityAs(OutputBuffer&
         // ends alone: the runs do not wait on each other's pacing, and a
         // run is taken without branching on its length (those branches
         // would be guessed wrong too often). The pacing stays in
-        // [increment, increment + 2^16).
-        if (increment >= (1u << 16) && pacing - increment < (1u << 16) && steps < (pacing >> 16)) {
+        // [increment, increment + 2^16), and below 63 steps a sample a
+        // sample has fewer than 64.
+        if (increment >= (1u << 16) && increment < (63u << 16) && pacing - increment < (1u << 16)
+            && steps < (pacing >> 16)) {
+            SampleSums sums(sl, sr);
             const uint32_t base = pacing;
             // The first step of sample j, and the samples ended before `step`.
             auto sampleStart = [&](uint32_t j) { return (base + j * increment - increment) >> 16; };
@@ -431,16 +508,14 @@ template <int Bits, int Channels> bool AYEmulator::renderQualityAs(OutputBuffer&
                 const uint32_t first = sampleStart(done), last = sampleStart(ended);
                 const uint32_t length = sampleStart(done + 1) - first;
                 const uint32_t into = std::min(end, first + length) - at;
-                putFrame<Bits, Channels>(data, filled, average(sl + int64_t(run.left) * into, length),
-                    average(sr + int64_t(run.right) * into, length));
+                sums.put<Bits, Channels>(data, filled, run, into, length);
                 if (n > 1)
                     putRunFrames<Bits, Channels>(data, filled + 1, capacity, n - 1, run.left, run.right);
                 filled += n;
                 // A run that ends a sample begins the next with its rest.
                 const bool ends = n > 0;
                 const uint32_t rest = ends ? end - last : run.count;
-                sl = (ends ? 0 : sl) + int64_t(run.left) * rest;
-                sr = (ends ? 0 : sr) + int64_t(run.right) * rest;
+                sums.add(run, rest, ends);
                 remaining -= run.count;
                 done = ended;
                 at = end;
@@ -449,6 +524,8 @@ template <int Bits, int Channels> bool AYEmulator::renderQualityAs(OutputBuffer&
             const uint32_t start = sampleStart(done);
             pacing = base + done * increment - (start << 16);
             steps = at - start;
+            sl = sums.left();
+            sr = sums.right();
         }
         while (head < runCount && filled < capacity) {
             Run& run = runs[head];

@@ -269,8 +269,8 @@ private:
 
 // k frames of the value (l, r) clipped at frame `filled`. Where the room
 // allows, whole blocks of 16 bytes are stored, so the usual few frames cost
-// one store and a loop whose length is rarely guessed wrong; the frames
-// beyond the k are written again later.
+// one store and a loop whose length is rarely guessed wrong; what lands
+// beyond the k frames lies past the output's end until samples overwrite it.
 template <int Bits, int Channels>
 inline void putRunFrames(uint8_t* data, size_t filled, size_t capacity, uint32_t k, int32_t l, int32_t r)
 {
@@ -485,8 +485,8 @@ template <int Bits, int Channels> bool AYEmulator::renderQualityAs(OutputBuffer&
         // ends alone: the runs do not wait on each other's pacing, and a
         // run is taken without branching on its length (those branches
         // would be guessed wrong too often). The pacing stays in
-        // [increment, increment + 2^16), and below 63 steps a sample a
-        // sample has fewer than 64.
+        // [increment, increment + 2^16), so an increment below 63 steps
+        // keeps every sample below 64.
         if (increment >= (1u << 16) && increment < (63u << 16) && pacing - increment < (1u << 16)
             && steps < (pacing >> 16)) {
             SampleSums sums(sl, sr);

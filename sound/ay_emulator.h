@@ -46,7 +46,10 @@ namespace zk {
 
 // A region the renderer fills. `data` holds room for `capacity` sample frames
 // of the current format (FrameBytes each); `filled` counts the frames
-// already written and grows as RenderTick writes.
+// already written and grows as RenderTick writes. The frames from `filled`
+// to `capacity` belong to the renderer: it may store there ahead (whole
+// blocks at a time) and overwrite them later, so a caller keeps nothing
+// there.
 struct OutputBuffer {
     uint8_t* data = nullptr;
     size_t capacity = 0;

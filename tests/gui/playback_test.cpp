@@ -42,7 +42,7 @@ TEST(Playback, CursorFollowsTheSongAndTheEndRestoresControls)
 {
     test::Frame f;
     auto song = test::smallSong();
-    song->Speed = 2;
+    song->Speed = 4; // about 2 s: time for a slow event loop to see the cursor move
     TMDIChild* w = windowPlaying(f, *song, "play.zk2");
     ASSERT_NE(w, nullptr);
 

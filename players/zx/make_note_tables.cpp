@@ -1,6 +1,7 @@
 // Prints the tracker's note tables packed for the Z80 player as assembly
 // data (nt0..nt4), so the general player plays from the very tables the
-// tracker uses.
+// tracker uses; the bytes are PackZxNoteTable's, which alone knows their
+// layout.
 #include <cstdio>
 #include <vector>
 
@@ -15,16 +16,10 @@ int main()
             std::fprintf(stderr, "note table %zu cannot be packed for the Z80 player\n", n);
             return 1;
         }
-        std::printf("nt%zu:\n        dw ", n);
-        for (size_t i = 0; i < 12; ++i)
-            std::printf("%u%s", b[2 * i] | b[2 * i + 1] << 8, i < 11 ? ", " : "\n");
-        std::printf("        db ");
-        for (size_t i = 24; i < 35; ++i)
-            std::printf("0%02Xh%s", b[i], i < 34 ? ", " : "\n");
-        std::printf("        db %u\n", b[35]);
-        for (size_t i = 36; i + 2 < b.size(); i += 3)
-            std::printf(
-                "        db %d\n        dw %u\n", static_cast<int8_t>(b[i]), b[i + 1] | b[i + 2] << 8);
+        std::printf("nt%zu:", n);
+        for (size_t i = 0; i < b.size(); ++i)
+            std::printf("%s0%02Xh", i % 16 == 0 ? "\n        db " : ", ", b[i]);
+        std::printf("\n");
     }
     return 0;
 }

@@ -229,11 +229,10 @@ struct EncodedFileWriter::State {
     SNDFILE* sound = nullptr;
     uint64_t position = 0;
     Status failure; // the first failed write
+    AudioFormat format = AudioFormat::Flac;
     int bits = 16;
     int channels = 2;
-    bool ogg = false; // an Ogg stream, whose serial is made its own at the end
     std::vector<short> wide; // 8-bit frames as libsndfile's samples
-    bool mp3 = false;
     std::vector<int> deep; // MP3's samples, written as 32-bit ones
 
     ~State()
@@ -299,10 +298,9 @@ Status EncodedFileWriter::Open(const std::string& path, AudioFormat format, int 
     state_ = std::make_unique<State>();
     State& st = *state_;
     st.path = path;
+    st.format = format;
     st.bits = bits;
     st.channels = channels;
-    st.ogg = format == AudioFormat::Ogg || format == AudioFormat::Opus;
-    st.mp3 = format == AudioFormat::Mp3;
     if (Status s = st.file.Open(path); !s.ok())
         return s;
 
@@ -367,7 +365,7 @@ Status EncodedFileWriter::Write(const uint8_t* frames, size_t count)
         data = st.wide.data();
     }
     sf_count_t written = 0;
-    if (st.mp3) {
+    if (st.format == AudioFormat::Mp3) {
         // libsndfile's MP3 encoder hands part of an uninitialised buffer to
         // the encoder with 16-bit samples (the file then holds noise, and
         // differs run to run); its 32-bit path is sound.
@@ -398,7 +396,8 @@ Status EncodedFileWriter::Finish()
         state_.reset();
         return s;
     }
-    if (st.ogg) {
+    if (st.format == AudioFormat::Ogg || st.format == AudioFormat::Opus) {
+        // The library gives an Ogg stream a random serial: the file's own instead.
         if (Status s = GiveOggStreamItsOwnSerial(st.file); !s.ok()) {
             state_.reset();
             return s;

@@ -276,12 +276,8 @@ void TRenderDlg::startRender()
             if (!outcome_.status.ok())
                 break;
         }
-        if (outcome_.status.ok()) {
-            std::vector<AtomicFileWriter*> pending;
-            for (RenderedFile& f : rendered)
-                pending.push_back(&f.File());
-            outcome_.status = AtomicFileWriter::CommitAll(pending);
-        }
+        if (outcome_.status.ok())
+            outcome_.status = CommitRenderedFiles(rendered);
         done_ = true;
     });
     poll_->start();

@@ -163,10 +163,7 @@ int renderFile(
         Progress progress(list[i].name.empty() ? "rendering" : "rendering " + list[i].name);
         lengths[i] = renderOne(r, list[i].heard, list[i].path, rendered[i], progress);
     }
-    std::vector<AtomicFileWriter*> files;
-    for (RenderedFile& f : rendered)
-        files.push_back(&f.File());
-    throwIfFailed(paths.front(), AtomicFileWriter::CommitAll(files));
+    throwIfFailed(paths.front(), CommitRenderedFiles(rendered));
     if (folder)
         folder->keep();
     for (size_t i = 0; i < list.size(); ++i)

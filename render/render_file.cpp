@@ -201,6 +201,14 @@ void SetUpRenderEmulator(
     emulator.ClearFilter();
 }
 
+Status CommitRenderedFiles(std::vector<RenderedFile>& files)
+{
+    std::vector<AtomicFileWriter*> pending;
+    for (RenderedFile& f : files)
+        pending.push_back(&f.File());
+    return AtomicFileWriter::CommitAll(pending);
+}
+
 RenderOutcome RenderToFile(AYEmulator& emulator, const RenderJob& job, const std::string& path,
     AudioFormat format, const EncodeSettings& encode, const RenderProgress& progress)
 {

@@ -75,6 +75,10 @@ struct RenderedFile {
 RenderOutcome RenderToPendingFile(AYEmulator& emulator, const RenderJob& job, const std::string& path,
     AudioFormat format, const EncodeSettings& encode, const RenderProgress& progress, RenderedFile& rendered);
 
+// Puts the pending files of one render (its stems) into place together:
+// all of them, or none when one cannot be.
+Status CommitRenderedFiles(std::vector<RenderedFile>& files);
+
 // Renders the job with `emulator`, whose settings give the sample format
 // (set up and reset by the caller), into `path` in `format`. The file
 // appears complete or not at all: a failure, a cancel or a signal that ends

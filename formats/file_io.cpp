@@ -118,17 +118,15 @@ struct TempBlock {
 };
 TempBlock gTemps;
 std::array<struct sigaction, NSIG> gPrevious {};
-// Writers between creating a temporary and registering it. A writer blocks
-// the signals in its own thread meanwhile, but another thread may take one:
-// the handler then waits for them, and a writer that comes to create its
-// temporary after the handler began (`gEnding`) creates none.
-std::atomic<int> gCreating { 0 };
+// Writers in a step a signal's clean-up must not cut in two: creating a
+// temporary and registering it, or renaming a set of temporaries that
+// belong together (the stems of a render) onto their targets. A writer
+// holds the signals in its own thread meanwhile (`HeldFromTheHandler`), but
+// another thread may take one: the handler then waits for the writers it
+// counts, and a writer that comes to such a step after the handler began
+// (`gEnding`) does not take it.
+std::atomic<int> gHeld { 0 };
 std::atomic<bool> gEnding { false };
-// Writers renaming a set of temporaries onto their targets. The handler
-// waits for them too, so a set that belongs together (the stems of a render)
-// is either all in place or all old when the signal ends the program; a set
-// whose renames would begin after the handler began is not committed.
-std::atomic<int> gCommitting { 0 };
 
 // Every signal that ends the program by default and comes from outside it.
 // The program's own faults (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT,
@@ -171,7 +169,7 @@ void removeTempsAndReraise(int sig, siginfo_t* info, void* context)
     };
     struct timespec start { };
     ::clock_gettime(CLOCK_MONOTONIC, &start);
-    while (gCreating.load() + gCommitting.load() > 0 && elapsedNs(start) < 1'000'000'000LL) { }
+    while (gHeld.load() > 0 && elapsedNs(start) < 1'000'000'000LL) { }
     for (TempBlock* b = &gTemps; b; b = b->next.load())
         for (auto& slot : b->slots)
             if (slot.state.load() == SlotReady)
@@ -208,25 +206,27 @@ sigset_t cleanupSignalSet()
     return set;
 }
 
-// Held while a set of temporaries is renamed onto its targets. The thread's
-// signals wait meanwhile, so a handler in this thread cannot wait for this
-// very commit; one in another thread waits for it (gCommitting).
-class CommitScope {
+// Held through a step the handler waits for (gHeld): the thread's signals
+// wait meanwhile, so a handler in this thread cannot wait for its own step;
+// one in another thread waits for it. Counted first, then `ending()` asked:
+// a handler that began before the count is seen, one that begins after it
+// waits.
+class HeldFromTheHandler {
 public:
-    CommitScope()
+    HeldFromTheHandler()
     {
         const sigset_t block = cleanupSignalSet();
         ::pthread_sigmask(SIG_BLOCK, &block, &old_);
-        ++gCommitting;
+        ++gHeld;
     }
-    ~CommitScope()
+    ~HeldFromTheHandler()
     {
-        --gCommitting;
+        --gHeld;
         ::pthread_sigmask(SIG_SETMASK, &old_, nullptr);
     }
-    CommitScope(const CommitScope&) = delete;
-    CommitScope& operator=(const CommitScope&) = delete;
-    // A signal is ending the program: nothing more is put in place.
+    HeldFromTheHandler(const HeldFromTheHandler&) = delete;
+    HeldFromTheHandler& operator=(const HeldFromTheHandler&) = delete;
+    // A signal is ending the program: the step is not taken.
     static bool ending() { return gEnding.load(); }
 
 private:
@@ -460,30 +460,22 @@ Status openTemp(PendingFile& f, int& fd)
         base.resize(room);
     std::string temp = folder + "/" + base + suffix;
     installSignalCleanup();
-    // Blocking the signals while the name is created and registered leaves
+    // Holding the signals while the name is created and registered leaves
     // no moment in which a file exists that the handler would miss.
-    const sigset_t block = cleanupSignalSet();
-    sigset_t old;
-    ::pthread_sigmask(SIG_BLOCK, &block, &old);
-    ++gCreating;
-    // Counted first, then looked: a handler that began before the count
-    // is seen here and nothing is created (the program may end at any
-    // moment after its sweep); one that begins after it waits for us.
-    if (gEnding.load()) {
-        --gCreating;
-        ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
-        return reason("Cannot create a temporary file beside", f.path, EINTR);
+    int err = 0;
+    {
+        const HeldFromTheHandler held;
+        if (held.ending()) // the program may end at any moment after the handler's sweep
+            return reason("Cannot create a temporary file beside", f.path, EINTR);
+        fd = calls().mkstemp(temp.data());
+        err = errno;
+        if (fd >= 0) {
+            f.temp = std::move(temp); // no allocation between creating and recording it
+            f.slot = registerTemp(f.temp);
+            if (held.ending())
+                ::unlink(f.temp.c_str()); // the handler gave up waiting and may have swept already
+        }
     }
-    fd = calls().mkstemp(temp.data());
-    int err = errno;
-    if (fd >= 0) {
-        f.temp = std::move(temp); // no allocation between creating and recording it
-        f.slot = registerTemp(f.temp);
-        if (gEnding.load())
-            ::unlink(f.temp.c_str()); // the handler gave up waiting and may have swept already
-    }
-    --gCreating;
-    ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
     if (fd < 0)
         return reason("Cannot create a temporary file beside", f.path, err);
     ::fcntl(fd, F_SETFD, FD_CLOEXEC);
@@ -624,8 +616,8 @@ Status WriteFilesAtomically(const std::vector<std::pair<std::string, std::string
         }
     }
     std::set<std::string> folders;
-    CommitScope commit;
-    if (CommitScope::ending() && !pending.empty()) {
+    const HeldFromTheHandler held;
+    if (held.ending() && !pending.empty()) {
         dropAll();
         return reason("Cannot write file", pending.front().path, EINTR);
     }
@@ -835,8 +827,8 @@ Status AtomicFileWriter::CommitAll(const std::vector<AtomicFileWriter*>& files)
             return flushed;
         }
     std::set<std::string> folders;
-    CommitScope commit;
-    if (CommitScope::ending() && !files.empty()) {
+    const HeldFromTheHandler held;
+    if (held.ending() && !files.empty()) {
         discardAll();
         return files.front()->fail(EINTR);
     }

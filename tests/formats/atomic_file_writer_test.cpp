@@ -17,7 +17,6 @@
 
 #include "formats/file_io.h"
 #include "tests/formats/child_process.h"
-#include "tests/formats/signalled_child.h"
 
 using namespace zk;
 namespace fs = std::filesystem;
@@ -199,9 +198,7 @@ TEST_F(AtomicWriter, AReservationTheFileSystemRefusesLeavesTheFileAsWritten)
 // whole and has the usual permissions.
 TEST_F(AtomicWriter, ASignalRemovesTheTemporariesOfManyWritersOnManyThreads)
 {
-    pid_t child = test::ForkSignalledChild();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
+    ASSERT_TRUE(test::EndsBySignal(SIGINT, [&] {
         ::umask(022);
         constexpr int kThreads = 4, kOpen = 40;
         std::atomic<int> opened { 0 };
@@ -232,11 +229,7 @@ TEST_F(AtomicWriter, ASignalRemovesTheTemporariesOfManyWritersOnManyThreads)
             });
         for (auto& t : threads)
             t.join();
-        ::_exit(0); // not reached: the signal ends the program
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+    }));
     const std::vector<std::string> left = names();
     ASSERT_EQ(left.size(), 12u) << "temporaries are left: " << left.size() - 12;
     for (const std::string& name : left) {
@@ -267,9 +260,7 @@ TEST_F(AtomicWriter, ASetCommittedWhenASignalComesIsAllInPlace)
 {
     for (const char* n : { "a.wav", "b.wav", "c.wav" })
         ASSERT_TRUE(WriteFileAtomically(path(n), "old").ok());
-    pid_t child = test::ForkSignalledChild();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
+    ASSERT_TRUE(test::EndsBySignal(SIGTERM, [&] {
         std::thread writer([&] {
             std::vector<std::unique_ptr<AtomicFileWriter>> set;
             std::vector<AtomicFileWriter*> all;
@@ -287,11 +278,7 @@ TEST_F(AtomicWriter, ASetCommittedWhenASignalComesIsAllInPlace)
                 ::pause();
         });
         writer.join();
-        ::_exit(0); // not reached: the signal ends the program
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+    }));
     EXPECT_EQ(names(), (std::vector<std::string> { "a.wav", "b.wav", "c.wav" }));
     for (const char* n : { "a.wav", "b.wav", "c.wav" })
         EXPECT_EQ(ReadWholeFile(path(n)).value(), "new") << n;

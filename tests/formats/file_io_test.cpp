@@ -10,7 +10,6 @@
 
 #include "formats/file_io.h"
 #include "tests/formats/child_process.h"
-#include "tests/formats/signalled_child.h"
 
 using namespace zk;
 namespace fs = std::filesystem;
@@ -428,18 +427,11 @@ TEST_F(FileIo, SignalDuringASaveRemovesTheTemporaryFile)
     for (int sig : { SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE, SIGXCPU, SIGVTALRM,
              SIGRTMIN + 3 }) {
         ASSERT_TRUE(WriteFileAtomically(p, old).ok());
-        pid_t child = test::ForkSignalledChild();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
+        EXPECT_TRUE(test::EndsBySignal(sig, [&] {
             // The signal arrives while the second piece is written.
             FaultyCalls faulty(Step::None, 1 << 20, sig);
             (void)WriteFileAtomically(p, pattern(3 << 20, 'n'));
-            ::_exit(0); // not reached: the signal ends the program
-        }
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig)
-            << "signal " << sig << ", status " << status;
+        }));
         EXPECT_EQ(ReadWholeFile(p).value(), old) << sig;
         EXPECT_EQ(entries(), 1u) << "signal " << sig << ": a temporary file remains";
     }
